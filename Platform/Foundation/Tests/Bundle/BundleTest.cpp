@@ -1,0 +1,207 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QStringEncoder>
+#include <cstdlib>
+
+#include "Foundation/Bundle.h"
+#include "Foundation/PropertyList.h"
+#include "Foundation/StringsFile.h"
+
+using namespace kd;
+
+namespace {
+
+void writeBytes(const QString& path, const QByteArray& bytes) {
+    QDir().mkpath(path.section('/', 0, -2));
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+QByteArray utf16WithBom(const QString& text, bool littleEndian) {
+    QStringEncoder enc(littleEndian ? QStringConverter::Utf16LE : QStringConverter::Utf16BE);
+    QByteArray out = littleEndian ? QByteArray("\xff\xfe") : QByteArray("\xfe\xff");
+    return out + QByteArray(enc.encode(text));
+}
+
+// ---- strings tables ----
+
+TEST(StringsFile, ParsesEntriesCommentsAndEscapes) {
+    const QString text = QString::fromUtf8(
+        "/* a block\n comment */\n"
+        "\"OK\" = \"OK\";\n"
+        "// line comment\n"
+        "\"Quote\" = \"say \\\"hi\\\"\";\n"
+        "\"Slash\"=\"a\\\\b\";\n"
+        "\"Lines\" = \"one\\ntwo\\tthree\";\n"
+        "\"Uni\" = \"\\U00e9t\\u00E9\";\n"
+        "\"Pair\" = \"\\Ud83d\\Ude00\";\n"
+        "\"Short\";\n"
+        "Unquoted = value_1.2;\n"
+        "\"Jp\" = \"\xe6\x97\xa5\xe6\x9c\xac\";\n"
+        "\"OK\" = \"Later wins\";\n");
+    QString error;
+    auto table = StringsFile::parseText(text, &error);
+    ASSERT_TRUE(table) << error.toStdString();
+    EXPECT_EQ(table->value("OK"), "Later wins");
+    EXPECT_EQ(table->value("Quote"), "say \"hi\"");
+    EXPECT_EQ(table->value("Slash"), "a\\b");
+    EXPECT_EQ(table->value("Lines"), "one\ntwo\tthree");
+    EXPECT_EQ(table->value("Uni"), QString::fromUtf8("\xc3\xa9t\xc3\xa9"));
+    EXPECT_EQ(table->value("Pair"), QString::fromUtf8("\xf0\x9f\x98\x80"));
+    EXPECT_EQ(table->value("Short"), "Short");
+    EXPECT_EQ(table->value("Unquoted"), "value_1.2");
+    EXPECT_EQ(table->value("Jp"), QString::fromUtf8("\xe6\x97\xa5\xe6\x9c\xac"));
+}
+
+TEST(StringsFile, DecodesUtf16WithEitherByteOrderAndUtf8WithBom) {
+    const QString text = QString::fromUtf8("\"Cancel\" = \"Annuler \xc3\xa9\";\n");
+    for (bool le : {true, false}) {
+        auto table = StringsFile::parse(utf16WithBom(text, le));
+        ASSERT_TRUE(table) << (le ? "LE" : "BE");
+        EXPECT_EQ(table->value("Cancel"), QString::fromUtf8("Annuler \xc3\xa9"));
+    }
+    auto table = StringsFile::parse("\xef\xbb\xbf" + text.toUtf8());
+    ASSERT_TRUE(table);
+    EXPECT_EQ(table->value("Cancel"), QString::fromUtf8("Annuler \xc3\xa9"));
+}
+
+TEST(StringsFile, MalformedTextIsRejectedWithTheLine) {
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+    } cases[] = {
+        {"missing semicolon", "\"A\" = \"B\"\n\"C\" = \"D\";"},
+        {"unterminated string", "\"A\" = \"B;\n"},
+        {"unterminated comment", "/* never closed\n\"A\" = \"B\";"},
+        {"missing value", "\"A\" = ;"},
+        {"stray character", "\"A\" = \"B\"; #"},
+        {"bad utf-8", "\"A\" = \"\xff\xfe\xfd\";"},
+        {"odd utf-16", QByteArray("\xff\xfe\x22\x00\x41", 5)},
+        {"\\U without digits", "\"A\" = \"\\Uzz\";"},
+    };
+    for (const auto& c : cases) {
+        QString error;
+        EXPECT_FALSE(StringsFile::parse(c.bytes, &error)) << c.name;
+        EXPECT_FALSE(error.isEmpty()) << c.name;
+    }
+    QString error;
+    EXPECT_FALSE(StringsFile::parse("\"A\" = \"B\";\n\n\"C\" = \"D\"\n", &error));
+    EXPECT_TRUE(error.startsWith("line 4")) << error.toStdString();
+}
+
+TEST(StringsFile, EmptyTextIsAnEmptyTable) {
+    auto table = StringsFile::parse("  /* nothing */ \n");
+    ASSERT_TRUE(table);
+    EXPECT_TRUE(table->isEmpty());
+}
+
+// ---- bundles ----
+
+class BundleTest : public testing::Test {
+protected:
+    QString root;
+    void SetUp() override {
+        static int counter = 0;
+        root = QDir::tempPath() + QString("/bundle%1/T20.ds").arg(++counter);
+        ASSERT_TRUE(PropertyList::writeDictionary(root + "/Info.plist",
+                                                  {{"CFBundleIdentifier", QString("com.kestoElectronics.t20")},
+                                                   {"CFBundleExecutable", QString("T20.so")},
+                                                   {"CFBundleDevelopmentRegion", QString("English")},
+                                                   {"KDDeviceName", QString("T20")}}));
+        writeBytes(root + "/Resources/English.lproj/Localizable.strings",
+                   "\"OK\" = \"OK\";\n\"Cancel\" = \"Cancel\";\n\"Only English\" = \"english text\";\n");
+        writeBytes(root + "/Resources/Japanese.lproj/Localizable.strings",
+                   utf16WithBom(QString::fromUtf8("\"Cancel\" = \"\xe3\x82\xad\xe3\x83\xa3\xe3\x83\xb3\xe3\x82\xbb\xe3\x83\xab\";\n"), true));
+        writeBytes(root + "/Resources/English.lproj/Alerts.strings", "\"Jam\" = \"Paper jam\";\n");
+        writeBytes(root + "/Resources/Japanese.lproj/panel.ui", "<ui/>");
+        writeBytes(root + "/Resources/English.lproj/panel.ui", "<ui/>");
+        writeBytes(root + "/Resources/icon.png", "png");
+        setLanguage("en_US.UTF-8");
+    }
+    static void setLanguage(const char* lang) {
+        ::unsetenv("LANGUAGE");
+        ::unsetenv("LC_ALL");
+        ::unsetenv("LC_MESSAGES");
+        ::setenv("LANG", lang, 1);
+    }
+    void TearDown() override { setLanguage("C"); }
+};
+
+TEST_F(BundleTest, InfoDictionaryAndIdentifier) {
+    Bundle* bundle = Bundle::withPath(root);
+    ASSERT_NE(bundle, nullptr);
+    EXPECT_EQ(Bundle::withPath(root + "/"), bundle);
+    EXPECT_EQ(bundle->identifier(), "com.kestoElectronics.t20");
+    EXPECT_EQ(bundle->objectForInfoDictionaryKey("KDDeviceName").toString(), "T20");
+    EXPECT_FALSE(bundle->objectForInfoDictionaryKey("Missing").isValid());
+    EXPECT_EQ(bundle->executablePath(), bundle->bundlePath() + "/T20.so");
+    EXPECT_EQ(Bundle::withIdentifier("com.kestoElectronics.t20"), bundle);
+    EXPECT_EQ(Bundle::withPath(root + "/nope"), nullptr);
+}
+
+TEST_F(BundleTest, LocalizedStringFollowsTheLanguageAndFallsBack) {
+    Bundle* bundle = Bundle::withPath(root);
+    ASSERT_NE(bundle, nullptr);
+    EXPECT_EQ(bundle->localizedString("Cancel"), "Cancel");
+    setLanguage("ja_JP.UTF-8");
+    EXPECT_EQ(bundle->preferredLocalizations(), (QStringList{"Japanese", "English"}));
+    EXPECT_EQ(bundle->localizedString("Cancel"),
+              QString::fromUtf8("\xe3\x82\xad\xe3\x83\xa3\xe3\x83\xb3\xe3\x82\xbb\xe3\x83\xab"));
+    // Not in the Japanese table: the development region's text.
+    EXPECT_EQ(bundle->localizedString("Only English"), "english text");
+    EXPECT_EQ(bundle->localizedString("Jam", {}, "Alerts"), "Paper jam");
+}
+
+TEST_F(BundleTest, MissingKeyYieldsTheKeyOrTheGivenValue) {
+    Bundle* bundle = Bundle::withPath(root);
+    ASSERT_NE(bundle, nullptr);
+    EXPECT_EQ(bundle->localizedString("Unknown Error Info"), "Unknown Error Info");
+    EXPECT_EQ(bundle->localizedString("Unknown Error Info", "fallback"), "fallback");
+    EXPECT_EQ(bundle->localizedString("OK", {}, "NoSuchTable"), "OK");
+}
+
+TEST_F(BundleTest, LanguageVariablesInPriorityOrder) {
+    setLanguage("de_DE.UTF-8");
+    ::setenv("LANGUAGE", "fr:ja", 1);
+    EXPECT_EQ(Bundle::preferredLanguages(), (QStringList{"fr", "ja", "de_DE", "de"}));
+    EXPECT_EQ(Bundle::withPath(root)->preferredLocalizations().first(), "Japanese");
+    setLanguage("C");
+    EXPECT_TRUE(Bundle::preferredLanguages().isEmpty());
+    EXPECT_EQ(Bundle::withPath(root)->preferredLocalizations(), QStringList{"English"});
+}
+
+TEST_F(BundleTest, PathForResourcePrefersTheLocalizedCopy) {
+    Bundle* bundle = Bundle::withPath(root);
+    setLanguage("ja_JP.UTF-8");
+    EXPECT_EQ(bundle->pathForResource("panel", "ui"), bundle->resourcePath() + "/Japanese.lproj/panel.ui");
+    setLanguage("en_GB.UTF-8");
+    EXPECT_EQ(bundle->pathForResource("panel", ".ui"), bundle->resourcePath() + "/English.lproj/panel.ui");
+    EXPECT_EQ(bundle->pathForResource("icon", "png"), bundle->resourcePath() + "/icon.png");
+    EXPECT_TRUE(bundle->pathForResource("absent", "png").isEmpty());
+}
+
+TEST_F(BundleTest, MalformedStringsTableReadsAsMissingKeys) {
+    writeBytes(root + "/Resources/English.lproj/Broken.strings", "\"A\" = \"never closed;\n");
+    EXPECT_EQ(Bundle::withPath(root)->localizedString("A", {}, "Broken"), "A");
+}
+
+TEST_F(BundleTest, MainBundleCanBeSetExplicitly) {
+    Bundle::setMainBundlePath(root);
+    EXPECT_EQ(Bundle::main().identifier(), "com.kestoElectronics.t20");
+    EXPECT_EQ(localizedString("OK"), "OK");
+    Bundle::setMainBundlePath({});
+    // A test program is not installed in a bundle layout: the main bundle is empty.
+    EXPECT_TRUE(Bundle::main().identifier().isEmpty());
+    EXPECT_EQ(localizedString("Anything"), "Anything");
+}
+
+TEST(BundleLookup, ContainingAddressOfAProgramOutsideABundleIsNull) {
+    static int marker = 0;
+    EXPECT_EQ(Bundle::containingAddress(&marker), nullptr);
+    EXPECT_EQ(Bundle::containingAddress(nullptr), nullptr);
+}
+
+}  // namespace

@@ -1,0 +1,215 @@
+#include <gtest/gtest.h>
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSize>
+#include <limits>
+#include <sys/stat.h>
+
+#include "Foundation/PropertyList.h"
+
+using namespace kd;
+using PropertyList::Format;
+
+namespace {
+
+QVariantMap sample() {
+    return QVariantMap{
+        {"String", QString::fromUtf8("Pellora \xe2\x80\x93 \xe6\x97\xa5\xe6\x9c\xac")},
+        {"Integer", qint64(-42)},
+        {"Big", qint64(5000000000LL)},
+        {"Real", 0.25},
+        {"True", true},
+        {"False", false},
+        {"Date", QDateTime::fromString("2024-03-05T06:07:08Z", Qt::ISODate)},
+        {"Data", QByteArray("\x00\x01\xfe\xff", 4)},
+        {"List", QVariantList{qint64(1), QString("two"), QVariantList{}}},
+        {"Dict", QVariantMap{{"Inner", QString("x")}, {"Empty", QVariantMap{}}}},
+    };
+}
+
+class RoundTrip : public testing::TestWithParam<Format> {};
+
+TEST_P(RoundTrip, EveryTypeComesBackAsItWent) {
+    QString error;
+    const QByteArray bytes = PropertyList::toData(sample(), GetParam(), &error);
+    ASSERT_FALSE(bytes.isEmpty()) << error.toStdString();
+    auto back = PropertyList::fromData(bytes, &error);
+    ASSERT_TRUE(back) << error.toStdString();
+    const QVariantMap map = back->toMap();
+    EXPECT_EQ(map, sample());
+    // Types, not just values: integers read as qint64, real as double, date as QDateTime.
+    EXPECT_EQ(map.value("Integer").metaType().id(), QMetaType::LongLong);
+    EXPECT_EQ(map.value("Real").metaType().id(), QMetaType::Double);
+    EXPECT_EQ(map.value("True").metaType().id(), QMetaType::Bool);
+    EXPECT_EQ(map.value("Date").metaType().id(), QMetaType::QDateTime);
+    EXPECT_EQ(map.value("Data").metaType().id(), QMetaType::QByteArray);
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, RoundTrip, testing::Values(Format::Xml, Format::Binary),
+                         [](const auto& info) { return info.param == Format::Xml ? "Xml" : "Binary"; });
+
+TEST(PropertyList, BinaryKeepsSubsecondDates) {
+    const QDateTime when = QDateTime::fromMSecsSinceEpoch(1700000000123LL, Qt::UTC);
+    auto back = PropertyList::fromData(PropertyList::toData(QVariantMap{{"D", when}}, Format::Binary));
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->toMap().value("D").toDateTime(), when);
+}
+
+TEST(PropertyList, GoldenXmlOfASmallDictionary) {
+    const QByteArray xml = PropertyList::toData(QVariantMap{{"Name", QString("T20")}, {"Count", 3}, {"On", true}}, Format::Xml);
+    const QByteArray expected =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+        "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" \"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n"
+        "<plist version=\"1.0\">\n"
+        "<dict>\n"
+        "\t<key>Count</key>\n"
+        "\t<integer>3</integer>\n"
+        "\t<key>Name</key>\n"
+        "\t<string>T20</string>\n"
+        "\t<key>On</key>\n"
+        "\t<true/>\n"
+        "</dict>\n"
+        "</plist>\n";
+    EXPECT_EQ(xml, expected);
+}
+
+TEST(PropertyList, ReadsHandWrittenXml) {
+    const QByteArray xml =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
+        "<key>CFBundleIdentifier</key><string>com.example.app</string>"
+        "<key>Neg</key><integer>-7</integer>"
+        "<key>Real</key><real>1.5</real>"
+        "<key>Arr</key><array><string>a</string><false/></array>"
+        "<key>Blob</key><data>AAEC</data>"
+        "</dict></plist>";
+    auto value = PropertyList::fromData(xml);
+    ASSERT_TRUE(value);
+    const QVariantMap map = value->toMap();
+    EXPECT_EQ(map.value("CFBundleIdentifier").toString(), "com.example.app");
+    EXPECT_EQ(map.value("Neg").toLongLong(), -7);
+    EXPECT_DOUBLE_EQ(map.value("Real").toDouble(), 1.5);
+    EXPECT_EQ(map.value("Arr").toList(), (QVariantList{QString("a"), false}));
+    EXPECT_EQ(map.value("Blob").toByteArray(), QByteArray("\x00\x01\x02", 3));
+}
+
+TEST(PropertyList, MalformedInputIsAnErrorNotACrash) {
+    const QByteArray bplist = PropertyList::toData(sample(), Format::Binary);
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+    } cases[] = {
+        {"empty", QByteArray()},
+        {"garbage", QByteArray("not a property list at all")},
+        {"unclosed xml", QByteArray("<?xml version=\"1.0\"?><plist><dict><key>A</key><string>x")},
+        {"key without value", QByteArray("<plist><dict><key>A</key></dict></plist>")},
+        {"two keys in a row", QByteArray("<plist><dict><key>A</key><key>B</key></dict></plist>")},
+        {"value without key", QByteArray("<plist><dict><string>A</string></dict></plist>")},
+        {"key in an array", QByteArray("<plist><array><key>A</key></array></plist>")},
+        {"NUL character reference", QByteArray("<plist><dict><key>a&#0;b</key><string>x</string></dict></plist>")},
+        {"unknown element", QByteArray("<plist><dict><key>A</key><blob/></dict></plist>")},
+        {"binary header only", QByteArray("bplist00")},
+        {"truncated binary", bplist.left(bplist.size() / 2)},
+        {"binary with trailer cut", bplist.left(bplist.size() - 10)},
+    };
+    for (const auto& c : cases) {
+        QString error;
+        auto value = PropertyList::fromData(c.bytes, &error);
+        EXPECT_FALSE(value) << c.name;
+        EXPECT_FALSE(error.isEmpty()) << c.name;
+    }
+}
+
+TEST(PropertyList, CorruptedBinaryBytesNeverCrash) {
+    const QByteArray good = PropertyList::toData(sample(), Format::Binary);
+    int rejected = 0;
+    for (unsigned char mask : {0x01, 0x10, 0x5a, 0x80, 0xff}) {
+        for (int i = 8; i < good.size(); ++i) {
+            QByteArray bad = good;
+            bad[i] = static_cast<char>(bad[i] ^ mask);
+            // Must return, with or without a value; most flips must be caught.
+            if (!PropertyList::fromData(bad)) ++rejected;
+        }
+    }
+    EXPECT_GT(rejected, 0);
+    // A key holding a NUL is well-formed binary that the parser cannot take.
+    QByteArray nulKey = PropertyList::toData(QVariantMap{{"AB", 1}}, Format::Binary);
+    const qsizetype at = nulKey.indexOf("AB");
+    ASSERT_GT(at, 0);
+    nulKey[at + 1] = '\0';
+    QString error;
+    EXPECT_FALSE(PropertyList::fromData(nulKey, &error));
+    EXPECT_FALSE(error.isEmpty());
+}
+
+TEST(PropertyList, UnrepresentableValuesFailTheWholeWrite) {
+    struct Case {
+        const char* name;
+        QVariant value;
+    } cases[] = {
+        {"invalid variant", QVariantMap{{"A", QVariant()}}},
+        {"nested invalid", QVariantMap{{"A", QVariantList{QVariant()}}}},
+        {"unsigned too large", QVariantMap{{"A", std::numeric_limits<quint64>::max()}}},
+        {"string with NUL", QVariantMap{{"A", QString(QChar(0))}}},
+        {"unsupported type", QVariantMap{{"A", QSize(1, 2)}}},
+    };
+    for (const auto& c : cases) {
+        QString error;
+        EXPECT_TRUE(PropertyList::toData(c.value, Format::Xml, &error).isEmpty()) << c.name;
+        EXPECT_FALSE(error.isEmpty()) << c.name;
+    }
+}
+
+TEST(PropertyList, WriteFileIsPrivateAndReplacesWhole) {
+    const QString path = QDir::tempPath() + "/prefs/sub/file.plist";
+    QString error;
+    ASSERT_TRUE(PropertyList::writeDictionary(path, {{"A", 1}}, Format::Xml, &error)) << error.toStdString();
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+
+    ASSERT_TRUE(PropertyList::writeDictionary(path, {{"B", 2}}, Format::Binary));
+    auto back = PropertyList::readDictionary(path);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(*back, (QVariantMap{{"B", qint64(2)}}));
+    ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    // No temporary files left beside it.
+    EXPECT_EQ(QDir(QFileInfo(path).absolutePath()).entryList(QDir::Files), QStringList{"file.plist"});
+}
+
+TEST(PropertyList, FailedWriteLeavesTheOldFile) {
+    const QString path = QDir::tempPath() + "/keep.plist";
+    ASSERT_TRUE(PropertyList::writeDictionary(path, {{"A", 1}}));
+    EXPECT_FALSE(PropertyList::writeDictionary(path, {{"A", QVariant()}}));
+    auto back = PropertyList::readDictionary(path);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->value("A").toInt(), 1);
+}
+
+TEST(PropertyList, ReadDictionaryRefusesOtherRoots) {
+    const QString path = QDir::tempPath() + "/array.plist";
+    ASSERT_TRUE(PropertyList::writeFile(path, QVariantList{1, 2}));
+    QString error;
+    EXPECT_FALSE(PropertyList::readDictionary(path, &error));
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_FALSE(PropertyList::readDictionary(QDir::tempPath() + "/missing.plist"));
+}
+
+TEST(PropertyList, ArchiveIsABinaryPlistOfTheDictionary) {
+    const QVariantMap dict{{"Res", 300}, {"Mode", QString("Gray")}, {"Sub", QVariantMap{{"K", true}}}};
+    const QByteArray data = PropertyList::archive(dict);
+    ASSERT_TRUE(data.startsWith("bplist00"));
+    auto back = PropertyList::unarchive(data);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->value("Res").toInt(), 300);
+    EXPECT_EQ(back->value("Sub").toMap().value("K").toBool(), true);
+
+    EXPECT_FALSE(PropertyList::unarchive(QByteArray()));
+    EXPECT_FALSE(PropertyList::unarchive("junk"));
+    EXPECT_FALSE(PropertyList::unarchive(PropertyList::toData(QVariantList{1}, Format::Binary)));
+}
+
+}  // namespace

@@ -1,0 +1,63 @@
+// Property lists (XML and binary) as QVariant values.
+//
+// Mapping, both ways:
+//   dict    <-> QVariantMap (QVariantHash is accepted on writing)
+//   array   <-> QVariantList (QStringList is accepted on writing)
+//   string  <-> QString
+//   integer <-> qint64 (values above the qint64 range read as quint64; every integer
+//               QVariant type, signed or unsigned, is accepted on writing)
+//   real    <-> double (float is accepted on writing)
+//   true/false <-> bool
+//   date    <-> QDateTime (UTC; microsecond resolution, seconds since 2001 must fit 32 bits)
+//   data    <-> QByteArray
+// Anything else (an invalid QVariant, a QObject, a uid...) cannot be written and makes the
+// whole write fail with an error; unknown nodes met on reading make the read fail.
+// Malformed input is reported as an error, never a crash.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QVariant>
+#include <QVariantMap>
+#include <optional>
+
+#include "Foundation/Export.h"
+
+namespace kd {
+
+namespace PropertyList {
+
+enum class Format { Xml, Binary };
+
+// Parses XML or binary (detected from the data). Returns nothing and sets *error on
+// malformed input or unsupported nodes.
+KD_FOUNDATION_EXPORT std::optional<QVariant> fromData(const QByteArray& data, QString* error = nullptr);
+// Serializes; an empty QByteArray with *error set when the value cannot be represented.
+KD_FOUNDATION_EXPORT QByteArray toData(const QVariant& value, Format format, QString* error = nullptr);
+
+// Whole files. Writing is atomic (a temporary file renamed over the old one) and the file
+// gets mode 0600; a failed write leaves the old file as it was.
+KD_FOUNDATION_EXPORT std::optional<QVariant> readFile(const QString& path, QString* error = nullptr);
+KD_FOUNDATION_EXPORT bool writeFile(const QString& path, const QVariant& value, Format format = Format::Xml,
+                                    QString* error = nullptr);
+
+// Dictionary-shaped convenience for preference files: reading anything that is not a
+// dictionary at the top fails.
+KD_FOUNDATION_EXPORT std::optional<QVariantMap> readDictionary(const QString& path, QString* error = nullptr);
+KD_FOUNDATION_EXPORT bool writeDictionary(const QString& path, const QVariantMap& dict,
+                                          Format format = Format::Xml, QString* error = nullptr);
+
+// An archived dictionary is a binary property list stored as data (how settings
+// dictionaries are kept inside other settings). unarchive() returns nothing for empty,
+// malformed or non-dictionary data.
+KD_FOUNDATION_EXPORT QByteArray archive(const QVariantMap& dict);
+KD_FOUNDATION_EXPORT std::optional<QVariantMap> unarchive(const QByteArray& data);
+
+// Writes bytes to a file atomically with mode 0600 (used by the functions above; usable for
+// any private file written whole).
+KD_FOUNDATION_EXPORT bool writeFileAtomically(const QString& path, const QByteArray& bytes,
+                                              QString* error = nullptr);
+
+}  // namespace PropertyList
+
+}  // namespace kd

@@ -1,0 +1,334 @@
+#include "Foundation/PropertyList.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QStringList>
+#include <cerrno>
+#include <cstring>
+#include <limits>
+#include <memory>
+#include <plist/plist.h>
+#include <sys/stat.h>
+
+#include "PlistValidation.h"
+
+namespace kd::PropertyList {
+
+namespace {
+
+// Deeper nesting than any real settings file; bounds the recursion of both directions.
+constexpr int kMaxDepth = 256;
+// Seconds between the Unix epoch and the property-list epoch (2001-01-01 00:00:00 UTC).
+constexpr qint64 kPlistEpochOffset = 978307200;
+
+struct PlistDeleter {
+    void operator()(plist_t node) const {
+        if (node) plist_free(node);
+    }
+};
+using PlistPtr = std::unique_ptr<void, PlistDeleter>;
+
+void setError(QString* error, const QString& text) {
+    if (error) *error = text;
+}
+
+std::optional<QVariant> toVariant(plist_t node, int depth, QString* error) {
+    if (depth > kMaxDepth) {
+        setError(error, QStringLiteral("property list nested too deeply"));
+        return std::nullopt;
+    }
+    switch (plist_get_node_type(node)) {
+    case PLIST_DICT: {
+        QVariantMap map;
+        plist_dict_iter iter = nullptr;
+        plist_dict_new_iter(node, &iter);
+        if (!iter) return map;
+        for (;;) {
+            char* key = nullptr;
+            plist_t value = nullptr;
+            plist_dict_next_item(node, iter, &key, &value);
+            if (!value) {
+                const bool truncated = key != nullptr;
+                free(key);
+                if (truncated) {
+                    free(iter);
+                    setError(error, QStringLiteral("dictionary key without a value"));
+                    return std::nullopt;
+                }
+                break;
+            }
+            QString name = QString::fromUtf8(key ? key : "");
+            free(key);
+            auto converted = toVariant(value, depth + 1, error);
+            if (!converted) {
+                free(iter);
+                return std::nullopt;
+            }
+            map.insert(name, *converted);
+        }
+        free(iter);
+        return map;
+    }
+    case PLIST_ARRAY: {
+        QVariantList list;
+        const uint32_t n = plist_array_get_size(node);
+        list.reserve(static_cast<qsizetype>(n));
+        for (uint32_t i = 0; i < n; ++i) {
+            auto converted = toVariant(plist_array_get_item(node, i), depth + 1, error);
+            if (!converted) return std::nullopt;
+            list.append(*converted);
+        }
+        return list;
+    }
+    case PLIST_STRING: {
+        uint64_t length = 0;
+        const char* text = plist_get_string_ptr(node, &length);
+        return QString::fromUtf8(text ? text : "", static_cast<qsizetype>(text ? length : 0));
+    }
+    case PLIST_UINT: {
+        uint64_t value = 0;
+        plist_get_uint_val(node, &value);
+        // Stored as a 64-bit pattern; negative integers are its two's complement.
+        return static_cast<qint64>(value);
+    }
+    case PLIST_REAL: {
+        double value = 0;
+        plist_get_real_val(node, &value);
+        return value;
+    }
+    case PLIST_BOOLEAN: {
+        uint8_t value = 0;
+        plist_get_bool_val(node, &value);
+        return value != 0;
+    }
+    case PLIST_DATE: {
+        int32_t sec = 0, usec = 0;
+        plist_get_date_val(node, &sec, &usec);
+        const qint64 ms = (static_cast<qint64>(sec) + kPlistEpochOffset) * 1000 + usec / 1000;
+        return QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC);
+    }
+    case PLIST_DATA: {
+        uint64_t length = 0;
+        const char* bytes = plist_get_data_ptr(node, &length);
+        return QByteArray(bytes ? bytes : "", static_cast<qsizetype>(bytes ? length : 0));
+    }
+    default:
+        setError(error, QStringLiteral("unsupported property list node"));
+        return std::nullopt;
+    }
+}
+
+PlistPtr fromVariant(const QVariant& value, int depth, QString* error) {
+    if (depth > kMaxDepth) {
+        setError(error, QStringLiteral("value nested too deeply"));
+        return nullptr;
+    }
+    const int type = value.metaType().id();
+    switch (type) {
+    case QMetaType::QVariantMap:
+    case QMetaType::QVariantHash: {
+        PlistPtr dict(plist_new_dict());
+        auto add = [&](const QString& key, const QVariant& item) {
+            PlistPtr child = fromVariant(item, depth + 1, error);
+            if (!child) return false;
+            plist_dict_set_item(dict.get(), key.toUtf8().constData(), child.release());
+            return true;
+        };
+        if (type == QMetaType::QVariantMap) {
+            const QVariantMap map = value.toMap();
+            for (auto it = map.cbegin(); it != map.cend(); ++it)
+                if (!add(it.key(), it.value())) return nullptr;
+        } else {
+            // Sorted, so equal hashes always serialize to the same bytes.
+            const QVariantHash hash = value.toHash();
+            QStringList keys = hash.keys();
+            keys.sort();
+            for (const QString& key : keys)
+                if (!add(key, hash.value(key))) return nullptr;
+        }
+        return dict;
+    }
+    case QMetaType::QVariantList:
+    case QMetaType::QStringList: {
+        PlistPtr array(plist_new_array());
+        for (const QVariant& item : value.toList()) {
+            PlistPtr child = fromVariant(item, depth + 1, error);
+            if (!child) return nullptr;
+            plist_array_append_item(array.get(), child.release());
+        }
+        return array;
+    }
+    case QMetaType::QString: {
+        const QByteArray utf8 = value.toString().toUtf8();
+        if (utf8.contains('\0')) {
+            setError(error, QStringLiteral("string contains a NUL character"));
+            return nullptr;
+        }
+        return PlistPtr(plist_new_string(utf8.constData()));
+    }
+    case QMetaType::Bool:
+        return PlistPtr(plist_new_bool(value.toBool() ? 1 : 0));
+    case QMetaType::Char:
+    case QMetaType::SChar:
+    case QMetaType::Short:
+    case QMetaType::Int:
+    case QMetaType::Long:
+    case QMetaType::LongLong:
+        return PlistPtr(plist_new_uint(static_cast<uint64_t>(value.toLongLong())));
+    case QMetaType::UChar:
+    case QMetaType::UShort:
+    case QMetaType::UInt:
+    case QMetaType::ULong:
+    case QMetaType::ULongLong: {
+        const qulonglong u = value.toULongLong();
+        if (u > static_cast<qulonglong>(std::numeric_limits<qint64>::max())) {
+            setError(error, QStringLiteral("unsigned integer too large for a property list"));
+            return nullptr;
+        }
+        return PlistPtr(plist_new_uint(u));
+    }
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return PlistPtr(plist_new_real(value.toDouble()));
+    case QMetaType::QByteArray: {
+        const QByteArray bytes = value.toByteArray();
+        return PlistPtr(plist_new_data(bytes.constData(), static_cast<uint64_t>(bytes.size())));
+    }
+    case QMetaType::QDateTime: {
+        const QDateTime when = value.toDateTime();
+        if (!when.isValid()) {
+            setError(error, QStringLiteral("invalid date"));
+            return nullptr;
+        }
+        const qint64 ms = when.toMSecsSinceEpoch() - kPlistEpochOffset * 1000;
+        qint64 sec = ms / 1000;
+        qint64 msRest = ms % 1000;
+        if (msRest < 0) {
+            msRest += 1000;
+            --sec;
+        }
+        if (sec < std::numeric_limits<int32_t>::min() || sec > std::numeric_limits<int32_t>::max()) {
+            setError(error, QStringLiteral("date out of the property list range"));
+            return nullptr;
+        }
+        return PlistPtr(plist_new_date(static_cast<int32_t>(sec), static_cast<int32_t>(msRest * 1000)));
+    }
+    default:
+        setError(error, QStringLiteral("value of type %1 cannot be stored in a property list")
+                            .arg(QString::fromLatin1(value.metaType().name() ? value.metaType().name() : "invalid")));
+        return nullptr;
+    }
+}
+
+}  // namespace
+
+std::optional<QVariant> fromData(const QByteArray& data, QString* error) {
+    if (data.isEmpty()) {
+        setError(error, QStringLiteral("empty property list"));
+        return std::nullopt;
+    }
+    if (static_cast<quint64>(data.size()) > std::numeric_limits<uint32_t>::max()) {
+        setError(error, QStringLiteral("property list too large"));
+        return std::nullopt;
+    }
+    const bool binary = data.startsWith("bplist00");
+    if (binary ? !detail::validateBinary(data, error) : !detail::validateXml(data, error)) return std::nullopt;
+    plist_t root = nullptr;
+    plist_from_memory(data.constData(), static_cast<uint32_t>(data.size()), &root);
+    PlistPtr owner(root);
+    if (!root) {
+        setError(error, QStringLiteral("malformed property list"));
+        return std::nullopt;
+    }
+    return toVariant(root, 0, error);
+}
+
+QByteArray toData(const QVariant& value, Format format, QString* error) {
+    PlistPtr root = fromVariant(value, 0, error);
+    if (!root) return {};
+    char* out = nullptr;
+    uint32_t length = 0;
+    QByteArray result;
+    if (format == Format::Xml) {
+        plist_to_xml(root.get(), &out, &length);
+        if (out) result = QByteArray(out, static_cast<qsizetype>(length));
+        plist_to_xml_free(out);
+    } else {
+        plist_to_bin(root.get(), &out, &length);
+        if (out) result = QByteArray(out, static_cast<qsizetype>(length));
+        plist_to_bin_free(out);
+    }
+    if (result.isEmpty()) setError(error, QStringLiteral("property list serialization failed"));
+    return result;
+}
+
+bool writeFileAtomically(const QString& path, const QByteArray& bytes, QString* error) {
+    const QFileInfo info(path);
+    if (!QDir().mkpath(info.absolutePath())) {
+        setError(error, QStringLiteral("cannot create folder %1").arg(info.absolutePath()));
+        return false;
+    }
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        setError(error, file.errorString());
+        return false;
+    }
+    // The temporary file is what gets renamed into place, so it carries the final mode.
+    if (::fchmod(file.handle(), S_IRUSR | S_IWUSR) != 0) {
+        setError(error, QString::fromLocal8Bit(std::strerror(errno)));
+        file.cancelWriting();
+        return false;
+    }
+    if (file.write(bytes) != bytes.size()) {
+        setError(error, file.errorString());
+        file.cancelWriting();
+        return false;
+    }
+    if (!file.commit()) {
+        setError(error, file.errorString());
+        return false;
+    }
+    return true;
+}
+
+std::optional<QVariant> readFile(const QString& path, QString* error) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        setError(error, file.errorString());
+        return std::nullopt;
+    }
+    return fromData(file.readAll(), error);
+}
+
+bool writeFile(const QString& path, const QVariant& value, Format format, QString* error) {
+    const QByteArray bytes = toData(value, format, error);
+    if (bytes.isEmpty()) return false;
+    return writeFileAtomically(path, bytes, error);
+}
+
+std::optional<QVariantMap> readDictionary(const QString& path, QString* error) {
+    auto value = readFile(path, error);
+    if (!value) return std::nullopt;
+    if (value->metaType().id() != QMetaType::QVariantMap) {
+        setError(error, QStringLiteral("property list is not a dictionary"));
+        return std::nullopt;
+    }
+    return value->toMap();
+}
+
+bool writeDictionary(const QString& path, const QVariantMap& dict, Format format, QString* error) {
+    return writeFile(path, dict, format, error);
+}
+
+QByteArray archive(const QVariantMap& dict) { return toData(dict, Format::Binary); }
+
+std::optional<QVariantMap> unarchive(const QByteArray& data) {
+    auto value = fromData(data);
+    if (!value || value->metaType().id() != QMetaType::QVariantMap) return std::nullopt;
+    return value->toMap();
+}
+
+}  // namespace kd::PropertyList
