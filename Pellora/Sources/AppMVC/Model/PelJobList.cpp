@@ -1,0 +1,78 @@
+#include "PelJobList.h"
+
+namespace PelJobList {
+namespace {
+
+QString slotKey(int slot)
+{
+    return QString::number(slot);
+}
+
+std::shared_ptr<PelJobListSettingMdl> loadSlot(const QVariantMap& dict, int key, bool isFoaMode)
+{
+    const auto it = dict.constFind(slotKey(key));
+    if (it == dict.constEnd() || it->metaType().id() != QMetaType::QVariantMap)
+        return nullptr;
+    const QVariantMap jobDict = it->toMap();
+    return PelJobListSettingMdl::initWithJobListMdlDict(jobDict, isFoaMode);
+}
+
+}  // namespace
+
+PelJobListArray factoryJobList()
+{
+    PelJobListArray list;
+    for (int slot = 0; slot < PelJobListSettingMdl::kSlotCount; ++slot)
+        list[static_cast<size_t>(slot)] = PelJobListSettingMdl::initWithJobIndex(slot);
+    return list;
+}
+
+QVariantMap jobListToDict(const PelJobListArray& list)
+{
+    QVariantMap dict;
+    for (int slot = 0; slot < PelJobListSettingMdl::kSlotCount; ++slot) {
+        if (const auto& job = list[static_cast<size_t>(slot)])
+            dict.insert(slotKey(slot), job->jobListMdlToDict());
+    }
+    return dict;
+}
+
+PelJobListArray jobListFromDict(const QVariantMap& dict)
+{
+    PelJobListArray list;
+    for (int slot : {PelJobListSettingMdl::kFreeScanSlot, PelJobListSettingMdl::kHeadingSlot}) {
+        auto job = loadSlot(dict, slot, slot == PelJobListSettingMdl::kFreeScanSlot);
+        if (!job)
+            job = PelJobListSettingMdl::initWithJobIndex(slot);
+        list[static_cast<size_t>(slot)] = std::move(job);
+    }
+    int next = PelJobListSettingMdl::kFirstUserSlot;
+    for (int key = PelJobListSettingMdl::kFirstUserSlot; key < PelJobListSettingMdl::kSlotCount; ++key) {
+        if (auto job = loadSlot(dict, key, false))
+            list[static_cast<size_t>(next++)] = std::move(job);
+    }
+    for (int slot = next; slot < PelJobListSettingMdl::kSlotCount; ++slot)
+        list[static_cast<size_t>(slot)] = PelJobListSettingMdl::initWithBlankJobMdlIndex(slot);
+    // Whatever the entries said, a job's number is its slot minus one.
+    for (int slot = 0; slot < PelJobListSettingMdl::kSlotCount; ++slot)
+        list[static_cast<size_t>(slot)]->setJList_Num(slot);
+    return list;
+}
+
+bool removeJob(PelJobListArray& list, int slot)
+{
+    if (slot < PelJobListSettingMdl::kFirstUserSlot || slot > PelJobListSettingMdl::kMaxSlot)
+        return false;
+    for (int i = slot; i < PelJobListSettingMdl::kMaxSlot; ++i) {
+        auto& job = list[static_cast<size_t>(i)];
+        job = std::move(list[static_cast<size_t>(i + 1)]);
+        // Passing a job its own number lowers it by one, to match the slot it moved into.
+        if (job)
+            job->setJList_Num(job->jList_Num());
+    }
+    list[PelJobListSettingMdl::kMaxSlot] =
+        PelJobListSettingMdl::initWithBlankJobMdlIndex(PelJobListSettingMdl::kMaxSlot);
+    return true;
+}
+
+}  // namespace PelJobList

@@ -1,0 +1,159 @@
+#include "PelModelEnv.h"
+
+#include "PelDesktopApps.h"
+#include "PelPlatformBridge.h"
+
+#include <QDir>
+#include <QFileIconProvider>
+#include <QFileInfo>
+#include <QLocale>
+#include <QPrinterInfo>
+#include <QStandardPaths>
+
+#include <mutex>
+
+namespace {
+
+std::mutex sPrintInfoLock;
+std::optional<QVariantMap> sSharedPrintInfo;
+
+// The localization names that the locale tables of the models compare against.
+QString localeStrFromLanguageTag(const QString& tag)
+{
+    const QLocale locale(tag);
+    switch (locale.language()) {
+    case QLocale::Japanese: return QStringLiteral("Japanese");
+    case QLocale::English: return QStringLiteral("English");
+    case QLocale::Spanish: return QStringLiteral("Spanish");
+    case QLocale::French: return QStringLiteral("French");
+    case QLocale::German: return QStringLiteral("German");
+    case QLocale::Italian: return QStringLiteral("Italian");
+    case QLocale::Dutch: return QStringLiteral("Dutch");
+    case QLocale::Korean: return QStringLiteral("Korean");
+    case QLocale::Portuguese: return QStringLiteral("pt");
+    case QLocale::Russian: return QStringLiteral("ru");
+    case QLocale::Turkish: return QStringLiteral("tr");
+    case QLocale::Chinese:
+        return locale.script() == QLocale::TraditionalChineseScript ||
+                       locale.territory() == QLocale::Taiwan ||
+                       locale.territory() == QLocale::HongKong
+                   ? QStringLiteral("zh_TW")
+                   : QStringLiteral("zh_CN");
+    default:
+        return locale.name().section(u'_', 0, 0);
+    }
+}
+
+QString systemLocaleStr()
+{
+    const QStringList languages = QLocale::system().uiLanguages();
+    if (languages.isEmpty())
+        return QString();
+    return localeStrFromLanguageTag(languages.first());
+}
+
+QString systemPictureFolder()
+{
+    const QString homePictures = QDir::home().filePath(QStringLiteral("Pictures"));
+    if (QFileInfo(homePictures).isDir())
+        return homePictures;
+    const QString standard = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+    if (!standard.isEmpty() && QDir().mkpath(standard))
+        return standard;
+    return homePictures;
+}
+
+QImage iconImage(const QIcon& icon)
+{
+    if (icon.isNull())
+        return QImage();
+    return icon.pixmap(16, 16).toImage();
+}
+
+std::unique_ptr<PelModelEnv>& installedEnv()
+{
+    static std::unique_ptr<PelModelEnv> env;
+    return env;
+}
+
+PelModelEnv& resolvedEnv()
+{
+    static PelModelEnv env;
+    return env;
+}
+
+// Fills the hooks that the installed environment leaves empty from the system's.
+void resolve()
+{
+    PelModelEnv merged = installedEnv() ? *installedEnv() : PelModelEnv();
+    const PelModelEnv sys = PelModelEnv::system();
+    if (!merged.currentLocaleStr) merged.currentLocaleStr = sys.currentLocaleStr;
+    if (!merged.defaultPictureFolder) merged.defaultPictureFolder = sys.defaultPictureFolder;
+    if (!merged.defaultPrinterName) merged.defaultPrinterName = sys.defaultPrinterName;
+    if (!merged.sharedPrintInfoDict) merged.sharedPrintInfoDict = sys.sharedPrintInfoDict;
+    if (!merged.localizedString) merged.localizedString = sys.localizedString;
+    if (!merged.now) merged.now = sys.now;
+    if (!merged.applicationPath) merged.applicationPath = sys.applicationPath;
+    if (!merged.defaultMailAppPath) merged.defaultMailAppPath = sys.defaultMailAppPath;
+    if (!merged.folderIcon) merged.folderIcon = sys.folderIcon;
+    if (!merged.fileIcon) merged.fileIcon = sys.fileIcon;
+    if (!merged.themeIcon) merged.themeIcon = sys.themeIcon;
+    if (!merged.userDefaults) merged.userDefaults = sys.userDefaults;
+    resolvedEnv() = std::move(merged);
+}
+
+}  // namespace
+
+PelModelEnv PelModelEnv::system()
+{
+    PelModelEnv env;
+    env.currentLocaleStr = systemLocaleStr;
+    env.defaultPictureFolder = systemPictureFolder;
+    env.defaultPrinterName = [] { return QPrinterInfo::defaultPrinterName(); };
+    env.sharedPrintInfoDict = []() -> std::optional<QVariantMap> {
+        std::lock_guard lock(sPrintInfoLock);
+        return sSharedPrintInfo;
+    };
+    env.localizedString = pelSystemLocalizedString;
+    env.now = [] { return QDateTime::currentDateTime(); };
+    env.applicationPath = [](const QString& name) { return PelDesktopApps::applicationPath(name); };
+    env.defaultMailAppPath = [] { return PelDesktopApps::defaultHandlerPath(QStringLiteral("x-scheme-handler/mailto")); };
+    env.folderIcon = [] { return iconImage(QFileIconProvider().icon(QFileIconProvider::Folder)); };
+    env.fileIcon = [](const QString& path) {
+        const QFileInfo info(path);
+        if (path.isEmpty() || !info.exists())
+            return QImage();
+        return iconImage(QFileIconProvider().icon(info));
+    };
+    env.themeIcon = [](int) { return QImage(); };
+    env.userDefaults = pelSystemUserDefaults();
+    return env;
+}
+
+const PelModelEnv& pelModelEnv()
+{
+    static std::once_flag once;
+    std::call_once(once, resolve);
+    return resolvedEnv();
+}
+
+PelModelEnvScope::PelModelEnvScope(PelModelEnv env)
+{
+    (void)pelModelEnv();
+    if (installedEnv())
+        mPrevious = std::make_unique<PelModelEnv>(*installedEnv());
+    installedEnv() = std::make_unique<PelModelEnv>(std::move(env));
+    resolve();
+}
+
+PelModelEnvScope::~PelModelEnvScope()
+{
+    installedEnv() = std::move(mPrevious);
+    resolve();
+}
+
+void pelSetSharedPrintInfoDict(const std::optional<QVariantMap>& dict)
+{
+    std::lock_guard lock(sPrintInfoLock);
+    sSharedPrintInfo = dict;
+}
