@@ -1,0 +1,82 @@
+#include "Raw/CMakePage.h"
+
+#include <cstring>
+#include <memory>
+#include <new>
+
+namespace Kdi::Ipvex {
+
+int CMakePage::setInfo(CImg&, void* info) {
+    if (!info) return RTN_PAR;
+    m_order = *static_cast<const uint32_t*>(info);
+    return RTN_OK;
+}
+
+int CMakePage::MakePage(CImg& page) {
+    switch (m_order) {
+    case Kdi::PIXEL_ORDER: return toPixelOrder(page);
+    case Kdi::LINE_ORDER: return toLineOrder(page);
+    case 2: return RTN_NOT_SUPPORTED;
+    default: return page.getRGBOrder() >= Kdi::JPEG_ORDER ? RTN_OK : RTN_NOT_SUPPORTED;
+    }
+}
+
+int CMakePage::toLineOrder(CImg& page) {
+    Kdi::tagIMAGEINFO* i = page;
+    if (i->ulRGBOrder == Kdi::LINE_ORDER) return RTN_OK;
+    if (i->ulRGBOrder >= Kdi::JPEG_ORDER) return RTN_NOT_SUPPORTED;
+    if (i->lSpp == 1) {
+        i->ulRGBOrder = Kdi::LINE_ORDER;
+        return RTN_OK;
+    }
+    if (!i->pImage) return RTN_OK;
+    const int32_t n = i->lSync / 3;
+    const int32_t width = i->lWidth < n ? i->lWidth : n;
+    std::unique_ptr<uint8_t[]> scratch(new (std::nothrow) uint8_t[3 * static_cast<std::size_t>(n) + 1]);
+    if (!scratch) return RTN_MEMORY;
+    for (int32_t y = 0; y < i->lHeight; ++y) {
+        uint8_t* line = i->pImage + static_cast<std::size_t>(y) * 3 * n;
+        const uint8_t* src = i->pImage + static_cast<std::size_t>(y) * i->lSync;
+        std::memcpy(scratch.get(), src, 3 * static_cast<std::size_t>(n));
+        std::memset(line, 0, 3 * static_cast<std::size_t>(n));
+        for (int32_t j = 0; j < width; ++j) {
+            line[j] = scratch[3 * j];
+            line[n + j] = scratch[3 * j + 1];
+            line[2 * n + j] = scratch[3 * j + 2];
+        }
+    }
+    i->lSync = n;
+    i->tImageSize = static_cast<uint32_t>(CImg::calcSize(n, i->lHeight, 3, Kdi::LINE_ORDER));
+    i->ulRGBOrder = Kdi::LINE_ORDER;
+    return RTN_OK;
+}
+
+int CMakePage::toPixelOrder(CImg& page) {
+    Kdi::tagIMAGEINFO* i = page;
+    if (i->ulRGBOrder == Kdi::PIXEL_ORDER) return RTN_OK;
+    if (i->ulRGBOrder >= Kdi::JPEG_ORDER) return RTN_NOT_SUPPORTED;
+    if (i->lSpp == 1) {
+        i->ulRGBOrder = Kdi::PIXEL_ORDER;
+        return RTN_OK;
+    }
+    if (!i->pImage) return RTN_OK;
+    const std::size_t a = static_cast<std::size_t>(i->lSync);
+    const int32_t width = i->lWidth < i->lSync ? i->lWidth : i->lSync;
+    std::unique_ptr<uint8_t[]> scratch(new (std::nothrow) uint8_t[3 * a + 1]);
+    if (!scratch) return RTN_MEMORY;
+    for (int32_t y = 0; y < i->lHeight; ++y) {
+        uint8_t* line = i->pImage + static_cast<std::size_t>(y) * 3 * a;
+        std::memcpy(scratch.get(), line, 3 * a);
+        std::memset(line, 0, 3 * a);
+        for (int32_t j = 0; j < width; ++j) {
+            line[3 * j] = scratch[j];
+            line[3 * j + 1] = scratch[a + j];
+            line[3 * j + 2] = scratch[2 * a + j];
+        }
+    }
+    i->lSync = static_cast<int32_t>(3 * a);
+    i->ulRGBOrder = Kdi::PIXEL_ORDER;
+    return RTN_OK;
+}
+
+}  // namespace Kdi::Ipvex

@@ -1,0 +1,50 @@
+#include <gtest/gtest.h>
+
+#include "Raw/CMakePage.h"
+#include "TestImages.h"
+
+using namespace ipvextest;
+using namespace Kdi::Ipvex;
+
+namespace {
+
+TEST(MakePage, ConvertsBetweenOrders) {
+    CImg img;
+    ASSERT_TRUE(img.createImg(2, 2, 6, 8, 3, Kdi::PIXEL_ORDER));
+    const std::vector<uint8_t> pixel = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
+    fill(img, pixel);
+    CMakePage step;
+    uint32_t line = Kdi::LINE_ORDER, px = Kdi::PIXEL_ORDER;
+    ASSERT_EQ(step.IPInterface(img, &line), 0);
+    EXPECT_EQ(info(img).ulRGBOrder, Kdi::LINE_ORDER);
+    EXPECT_EQ(img.getSync(), 2);
+    EXPECT_EQ(bytesOf(img), (std::vector<uint8_t>{1, 4, 2, 5, 3, 6, 7, 10, 8, 11, 9, 12}));
+    EXPECT_TRUE(CImg::checkInfo(info(img)));
+    ASSERT_EQ(step.IPInterface(img, &px), 0);
+    EXPECT_EQ(bytesOf(img), pixel);
+    EXPECT_EQ(img.getSync(), 6);
+}
+
+TEST(MakePage, SameOrderGreyAndJpegCases) {
+    CMakePage step;
+    CImg grey;
+    makeGrey(grey, 3, 2, 4);
+    auto before = bytesOf(grey);
+    uint32_t px = 0, line = 1, two = 2, jpeg = 3;
+    EXPECT_EQ(step.IPInterface(grey, &px), 0);
+    EXPECT_EQ(bytesOf(grey), before);
+    EXPECT_EQ(step.IPInterface(grey, &line), 0);
+    EXPECT_EQ(info(grey).ulRGBOrder, Kdi::LINE_ORDER);
+    EXPECT_EQ(bytesOf(grey), before);
+    EXPECT_EQ(step.IPInterface(grey, &two), RTN_NOT_SUPPORTED);
+    EXPECT_EQ(step.IPInterface(grey, &jpeg), RTN_NOT_SUPPORTED);
+    EXPECT_EQ(step.IPInterface(grey, nullptr), RTN_PAR);
+    EXPECT_EQ(step.IPFirst(grey), RTN_NOT_SUPPORTED);
+
+    CImg compressed;
+    ASSERT_TRUE(compressed.createJpg(10, 8, 3, 300, 300, 16));
+    EXPECT_EQ(step.IPInterface(compressed, &jpeg), 0);
+    EXPECT_EQ(step.IPInterface(compressed, &px), RTN_NOT_SUPPORTED);
+}
+
+}  // namespace
