@@ -1,0 +1,245 @@
+#include "VirtualSheet.h"
+
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+
+namespace VirtualScanner {
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+constexpr double kPaper = 0.88;
+constexpr double kInk = 0.06;
+// A4 in 1/1200 inch.
+constexpr uint32_t kA4Width = 9921;
+constexpr uint32_t kA4Length = 14031;
+// PNM files are taken as 300 dpi.
+constexpr uint32_t kFileScale = 4;
+constexpr int64_t kMaxFileSamples = 64LL * 1024 * 1024;
+
+uint32_t mix(uint32_t a, uint32_t b) {
+    uint32_t h = a * 0x9E3779B1u ^ (b + 0x7F4A7C15u + (a << 6) + (a >> 2));
+    h ^= h >> 15;
+    h *= 0x2C1B3C6Du;
+    h ^= h >> 12;
+    h *= 0x297A2D39u;
+    h ^= h >> 15;
+    return h;
+}
+
+// Text-like marks: lines of words made of small glyphs, paragraphs separated by empty lines.
+// (u, v) relative to the text block's top-left corner, 1/1200 inch.
+bool inkAt(double u, double v, double blockWidth, uint32_t seed) {
+    if (u < 0 || v < 0 || u >= blockWidth) return false;
+    const int32_t line = int32_t(v / 300);
+    const double inLine = v - line * 300.0;
+    if (inLine >= 140) return false;
+    if (mix(seed, uint32_t(line)) % 7 == 0) return false;
+    const int32_t cell = int32_t(u / 480);
+    const double inCell = u - cell * 480.0;
+    const double wordLength = 160 + mix(seed ^ uint32_t(line), uint32_t(cell)) % 280;
+    if (inCell >= wordLength) return false;
+    const int32_t glyph = int32_t(inCell / 60);
+    const uint32_t bits = mix(mix(seed, uint32_t(line * 131 + cell)), uint32_t(glyph));
+    const int32_t col = int32_t((inCell - glyph * 60.0) / 15);
+    const int32_t row = int32_t(inLine / 35);
+    if (col >= 3 || row >= 4) return false;
+    return (bits >> (row * 3 + col)) & 1u;
+}
+
+bool readToken(const std::string& data, size_t& at, std::string& token) {
+    while (at < data.size()) {
+        char c = data[at];
+        if (c == '#') {
+            while (at < data.size() && data[at] != '\n') ++at;
+        } else if (std::isspace(static_cast<unsigned char>(c))) {
+            ++at;
+        } else {
+            break;
+        }
+    }
+    token.clear();
+    while (at < data.size() && !std::isspace(static_cast<unsigned char>(data[at])) && data[at] != '#')
+        token += data[at++];
+    return !token.empty();
+}
+
+bool parseNumber(const std::string& token, int64_t& out) {
+    if (token.empty() || token.size() > 9) return false;
+    out = 0;
+    for (char c : token) {
+        if (c < '0' || c > '9') return false;
+        out = out * 10 + (c - '0');
+    }
+    return true;
+}
+
+}  // namespace
+
+std::shared_ptr<VirtualSheet> VirtualSheet::Generate(Kind kind, uint32_t seed) {
+    std::shared_ptr<VirtualSheet> sheet(new VirtualSheet());
+    sheet->m_kind = kind;
+    sheet->m_seed = seed;
+    sheet->m_width = kA4Width;
+    sheet->m_length = kA4Length;
+    switch (kind) {
+    case Kind::Text: sheet->m_name = "gen:text"; break;
+    case Kind::Blank: sheet->m_name = "gen:blank"; break;
+    case Kind::Slanted:
+        sheet->m_name = "gen:slant";
+        sheet->m_slant = 3.0;
+        break;
+    case Kind::Card:
+        sheet->m_name = "gen:card";
+        sheet->m_width = 4044;   // 85.6 mm
+        sheet->m_length = 2551;  // 54 mm
+        break;
+    case Kind::Long:
+        sheet->m_name = "gen:long";
+        sheet->m_length = 48000;  // 40 inches
+        break;
+    case Kind::Image: return nullptr;
+    }
+    return sheet;
+}
+
+std::shared_ptr<VirtualSheet> VirtualSheet::Parse(const std::string& spec, std::string* error) {
+    auto fail = [&](const std::string& message) -> std::shared_ptr<VirtualSheet> {
+        if (error) *error = message;
+        return nullptr;
+    };
+    if (spec.rfind("gen:", 0) == 0) {
+        std::string what = spec.substr(4);
+        uint32_t seed = 1;
+        if (size_t colon = what.find(':'); colon != std::string::npos) {
+            int64_t n = 0;
+            if (!parseNumber(what.substr(colon + 1), n)) return fail("bad seed in " + spec);
+            seed = uint32_t(n);
+            what.resize(colon);
+        }
+        static const std::pair<const char*, Kind> kinds[] = {
+            {"text", Kind::Text}, {"blank", Kind::Blank}, {"slant", Kind::Slanted},
+            {"card", Kind::Card}, {"long", Kind::Long}};
+        for (const auto& [label, kind] : kinds)
+            if (what == label) return Generate(kind, seed);
+        return fail("unknown generated sheet " + spec + " (text, blank, slant, card, long)");
+    }
+    std::shared_ptr<VirtualSheet> sheet(new VirtualSheet());
+    sheet->m_kind = Kind::Image;
+    sheet->m_name = spec;
+    std::string front = spec, back;
+    if (size_t comma = spec.find(','); comma != std::string::npos) {
+        front = spec.substr(0, comma);
+        back = spec.substr(comma + 1);
+    }
+    if (!ReadPnm(front, sheet->m_images[0], error)) return nullptr;
+    if (!back.empty() && !ReadPnm(back, sheet->m_images[1], error)) return nullptr;
+    sheet->m_width = uint32_t(sheet->m_images[0].width) * kFileScale;
+    sheet->m_length = uint32_t(sheet->m_images[0].height) * kFileScale;
+    return sheet;
+}
+
+bool VirtualSheet::ReadPnm(const std::string& path, Raster& out, std::string* error) {
+    auto fail = [&](const std::string& message) {
+        if (error) *error = path + ": " + message;
+        return false;
+    };
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return fail("cannot open");
+    std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    size_t at = 0;
+    std::string magic, token;
+    if (!readToken(data, at, magic) || magic.size() != 2 || magic[0] != 'P')
+        return fail("not a PNM file");
+    const char form = magic[1];
+    if (form != '2' && form != '3' && form != '5' && form != '6') return fail("unsupported PNM form " + magic);
+    int64_t width = 0, height = 0, maxValue = 0;
+    if (!readToken(data, at, token) || !parseNumber(token, width) || !readToken(data, at, token) ||
+        !parseNumber(token, height) || !readToken(data, at, token) || !parseNumber(token, maxValue))
+        return fail("bad header");
+    if (width <= 0 || height <= 0 || maxValue <= 0 || maxValue > 65535) return fail("bad header values");
+    const int channels = (form == '3' || form == '6') ? 3 : 1;
+    const int64_t count = width * height * channels;
+    if (count > kMaxFileSamples) return fail("image too large");
+    out.width = int32_t(width);
+    out.height = int32_t(height);
+    out.channels = channels;
+    out.maxValue = uint16_t(maxValue);
+    out.samples.assign(size_t(count), 0);
+    if (form == '2' || form == '3') {
+        for (int64_t i = 0; i < count; ++i) {
+            int64_t v = 0;
+            if (!readToken(data, at, token) || !parseNumber(token, v) || v > maxValue)
+                return fail("bad sample");
+            out.samples[size_t(i)] = uint16_t(v);
+        }
+    } else {
+        ++at;  // the single white space after the header
+        const int bytes = maxValue > 255 ? 2 : 1;
+        if (at > data.size() || data.size() - at < size_t(count * bytes)) return fail("truncated data");
+        const auto* p = reinterpret_cast<const uint8_t*>(data.data() + at);
+        for (int64_t i = 0; i < count; ++i) {
+            uint32_t v = bytes == 2 ? (uint32_t(p[2 * i]) << 8) | p[2 * i + 1] : p[i];
+            out.samples[size_t(i)] = uint16_t(std::min<uint32_t>(v, uint32_t(maxValue)));
+        }
+    }
+    return true;
+}
+
+uint32_t VirtualSheet::feedLength() const {
+    const double t = m_slant * kPi / 180.0;
+    return uint32_t(std::ceil(m_width * std::fabs(std::sin(t)) + m_length * std::cos(t)));
+}
+
+double VirtualSheet::atFeed(int side, double x, double y, int channel, double feedWidth) const {
+    const double t = m_slant * kPi / 180.0;
+    const double dx = x - feedWidth / 2;
+    const double dy = y - feedLength() / 2.0;
+    // The back is seen from the other face: mirror across the feed.
+    const double sx = side == 1 ? -dx : dx;
+    const double u = std::cos(t) * sx + std::sin(t) * dy + m_width / 2.0;
+    const double v = -std::sin(t) * sx + std::cos(t) * dy + m_length / 2.0;
+    if (u < 0 || v < 0 || u >= m_width || v >= m_length) return -1.0;
+    return onSheet(side, u, v, channel);
+}
+
+double VirtualSheet::onSheet(int side, double u, double v, int channel) const {
+    if (m_kind != Kind::Image) return generated(side, u, v, channel);
+    const Raster& r = m_images[side == 1 ? 1 : 0];
+    if (r.samples.empty()) return kPaper;
+    const int32_t px = std::min(r.width - 1, int32_t(u / kFileScale));
+    const int32_t py = std::min(r.height - 1, int32_t(v / kFileScale));
+    const int c = r.channels == 3 ? channel : 0;
+    const uint16_t s = r.samples[(size_t(py) * size_t(r.width) + size_t(px)) * size_t(r.channels) + size_t(c)];
+    return double(s) / r.maxValue;
+}
+
+double VirtualSheet::generated(int side, double u, double v, int channel) const {
+    switch (m_kind) {
+    case Kind::Blank: return kPaper;
+    case Kind::Card: {
+        static const double tint[3] = {0.62, 0.76, 0.90};
+        if (side == 0 && u > 200 && u < 1300 && v > 500 && v < 2100) return 0.25;  // photo
+        if (inkAt(u - 1500, v - 400, m_width - 1700.0, m_seed + uint32_t(side))) return kInk;
+        return side == 0 ? tint[channel] : kPaper;
+    }
+    case Kind::Text:
+    case Kind::Slanted:
+    case Kind::Long: {
+        const bool textBack = m_kind == Kind::Text;
+        if (side == 1 && !textBack) return kPaper;
+        const uint32_t seed = side == 0 ? m_seed : m_seed ^ 0x5A5A5A5Au;
+        if (side == 0 && v >= 1200 && v < 1440 && u >= 1200 && u < 4800) {
+            static const double heading[3] = {0.72, 0.18, 0.16};
+            return heading[channel];
+        }
+        return inkAt(u - 1200, v - 1800, m_width - 2400.0, seed) ? kInk : kPaper;
+    }
+    case Kind::Image: break;
+    }
+    return kPaper;
+}
+
+}  // namespace VirtualScanner

@@ -1,0 +1,57 @@
+// A sheet for the virtual scanner: its size, its slant on the feed and what each side looks
+// like. Sheets are generated (text-like pages, blank pages, slanted pages, cards, long pages)
+// or read from PNM files (P2, P3, P5, P6; taken as 300 dpi). Reflectance is 0..1.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace VirtualScanner {
+
+class VirtualSheet {
+public:
+    enum class Kind { Text, Blank, Slanted, Card, Long, Image };
+
+    // "gen:text", "gen:blank", "gen:slant", "gen:card", "gen:long" (optionally ":SEED"), a PNM
+    // file for the front (back blank), or "FRONT,BACK" with two files. Null and a message in
+    // *error for anything else.
+    static std::shared_ptr<VirtualSheet> Parse(const std::string& spec, std::string* error);
+    static std::shared_ptr<VirtualSheet> Generate(Kind kind, uint32_t seed = 1);
+
+    Kind kind() const { return m_kind; }
+    const std::string& name() const { return m_name; }
+    bool isCard() const { return m_kind == Kind::Card; }
+    // Size of the sheet itself, 1/1200 inch.
+    uint32_t width() const { return m_width; }
+    uint32_t length() const { return m_length; }
+    double slantDegrees() const { return m_slant; }
+    // Length it covers on the feed once slanted (its bounding box), 1/1200 inch.
+    uint32_t feedLength() const;
+    // Reflectance at a point of the feed: x across the feed from its left edge, y from the
+    // sheet's leading edge, both 1/1200 inch; feedWidth is the width of the feed, the sheet
+    // lies centred on it. Outside the sheet: a negative value.
+    double atFeed(int side, double x, double y, int channel, double feedWidth) const;
+
+private:
+    VirtualSheet() = default;
+    double onSheet(int side, double u, double v, int channel) const;
+    double generated(int side, double u, double v, int channel) const;
+
+    struct Raster {
+        int32_t width = 0, height = 0, channels = 0;
+        std::vector<uint16_t> samples;
+        uint16_t maxValue = 255;
+    };
+    static bool ReadPnm(const std::string& path, Raster& out, std::string* error);
+
+    Kind m_kind = Kind::Blank;
+    std::string m_name;
+    uint32_t m_width = 0, m_length = 0;
+    double m_slant = 0.0;
+    uint32_t m_seed = 1;
+    Raster m_images[2];
+};
+
+}  // namespace VirtualScanner
