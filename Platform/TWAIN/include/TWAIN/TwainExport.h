@@ -1,0 +1,3 @@
+#pragma once
+
+#define KD_TWAIN_EXPORT __attribute__((visibility("default")))
