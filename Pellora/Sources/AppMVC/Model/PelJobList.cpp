@@ -1,5 +1,7 @@
 #include "PelJobList.h"
 
+#include "PelArchive.h"
+
 namespace PelJobList {
 namespace {
 
@@ -57,6 +59,19 @@ PelJobListArray jobListFromDict(const QVariantMap& dict)
     for (int slot = 0; slot < PelJobListSettingMdl::kSlotCount; ++slot)
         list[static_cast<size_t>(slot)]->setJList_Num(slot);
     return list;
+}
+
+QByteArray jobListToData(const PelJobListArray& list)
+{
+    return PelArchive::encodeDictToData(jobListToDict(list));
+}
+
+std::optional<PelJobListArray> jobListFromData(const QByteArray& data)
+{
+    const auto dict = PelArchive::decodeDataToDict(data);
+    if (!dict)
+        return std::nullopt;
+    return jobListFromDict(*dict);
 }
 
 bool removeJob(PelJobListArray& list, int slot)

@@ -30,6 +30,11 @@ PelJobListArray factoryJobList();
 QVariantMap jobListToDict(const PelJobListArray& list);
 PelJobListArray jobListFromDict(const QVariantMap& dict);
 
+// The same, archived as a binary property list (the form kept under "MainJobJLMdlKey"
+// and "BackUpJobJLMdlKey"). Data that does not decode gives nothing.
+QByteArray jobListToData(const PelJobListArray& list);
+std::optional<PelJobListArray> jobListFromData(const QByteArray& data);
+
 // Removes the job of a user slot (2 to 11), moves the jobs behind it up with their numbers
 // lowered by one, and appends a blank job so the list keeps twelve slots. Returns false and
 // changes nothing for any other slot.

@@ -6,7 +6,6 @@
 #include <QDir>
 #include <QFileIconProvider>
 #include <QFileInfo>
-#include <QLocale>
 #include <QPrinterInfo>
 #include <QStandardPaths>
 
@@ -16,41 +15,6 @@ namespace {
 
 std::mutex sPrintInfoLock;
 std::optional<QVariantMap> sSharedPrintInfo;
-
-// The localization names that the locale tables of the models compare against.
-QString localeStrFromLanguageTag(const QString& tag)
-{
-    const QLocale locale(tag);
-    switch (locale.language()) {
-    case QLocale::Japanese: return QStringLiteral("Japanese");
-    case QLocale::English: return QStringLiteral("English");
-    case QLocale::Spanish: return QStringLiteral("Spanish");
-    case QLocale::French: return QStringLiteral("French");
-    case QLocale::German: return QStringLiteral("German");
-    case QLocale::Italian: return QStringLiteral("Italian");
-    case QLocale::Dutch: return QStringLiteral("Dutch");
-    case QLocale::Korean: return QStringLiteral("Korean");
-    case QLocale::Portuguese: return QStringLiteral("pt");
-    case QLocale::Russian: return QStringLiteral("ru");
-    case QLocale::Turkish: return QStringLiteral("tr");
-    case QLocale::Chinese:
-        return locale.script() == QLocale::TraditionalChineseScript ||
-                       locale.territory() == QLocale::Taiwan ||
-                       locale.territory() == QLocale::HongKong
-                   ? QStringLiteral("zh_TW")
-                   : QStringLiteral("zh_CN");
-    default:
-        return locale.name().section(u'_', 0, 0);
-    }
-}
-
-QString systemLocaleStr()
-{
-    const QStringList languages = QLocale::system().uiLanguages();
-    if (languages.isEmpty())
-        return QString();
-    return localeStrFromLanguageTag(languages.first());
-}
 
 QString systemPictureFolder()
 {
@@ -107,7 +71,7 @@ void resolve()
 PelModelEnv PelModelEnv::system()
 {
     PelModelEnv env;
-    env.currentLocaleStr = systemLocaleStr;
+    env.currentLocaleStr = pelSystemLocaleStr;
     env.defaultPictureFolder = systemPictureFolder;
     env.defaultPrinterName = [] { return QPrinterInfo::defaultPrinterName(); };
     env.sharedPrintInfoDict = []() -> std::optional<QVariantMap> {

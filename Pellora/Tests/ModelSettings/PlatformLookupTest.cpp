@@ -1,0 +1,127 @@
+// How the models find things on this platform: applications through their desktop
+// entries, the localization name the locale tables use, and integer-only formats.
+#include <gtest/gtest.h>
+
+#include "PelDesktopApps.h"
+#include "PelIntFormat.h"
+#include "PelJobListSettingMdl.h"
+#include "PelModelEnv.h"
+#include "PelPlatformBridge.h"
+
+#include <QDir>
+#include <QFile>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+namespace {
+
+class DesktopAppsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(home.isValid());
+        ASSERT_TRUE(system.isValid());
+        savedHome = qgetenv("XDG_DATA_HOME");
+        savedDirs = qgetenv("XDG_DATA_DIRS");
+        qputenv("XDG_DATA_HOME", home.path().toUtf8());
+        qputenv("XDG_DATA_DIRS", system.path().toUtf8());
+        QDir(home.path()).mkpath(QStringLiteral("applications/vendor"));
+        QDir(system.path()).mkpath(QStringLiteral("applications"));
+    }
+    void TearDown() override
+    {
+        qputenv("XDG_DATA_HOME", savedHome);
+        qputenv("XDG_DATA_DIRS", savedDirs);
+    }
+    QString write(const QTemporaryDir& root, const QString& relative, const QByteArray& text)
+    {
+        const QString path = QDir(root.path()).filePath(QStringLiteral("applications/") + relative);
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(text);
+        return path;
+    }
+
+    QTemporaryDir home;
+    QTemporaryDir system;
+    QByteArray savedHome;
+    QByteArray savedDirs;
+};
+
+TEST_F(DesktopAppsTest, FindsAnApplicationByNameOrId)
+{
+    const QString photos = write(system, QStringLiteral("org.example.Photos.desktop"),
+                                 "[Desktop Entry]\nType=Application\nName=iPhoto\nName[de]=Fotos\nExec=photos %F\n");
+    const QString viewer = write(home, QStringLiteral("vendor/viewer.desktop"),
+                                 "[Desktop Entry]\nType=Application\nName=Viewer\n");
+    EXPECT_EQ(PelDesktopApps::applicationPath(QStringLiteral("iPhoto")), photos);
+    EXPECT_EQ(PelDesktopApps::applicationPath(QStringLiteral("iphoto")), photos);
+    EXPECT_EQ(PelDesktopApps::applicationPath(QStringLiteral("org.example.Photos")), photos);
+    EXPECT_EQ(PelDesktopApps::applicationPath(QStringLiteral("vendor-viewer.desktop")), viewer);
+    EXPECT_EQ(PelDesktopApps::applicationPath(QStringLiteral("Fotos")), QString());
+    EXPECT_EQ(PelDesktopApps::applicationPath(QString()), QString());
+    EXPECT_EQ(PelDesktopApps::applicationPath(photos), photos);
+    EXPECT_EQ(PelDesktopApps::applicationPath(QStringLiteral("/nowhere/app")), QString());
+}
+
+TEST_F(DesktopAppsTest, HiddenEntriesAndLinksDoNotCount)
+{
+    write(system, QStringLiteral("photos.desktop"), "[Desktop Entry]\nType=Application\nName=iPhoto\n");
+    // The user's own entry of the same id hides the system one.
+    write(home, QStringLiteral("photos.desktop"), "[Desktop Entry]\nType=Application\nName=iPhoto\nHidden=true\n");
+    write(home, QStringLiteral("link.desktop"), "[Desktop Entry]\nType=Link\nName=Album\n");
+    EXPECT_EQ(PelDesktopApps::applicationPath(QStringLiteral("photos")), QString());
+    EXPECT_EQ(PelDesktopApps::applicationPath(QStringLiteral("Album")), QString());
+}
+
+TEST_F(DesktopAppsTest, DefaultMailHandlerFromMimeAppsList)
+{
+    const QString mail = write(system, QStringLiteral("mailer.desktop"), "[Desktop Entry]\nType=Application\nName=Mailer\n");
+    EXPECT_EQ(PelDesktopApps::defaultHandlerPath(QStringLiteral("x-scheme-handler/mailto")), QString());
+    QFile list(QDir(home.path()).filePath(QStringLiteral("applications/mimeapps.list")));
+    ASSERT_TRUE(list.open(QIODevice::WriteOnly));
+    list.write("[Added Associations]\nx-scheme-handler/mailto=other.desktop;\n"
+               "[Default Applications]\nx-scheme-handler/mailto=missing.desktop;mailer.desktop;\n");
+    list.close();
+    EXPECT_EQ(PelDesktopApps::defaultHandlerPath(QStringLiteral("x-scheme-handler/mailto")), mail);
+}
+
+TEST_F(DesktopAppsTest, FactoryPhotoJobUsesTheInstalledEntry)
+{
+    PelModelEnvScope scope(PelModelEnv{});  // the platform's own lookups
+    auto without = PelJobListSettingMdl::initWithJobIndex(4);
+    EXPECT_EQ(without->jList_FunctionType(), 0);
+    const QString photos = write(home, QStringLiteral("photos.desktop"),
+                                 "[Desktop Entry]\nType=Application\nName=iPhoto\n");
+    auto with = PelJobListSettingMdl::initWithJobIndex(4);
+    EXPECT_EQ(with->jList_FunctionType(), 3);
+    EXPECT_EQ(with->jList_FuncSettingMdl()->applicationName(), photos);
+}
+
+TEST(LocaleStrTest, LanguageTagsAndOlderNamesMapToTheTableNames)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"ja", "Japanese"},   {"ja_JP", "Japanese"},    {"Japanese", "Japanese"}, {"en", "English"},
+        {"en_GB.UTF-8", "English"}, {"English", "English"}, {"ko", "Korean"},     {"zh_CN", "zh_CN"},
+        {"zh-Hans", "zh_CN"}, {"zh_TW", "zh_TW"},       {"zh-Hant", "zh_TW"},     {"pt_BR", "pt"},
+        {"Portuguese", "pt"}, {"ru", "ru"},             {"tr_TR", "tr"},          {"de", "German"},
+        {"nl", "Dutch"},      {"sv", "sv"},             {"", ""},
+    };
+    for (const auto& [tag, expected] : cases)
+        EXPECT_EQ(pelLocaleStrFromLanguage(QLatin1String(tag)), QLatin1String(expected)) << tag;
+}
+
+TEST(IntFormatTest, FillsIntegerConversionsOnly)
+{
+    using PelIntFormat::format;
+    EXPECT_EQ(format(QStringLiteral("%04d-%02d-%d"), {7, 3, 12}), QStringLiteral("0007-03-12"));
+    EXPECT_EQ(format(QStringLiteral("%2$d/%1$d %%"), {1, 2}), QStringLiteral("2/1 %"));
+    EXPECT_EQ(format(QStringLiteral("%ld|%3d|%03d"), {5, 5, -5}), QStringLiteral("5|  5|-05"));
+    EXPECT_FALSE(format(QStringLiteral("%s"), {1}));
+    EXPECT_FALSE(format(QStringLiteral("%@"), {1}));
+    EXPECT_FALSE(format(QStringLiteral("%d %d"), {1}));
+    EXPECT_FALSE(format(QStringLiteral("%3$d"), {1, 2}));
+    EXPECT_FALSE(format(QStringLiteral("50%"), {}));
+}
+
+}  // namespace
