@@ -1,0 +1,12 @@
+#include "CDataSourcePreferences.h"
+
+#include "Foundation/PropertyList.h"
+#include "Foundation/UserDefaults.h"
+
+QString CDataSourcePreferences::FilePath() { return kd::UserDefaults::pathForIdentifier(kBundleIdentifier); }
+
+std::optional<QVariantMap> CDataSourcePreferences::Read() { return kd::PropertyList::readDictionary(FilePath()); }
+
+bool CDataSourcePreferences::Write(const QVariantMap& preferences) {
+    return kd::PropertyList::writeDictionary(FilePath(), preferences);
+}
