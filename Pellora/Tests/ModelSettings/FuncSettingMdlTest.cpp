@@ -15,6 +15,11 @@ struct LanguageCase {
     int ocrLanguage;
 };
 
+void PrintTo(const LanguageCase& c, std::ostream* os)
+{
+    *os << (*c.locale ? c.locale : "no language");
+}
+
 class FuncLanguageDefaultsTest : public FuncSettingMdlTest,
                                  public ::testing::WithParamInterface<LanguageCase> {};
 
@@ -124,6 +129,11 @@ struct PageCountCase {
     int stored;
 };
 
+void PrintTo(const PageCountCase& c, std::ostream* os)
+{
+    *os << c.given << " gives " << c.stored;
+}
+
 class FuncPageCountTest : public FuncSettingMdlTest,
                           public ::testing::WithParamInterface<PageCountCase> {};
 
@@ -157,6 +167,11 @@ struct NameCase {
     bool ext;
     const char* expected;
 };
+
+void PrintTo(const NameCase& c, std::ostream* os)
+{
+    *os << c.expected;
+}
 
 class FuncFileNameTest : public FuncSettingMdlTest,
                          public ::testing::WithParamInterface<NameCase> {};

@@ -33,6 +33,11 @@ struct NumCase {
     int expected;
 };
 
+void PrintTo(const NumCase& c, std::ostream* os)
+{
+    *os << "slot " << c.start << " given " << c.given;
+}
+
 class JobNumberTest : public JobListSettingMdlTest, public ::testing::WithParamInterface<NumCase> {};
 
 TEST_P(JobNumberTest, SetNumberTakesAListSlot)
@@ -74,6 +79,11 @@ struct FactoryCase {
     int formatSlot;  // -1: none checked
     int format;
 };
+
+void PrintTo(const FactoryCase& c, std::ostream* os)
+{
+    *os << "slot " << c.slot;
+}
 
 class FactoryJobTest : public JobListSettingMdlTest,
                        public ::testing::WithParamInterface<FactoryCase> {};

@@ -30,6 +30,11 @@ struct LimitCase {
     int expected;
 };
 
+void PrintTo(const LimitCase& c, std::ostream* os)
+{
+    *os << c.stored.typeName() << " " << c.stored.toString().toStdString();
+}
+
 class MailLimitTest : public PrefsSettingMdlTest, public ::testing::WithParamInterface<LimitCase> {};
 
 TEST_P(MailLimitTest, StoredLimitIsBroughtIntoRange)

@@ -310,6 +310,11 @@ struct BadValue {
     QVariant value;
 };
 
+void PrintTo(const BadValue& v, std::ostream* os)
+{
+    *os << v.name;
+}
+
 class ScanSettingBadValueTest : public ::testing::TestWithParam<BadValue> {};
 
 TEST_P(ScanSettingBadValueTest, KeepsTheDefault)
