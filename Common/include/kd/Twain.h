@@ -348,11 +348,6 @@ typedef TW_UINT16 (*DSENTRYPROC)(pTW_IDENTITY pOrigin, TW_UINT32 DG, TW_UINT16 D
 inline constexpr TW_UINT16 TWON_PROTOCOLMAJOR = 1;
 inline constexpr TW_UINT16 TWON_PROTOCOLMINOR = 9;
 
-inline constexpr TW_UINT16 TWLG_DAN = 0;
-inline constexpr TW_UINT16 TWLG_ENGLISH = 2;
-inline constexpr TW_UINT16 TWLG_FRENCH = 4;
-inline constexpr TW_UINT16 TWLG_GERMAN = 5;
-inline constexpr TW_UINT16 TWLG_JAPANESE = 11;
 inline constexpr TW_UINT16 TWLG_USA = 13;
 inline constexpr TW_UINT16 TWCY_USA = 1;
 inline constexpr TW_UINT16 TWCY_JAPAN = 81;

@@ -52,6 +52,11 @@ TW_UINT16 appCallback(pTW_IDENTITY origin, pTW_IDENTITY dest, TW_UINT32 dg, TW_U
         DSM_Entry(gCallbackApp, gCallbackSource, DG_IMAGE, DAT_IMAGEINFO, MSG_GET, &info);
     gRecord.nestedWidth = info.ImageWidth;
   }
+  if (msg == MSG_CLOSEDSREQ && gCallbackApp != nullptr) {
+    // A host that closes the source as soon as the user asks.
+    gRecord.nestedRc =
+        DSM_Entry(gCallbackApp, nullptr, DG_CONTROL, DAT_IDENTITY, MSG_CLOSEDS, gCallbackSource);
+  }
   return gCallbackResult;
 }
 
@@ -369,6 +374,27 @@ TEST_F(DataSourceManagerTest, CallbackRunsInsideTheSourcesCallAndMayReenter) {
   EXPECT_EQ(toSource(DG_CONTROL, FAKE_DAT_INVOKE, MSG_SET, &message), TWRC_SUCCESS);
   EXPECT_EQ(gRecord.calls, 2);
   EXPECT_EQ(gRecord.msg, MSG_DEVICEEVENT);
+}
+
+TEST_F(DataSourceManagerTest, HostMayCloseTheSourceFromInsideItsCallback) {
+  addBundle("A", "FakeSourceA");
+  ASSERT_EQ(openDSM(), TWRC_SUCCESS);
+  TW_CALLBACK callback{};
+  callback.CallBackProc = reinterpret_cast<TW_MEMREF>(&appCallback);
+  ASSERT_EQ(toManager(DAT_CALLBACK, MSG_REGISTER_CALLBACK, &callback), TWRC_SUCCESS);
+  ASSERT_EQ(openSource(), TWRC_SUCCESS);
+
+  TW_UINT16 message = MSG_CLOSEDSREQ;
+  EXPECT_EQ(toSource(DG_CONTROL, FAKE_DAT_INVOKE, MSG_SET, &message), TWRC_SUCCESS);
+  EXPECT_EQ(gRecord.calls, 1);
+  EXPECT_EQ(gRecord.nestedRc, TWRC_SUCCESS);
+  sourceOpen_ = false;
+
+  // Closed: nothing more reaches it, and the manager may close.
+  FakeProbe p{};
+  EXPECT_EQ(toSource(DG_CONTROL, FAKE_DAT_PROBE, MSG_GET, &p), TWRC_FAILURE);
+  EXPECT_EQ(toManager(DAT_PARENT, MSG_CLOSEDSM, nullptr), TWRC_SUCCESS);
+  dsmOpen_ = false;
 }
 
 TEST_F(DataSourceManagerTest, CallbackWithoutRegistrationFails) {
