@@ -1,0 +1,323 @@
+#include "Pipeline/CNormalFilter.h"
+
+#include <cstring>
+#include <new>
+
+#include "Pipeline/NormalFilterIntake.h"
+
+namespace Kdi::Ipvex {
+
+namespace {
+constexpr uint32_t kWholeBinarisation = 8;
+}
+
+CNormalFilter::CNormalFilter(const char* logPath) {
+    std::memset(&m_rawInfo, 0, sizeof m_rawInfo);
+    std::memset(&m_outInfo, 0, sizeof m_outInfo);
+    std::memset(m_normal, 0, sizeof m_normal);
+    std::memset(m_szOcrPath, 0, sizeof m_szOcrPath);
+    Kdi::KdiLogger::createLogger(logPath);
+}
+
+CNormalFilter::~CNormalFilter() { Kdi::KdiLogger::releaseLogger(); }
+
+int CNormalFilter::setInfo(CImg&, void* info) {
+    if (!info) return RTN_PAR;
+    m_ulSize = 0;
+    std::memset(&m_rawInfo, 0, sizeof m_rawInfo);
+    std::memset(&m_outInfo, 0, sizeof m_outInfo);
+    std::memset(m_normal, 0, sizeof m_normal);
+    m_bFolio = false;
+
+    const uint32_t size = *static_cast<const uint32_t*>(info);
+    if (isIntake1Size(size)) {
+        const auto* rec = static_cast<const tagNORMALFILTERINTAKE1*>(info);
+        const uint32_t own = rec->NormalFilterInfo.ulSize;
+        // The settings record must fit inside the record the caller sized.
+        if (!isNormalFilterInfoSize(own) || own > size - NORMALFILTERINTAKE1_HEAD) return RTN_PAR;
+        m_ulSize = NORMALFILTERINTAKE1_SIZE;
+        m_rawInfo = rec->RawImageInfo;
+        m_outInfo = rec->OutImageInfo;
+        std::memcpy(&m_normal[SIDE_FRONT], &rec->NormalFilterInfo, own);
+        return cehckInfoSEQError(SIDE_FRONT);
+    }
+    if (isIntake2Size(size)) {
+        const auto* rec = static_cast<const tagNORMALFILTERINTAKE2*>(info);
+        const uint32_t front = rec->FrontNormalFilterInfo.ulSize;
+        const uint32_t back = rec->BackNormalFilterInfo.ulSize;
+        if (!isNormalFilterInfoSize(front) || !isNormalFilterInfoSize(back)) return RTN_PAR;
+        m_ulSize = NORMALFILTERINTAKE2_SIZE;
+        m_rawInfo = rec->RawImageInfo;
+        m_outInfo = rec->OutImageInfo;
+        std::memcpy(&m_normal[SIDE_FRONT], &rec->FrontNormalFilterInfo, front);
+        std::memcpy(&m_normal[SIDE_BACK], &rec->BackNormalFilterInfo, back);
+        m_bFolio = rec->bFolio != 0;
+        int rc = cehckInfoSEQError(SIDE_FRONT);
+        return rc != RTN_OK ? rc : cehckInfoSEQError(SIDE_BACK);
+    }
+    return RTN_PAR;
+}
+
+void CNormalFilter::clear() {
+    for (auto& c : m_ctlRotate90x) c.clear();
+    m_ctlPutImageOnSide.clear();
+}
+
+int CNormalFilter::cehckInfoSEQError(tagSIDE side) {
+    const tagNORMALFILTERINFO& s = m_normal[side & 1];
+    if (!s.pGrayToBinaryInfo || s.pGrayToBinaryInfo->Method != kWholeBinarisation) return RTN_OK;
+    if (s.pEraseBackPageInfo) return RTN_COMBINATION;
+    if (s.pDetectColorOrGrayInfo) return RTN_OK;
+    if (s.pGRCInfo && s.pGRCInfo->ucBrightness != 0 && s.pGRCInfo->ucContrast != 0)
+        return RTN_COMBINATION;
+    return RTN_OK;
+}
+
+int CNormalFilter::execIP(CIPControllerBase& controller, CImg& image, void* info, int32_t state) {
+    return Kdi::Ipvex::execIP(controller, image, info, state);
+}
+
+int CNormalFilter::stepNotAvailable(const char* name, tagIMAGESTATE state) {
+    Kdi::KdiLogger::writeLog("%30s.IP[%d] not available", name, static_cast<int>(state));
+    return RTN_OK;
+}
+
+int CNormalFilter::setOcrPath(const char* path) {
+    if (!path) return -1;
+    const std::size_t n = std::strlen(path);
+    if (n >= kOcrPathSize) return -1;
+    std::memcpy(m_szOcrPath, path, n + 1);
+    return 0;
+}
+
+// ---- single-step entry points ----
+
+int CNormalFilter::DropOutColor(CImg&, tagDROPOUTCOLORINFO*) { return RTN_NOT_SUPPORTED; }
+int CNormalFilter::EmphasisColor(CImg&, tagEMPHASISCOLORINFO*) { return RTN_NOT_SUPPORTED; }
+int CNormalFilter::EraseBackPage(CImg&, tagERASEBACKPAGEINFO*) { return RTN_NOT_SUPPORTED; }
+int CNormalFilter::ColorToGray(CImg&) { return RTN_NOT_SUPPORTED; }
+int CNormalFilter::GRC(CImg&, tagGRCINFO*, ColorMode, bool, bool) { return RTN_NOT_SUPPORTED; }
+int CNormalFilter::EmphasisEdge(CImg&, tagEMPHASISEDGEINFO*) { return RTN_NOT_SUPPORTED; }
+int CNormalFilter::GrayToBinary(CImg&, tagGRAYTOBINARYINFO*) { return RTN_NOT_SUPPORTED; }
+int CNormalFilter::EPubFilter(CImg&, tagEPUBFILTERINFO*) { return RTN_NOT_SUPPORTED; }
+int CNormalFilter::BinIPFilter(CImg&, tagBINIPFILTERINFO*) { return RTN_NOT_SUPPORTED; }
+int CNormalFilter::Inverse(CImg&) { return RTN_NOT_SUPPORTED; }
+int CNormalFilter::TextImageDirection(CImg&, tagTEXTIMAGEDIRECTIONINFO*) { return RTN_NOT_SUPPORTED; }
+int CNormalFilter::IsBlankPage(CImg&, tagBLANKPAGEINFO*) { return RTN_NOT_SUPPORTED; }
+
+int CNormalFilter::Rotate90x(CImg& image, tagROTATE90XINFO* info) {
+    CIPController<CRotate90x>& c = m_ctlRotate90x[SIDE_FRONT];
+    if (!c.create()) return RTN_MEMORY;
+    c.setMode(IPMODE_WHOLE_PAGE);
+    c.setFirst(true);
+    return execIP(c, image, info, IMAGESTATE_WHOLE);
+}
+
+int CNormalFilter::PutImageOnSide(CImg& out, CImg& left, CImg& right) {
+    if (!m_ctlPutImageOnSide.create()) return RTN_MEMORY;
+    m_ctlPutImageOnSide.setMode(IPMODE_STREAM);
+    m_ctlPutImageOnSide.setFirst(true);
+    tagPUTIMAGEONSIDEINFO rec{PUTIMAGEONSIDEINFO_SIZE, 1, &right, 1, nullptr, nullptr};
+    int rc = execIP(m_ctlPutImageOnSide, left, &rec, IMAGESTATE_WHOLE);
+    if (rc == RTN_OK) out.attachImg(left);
+    return rc;
+}
+
+// ---- chains ----
+
+int CNormalFilter::execNormalFilter(CImg& image, tagSIDE side, tagIMAGESTATE state) {
+    using Exec = int (CNormalFilter::*)(CImg&, tagSIDE, tagIMAGESTATE);
+    static constexpr Exec kOrder[] = {
+        &CNormalFilter::execDetectColorOrGray, &CNormalFilter::execResolutionConvertNormal,
+        &CNormalFilter::execResolutionConvertWithReduceMoire, &CNormalFilter::execEraseBackPage,
+        &CNormalFilter::execDropOutColor, &CNormalFilter::execEmphasisColor,
+        &CNormalFilter::execColorToGray, &CNormalFilter::execGRC,
+        &CNormalFilter::execEmphasisEdge, &CNormalFilter::execSkewCorrection,
+        &CNormalFilter::execAutoSize, &CNormalFilter::execTextImageDirection,
+        &CNormalFilter::execRotate90x, &CNormalFilter::execIsBlankPage,
+        &CNormalFilter::execGrayToBinary, &CNormalFilter::execInverse,
+    };
+    for (Exec step : kOrder) {
+        int rc = (this->*step)(image, side, state);
+        if (rc != RTN_OK) return rc;
+    }
+    return RTN_OK;
+}
+
+int CNormalFilter::execNormalFilter(CImg& front, CImg& back, tagIMAGESTATE state) {
+    if (!m_bFolio) {
+        int rc = execNormalFilter(front, SIDE_FRONT, state);
+        return rc != RTN_OK ? rc : execNormalFilter(back, SIDE_BACK, state);
+    }
+    tagNORMALFILTERINFO& f = m_normal[SIDE_FRONT];
+    tagNORMALFILTERINFO& b = m_normal[SIDE_BACK];
+    tagROTATE90XINFO* frontTurn = f.pRotate90xInfo;
+    tagROTATE90XINFO* backTurn = b.pRotate90xInfo;
+    tagTEXTIMAGEDIRECTIONINFO* backText = b.pTextImageDirectionInfo;
+    f.pRotate90xInfo = nullptr;
+    b.pRotate90xInfo = nullptr;
+    b.pTextImageDirectionInfo = nullptr;
+    int rc = execNormalFilter(front, SIDE_FRONT, state);
+    if (rc == RTN_OK) rc = execNormalFilter(back, SIDE_BACK, state);
+    if (rc == RTN_OK) rc = execPutImageOnSide(front, back, state, nullptr, nullptr);
+    f.pRotate90xInfo = frontTurn;
+    b.pRotate90xInfo = backTurn;
+    b.pTextImageDirectionInfo = backText;
+    if (rc != RTN_OK) return rc;
+    m_bFolio = false;
+    rc = execRotate90x(front, SIDE_FRONT, state);
+    m_bFolio = true;
+    if (rc != RTN_OK) return rc;
+    // A joined folio page is not judged blank.
+    if (f.pBlankPageInfo || b.pBlankPageInfo) return RTN_PAR;
+    return RTN_OK;
+}
+
+// ---- model steps the generic chain does not have ----
+
+int CNormalFilter::execDetectColorOrGray(CImg&, tagSIDE, tagIMAGESTATE) { return RTN_NOT_SUPPORTED; }
+int CNormalFilter::execResolutionConvertNormal(CImg&, tagSIDE, tagIMAGESTATE) { return RTN_NOT_SUPPORTED; }
+int CNormalFilter::execResolutionConvertWithReduceMoire(CImg&, tagSIDE, tagIMAGESTATE) {
+    return RTN_NOT_SUPPORTED;
+}
+int CNormalFilter::execSkewCorrection(CImg&, tagSIDE, tagIMAGESTATE) { return RTN_NOT_SUPPORTED; }
+int CNormalFilter::execAutoSize(CImg&, tagSIDE, tagIMAGESTATE) { return RTN_NOT_SUPPORTED; }
+
+// ---- generic steps ----
+
+int CNormalFilter::execDropOutColor(CImg&, tagSIDE side, tagIMAGESTATE state) {
+    if (!m_normal[side & 1].pDropOutColorInfo) return RTN_OK;
+    return stepNotAvailable("DropOutColor", state);
+}
+
+int CNormalFilter::execEmphasisColor(CImg&, tagSIDE side, tagIMAGESTATE state) {
+    if (!m_normal[side & 1].pEmphasisColorInfo) return RTN_OK;
+    return stepNotAvailable("EmphasisColor", state);
+}
+
+int CNormalFilter::execEraseBackPage(CImg&, tagSIDE side, tagIMAGESTATE state) {
+    if (!m_normal[side & 1].pEraseBackPageInfo) return RTN_OK;
+    return stepNotAvailable("EraseBackPage", state);
+}
+
+int CNormalFilter::execColorToGray(CImg& image, tagSIDE, tagIMAGESTATE state) {
+    if (image.isNull() || image.getSpp() != 3 || m_outInfo.lSpp != 1) return RTN_OK;
+    return stepNotAvailable("ColorToGray", state);
+}
+
+int CNormalFilter::execGRC(CImg&, tagSIDE side, tagIMAGESTATE state) {
+    const tagNORMALFILTERINFO& s = m_normal[side & 1];
+    if (!s.pGRCInfo) return RTN_OK;
+    // Bi-level output needs the binarisation record to choose the tone mode.
+    if (m_outInfo.lSpp != 3 && m_outInfo.lBps != 8 && !s.pGrayToBinaryInfo) return RTN_PAR;
+    return stepNotAvailable("GRC", state);
+}
+
+int CNormalFilter::execGRCFolio(CImg& image, tagIMAGESTATE state) {
+    if (image.isNull()) return RTN_OK;
+    Kdi::tagIMAGEINFO* d = image;
+    const int32_t xpos = d->lXpos, width = d->lWidth;
+    d->lWidth = width / 2;
+    int rc = execGRC(image, SIDE_FRONT, state);
+    d = image;
+    d->lXpos = xpos;
+    d->lWidth = width;
+    if (rc != RTN_OK) return rc;
+    d->lXpos = width / 2;
+    d->lWidth = width / 2;
+    rc = execGRC(image, SIDE_BACK, state);
+    d = image;
+    d->lXpos = xpos;
+    d->lWidth = width;
+    return rc;
+}
+
+int CNormalFilter::execEmphasisEdge(CImg&, tagSIDE side, tagIMAGESTATE state) {
+    if (!m_normal[side & 1].pEmphasisEdgeInfo) return RTN_OK;
+    return stepNotAvailable("EmphasisEdge", state);
+}
+
+int CNormalFilter::execGrayToBinary(CImg&, tagSIDE side, tagIMAGESTATE state) {
+    if (!m_normal[side & 1].pGrayToBinaryInfo) return RTN_OK;
+    return stepNotAvailable("GrayToBinary", state);
+}
+
+int CNormalFilter::execEPubFilter(CImg&, tagSIDE side, tagIMAGESTATE state) {
+    if (!m_normal[side & 1].pEPubFilterInfo) return RTN_OK;
+    return stepNotAvailable("EPubFilter", state);
+}
+
+int CNormalFilter::execBinIPFilter(CImg&, tagSIDE side, tagIMAGESTATE state) {
+    if (!m_normal[side & 1].pBinIPFilterInfo) return RTN_OK;
+    return stepNotAvailable("BinIPFilter", state);
+}
+
+int CNormalFilter::execInverse(CImg&, tagSIDE side, tagIMAGESTATE state) {
+    if (!m_normal[side & 1].bInverse) return RTN_OK;
+    return stepNotAvailable("Inverse", state);
+}
+
+int CNormalFilter::execPutImageOnSide(CImg& front, CImg& back, tagIMAGESTATE state, void* fillA,
+                                      void* fillB) {
+    if (!m_bFolio) return RTN_OK;
+    if (!m_ctlPutImageOnSide.create()) return RTN_MEMORY;
+    m_ctlPutImageOnSide.setMode(IPMODE_STREAM);
+    tagPUTIMAGEONSIDEINFO rec{PUTIMAGEONSIDEINFO_SIZE, 1, nullptr, 0, nullptr, nullptr};
+    CImg* processed;
+    if (!front.isNull()) {
+        rec.pImage = &back;
+        rec.bRight = 1;
+        rec.pFillLeft = static_cast<CIPBase*>(fillA);
+        rec.pFillRight = static_cast<CIPBase*>(fillB);
+        processed = &front;
+    } else {
+        rec.pImage = &front;
+        rec.bRight = 0;
+        rec.pFillLeft = static_cast<CIPBase*>(fillB);
+        rec.pFillRight = static_cast<CIPBase*>(fillA);
+        processed = &back;
+    }
+    int rc = execIP(m_ctlPutImageOnSide, *processed, &rec, state);
+    if (rc == RTN_OK) {
+        rec.pImage->deleteImg();
+        // The joined page travels on in the front image.
+        if (processed != &front) front.attachImg(*processed);
+    }
+    return rc;
+}
+
+int CNormalFilter::execTextImageDirection(CImg&, tagSIDE side, tagIMAGESTATE state) {
+    tagTEXTIMAGEDIRECTIONINFO* rec = m_normal[side & 1].pTextImageDirectionInfo;
+    if (!rec) return RTN_OK;
+    // No direction is found without the detection step: the result reads "upright".
+    rec->nDeg = 0;
+    rec->dRad = 0.0;
+    return stepNotAvailable("TextImageDirection", state);
+}
+
+int CNormalFilter::execRotate90x(CImg& image, tagSIDE side, tagIMAGESTATE state) {
+    const tagNORMALFILTERINFO& s = m_normal[side & 1];
+    int32_t angle = s.pTextImageDirectionInfo ? 360 - s.pTextImageDirectionInfo->nDeg : 0;
+    if (!s.pRotate90xInfo) {
+        if (angle == 0) return RTN_OK;
+    } else if (side == SIDE_FRONT) {
+        angle += s.pRotate90xInfo->lDegree;
+    } else {
+        angle = angle - s.pRotate90xInfo->lDegree + 360;
+    }
+    CIPController<CRotate90x>& c = m_ctlRotate90x[side & 1];
+    if (!c.create()) return RTN_MEMORY;
+    c.setMode(IPMODE_WHOLE_PAGE);
+    tagROTATE90XINFO rec{sizeof(tagROTATE90XINFO), angle};
+    return execIP(c, image, &rec, state);
+}
+
+int CNormalFilter::execIsBlankPage(CImg&, tagSIDE side, tagIMAGESTATE state) {
+    tagBLANKPAGEINFO* rec = m_normal[side & 1].pBlankPageInfo;
+    if (!rec) return RTN_OK;
+    if (rec->ulSize != sizeof(tagBLANKPAGEINFO)) return RTN_PAR;
+    rec->bBlankPage = 0;
+    return stepNotAvailable("IsBlankPage", state);
+}
+
+}  // namespace Kdi::Ipvex

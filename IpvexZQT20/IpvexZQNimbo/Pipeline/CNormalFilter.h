@@ -1,0 +1,137 @@
+// The generic post-processing chain shared by every scanner model: colour drop-out and
+// emphasis, back-page erasure, colour to grey, tone, edge emphasis, text direction, quarter
+// turns, blank-page detection, binarisation, its bi-level filters, inversion, and the
+// side-by-side page of a folio scan. It is itself a step, but abstract: a model pipeline
+// derives from it, supplies the steps that need model knowledge and sets the order.
+//
+// Each exec operation switches its step on or off from the working settings of one side,
+// creates the step on first use and runs it through that side's controller.
+//
+// Steps whose implementations this build does not carry yet (colour, tone, edge, text
+// direction, blank page, binarisation and its filters, inversion) keep their place in the
+// order: the chain still applies its own checks for them (record sizes, combinations) and
+// then passes the image on unchanged, reporting no result (a text direction of 0, a page
+// that is not blank). Their single-step entry points answer 1.
+#pragma once
+
+#include <cstdint>
+
+#include "Core/CIPBase.h"
+#include "Core/CIPController.h"
+#include "IpvexExport.h"
+#include "Log/KdiLogger.h"
+#include "Pipeline/NormalFilterInfo.h"
+#include "Rotation/CPutImageOnSide.h"
+#include "Rotation/CRotate90x.h"
+
+namespace Kdi::Ipvex {
+
+// Tone step colour modes.
+enum ColorMode : int32_t {
+    COLORMODE_BILEVEL = 0,
+    COLORMODE_GRAY = 1,
+    COLORMODE_COLOR = 2,
+};
+
+class IPVEX_EXPORT CNormalFilter : public CIPBase {
+public:
+    using tagIMAGESTATE = Kdi::Ipvex::tagIMAGESTATE;
+    using tagSIDE = Kdi::Ipvex::tagSIDE;
+
+    static constexpr std::size_t kOcrPathSize = 1024;
+
+    // Switches the diagnostic log on when `logPath` exists (see KdiLogger).
+    explicit CNormalFilter(const char* logPath = Kdi::KdiLogger::kDefaultPath);
+    ~CNormalFilter() override;
+
+    // Takes the intake record (single- or two-sided form): 2 for a null or unacceptable
+    // record, 5 for settings that cannot be combined, else 0.
+    int setInfo(CImg& image, void* info) override;
+    int setInfoFirst(CImg& image, void* info) override { return setInfo(image, info); }
+    int setInfoMiddle(CImg& image, void* info) override { return setInfo(image, info); }
+    int setInfoLast(CImg& image, void* info) override { return setInfo(image, info); }
+
+    // Destroys every step object and empties every queue.
+    virtual void clear();
+    // 5 when whole-page binarisation is combined with back-page erasure, or with a computed
+    // tone curve and no colour detection; else 0.
+    virtual int cehckInfoSEQError(tagSIDE side);
+
+    // Single steps on a whole page through the front controllers.
+    virtual int DropOutColor(CImg& image, tagDROPOUTCOLORINFO* info);
+    virtual int EmphasisColor(CImg& image, tagEMPHASISCOLORINFO* info);
+    virtual int EraseBackPage(CImg& image, tagERASEBACKPAGEINFO* info);
+    virtual int ColorToGray(CImg& image);
+    virtual int GRC(CImg& image, tagGRCINFO* info, ColorMode mode, bool errorDiffusion, bool photo);
+    virtual int EmphasisEdge(CImg& image, tagEMPHASISEDGEINFO* info);
+    virtual int GrayToBinary(CImg& image, tagGRAYTOBINARYINFO* info);
+    virtual int EPubFilter(CImg& image, tagEPUBFILTERINFO* info);
+    virtual int BinIPFilter(CImg& image, tagBINIPFILTERINFO* info);
+    virtual int Inverse(CImg& image);
+    // Places `right` to the right of `left`; on success `out` takes the joined page and
+    // `right` keeps its image.
+    virtual int PutImageOnSide(CImg& out, CImg& left, CImg& right);
+    virtual int TextImageDirection(CImg& image, tagTEXTIMAGEDIRECTIONINFO* info);
+    virtual int Rotate90x(CImg& image, tagROTATE90XINFO* info);
+    virtual int IsBlankPage(CImg& image, tagBLANKPAGEINFO* info);
+
+    // The chain of one side, and of both sides (folio pages joined).
+    virtual int execNormalFilter(CImg& image, tagSIDE side, tagIMAGESTATE state);
+    virtual int execNormalFilter(CImg& front, CImg& back, tagIMAGESTATE state);
+
+    // Model steps: the generic chain has none and answers 1.
+    virtual int execDetectColorOrGray(CImg& image, tagSIDE side, tagIMAGESTATE state);
+    virtual int execResolutionConvertNormal(CImg& image, tagSIDE side, tagIMAGESTATE state);
+    virtual int execResolutionConvertWithReduceMoire(CImg& image, tagSIDE side, tagIMAGESTATE state);
+    // Generic steps.
+    virtual int execDropOutColor(CImg& image, tagSIDE side, tagIMAGESTATE state);
+    virtual int execEmphasisColor(CImg& image, tagSIDE side, tagIMAGESTATE state);
+    virtual int execEraseBackPage(CImg& image, tagSIDE side, tagIMAGESTATE state);
+    virtual int execColorToGray(CImg& image, tagSIDE side, tagIMAGESTATE state);
+    virtual int execGRC(CImg& image, tagSIDE side, tagIMAGESTATE state);
+    // Tone of a joined folio page: the front curve on the left half, the back on the right.
+    virtual int execGRCFolio(CImg& image, tagIMAGESTATE state);
+    virtual int execEmphasisEdge(CImg& image, tagSIDE side, tagIMAGESTATE state);
+    virtual int execSkewCorrection(CImg& image, tagSIDE side, tagIMAGESTATE state);
+    virtual int execAutoSize(CImg& image, tagSIDE side, tagIMAGESTATE state);
+    virtual int execGrayToBinary(CImg& image, tagSIDE side, tagIMAGESTATE state);
+    virtual int execEPubFilter(CImg& image, tagSIDE side, tagIMAGESTATE state);
+    virtual int execBinIPFilter(CImg& image, tagSIDE side, tagIMAGESTATE state);
+    virtual int execInverse(CImg& image, tagSIDE side, tagIMAGESTATE state);
+    // With the folio flag: joins back to the right of front (or places back alone when front
+    // is empty); fillA and fillB are the platen fill sources of the left and right parts.
+    virtual int execPutImageOnSide(CImg& front, CImg& back, tagIMAGESTATE state, void* fillA,
+                                   void* fillB);
+    virtual int execTextImageDirection(CImg& image, tagSIDE side, tagIMAGESTATE state);
+    virtual int execRotate90x(CImg& image, tagSIDE side, tagIMAGESTATE state);
+    virtual int execIsBlankPage(CImg& image, tagSIDE side, tagIMAGESTATE state);
+
+    // -1 for null or a path that does not fit the buffer; else stores it and answers 0.
+    int setOcrPath(const char* path);
+    const char* ocrPath() const { return m_szOcrPath; }
+
+    // One controller call with logging (see Kdi::Ipvex::execIP).
+    int execIP(CIPControllerBase& controller, CImg& image, void* info, int32_t state);
+
+    // The working settings taken by setInfo.
+    const tagNORMALFILTERINFO& normalInfo(tagSIDE side) const { return m_normal[side & 1]; }
+    const Kdi::tagIMAGEINFO& outInfo() const { return m_outInfo; }
+    bool folio() const { return m_bFolio; }
+
+protected:
+    // A switched-on step that this build does not carry: logged, image unchanged.
+    int stepNotAvailable(const char* name, tagIMAGESTATE state);
+
+    uint32_t m_ulSize = 0;
+    Kdi::tagIMAGEINFO m_rawInfo;
+    Kdi::tagIMAGEINFO m_outInfo;
+    tagNORMALFILTERINFO m_normal[2];
+    bool m_bFolio = false;
+
+    CIPController<CRotate90x> m_ctlRotate90x[2];
+    CIPController<CPutImageOnSide> m_ctlPutImageOnSide;
+
+    char m_szOcrPath[kOcrPathSize];
+};
+
+}  // namespace Kdi::Ipvex
