@@ -135,17 +135,19 @@ struct BundleRegistry {
     }
 
     static QString defaultMainPath() {
-        const QFileInfo exe(QStringLiteral("/proc/self/exe"));
-        const QString program = exe.canonicalFilePath();
-        if (program.isEmpty()) return {};
-        const QFileInfo programInfo(program);
-        const QDir binDir = programInfo.absoluteDir();
-        const QString shared = binDir.absoluteFilePath(QStringLiteral("../share/") + programInfo.fileName());
-        if (QFileInfo(shared + QStringLiteral("/Info.plist")).exists()) return shared;
-        if (QFileInfo(binDir.absoluteFilePath(QStringLiteral("Info.plist"))).exists()) return binDir.absolutePath();
-        return {};
+        return Bundle::bundlePathForProgram(QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath());
     }
 };
+
+QString Bundle::bundlePathForProgram(const QString& program) {
+    if (program.isEmpty()) return {};
+    const QFileInfo programInfo(program);
+    const QDir binDir = programInfo.absoluteDir();
+    const QString shared = QDir::cleanPath(binDir.absoluteFilePath(QStringLiteral("../share/") + programInfo.fileName()));
+    if (QFileInfo(shared + QStringLiteral("/Info.plist")).isFile()) return shared;
+    if (QFileInfo(binDir.absoluteFilePath(QStringLiteral("Info.plist"))).isFile()) return binDir.absolutePath();
+    return {};
+}
 
 Bundle::Bundle(const QString& path) : d(new Private) { d->path = path; }
 Bundle::~Bundle() { delete d; }

@@ -180,6 +180,18 @@ void runEventLoopFor(double seconds) {
     loop.exec();
 }
 
+bool runEventLoopUntil(const std::function<bool()>& done, double timeoutSeconds, double stepSeconds) {
+    using namespace std::chrono;
+    // Clamped so the deadline cannot overflow; ten million seconds is "never" here.
+    const double bounded = timeoutSeconds < 1.0e7 ? timeoutSeconds : 1.0e7;
+    const auto deadline = steady_clock::now() + duration_cast<steady_clock::duration>(duration<double>(bounded));
+    for (;;) {
+        if (done()) return true;
+        if (timeoutSeconds >= 0 && steady_clock::now() >= deadline) return false;
+        runEventLoopFor(stepSeconds);
+    }
+}
+
 bool isModalSessionActive() { return detail::gModalDepth > 0; }
 int modalDepth() { return detail::gModalDepth; }
 

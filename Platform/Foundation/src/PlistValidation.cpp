@@ -1,5 +1,7 @@
 #include "PlistValidation.h"
 
+#include <QDateTime>
+#include <QRegularExpression>
 #include <QXmlStreamReader>
 #include <cstdint>
 #include <vector>
@@ -21,6 +23,36 @@ bool isValueElement(QStringView name) {
     return false;
 }
 
+constexpr int kMaxDepth = 256;
+
+bool isLeaf(QStringView name) { return name != QLatin1String("dict") && name != QLatin1String("array"); }
+
+// The text of a leaf element must be what the element promises; the parser itself reads
+// "abc" as the integer 0 and a broken date as the epoch.
+bool leafTextValid(QStringView name, const QString& text) {
+    const QString t = text.trimmed();
+    if (name == QLatin1String("integer")) {
+        static const QRegularExpression re(QStringLiteral("^[+-]?(0[xX][0-9a-fA-F]+|[0-9]+)$"));
+        return re.match(t).hasMatch();
+    }
+    if (name == QLatin1String("real")) {
+        static const QRegularExpression re(
+            QStringLiteral("^([+-]?([0-9]+\\.?[0-9]*|\\.[0-9]+)([eE][+-]?[0-9]+)?|[+-]?(nan|inf|infinity))$"),
+            QRegularExpression::CaseInsensitiveOption);
+        return re.match(t).hasMatch();
+    }
+    if (name == QLatin1String("date")) {
+        static const QRegularExpression re(QStringLiteral("^\\d{4}-\\d{2}-\\d{2}T\\d{2}:\\d{2}:\\d{2}Z$"));
+        return re.match(t).hasMatch() && QDateTime::fromString(t, Qt::ISODate).isValid();
+    }
+    if (name == QLatin1String("data")) {
+        static const QRegularExpression re(QStringLiteral("^[A-Za-z0-9+/=\\s]*$"));
+        return re.match(text).hasMatch();
+    }
+    if (name == QLatin1String("true") || name == QLatin1String("false")) return t.isEmpty();
+    return true;  // string and key: any text
+}
+
 uint64_t readBigEndian(const unsigned char* p, int size) {
     uint64_t v = 0;
     for (int i = 0; i < size; ++i) v = (v << 8) | p[i];
@@ -35,7 +67,6 @@ bool validateXml(const QByteArray& data, QString* error) {
     struct Frame {
         QString name;
         bool expectKey = true;
-        bool keyPending = false;
     };
     std::vector<Frame> stack;
     bool sawRootValue = false;
@@ -56,7 +87,6 @@ bool validateXml(const QByteArray& data, QString* error) {
                         return fail(error, isKey ? QStringLiteral("dictionary key without a value")
                                                  : QStringLiteral("dictionary value without a key"));
                     parent.expectKey = !isKey;
-                    parent.keyPending = isKey;
                 } else if (parent.name == QLatin1String("plist")) {
                     if (isKey || sawRootValue) return fail(error, QStringLiteral("unexpected element in <plist>"));
                     sawRootValue = true;
@@ -69,6 +99,16 @@ bool validateXml(const QByteArray& data, QString* error) {
                 if (isKey || sawRootValue) return fail(error, QStringLiteral("unexpected root element"));
                 sawRootValue = true;
             }
+            if (isLeaf(name)) {
+                // Reads up to and including the end tag; nested elements are an error.
+                const QString element = name.toString();
+                const QString text = xml.readElementText(QXmlStreamReader::ErrorOnUnexpectedElement);
+                if (xml.hasError()) break;
+                if (!leafTextValid(element, text))
+                    return fail(error, QStringLiteral("bad <%1> value at line %2").arg(element).arg(xml.lineNumber()));
+                break;
+            }
+            if (stack.size() > kMaxDepth) return fail(error, QStringLiteral("property list nested too deeply"));
             stack.push_back({name.toString()});
             break;
         }
@@ -96,30 +136,42 @@ bool validateBinary(const QByteArray& data, QString* error) {
     if (size < kHeader + kTrailer) return fail(error, QStringLiteral("binary property list too short"));
     const unsigned char* trailer = p + size - kTrailer;
     const int offsetSize = trailer[6];
+    const int refSize = trailer[7];
     const uint64_t objectCount = readBigEndian(trailer + 8, 8);
+    const uint64_t topObject = readBigEndian(trailer + 16, 8);
     const uint64_t tableOffset = readBigEndian(trailer + 24, 8);
-    if (offsetSize < 1 || offsetSize > 8 || trailer[7] < 1 || trailer[7] > 8)
+    if (offsetSize < 1 || offsetSize > 8 || refSize < 1 || refSize > 8)
         return fail(error, QStringLiteral("bad binary property list trailer"));
     const uint64_t tableEnd = size - kTrailer;
-    if (tableOffset < kHeader || tableOffset > tableEnd || objectCount > (tableEnd - tableOffset) / offsetSize)
+    if (tableOffset < kHeader || tableOffset > tableEnd || objectCount > (tableEnd - tableOffset) / offsetSize ||
+        topObject >= objectCount)
         return fail(error, QStringLiteral("binary property list offset table out of bounds"));
+
+    auto objectOffset = [&](uint64_t index) { return readBigEndian(p + tableOffset + index * offsetSize, offsetSize); };
+
+    // Reads an object's element count (the low nibble, or a following integer object);
+    // false when it runs out of bounds.
+    auto readCount = [&](uint64_t offset, uint64_t& count, uint64_t& start) {
+        count = p[offset] & 0x0F;
+        start = offset + 1;
+        if (count != 0x0F) return true;
+        if (start >= tableOffset || (p[start] >> 4) != 0x1) return false;
+        const int lengthBytes = 1 << (p[start] & 0x0F);
+        if (lengthBytes > 8 || start + 1 + lengthBytes > tableOffset) return false;
+        count = readBigEndian(p + start + 1, lengthBytes);
+        start += 1 + lengthBytes;
+        return true;
+    };
+
+    // Strings: in bounds and free of NUL characters.
     for (uint64_t i = 0; i < objectCount; ++i) {
-        const uint64_t offset = readBigEndian(p + tableOffset + i * offsetSize, offsetSize);
+        const uint64_t offset = objectOffset(i);
         if (offset < kHeader || offset >= tableOffset)
             return fail(error, QStringLiteral("binary property list object out of bounds"));
         const unsigned kind = p[offset] >> 4;
-        if (kind != 0x5 && kind != 0x6) continue;  // only strings can smuggle a NUL
-        uint64_t count = p[offset] & 0x0F;
-        uint64_t start = offset + 1;
-        if (count == 0x0F) {
-            if (start >= tableOffset || (p[start] >> 4) != 0x1)
-                return fail(error, QStringLiteral("bad string length in binary property list"));
-            const int lengthBytes = 1 << (p[start] & 0x0F);
-            if (lengthBytes > 8 || start + 1 + lengthBytes > tableOffset)
-                return fail(error, QStringLiteral("bad string length in binary property list"));
-            count = readBigEndian(p + start + 1, lengthBytes);
-            start += 1 + lengthBytes;
-        }
+        if (kind != 0x5 && kind != 0x6) continue;
+        uint64_t count = 0, start = 0;
+        if (!readCount(offset, count, start)) return fail(error, QStringLiteral("bad string length in binary property list"));
         const uint64_t unit = kind == 0x6 ? 2 : 1;
         if (count > (tableOffset - start) / unit)
             return fail(error, QStringLiteral("string out of bounds in binary property list"));
@@ -127,6 +179,48 @@ bool validateBinary(const QByteArray& data, QString* error) {
             const bool zero = unit == 1 ? p[start + c] == 0 : (p[start + 2 * c] == 0 && p[start + 2 * c + 1] == 0);
             if (zero) return fail(error, QStringLiteral("string with a NUL character in binary property list"));
         }
+    }
+
+    // Containers: references in range, no cycles, bounded depth. Depth-first from the top
+    // object with an explicit stack; each object is expanded once.
+    enum : unsigned char { Unseen, Open, Closed };
+    std::vector<unsigned char> state(static_cast<size_t>(objectCount), Unseen);
+    struct Visit {
+        uint64_t index;
+        uint64_t next;   // next reference to follow
+        uint64_t refs;   // number of references
+        uint64_t start;  // where the references begin
+    };
+    std::vector<Visit> path;
+    auto enter = [&](uint64_t index) -> bool {
+        const uint64_t offset = objectOffset(index);
+        const unsigned kind = p[offset] >> 4;
+        uint64_t refs = 0, start = offset + 1;
+        if (kind == 0xA || kind == 0xC || kind == 0xD) {
+            uint64_t count = 0;
+            if (!readCount(offset, count, start)) return fail(error, QStringLiteral("bad container size in binary property list"));
+            refs = kind == 0xD ? count * 2 : count;
+            if (count > (tableOffset - start) / refSize / (kind == 0xD ? 2 : 1))
+                return fail(error, QStringLiteral("container out of bounds in binary property list"));
+        }
+        if (path.size() >= static_cast<size_t>(kMaxDepth)) return fail(error, QStringLiteral("property list nested too deeply"));
+        state[index] = Open;
+        path.push_back({index, 0, refs, start});
+        return true;
+    };
+    if (!enter(topObject)) return false;
+    while (!path.empty()) {
+        Visit& v = path.back();
+        if (v.next == v.refs) {
+            state[v.index] = Closed;
+            path.pop_back();
+            continue;
+        }
+        const uint64_t ref = readBigEndian(p + v.start + v.next * refSize, refSize);
+        ++v.next;
+        if (ref >= objectCount) return fail(error, QStringLiteral("reference out of range in binary property list"));
+        if (state[ref] == Open) return fail(error, QStringLiteral("reference cycle in binary property list"));
+        if (state[ref] == Unseen && !enter(ref)) return false;
     }
     return true;
 }

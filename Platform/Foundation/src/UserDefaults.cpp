@@ -1,5 +1,6 @@
 #include "Foundation/UserDefaults.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QLoggingCategory>
@@ -69,7 +70,12 @@ struct UserDefaults::Private {
     }
 };
 
-UserDefaults& UserDefaults::standard() { return forIdentifier(Bundle::main().identifier()); }
+UserDefaults& UserDefaults::standard() {
+    // A program without a bundle identifier keeps its defaults under its own name.
+    QString identifier = Bundle::main().identifier();
+    if (identifier.isEmpty()) identifier = QCoreApplication::applicationName();
+    return forIdentifier(identifier);
+}
 
 UserDefaults& UserDefaults::forIdentifier(const QString& identifier) {
     std::lock_guard lock(gInstancesMutex);

@@ -4,10 +4,12 @@
 #include <QFile>
 #include <QStringEncoder>
 #include <cstdlib>
+#include <dlfcn.h>
 
 #include "Foundation/Bundle.h"
 #include "Foundation/PropertyList.h"
 #include "Foundation/StringsFile.h"
+#include "Foundation/UserDefaults.h"
 
 using namespace kd;
 
@@ -196,6 +198,47 @@ TEST_F(BundleTest, MainBundleCanBeSetExplicitly) {
     // A test program is not installed in a bundle layout: the main bundle is empty.
     EXPECT_TRUE(Bundle::main().identifier().isEmpty());
     EXPECT_EQ(localizedString("Anything"), "Anything");
+}
+
+TEST_F(BundleTest, LocalizedFormatFillsTheTranslatedFormat) {
+    // Each test has its own bundle folder, so nothing of it is cached yet.
+    writeBytes(root + "/Resources/English.lproj/Localizable.strings",
+               "\"Unknown Error Message\" = \"Unknown error (%d).\";\n\"Saved\" = \"%2$@: %1$d files\";\n");
+    Bundle* bundle = Bundle::withPath(root);
+    EXPECT_EQ(localizedFormat(*bundle, "Unknown Error Message", 0x20), "Unknown error (32).");
+    EXPECT_EQ(localizedFormat(*bundle, "Saved", 3, "Scans"), "Scans: 3 files");
+    // A translation whose conversion does not fit the argument stays readable.
+    EXPECT_EQ(localizedFormat(*bundle, "Unknown Error Message", "text"), "Unknown error (%d).");
+}
+
+TEST_F(BundleTest, StandardDefaultsUseTheMainBundleIdentifier) {
+    Bundle::setMainBundlePath(root);
+    EXPECT_EQ(UserDefaults::standard().identifier(), "com.kestoElectronics.t20");
+    EXPECT_TRUE(UserDefaults::standard().filePath().endsWith("/com.kestoElectronics.t20.plist"));
+    Bundle::setMainBundlePath({});
+}
+
+TEST(BundleLookup, ProgramInBinFindsItsBundleInShare) {
+    const QString stage = QDir::tempPath() + "/stage";
+    writeBytes(stage + "/bin/Pellora", "binary");
+    writeBytes(stage + "/bin/PerchApp", "binary");
+    ASSERT_TRUE(PropertyList::writeDictionary(stage + "/share/Pellora/Info.plist", {{"CFBundleIdentifier", QString("p")}}));
+    EXPECT_EQ(Bundle::bundlePathForProgram(stage + "/bin/Pellora"), stage + "/share/Pellora");
+    EXPECT_TRUE(Bundle::bundlePathForProgram(stage + "/bin/PerchApp").isEmpty());
+    EXPECT_TRUE(Bundle::bundlePathForProgram({}).isEmpty());
+}
+
+TEST(BundleLookup, LoadedModuleFindsItsBundleFromAnAddress) {
+    void* handle = ::dlopen(KD_TEST_MODULE_PATH, RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(handle, nullptr) << ::dlerror();
+    void* symbol = ::dlsym(handle, "kdFoundationTestModuleAnswer");
+    ASSERT_NE(symbol, nullptr);
+    Bundle* bundle = Bundle::containingAddress(symbol);
+    ASSERT_NE(bundle, nullptr);
+    EXPECT_EQ(bundle->identifier(), "com.example.foundation.testmodule");
+    EXPECT_EQ(QFileInfo(bundle->executablePath()).canonicalFilePath(), QFileInfo(KD_TEST_MODULE_PATH).canonicalFilePath());
+    EXPECT_EQ(Bundle::withIdentifier("com.example.foundation.testmodule"), bundle);
+    ::dlclose(handle);
 }
 
 TEST(BundleLookup, ContainingAddressOfAProgramOutsideABundleIsNull) {

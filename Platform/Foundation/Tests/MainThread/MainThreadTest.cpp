@@ -235,3 +235,19 @@ TEST(Delayed, CancelFromAnotherThreadPreventsTheCall) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(MainThread, RunEventLoopUntilStopsWhenDoneOrAtTheTimeOut) {
+    bool flag = false;
+    QTimer::singleShot(30, [&] { flag = true; });
+    EXPECT_TRUE(MainThread::runEventLoopUntil([&] { return flag; }, 2.0, 0.01));
+    using namespace std::chrono;
+    const auto start = steady_clock::now();
+    EXPECT_FALSE(MainThread::runEventLoopUntil([] { return false; }, 0.05, 0.01));
+    const auto waited = duration_cast<milliseconds>(steady_clock::now() - start).count();
+    EXPECT_GE(waited, 45);
+    EXPECT_LT(waited, 1000);
+}
+
+}  // namespace

@@ -30,6 +30,62 @@ QVariantMap sample() {
     };
 }
 
+// A binary property list from object bytes (one-byte references, object 0 on top).
+QByteArray binaryPlist(const QList<QByteArray>& objects) {
+    QByteArray out("bplist00");
+    QByteArray offsets;
+    for (const QByteArray& object : objects) {
+        offsets.append(static_cast<char>(out.size()));
+        out.append(object);
+    }
+    const int tableOffset = out.size();
+    out.append(offsets);
+    QByteArray trailer(32, '\0');
+    trailer[6] = 1;  // offset size
+    trailer[7] = 1;  // reference size
+    trailer[15] = static_cast<char>(objects.size());
+    trailer[31] = static_cast<char>(tableOffset);
+    return out + trailer;
+}
+
+// n arrays each holding the next; two-byte offsets and references.
+QByteArray deepBinary(int n) {
+    QByteArray out("bplist00");
+    QList<int> offsets;
+    for (int i = 0; i < n; ++i) {
+        offsets.append(out.size());
+        if (i + 1 < n) {
+            out.append('\xa1');
+            out.append(static_cast<char>((i + 1) >> 8));
+            out.append(static_cast<char>((i + 1) & 0xff));
+        } else {
+            out.append('\xa0');
+        }
+    }
+    const int tableOffset = out.size();
+    for (int offset : offsets) {
+        out.append(static_cast<char>(offset >> 8));
+        out.append(static_cast<char>(offset & 0xff));
+    }
+    QByteArray trailer(32, '\0');
+    trailer[6] = 2;
+    trailer[7] = 2;
+    trailer[14] = static_cast<char>(n >> 8);
+    trailer[15] = static_cast<char>(n & 0xff);
+    trailer[30] = static_cast<char>(tableOffset >> 8);
+    trailer[31] = static_cast<char>(tableOffset & 0xff);
+    return out + trailer;
+}
+
+TEST(PropertyList, HandBuiltBinaryIsReadAndSharedObjectsAreFine) {
+    // An array holding the same string twice.
+    auto value = PropertyList::fromData(binaryPlist({QByteArray("\xa2\x01\x01", 3), QByteArray("\x52hi", 3)}));
+    ASSERT_TRUE(value);
+    EXPECT_EQ(value->toList(), (QVariantList{QString("hi"), QString("hi")}));
+    auto shallow = PropertyList::fromData(deepBinary(50));
+    EXPECT_TRUE(shallow);
+}
+
 class RoundTrip : public testing::TestWithParam<Format> {};
 
 TEST_P(RoundTrip, EveryTypeComesBackAsItWent) {
@@ -110,6 +166,19 @@ TEST(PropertyList, MalformedInputIsAnErrorNotACrash) {
         {"key in an array", QByteArray("<plist><array><key>A</key></array></plist>")},
         {"NUL character reference", QByteArray("<plist><dict><key>a&#0;b</key><string>x</string></dict></plist>")},
         {"unknown element", QByteArray("<plist><dict><key>A</key><blob/></dict></plist>")},
+        {"integer text", QByteArray("<plist><integer>abc</integer></plist>")},
+        {"empty integer", QByteArray("<plist><integer></integer></plist>")},
+        {"real text", QByteArray("<plist><real>1.2.3</real></plist>")},
+        {"date text", QByteArray("<plist><date>garbage</date></plist>")},
+        {"impossible date", QByteArray("<plist><date>2024-13-45T99:00:00Z</date></plist>")},
+        {"data text", QByteArray("<plist><data>!!*</data></plist>")},
+        {"element inside string", QByteArray("<plist><string>a<b/></string></plist>")},
+        {"text inside true", QByteArray("<plist><true>yes</true></plist>")},
+        {"two root values", QByteArray("<plist><string>a</string><string>b</string></plist>")},
+        {"deep xml", QByteArray("<plist>") + QByteArray("<array>").repeated(1000) + QByteArray("</array>").repeated(1000) + "</plist>"},
+        {"binary cycle", binaryPlist({QByteArray("\xa1\x00", 2)})},
+        {"binary reference out of range", binaryPlist({QByteArray("\xa1\x05", 2)})},
+        {"binary deep", deepBinary(1000)},
         {"binary header only", QByteArray("bplist00")},
         {"truncated binary", bplist.left(bplist.size() / 2)},
         {"binary with trailer cut", bplist.left(bplist.size() - 10)},

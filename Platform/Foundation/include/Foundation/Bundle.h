@@ -19,6 +19,7 @@
 #include <QVariantMap>
 
 #include "Foundation/Export.h"
+#include "Foundation/Format.h"
 
 namespace kd {
 
@@ -39,6 +40,11 @@ public:
     // The bundle of the shared object or program that contains `address`; null when the
     // object lies in no bundle folder.
     static Bundle* containingAddress(const void* address);
+
+    // Where the bundle of an installed program lies: for <prefix>/bin/<Name>, the folder
+    // <prefix>/share/<Name> when it holds an Info.plist, else the program's own folder when
+    // that holds one; empty otherwise.
+    static QString bundlePathForProgram(const QString& programPath);
 
     // Languages the user asked for, most wanted first, from LANGUAGE, LC_ALL, LC_MESSAGES
     // and LANG, e.g. "ja_JP.UTF-8" gives "ja_JP", "ja". Empty for the C locale.
@@ -83,5 +89,12 @@ private:
 
 // Shorthand for the main bundle's localized string with the default table.
 inline QString localizedString(const QString& key) { return Bundle::main().localizedString(key); }
+
+// A localized format filled with type-checked arguments (see Format.h):
+// localizedFormat(bundle, "Unknown Error Message", code).
+template <typename... Args>
+QString localizedFormat(const Bundle& bundle, const QString& key, const Args&... args) {
+    return format(bundle.localizedString(key), args...);
+}
 
 }  // namespace kd

@@ -60,6 +60,12 @@ inline PerformResult performOnMainThread(std::function<void()> fn, bool waitUnti
 // active.
 KD_FOUNDATION_EXPORT void runEventLoopFor(double seconds);
 
+// Alternates runEventLoopFor(stepSeconds) and checks of `done` until it holds (true) or
+// `timeoutSeconds` have passed (false; a negative time-out never ends on its own). The
+// polling waits of the scan flow use a step of 0.1 s.
+KD_FOUNDATION_EXPORT bool runEventLoopUntil(const std::function<bool()>& done, double timeoutSeconds,
+                                            double stepSeconds = 0.1);
+
 // True while at least one modal session is active on the main thread.
 KD_FOUNDATION_EXPORT bool isModalSessionActive();
 KD_FOUNDATION_EXPORT int modalDepth();

@@ -24,7 +24,8 @@ namespace kd {
 
 class KD_FOUNDATION_EXPORT UserDefaults {
 public:
-    // Defaults of the main bundle's identifier (Bundle::main()).
+    // Defaults of the main bundle's identifier (Bundle::main()); a program without one uses
+    // its application name.
     static UserDefaults& standard();
     // Defaults of any identifier, e.g. a loaded module's own bundle identifier.
     static UserDefaults& forIdentifier(const QString& identifier);
