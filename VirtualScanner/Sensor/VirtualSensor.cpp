@@ -113,6 +113,8 @@ const VirtualSensor::PixelTables& VirtualSensor::tables(int side, int32_t xResol
       const double prnu = 1.0 + m_config.nonUniformity * (2.0 * unit(state) - 1.0);
       t.gain[c][x] = lamp * prnu;
     }
+    for (int32_t x : m_config.deadColumns)
+      if (x >= 0 && x < n) t.gain[c][x] = 0.0;
   }
   return m_tables.emplace(key, std::move(t)).first->second;
 }
@@ -161,8 +163,8 @@ uint16_t VirtualSensor::sample12(int side, int32_t x, int row, int32_t xResoluti
     for (int c = 0; c < 3; ++c)
       if (lamps[c]) light += r.led[c] * ledRate(side, c, xResolution) * t.gain[c][x] * reflectance;
   }
-  const double level =
-      t.dark[x] + kOffsetStep * (static_cast<double>(r.offset[fe]) - m_config.offsetZero) + light;
+  const double level = std::min(t.dark[x] + light, m_config.saturation) +
+                       kOffsetStep * (static_cast<double>(r.offset[fe]) - m_config.offsetZero);
   const double v = std::round(amp * level + noise());
   return static_cast<uint16_t>(std::clamp(v, 0.0, 4095.0));
 }

@@ -7,12 +7,15 @@
 // samples interleaved, front first.
 //
 // Model of one sample (side s, pixel x, row c):
-//   code12 = clamp(round(A(G) * (D_s(x) + k * (Off - O0) + light) + noise), 0, 4095)
+//   code12 = clamp(round(A(G) * (min(D_s(x) + light, Vsat) + k * (Off - O0)) + noise), 0, 4095)
 //   A(G)   = 79 / (79 - G)                        gain register G
 //   k      = 4096 * 150.48 / (1980 * 79)           counts per offset step at gain 0
 //   light  = sum over lit LEDs l of  L_l * r_l(res) * P_sl(x) * reflectance
 // D_s(x) is one dark level per pixel shared by the colour rows, P_sl(x) the lamp's fall-off
-// toward the ends of the sensor times a little per-pixel non-uniformity. A colour row is lit
+// toward the ends of the sensor times a little per-pixel non-uniformity. The pixel itself
+// saturates at Vsat, well below the converter's 4095 at gain 0: the calibration's rates for
+// two and three lamps (47 % and 31 % of the dark-to-saturation span) add up to the gain
+// target only for a sensor that saturates near 2900 counts. A colour row is lit
 // by its own LED; a grey row by the LEDs the lamp choice selects (drop-out colour d: only d;
 // colour enhance e: the two others; neither: all three). LEDs are off for the dark code 0xFF.
 // Page samples are code12 >> 4.
@@ -58,11 +61,15 @@ struct SensorConfig {
   double darkMean = 20.0;          // D_s(x) around this ...
   double darkSpread = 3.0;         // ... +- this
   double offsetZero = 100.0;       // O0: the offset register at which the front end adds nothing
+  double saturation = 2850.0;      // Vsat: the pixel's largest output, in counts at gain 0
   double edgeFalloff = 0.8;        // lamp output at the ends of the sensor relative to the centre
   double nonUniformity = 0.015;    // per-pixel response spread (+-)
   // LED response in counts per LED unit at 300 dpi and below (red, green, blue) for each side.
   std::array<std::array<double, 3>, 2> ledRate300{{{1.40, 1.50, 1.30}, {1.35, 1.45, 1.25}}};
   double rate600Factor = 0.43;  // finer pixels collect less light above 300 dpi
+  // Columns (image pixel index at every resolution) that do not answer light, as under dust
+  // or a dead pixel; their dark level stays.
+  std::vector<int32_t> deadColumns;
 };
 
 // A calibration strip or page as the scanner is asked for it.
