@@ -1,8 +1,7 @@
-// How the models find things on this platform: applications through their desktop
-// entries, the localization name the locale tables use, and integer-only formats.
+// How the models find things on this platform: the photo application through its desktop
+// entry, the localization name the locale tables use, and integer-only formats.
 #include <gtest/gtest.h>
 
-#include "PelDesktopApps.h"
 #include "PelIntFormat.h"
 #include "PelJobListSettingMdl.h"
 #include "PelModelEnv.h"
@@ -25,7 +24,7 @@ protected:
         savedDirs = qgetenv("XDG_DATA_DIRS");
         qputenv("XDG_DATA_HOME", home.path().toUtf8());
         qputenv("XDG_DATA_DIRS", system.path().toUtf8());
-        QDir(home.path()).mkpath(QStringLiteral("applications/vendor"));
+        QDir(home.path()).mkpath(QStringLiteral("applications"));
         QDir(system.path()).mkpath(QStringLiteral("applications"));
     }
     void TearDown() override
@@ -47,44 +46,6 @@ protected:
     QByteArray savedHome;
     QByteArray savedDirs;
 };
-
-TEST_F(DesktopAppsTest, FindsAnApplicationByNameOrId)
-{
-    const QString photos = write(system, QStringLiteral("org.example.Photos.desktop"),
-                                 "[Desktop Entry]\nType=Application\nName=iPhoto\nName[de]=Fotos\nExec=photos %F\n");
-    const QString viewer = write(home, QStringLiteral("vendor/viewer.desktop"),
-                                 "[Desktop Entry]\nType=Application\nName=Viewer\n");
-    EXPECT_EQ(PelDesktopApps::applicationPath(QStringLiteral("iPhoto")), photos);
-    EXPECT_EQ(PelDesktopApps::applicationPath(QStringLiteral("iphoto")), photos);
-    EXPECT_EQ(PelDesktopApps::applicationPath(QStringLiteral("org.example.Photos")), photos);
-    EXPECT_EQ(PelDesktopApps::applicationPath(QStringLiteral("vendor-viewer.desktop")), viewer);
-    EXPECT_EQ(PelDesktopApps::applicationPath(QStringLiteral("Fotos")), QString());
-    EXPECT_EQ(PelDesktopApps::applicationPath(QString()), QString());
-    EXPECT_EQ(PelDesktopApps::applicationPath(photos), photos);
-    EXPECT_EQ(PelDesktopApps::applicationPath(QStringLiteral("/nowhere/app")), QString());
-}
-
-TEST_F(DesktopAppsTest, HiddenEntriesAndLinksDoNotCount)
-{
-    write(system, QStringLiteral("photos.desktop"), "[Desktop Entry]\nType=Application\nName=iPhoto\n");
-    // The user's own entry of the same id hides the system one.
-    write(home, QStringLiteral("photos.desktop"), "[Desktop Entry]\nType=Application\nName=iPhoto\nHidden=true\n");
-    write(home, QStringLiteral("link.desktop"), "[Desktop Entry]\nType=Link\nName=Album\n");
-    EXPECT_EQ(PelDesktopApps::applicationPath(QStringLiteral("photos")), QString());
-    EXPECT_EQ(PelDesktopApps::applicationPath(QStringLiteral("Album")), QString());
-}
-
-TEST_F(DesktopAppsTest, DefaultMailHandlerFromMimeAppsList)
-{
-    const QString mail = write(system, QStringLiteral("mailer.desktop"), "[Desktop Entry]\nType=Application\nName=Mailer\n");
-    EXPECT_EQ(PelDesktopApps::defaultHandlerPath(QStringLiteral("x-scheme-handler/mailto")), QString());
-    QFile list(QDir(home.path()).filePath(QStringLiteral("applications/mimeapps.list")));
-    ASSERT_TRUE(list.open(QIODevice::WriteOnly));
-    list.write("[Added Associations]\nx-scheme-handler/mailto=other.desktop;\n"
-               "[Default Applications]\nx-scheme-handler/mailto=missing.desktop;mailer.desktop;\n");
-    list.close();
-    EXPECT_EQ(PelDesktopApps::defaultHandlerPath(QStringLiteral("x-scheme-handler/mailto")), mail);
-}
 
 TEST_F(DesktopAppsTest, FactoryPhotoJobUsesTheInstalledEntry)
 {

@@ -4,8 +4,8 @@
 
 #include "ModelTestEnv.h"
 #include "PelAppSettingMdl.h"
-#include "PelArchive.h"
 #include "PelPrefsSettingMdl.h"
+#include "PelUtilsMethod.h"
 
 namespace {
 
@@ -107,7 +107,7 @@ TEST_F(PrefsSettingMdlTest, ArchivedDictionaryRoundTrips)
     prefs.setIsShowPlugInScan(true);
     prefs.setMailAttachLimit(77);
     prefs.setThemeType(10);
-    const auto dict = PelArchive::decodeDataToDict(PelArchive::encodeDictToData(prefs.prefsSttingToDict()));
+    const auto dict = PelUtilsMethod::decodeDataToDict(PelUtilsMethod::encodeDictToData(prefs.prefsSttingToDict()));
     ASSERT_TRUE(dict);
     const auto loaded = PelPrefsSettingMdl::initWithPrefsSttingDict(&*dict);
     EXPECT_EQ(loaded->prefsSttingToDict(), prefs.prefsSttingToDict());

@@ -3,6 +3,7 @@
 #include "PelIntFormat.h"
 #include "PelModelEnv.h"
 #include "PelStoredValue.h"
+#include "PelUtilsMethod.h"
 
 #include <algorithm>
 
@@ -48,19 +49,6 @@ bool isEqualToLocaleStr(const char* locale)
 {
     const QString current = pelModelEnv().currentLocaleStr();
     return !current.isEmpty() && current == QLatin1String(locale);
-}
-
-// Removes spaces and tabs at both ends; line breaks stay.
-QString deleteSpaceHeadAndTail(const QString& s)
-{
-    qsizetype begin = 0;
-    qsizetype end = s.size();
-    auto blank = [](QChar c) { return c == u' ' || c == u'\t'; };
-    while (begin < end && blank(s.at(begin)))
-        ++begin;
-    while (end > begin && blank(s.at(end - 1)))
-        --end;
-    return s.mid(begin, end - begin);
 }
 
 QString slotKey(const char* prefix, int slot)
@@ -257,7 +245,7 @@ std::optional<QString> PelFuncSettingMdl::freeFileName(int slot, bool isExt) con
 QString PelFuncSettingMdl::imgFileName(int slot, bool isExt) const
 {
     QString name;
-    const QString part = deleteSpaceHeadAndTail(partFileName(slot));
+    const QString part = PelUtilsMethod::deleteSpaceHeadAndTail(partFileName(slot)).value_or(QString());
     if (!part.isEmpty())
         name += part;
 

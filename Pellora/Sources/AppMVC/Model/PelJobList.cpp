@@ -1,6 +1,6 @@
 #include "PelJobList.h"
 
-#include "PelArchive.h"
+#include "PelUtilsMethod.h"
 
 namespace PelJobList {
 namespace {
@@ -63,12 +63,12 @@ PelJobListArray jobListFromDict(const QVariantMap& dict)
 
 QByteArray jobListToData(const PelJobListArray& list)
 {
-    return PelArchive::encodeDictToData(jobListToDict(list));
+    return PelUtilsMethod::encodeDictToData(jobListToDict(list)).value_or(QByteArray());
 }
 
 std::optional<PelJobListArray> jobListFromData(const QByteArray& data)
 {
-    const auto dict = PelArchive::decodeDataToDict(data);
+    const auto dict = PelUtilsMethod::decodeDataToDict(data);
     if (!dict)
         return std::nullopt;
     return jobListFromDict(*dict);

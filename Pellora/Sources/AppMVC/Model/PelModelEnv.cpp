@@ -1,13 +1,11 @@
 #include "PelModelEnv.h"
 
-#include "PelDesktopApps.h"
 #include "PelPlatformBridge.h"
 
-#include <QDir>
-#include <QFileIconProvider>
-#include <QFileInfo>
+#include "KD_Func.h"
+#include "PelUtilsMethod.h"
+
 #include <QPrinterInfo>
-#include <QStandardPaths>
 
 #include <mutex>
 
@@ -15,17 +13,6 @@ namespace {
 
 std::mutex sPrintInfoLock;
 std::optional<QVariantMap> sSharedPrintInfo;
-
-QString systemPictureFolder()
-{
-    const QString homePictures = QDir::home().filePath(QStringLiteral("Pictures"));
-    if (QFileInfo(homePictures).isDir())
-        return homePictures;
-    const QString standard = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
-    if (!standard.isEmpty() && QDir().mkpath(standard))
-        return standard;
-    return homePictures;
-}
 
 QImage iconImage(const QIcon& icon)
 {
@@ -72,7 +59,7 @@ PelModelEnv PelModelEnv::system()
 {
     PelModelEnv env;
     env.currentLocaleStr = pelSystemLocaleStr;
-    env.defaultPictureFolder = systemPictureFolder;
+    env.defaultPictureFolder = [] { return KD_Func::defaultPictureFolder(); };
     env.defaultPrinterName = [] { return QPrinterInfo::defaultPrinterName(); };
     env.sharedPrintInfoDict = []() -> std::optional<QVariantMap> {
         std::lock_guard lock(sPrintInfoLock);
@@ -80,15 +67,10 @@ PelModelEnv PelModelEnv::system()
     };
     env.localizedString = pelSystemLocalizedString;
     env.now = [] { return QDateTime::currentDateTime(); };
-    env.applicationPath = [](const QString& name) { return PelDesktopApps::applicationPath(name); };
-    env.defaultMailAppPath = [] { return PelDesktopApps::defaultHandlerPath(QStringLiteral("x-scheme-handler/mailto")); };
-    env.folderIcon = [] { return iconImage(QFileIconProvider().icon(QFileIconProvider::Folder)); };
-    env.fileIcon = [](const QString& path) {
-        const QFileInfo info(path);
-        if (path.isEmpty() || !info.exists())
-            return QImage();
-        return iconImage(QFileIconProvider().icon(info));
-    };
+    env.applicationPath = [](const QString& name) { return KD_Func::applicationPathNamed(name); };
+    env.defaultMailAppPath = [] { return KD_Func::defaultMailAppPath(); };
+    env.folderIcon = [] { return iconImage(PelUtilsMethod::defaultOSFolderIcnImage()); };
+    env.fileIcon = [](const QString& path) { return iconImage(PelUtilsMethod::fileIcnImage(path)); };
     env.themeIcon = [](int) { return QImage(); };
     env.userDefaults = pelSystemUserDefaults();
     return env;

@@ -2,6 +2,7 @@
 
 #include "Foundation/Bundle.h"
 #include "Foundation/UserDefaults.h"
+#include "PelUtilsMethod.h"
 
 #include <QLocale>
 
@@ -85,9 +86,11 @@ QString pelLocaleStrFromLanguage(const QString& tag)
 
 QString pelSystemLocaleStr()
 {
-    const kd::Bundle& bundle = kd::Bundle::main();
-    const QStringList languages = bundle.localizations().isEmpty()
-                                      ? kd::Bundle::preferredLanguages()
-                                      : bundle.preferredLocalizations();
-    return languages.isEmpty() ? QString() : pelLocaleStrFromLanguage(languages.first());
+    // A program without localized resources follows the user's own language.
+    QString current = PelUtilsMethod::currentLocaleStr();
+    if (kd::Bundle::main().localizations().isEmpty()) {
+        const QStringList languages = kd::Bundle::preferredLanguages();
+        current = languages.isEmpty() ? QString() : languages.first();
+    }
+    return pelLocaleStrFromLanguage(current);
 }
