@@ -1,0 +1,99 @@
+// Sheets: generated pages and PNM files, and where they lie on the feed.
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "KdTestEnv.h"
+#include "VirtualSheet.h"
+
+using VirtualScanner::VirtualSheet;
+
+namespace {
+std::string WriteFile(const std::string& name, const std::string& bytes) {
+    const std::string path = kdtest::privateHome() + "/" + name;
+    std::ofstream(path, std::ios::binary) << bytes;
+    return path;
+}
+
+// Counts dark and light points over a grid of the sheet's front.
+std::pair<int, int> InkAndPaper(const VirtualSheet& s, int side = 0) {
+    int ink = 0, paper = 0;
+    for (double y = 0; y < s.feedLength(); y += 7)
+        for (double x = 0; x < 10208; x += 13) {
+            double r = s.atFeed(side, x, y, 1, 10208);
+            if (r < 0) continue;
+            (r < 0.3 ? ink : paper) += 1;
+        }
+    return {ink, paper};
+}
+}  // namespace
+
+TEST(VirtualSheet, GeneratedKindsHaveTheirSizesAndLooks) {
+    auto text = VirtualSheet::Parse("gen:text", nullptr);
+    ASSERT_TRUE(text);
+    EXPECT_EQ(text->width(), 9921u);
+    EXPECT_EQ(text->length(), 14031u);
+    auto [ink, paper] = InkAndPaper(*text);
+    EXPECT_GT(ink, 100);
+    EXPECT_GT(paper, ink * 3);
+
+    auto blank = VirtualSheet::Parse("gen:blank", nullptr);
+    EXPECT_EQ(InkAndPaper(*blank).first, 0);
+    EXPECT_EQ(InkAndPaper(*blank, 1).first, 0);
+
+    auto slant = VirtualSheet::Parse("gen:slant", nullptr);
+    EXPECT_GT(slant->feedLength(), slant->length() + 400);
+    // The corner of the feed next to the leading edge is backing for a slanted sheet.
+    EXPECT_LT(slant->atFeed(0, (10208 - 9921) / 2.0 + 5, 5, 0, 10208), 0);
+    EXPECT_GE(text->atFeed(0, (10208 - 9921) / 2.0 + 5, 5, 0, 10208), 0);
+
+    auto card = VirtualSheet::Parse("gen:card", nullptr);
+    EXPECT_TRUE(card->isCard());
+    EXPECT_EQ(card->length(), 2551u);
+    EXPECT_EQ(VirtualSheet::Parse("gen:long", nullptr)->length(), 48000u);
+
+    // Seeds change the text.
+    auto a = VirtualSheet::Parse("gen:text:1", nullptr), b = VirtualSheet::Parse("gen:text:2", nullptr);
+    int differ = 0;
+    for (double y = 1800; y < 4000; y += 11)
+        for (double x = 1500; x < 8000; x += 17)
+            differ += (a->atFeed(0, x, y, 0, 10208) < 0.3) != (b->atFeed(0, x, y, 0, 10208) < 0.3);
+    EXPECT_GT(differ, 50);
+}
+
+TEST(VirtualSheet, ReadsPnmFilesForBothSides) {
+    // 2 x 2 colour: red, green / blue, white (maxval 255), raw form.
+    std::string p6 = "P6\n# comment\n2 2\n255\n";
+    p6 += std::string("\xFF\x00\x00\x00\xFF\x00\x00\x00\xFF\xFF\xFF\xFF", 12);
+    const std::string front = WriteFile("front.ppm", p6);
+    const std::string back = WriteFile("back.pgm", "P2 2 1 10\n0 10\n");
+    std::string error;
+    auto sheet = VirtualSheet::Parse(front + "," + back, &error);
+    ASSERT_TRUE(sheet) << error;
+    EXPECT_EQ(sheet->width(), 8u);  // 300 dpi pixels in 1/1200 inch
+    EXPECT_EQ(sheet->length(), 8u);
+    const double left = (100 - 8) / 2.0;
+    EXPECT_DOUBLE_EQ(sheet->atFeed(0, left + 1, 1, 0, 100), 1.0);   // red pixel, red channel
+    EXPECT_DOUBLE_EQ(sheet->atFeed(0, left + 1, 1, 1, 100), 0.0);
+    EXPECT_DOUBLE_EQ(sheet->atFeed(0, left + 5, 5, 2, 100), 1.0);   // white
+    EXPECT_LT(sheet->atFeed(0, left - 1, 1, 0, 100), 0.0);          // off the sheet
+
+    const std::string p5 = WriteFile("grey.pgm", std::string("P5 3 1 65535\n\x00\x00\x80\x00\xFF\xFF", 19));
+    auto grey = VirtualSheet::Parse(p5, &error);
+    ASSERT_TRUE(grey) << error;
+    EXPECT_NEAR(grey->atFeed(0, (100 - 12) / 2.0 + 5, 1, 0, 100), 32768.0 / 65535, 1e-9);
+}
+
+TEST(VirtualSheet, RefusesWhatItCannotRead) {
+    std::string error;
+    EXPECT_FALSE(VirtualSheet::Parse("gen:paper", &error));
+    EXPECT_NE(error.find("unknown"), std::string::npos);
+    EXPECT_FALSE(VirtualSheet::Parse("gen:text:x", &error));
+    EXPECT_FALSE(VirtualSheet::Parse(kdtest::privateHome() + "/missing.pgm", &error));
+    EXPECT_FALSE(VirtualSheet::Parse(WriteFile("bad.pgm", "P7 1 1 255\n"), &error));
+    EXPECT_FALSE(VirtualSheet::Parse(WriteFile("short.pgm", "P5 4 4 255\nab"), &error));
+    EXPECT_NE(error.find("truncated"), std::string::npos);
+    EXPECT_FALSE(VirtualSheet::Parse(WriteFile("huge.pgm", "P5 100000 100000 255\n"), &error));
+    EXPECT_FALSE(VirtualSheet::Parse(WriteFile("range.pgm", "P2 1 1 10\n11\n"), &error));
+    EXPECT_FALSE(VirtualSheet::Parse(WriteFile("zero.pgm", "P2 0 1 10\n"), &error));
+}
