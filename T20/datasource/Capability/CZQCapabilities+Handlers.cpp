@@ -1,5 +1,6 @@
 // The per-capability handlers: what a query answers beyond the stored value, and what a
 // MSG_SET changes besides its own capability.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <iterator>
@@ -312,7 +313,9 @@ uint16_t CZQCapabilities::HandleThreshold(uint16_t message, TW_CAPABILITY* reque
         threshold = static_cast<float>(static_cast<uint16_t>(word));
         object->WriteValue(threshold, kCapCurrent);
     }
-    const float brightness = std::trunc(threshold * kThresholdToBrightness - 1000.0f);
+    // The top threshold maps just past the brightness range (255 gives 1001); keep it at the
+    // limit so that the darkest setting still takes effect.
+    const float brightness = std::clamp(std::trunc(threshold * kThresholdToBrightness - 1000.0f), -1000.0f, 1000.0f);
     SetFloat(ICAP_BRIGHTNESS, brightness);
     SetFloat(kdBackSideCap(ICAP_BRIGHTNESS), brightness);
     return TWCC_SUCCESS;
@@ -350,8 +353,17 @@ uint16_t CZQCapabilities::HandleSupportedSize(uint16_t message, TW_CAPABILITY* r
     const uint16_t code = Accept(request, object);
     if (code != TWCC_SUCCESS) return code;
     *handled = 1;
-    SetSInt(CCAP_KDIM_PAPERSIZE, PaperOfTwainSize(static_cast<uint16_t>(UInt(ICAP_SUPPORTEDSIZES))));
-    SyncCapability(CCAP_KDIM_PAPERSIZE);
+    // The paper goes through its own handler with the previous paper still stored, so a
+    // new paper also brings its scan area.
+    const int32_t paper = PaperOfTwainSize(static_cast<uint16_t>(UInt(ICAP_SUPPORTEDSIZES)));
+    CCapability* paperCap = mPool->GetCapability(CCAP_KDIM_PAPERSIZE);
+    if (paperCap == nullptr) return TWCC_SUCCESS;
+    TW_HANDLE container = NewOneValue(TWTY_INT32, &paper, sizeof paper);
+    if (container == nullptr) return TWCC_LOWMEMORY;
+    TW_CAPABILITY paperRequest{CCAP_KDIM_PAPERSIZE, TWON_ONEVALUE, container};
+    uint16_t paperHandled = 0;
+    HandleDocumentSize(MSG_SET, &paperRequest, paperCap, &paperHandled);
+    CCapContainer::Dispose(container);
     return TWCC_SUCCESS;
 }
 
