@@ -35,6 +35,11 @@ void LogAdjustInfo(const tagADJUSTINFO* info) {
   Kdi::KdiLogger::writeLog("</ADJUSTINFO>");
 }
 
+tagADJUSTINFO* AdjustLightFirstRun(CAdjustLight& engine, tagADJUSTINFO* info, long mode) {
+  LogAdjustInfo(info);
+  return engine.AdjustLightFirst(info, mode);
+}
+
 int AdjustLightLastLines(CImg& front, CImg& back, CImg& raw, const tagADJUSTINFO* info) {
   LogAdjustInfo(info);
   return CAdjustLightLines::Reduce(front, back, raw, info);

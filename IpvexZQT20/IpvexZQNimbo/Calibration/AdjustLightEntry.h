@@ -2,7 +2,7 @@
 // to. The pipeline owns one CAdjustLight and one CShading per side (the shading step of the
 // page chain, so that the platen colour found here serves later pages).
 //
-//   AdjustLightFirst(info)  ->  engine.AdjustLightFirst(info, 0)
+//   AdjustLightFirst(info)                   ->  AdjustLightFirstRun(engine, info, 0)
 //   AdjustLightNext(raw, info)               ->  AdjustLightNextStrip(engine, raw, info)
 //   AdjustLightLast(front, back, raw, info)  ->  AdjustLightLastLines(front, back, raw, info)
 //   AdjustLightFix(white, black, info, side, curve, size)
@@ -19,6 +19,9 @@
 #include "Core/PipelineTypes.h"
 
 namespace Kdi::Ipvex::ZQNimbo {
+
+// Starts a calibration run: logs the record, then engine.AdjustLightFirst(info, mode).
+tagADJUSTINFO* AdjustLightFirstRun(CAdjustLight& engine, tagADJUSTINFO* info, long mode = 0);
 
 // A white or black reference strip (or any calibration strip) to one averaged line per side:
 // see CAdjustLightLines::Reduce. Logs the record.

@@ -1,4 +1,13 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <string>
+
+#include "KdTestEnv.h"
+#include "Log/KdiLogger.h"
 
 #include "CalibTestUtil.h"
 #include "Calibration/AdjustLightEntry.h"
@@ -302,4 +311,34 @@ TEST(LightCurve, FixAppliesTheCurveBeforeTheGains) {
   EXPECT_EQ(curveRc, 0);
   // White above black halves to 1200: gain 4316 * 4096 / 1200 = 14731.
   EXPECT_EQ(words(white), (std::vector<uint16_t>{14731, 14731}));
+}
+
+TEST(LightCurve, FailureIsLoggedAndTheRecordDumped) {
+  const std::string path = kdtest::privateHome() + "/calibration.log";
+  { std::ofstream(path).put('\n'); }
+  ::chmod(path.c_str(), 0600);
+  Kdi::KdiLogger::releaseLogger();
+  Kdi::KdiLogger::createLogger(path.c_str());
+  ASSERT_TRUE(Kdi::KdiLogger::isLogOn());
+
+  tagADJUSTINFO ai{};
+  ai.lXResolution = 300;
+  ai.ScanMode = 2;
+  CAdjustLight engine;
+  AdjustLightFirstRun(engine, &ai);
+  CShading s;
+  CImg white, black;
+  makeLine16(white, {{2720}});
+  makeLine16(black, {{320}});
+  std::vector<uint8_t> erased(kLightCurveBlockSize, 0xFF);
+  EXPECT_EQ(AdjustLightFixSide(engine, s, white, black, &ai, SIDE_FRONT, erased.data(),
+                               kLightCurveBlockSize), 0);
+  Kdi::KdiLogger::releaseLogger();
+
+  std::ifstream in(path);
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_NE(text.find("<ADJUSTINFO>"), std::string::npos);
+  EXPECT_NE(text.find("FrontAdjustInfo.Offset1"), std::string::npos);
+  EXPECT_NE(text.find("</ADJUSTINFO>"), std::string::npos);
+  EXPECT_NE(text.find("AdjustLightCurve data is not loaded."), std::string::npos);
 }
