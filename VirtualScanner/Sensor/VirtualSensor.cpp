@@ -144,16 +144,16 @@ std::array<bool, 3> VirtualSensor::greyLamps(int side) const {
   return {true, true, true};
 }
 
-uint16_t VirtualSensor::sample12(int side, int32_t x, int row, int32_t xResolution,
-                                 double reflectance, bool lit) {
+VirtualSensor::RowModel VirtualSensor::rowModel(int side, int row, int32_t xResolution,
+                                                bool lit) {
   side = side != 0 ? 1 : 0;
-  const PixelTables& t = tables(side, xResolution);
-  if (x < 0 || x >= static_cast<int32_t>(t.dark.size())) return 0;
+  RowModel m;
+  m.t = &tables(side, xResolution);
   const SensorRegisters& r = m_regs[side];
   // Grey rows go through the first channel's front end; the calibration writes all alike.
   const int fe = row >= 0 ? row : 0;
-  const double amp = 79.0 / (79.0 - std::min<double>(r.gain[fe], 78.0));
-  double light = 0.0;
+  m.amp = 79.0 / (79.0 - std::min<double>(r.gain[fe], 78.0));
+  m.offset = kOffsetStep * (static_cast<double>(r.offset[fe]) - m_config.offsetZero);
   if (lit) {
     std::array<bool, 3> lamps{};
     if (row >= 0)
@@ -161,12 +161,25 @@ uint16_t VirtualSensor::sample12(int side, int32_t x, int row, int32_t xResoluti
     else
       lamps = greyLamps(side);
     for (int c = 0; c < 3; ++c)
-      if (lamps[c]) light += r.led[c] * ledRate(side, c, xResolution) * t.gain[c][x] * reflectance;
+      if (lamps[c]) m.light[c] = r.led[c] * ledRate(side, c, xResolution);
   }
-  const double level = std::min(t.dark[x] + light, m_config.saturation) +
-                       kOffsetStep * (static_cast<double>(r.offset[fe]) - m_config.offsetZero);
-  const double v = std::round(amp * level + noise());
+  return m;
+}
+
+uint16_t VirtualSensor::evaluate(const RowModel& m, int32_t x, double reflectance) {
+  const PixelTables& t = *m.t;
+  if (x < 0 || x >= static_cast<int32_t>(t.dark.size())) return 0;
+  double light = 0.0;
+  for (int c = 0; c < 3; ++c)
+    if (m.light[c] != 0.0) light += m.light[c] * t.gain[c][x] * reflectance;
+  const double level = std::min(t.dark[x] + light, m_config.saturation) + m.offset;
+  const double v = std::round(m.amp * level + noise());
   return static_cast<uint16_t>(std::clamp(v, 0.0, 4095.0));
+}
+
+uint16_t VirtualSensor::sample12(int side, int32_t x, int row, int32_t xResolution,
+                                 double reflectance, bool lit) {
+  return evaluate(rowModel(side, row, xResolution, lit), x, reflectance);
 }
 
 std::vector<uint8_t> VirtualSensor::calibrationStrip(const ScanRequest& request) {
@@ -178,14 +191,16 @@ std::vector<uint8_t> VirtualSensor::calibrationStrip(const ScanRequest& request)
   const int32_t lines = std::max<int32_t>(request.lines, 0);
   std::vector<uint8_t> out(static_cast<std::size_t>(lines) * rows * rowBytes, 0);
   std::vector<uint16_t> raw(samples);
+  std::array<std::array<RowModel, 3>, 2> models;
+  for (int32_t w = 0; w < windows; ++w)
+    for (int r = 0; r < rows; ++r)
+      models[w][r] = rowModel(w, request.colour ? r : -1, request.xResolution,
+                              request.scanCode[w] != kScanCodeDark);
   for (int32_t y = 0; y < lines; ++y) {
     for (int r = 0; r < rows; ++r) {
-      const int row = request.colour ? r : -1;
       for (int32_t x = 0; x < n; ++x) {
         for (int32_t w = 0; w < windows; ++w) {
-          const bool lit = request.scanCode[w] != kScanCodeDark;
-          const uint16_t v =
-              sample12(w, x, row, request.xResolution, m_config.targetReflectance, lit);
+          const uint16_t v = evaluate(models[w][r], x, m_config.targetReflectance);
           // Simplex rows arrive mirrored; duplex rows interleave the mirrored front with the
           // back in natural order.
           const int32_t at = windows == 1 ? n - 1 - x : (w == 0 ? 2 * (n - 1 - x) : 2 * x + 1);
@@ -209,6 +224,10 @@ std::vector<uint8_t> VirtualSensor::pageLines(const ScanRequest& request,
   const int rows = request.colour ? 3 : 1;
   count = std::max<int32_t>(count, 0);
   std::vector<uint8_t> out(static_cast<std::size_t>(count) * rows * rowLen, 0);
+  std::array<std::array<RowModel, 3>, 2> models;
+  for (int32_t w = 0; w < windows; ++w)
+    for (int r = 0; r < rows; ++r)
+      models[w][r] = rowModel(w, request.colour ? r : -1, request.xResolution, true);
   for (int32_t i = 0; i < count; ++i) {
     for (int r = 0; r < rows; ++r) {
       uint8_t* dst = out.data() + (static_cast<std::size_t>(i) * rows + r) * rowLen;
@@ -229,8 +248,7 @@ std::vector<uint8_t> VirtualSensor::pageLines(const ScanRequest& request,
               refl = lit ? sum / lit : 0.0;
             }
           }
-          const uint16_t v = sample12(w, x, request.colour ? r : -1, request.xResolution,
-                                      std::clamp(refl, 0.0, 1.0), true);
+          const uint16_t v = evaluate(models[w][r], x, std::clamp(refl, 0.0, 1.0));
           const int32_t at = windows == 1 ? n - 1 - x : (w == 0 ? 2 * (n - 1 - x) : 2 * x + 1);
           dst[at] = static_cast<uint8_t>(v >> 4);
         }

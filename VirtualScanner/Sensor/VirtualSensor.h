@@ -136,6 +136,16 @@ class VirtualSensor {
     std::vector<double> dark;                 // D_s(x)
     std::array<std::vector<double>, 3> gain;  // P_sc(x)
   };
+  // What stays fixed along one sensor row: the pixel tables, the front end's gain and offset
+  // and each lamp's light per unit reflectance.
+  struct RowModel {
+    const PixelTables* t = nullptr;
+    double amp = 1.0;
+    double offset = 0.0;
+    std::array<double, 3> light{};
+  };
+  RowModel rowModel(int side, int row, int32_t xResolution, bool lit);
+  uint16_t evaluate(const RowModel& m, int32_t x, double reflectance);
   const PixelTables& tables(int side, int32_t xResolution);
   double ledRate(int side, int channel, int32_t xResolution) const;
   double noise();
