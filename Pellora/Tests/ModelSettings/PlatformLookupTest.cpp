@@ -1,11 +1,13 @@
 // How the models find things on this platform: the photo application through its desktop
-// entry, the localization name the locale tables use, and integer-only formats.
+// entry, and the localization name the locale tables use.
 #include <gtest/gtest.h>
 
-#include "PelIntFormat.h"
+#include "PelFuncSettingMdl.h"
 #include "PelJobListSettingMdl.h"
 #include "PelModelEnv.h"
 #include "PelPlatformBridge.h"
+
+#include "Foundation/Clock.h"
 
 #include <QDir>
 #include <QFile>
@@ -72,17 +74,16 @@ TEST(LocaleStrTest, LanguageTagsAndOlderNamesMapToTheTableNames)
         EXPECT_EQ(pelLocaleStrFromLanguage(QLatin1String(tag)), QLatin1String(expected)) << tag;
 }
 
-TEST(IntFormatTest, FillsIntegerConversionsOnly)
+TEST(SystemClockTest, FileNamesUseTheProcessClock)
 {
-    using PelIntFormat::format;
-    EXPECT_EQ(format(QStringLiteral("%04d-%02d-%d"), {7, 3, 12}), QStringLiteral("0007-03-12"));
-    EXPECT_EQ(format(QStringLiteral("%2$d/%1$d %%"), {1, 2}), QStringLiteral("2/1 %"));
-    EXPECT_EQ(format(QStringLiteral("%ld|%3d|%03d"), {5, 5, -5}), QStringLiteral("5|  5|-05"));
-    EXPECT_FALSE(format(QStringLiteral("%s"), {1}));
-    EXPECT_FALSE(format(QStringLiteral("%@"), {1}));
-    EXPECT_FALSE(format(QStringLiteral("%d %d"), {1}));
-    EXPECT_FALSE(format(QStringLiteral("%3$d"), {1, 2}));
-    EXPECT_FALSE(format(QStringLiteral("50%"), {}));
+    PelModelEnvScope scope(PelModelEnv{});
+    kd::ManualClock clock(QDateTime(QDate(2013, 4, 5), QTime(9, 8, 7)));
+    kd::Clock::setCurrent(&clock);
+    PelFuncSettingMdl model;
+    model.setDateTimeType(PelFuncSettingMdl::DateYMD, 0);
+    const QString name = model.imgFileName(0, true);
+    kd::Clock::setCurrent(nullptr);
+    EXPECT_EQ(name, QStringLiteral("20130405090807.pdf"));
 }
 
 }  // namespace

@@ -1,9 +1,10 @@
 #include "PelFuncSettingMdl.h"
 
-#include "PelIntFormat.h"
 #include "PelModelEnv.h"
 #include "PelStoredValue.h"
 #include "PelUtilsMethod.h"
+
+#include "Foundation/Format.h"
 
 #include <algorithm>
 
@@ -49,6 +50,19 @@ bool isEqualToLocaleStr(const char* locale)
 {
     const QString current = pelModelEnv().currentLocaleStr();
     return !current.isEmpty() && current == QLatin1String(locale);
+}
+
+// Fills a format with integers; nothing when the format does not fit them (a damaged
+// translation).
+std::optional<QString> formatInts(const QString& fmt, std::initializer_list<int> values)
+{
+    QVariantList args;
+    for (int v : values)
+        args << v;
+    const kd::FormatResult result = kd::formatChecked(fmt, args);
+    if (!result.ok)
+        return std::nullopt;
+    return result.text;
 }
 
 QString slotKey(const char* prefix, int slot)
@@ -253,24 +267,24 @@ QString PelFuncSettingMdl::imgFileName(int slot, bool isExt) const
         const QDateTime now = pelModelEnv().now();
         const QDate date = now.date();
         const QTime time = now.time();
-        const long long y = date.year(), mo = date.month(), d = date.day();
-        const long long h = time.hour(), mi = time.minute(), s = time.second();
-        const QString ymd = *PelIntFormat::format(QStringLiteral("%04d%02d%02d"), {y, mo, d});
-        const QString hms = *PelIntFormat::format(QStringLiteral("%02d%02d%02d"), {h, mi, s});
+        const int y = date.year(), mo = date.month(), d = date.day();
+        const int h = time.hour(), mi = time.minute(), s = time.second();
+        const QString ymd = *formatInts(QStringLiteral("%04d%02d%02d"), {y, mo, d});
+        const QString hms = *formatInts(QStringLiteral("%02d%02d%02d"), {h, mi, s});
         switch (dateTimeType(slot)) {
         case DateMDY:
-            name += *PelIntFormat::format(QStringLiteral("%02d%02d%04d"), {mo, d, y}) + hms;
+            name += *formatInts(QStringLiteral("%02d%02d%04d"), {mo, d, y}) + hms;
             break;
         case DateDMY:
-            name += *PelIntFormat::format(QStringLiteral("%02d%02d%04d"), {d, mo, y}) + hms;
+            name += *formatInts(QStringLiteral("%02d%02d%04d"), {d, mo, y}) + hms;
             break;
         case DateLocalizedJapanese: {
             // A translation that does not fit the three integers falls back to the plain
             // digits rather than failing the name.
             const PelModelEnv& env = pelModelEnv();
-            const auto dateText = PelIntFormat::format(
+            const auto dateText = formatInts(
                 env.localizedString(QStringLiteral("DateTime_Format_YYYYMMDD")), {y, mo, d});
-            const auto timeText = PelIntFormat::format(
+            const auto timeText = formatInts(
                 env.localizedString(QStringLiteral("DateTime_Format_HHMMSS")), {h, mi, s});
             name += dateText.value_or(ymd) + timeText.value_or(hms);
             break;
@@ -284,7 +298,7 @@ QString PelFuncSettingMdl::imgFileName(int slot, bool isExt) const
 
     if (isAddNumber(slot)) {
         const QString fmt = QStringLiteral("_%0") + QString::number(digitType(slot) + 1) + u'd';
-        name += PelIntFormat::format(fmt, {startNum(slot)}).value_or(QString());
+        name += formatInts(fmt, {startNum(slot)}).value_or(QString());
     }
 
     if (isExt)

@@ -2,6 +2,7 @@
 
 #include "PelPlatformBridge.h"
 
+#include "Foundation/Clock.h"
 #include "KD_Func.h"
 #include "PelUtilsMethod.h"
 
@@ -66,7 +67,7 @@ PelModelEnv PelModelEnv::system()
         return sSharedPrintInfo;
     };
     env.localizedString = pelSystemLocalizedString;
-    env.now = [] { return QDateTime::currentDateTime(); };
+    env.now = [] { return kd::Clock::current().now().toLocalTime(); };
     env.applicationPath = [](const QString& name) { return KD_Func::applicationPathNamed(name); };
     env.defaultMailAppPath = [] { return KD_Func::defaultMailAppPath(); };
     env.folderIcon = [] { return iconImage(PelUtilsMethod::defaultOSFolderIcnImage()); };
