@@ -277,6 +277,9 @@ int CShading::Shading(CImg& band) {
   const int64_t rowBytes = b.lBps / 8 * int64_t{b.lWidth} * (lineOrderColor(b) ? 1 : b.lSpp);
   if (b.lHeight <= 0 || b.lSync < rowBytes || rows * b.lSync > static_cast<int64_t>(b.tImageSize))
     return RTN_PAR;
+  // 16-bit rows are read as words.
+  if (b.lBps == 16 && (b.lSync % 2 != 0 || reinterpret_cast<uintptr_t>(b.pImage) % 2 != 0))
+    return RTN_PAR;
 
   int32_t sync;
   if (b.lBps == 8)

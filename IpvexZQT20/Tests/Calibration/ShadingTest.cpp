@@ -225,3 +225,36 @@ TEST(Shading, FixPlatenTurnsLineOrderIntoPixelOrder) {
   EXPECT_EQ(bytes(page), (std::vector<uint8_t>{188, 143, 54, 188, 143, 54, 188, 143, 54, 188,
                                                143, 54}));
 }
+
+TEST(Shading, SixteenBitBandsShiftBySixteen) {
+  GreyShading s(3);  // gain 7365, black 20
+  CImg grey;
+  grey.createImg(3, 1, 6, 16, 1, Kdi::PIXEL_ORDER, 300, 300);
+  const uint16_t g[3] = {2720, 1000, 10};
+  std::memcpy(info(grey).pImage, g, 6);
+  ASSERT_EQ(s.step.IP(grey), 0);
+  // (2700 * 7365) >> 16 = 303 -> 255; (980 * 7365) >> 16 = 110; below black 0.
+  EXPECT_EQ(bytes(grey), (std::vector<uint8_t>{255, 110, 0}));
+
+  CShading step;
+  tagSHADINGINFO rec;
+  CImg white, black, before, unused;
+  makeLine16(white, {{2720, 2720}, {2720, 2720}, {2720, 2720}});
+  makeLine16(black, {{320, 320}, {640, 640}, {960, 960}});
+  makeLine16(before, {{2720, 2720}, {2720, 2720}, {2720, 2720}});
+  ASSERT_EQ(step.makeShadingData(white, black, before, unused), 0);
+  rec.White = white;
+  rec.Black = black;
+  CImg dummy;
+  ASSERT_EQ(step.setInfo(dummy, &rec), 0);
+  CImg colour;
+  colour.createImg(2, 1, 4, 16, 3, Kdi::LINE_ORDER, 300, 300);
+  const uint16_t c[6] = {1020, 1020, 1020, 1020, 1020, 1020};
+  std::memcpy(info(colour).pImage, c, 12);
+  ASSERT_EQ(step.IP(colour), 0);
+  EXPECT_EQ(info(colour).ulRGBOrder, Kdi::PIXEL_ORDER);
+  // Every channel subtracts the first black row (20): red gain 4306*4096/2400 = 7348,
+  // green 4317*4096/2080 = 8501, blue 4349*4096/1760 = 10121.
+  const uint8_t r = (1000 * 7348) >> 16, gr = (1000 * 8501) >> 16, b = (1000 * 10121) >> 16;
+  EXPECT_EQ(bytes(colour), (std::vector<uint8_t>{r, gr, b, r, gr, b}));
+}
