@@ -74,6 +74,7 @@ struct Bundle::Private {
     mutable bool infoLoaded = false;
     mutable QVariantMap info;
     mutable std::map<QString, std::optional<StringsFile::Table>> tables;  // "<loc>/<table>"
+    mutable std::optional<QStringList> localizations;  // listed once; lookups are frequent
 
     const QVariantMap& infoLocked() const {
         if (!infoLoaded) {
@@ -251,11 +252,15 @@ QVariant Bundle::objectForInfoDictionaryKey(const QString& key) const { return i
 
 QStringList Bundle::localizations() const {
     if (d->path.isEmpty()) return {};
-    QStringList out;
-    const QDir resources(resourcePath());
-    for (const QString& entry : resources.entryList({QStringLiteral("*.lproj")}, QDir::Dirs, QDir::Name))
-        out.append(entry.chopped(6));
-    return out;
+    std::lock_guard lock(d->mutex);
+    if (!d->localizations) {
+        QStringList out;
+        const QDir resources(resourcePath());
+        for (const QString& entry : resources.entryList({QStringLiteral("*.lproj")}, QDir::Dirs, QDir::Name))
+            out.append(entry.chopped(6));
+        d->localizations = out;
+    }
+    return *d->localizations;
 }
 
 QStringList Bundle::preferredLocalizations() const {

@@ -62,6 +62,8 @@ void dropHeld() {
     // Destroying the calls wakes their waiters with Dropped.
 }
 
+// Main thread only: both the post routine and the connection belong to the application's
+// thread. Everything that can hold calls passes through the main thread first.
 void installHooks(QCoreApplication* app) {
     std::call_once(gHooksOnce, [app] {
         qAddPostRoutine(dropHeld);
@@ -102,6 +104,7 @@ void queueRelease() {
 }  // namespace
 
 void deliverOnMain(const std::shared_ptr<Call>& call) {
+    installHooks(QCoreApplication::instance());
     if (call->mode == RunLoopMode::Default) {
         std::unique_lock lock(gHeldMutex);
         // Later default-mode calls queue behind held ones, so release keeps their order.
@@ -118,7 +121,6 @@ void deliverOnMain(const std::shared_ptr<Call>& call) {
 bool postToMain(std::shared_ptr<Call> call) {
     QCoreApplication* app = QCoreApplication::instance();
     if (!app) return false;
-    installHooks(app);
     return QMetaObject::invokeMethod(app, [call = std::move(call)]() { deliverOnMain(call); },
                                      Qt::QueuedConnection);
 }
