@@ -249,7 +249,6 @@ TEST_F(FuncSettingMdlTest, ClearForPrintResetsEverySlotAndKeepsPrinting)
 
     m.clearExceptTargetFunc(PelFuncSettingMdl::FuncPrint);
 
-    PelFuncSettingMdl fresh;
     for (int slot = 0; slot < 4; ++slot) {
         EXPECT_EQ(m.partFileName(slot), QString());
         EXPECT_EQ(m.fileFormatType(slot), 0);

@@ -209,7 +209,8 @@ TEST_F(JobListSettingMdlTest, JobWithoutModelsStoresNoDictionaryForThem)
     const auto loaded = PelJobListSettingMdl::initWithJobListMdlDict(d, false);
     EXPECT_TRUE(loaded->jList_FuncSettingMdl());
     EXPECT_TRUE(loaded->jList_ScanSettingMdl());
-    EXPECT_FALSE(PelJobListSettingMdl::initWithJobListMdlDict(nullptr, false)->copy()->jList_Title()->size());
+    EXPECT_EQ(PelJobListSettingMdl::initWithJobListMdlDict(nullptr, false)->jobListMdlToDict(),
+              PelJobListSettingMdl().jobListMdlToDict());
 }
 
 TEST_F(JobListSettingMdlTest, StoredNumbersOutsideTheListReloadAsMinusOne)
