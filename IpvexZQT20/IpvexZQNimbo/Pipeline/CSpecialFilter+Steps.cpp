@@ -1,0 +1,201 @@
+// The model steps of the pipeline: when each is switched on, the record it is handed, and
+// the checks the pipeline makes for it.
+#include <cstring>
+
+#include "Log/KdiLogger.h"
+#include "Pipeline/CSpecialFilter.h"
+
+namespace Kdi::Ipvex::ZQNimbo {
+
+namespace {
+
+constexpr uint32_t kBinarisationDefault = 0;
+constexpr uint32_t kBinarisationForDetectedResolution = 13;
+
+// Raw data the collection steps can read: 8- or 12-bit samples, 1 or 3 per pixel.
+bool rawKindSupported(CImg& image) {
+    if (image.isNull()) return true;
+    return (image.getBps() == 8 || image.getBps() == 12) && (image.getSpp() == 1 || image.getSpp() == 3);
+}
+
+}  // namespace
+
+int CSpecialFilter::execCollectArrayForSimplex(CImg& image, tagSIDE side, tagIMAGESTATE state) {
+    if (!rawKindSupported(image)) return RTN_PAR;
+    CIPController<CCollectArrayForSimplex>& c = m_ctlCollectSimplex[side & 1];
+    if (!c.create()) return RTN_MEMORY;
+    c.setMode(IPMODE_STREAM);
+    const Kdi::tagIMAGEINFO& raw = m_record.RawImageInfo;
+    tagCOLLECTARRAYINFO rec{sizeof(tagCOLLECTARRAYINFO), {{0, 0, 0}},
+                            getMaxWidthWithoutDummyPixels(raw.lWidth, raw.lXResolution),
+                            raw.lHeight, 0};
+    return execIP(c, image, &rec, state);
+}
+
+int CSpecialFilter::execExtendBitData12To16(CImg& image, tagIMAGESTATE state) {
+    if (!m_ctlExtend12To16.create()) return RTN_MEMORY;
+    m_ctlExtend12To16.setMode(IPMODE_STREAM);
+    tagCOLLECTARRAYINFO rec{sizeof(tagCOLLECTARRAYINFO), {{0, 0, 0}}, m_record.RawImageInfo.lWidth, 0, 0};
+    return execIP(m_ctlExtend12To16, image, &rec, state);
+}
+
+int CSpecialFilter::execCollectArrayForDuplex(CImg& image, tagIMAGESTATE state) {
+    if (!rawKindSupported(image)) return RTN_PAR;
+    CCollectArrayForDuplex* step = m_ctlCollectDuplex.create();
+    if (!step) return RTN_MEMORY;
+    m_ctlCollectDuplex.setMode(IPMODE_STREAM);
+    const Kdi::tagIMAGEINFO& raw = m_record.RawImageInfo;
+    tagCOLLECTARRAYINFO rec{sizeof(tagCOLLECTARRAYINFO), {{0, 0, 0}},
+                            getMaxWidthWithoutDummyPixels(raw.lWidth, raw.lXResolution),
+                            raw.lHeight, 0};
+    step->setBackImage(m_backImage);
+    int rc = execIP(m_ctlCollectDuplex, image, &rec, state);
+    step->getBackImage(m_backImage);
+    return rc;
+}
+
+int CSpecialFilter::execCutOffset(CImg& image, tagSIDE side, tagIMAGESTATE state) {
+    CIPController<CCutOffset>& c = m_ctlCutOffset[side & 1];
+    if (!c.create()) return RTN_MEMORY;
+    c.setMode(IPMODE_STREAM);
+    const Kdi::tagIMAGEINFO& raw = m_record.RawImageInfo;
+    int32_t length = raw.lHeight;
+    const tagNORMALFILTERINFO& n = normalInfo(side);
+    const tagDETECT4POINTSINFO* points = special(side).pDetect4PointsInfo;
+    if (n.bAutoSize && points) length += points->lTopMargin + points->lBottomMargin;
+    tagCUTOFFSETINFO rec{sizeof(tagCUTOFFSETINFO), offsetLines(raw.lYResolution), side, length};
+    return execIP(c, image, &rec, state);
+}
+
+int CSpecialFilter::execShading(CImg& image, tagSIDE side, tagIMAGESTATE state) {
+    tagSHADINGINFO* info = special(side).pShadingInfo;
+    if (!info) return RTN_OK;
+    CIPController<CShading>& c = m_ctlShading[side & 1];
+    if (!c.create()) return RTN_MEMORY;
+    c.setMode(IPMODE_STREAM);
+    return execIP(c, image, info, state);
+}
+
+int CSpecialFilter::execMakePage(CImg& image, tagSIDE side, tagIMAGESTATE state) {
+    CIPController<Kdi::Ipvex::CMakePage>& c = m_ctlMakePage[side & 1];
+    if (!c.create()) return RTN_MEMORY;
+    c.setMode(IPMODE_WHOLE_PAGE);
+    uint32_t order = Kdi::PIXEL_ORDER;
+    return execIP(c, image, &order, state);
+}
+
+int CSpecialFilter::execFinalPageFix(CImg& image, tagSIDE side, tagIMAGESTATE state) {
+    CIPController<Kdi::Ipvex::CMakePage>& c = m_ctlFinalPageFix[side & 1];
+    if (!c.create()) return RTN_MEMORY;
+    c.setMode(IPMODE_WHOLE_PAGE);
+    uint32_t order = m_outInfo.ulRGBOrder;
+    return execIP(c, image, &order, state);
+}
+
+// ---- steps whose implementations are not part of this build ----
+
+int CSpecialFilter::execDetect4Points(CImg&, tagSIDE side, tagIMAGESTATE state) {
+    if (!special(side).pDetect4PointsInfo) return RTN_OK;
+    return stepNotAvailable("Detect4Points", state);
+}
+
+int CSpecialFilter::execDetect4PointsDuplex(CImg&, tagIMAGESTATE state) {
+    if (!m_record.FrontSpecialFilterInfo.pDetect4PointsInfo ||
+        !m_record.BackSpecialFilterInfo.pDetect4PointsInfo)
+        return RTN_OK;
+    return stepNotAvailable("Detect4PointsDuplex", state);
+}
+
+int CSpecialFilter::execFeedingDirection(CImg&, tagSIDE, tagIMAGESTATE state) {
+    if (!m_record.FrontSpecialFilterInfo.pFeedingDirectionInfo) return RTN_OK;
+    return stepNotAvailable("FeedingDirection", state);
+}
+
+int CSpecialFilter::execColorGapCorrect(CImg& image, tagSIDE side, tagIMAGESTATE state) {
+    if (!special(side).bColorGapCorrect || image.isNull() || image.getSpp() != 3 ||
+        static_cast<Kdi::tagIMAGEINFO*>(image)->lYResolution >= 400)
+        return RTN_OK;
+    return stepNotAvailable("ColorGapCorrect", state);
+}
+
+int CSpecialFilter::execResolutionConvertWithReduceMoire(CImg&, tagSIDE side, tagIMAGESTATE state) {
+    if ((normalInfo(side).bReduceMoire & 0xFF) == 0) return RTN_OK;
+    return stepNotAvailable("ResolutionConvert", state);
+}
+
+int CSpecialFilter::execResolutionConvertNormal(CImg&, tagSIDE side, tagIMAGESTATE state) {
+    if ((normalInfo(side).bReduceMoire & 0xFF) != 0) return RTN_OK;
+    return stepNotAvailable("ResolutionConvert", state);
+}
+
+int CSpecialFilter::execRemoveShadow(CImg&, tagSIDE side, tagIMAGESTATE state) {
+    if (!special(side).pRemoveShadowInfo) return RTN_OK;
+    return stepNotAvailable("RemoveShadow", state);
+}
+
+int CSpecialFilter::execSkewCorrection(CImg&, tagSIDE side, tagIMAGESTATE state) {
+    if (!normalInfo(side).bSkewCorrection) return RTN_OK;
+    if (!special(side).pDetect4PointsInfo) return RTN_COMBINATION;
+    return stepNotAvailable("SkewCorrection", state);
+}
+
+int CSpecialFilter::execAutoSize(CImg&, tagSIDE side, tagIMAGESTATE state) {
+    const tagNORMALFILTERINFO& n = normalInfo(side);
+    if (!n.bAutoSize || n.bSkewCorrection) return RTN_OK;
+    if (!special(side).pDetect4PointsInfo) return RTN_COMBINATION;
+    return stepNotAvailable("AutoSize", state);
+}
+
+int CSpecialFilter::execCutOut(CImg& image, tagSIDE side, tagIMAGESTATE state) {
+    const tagNORMALFILTERINFO& n = normalInfo(side);
+    if (n.bAutoSize || n.bSkewCorrection || image.isNull()) return RTN_OK;
+    return stepNotAvailable("CutOut", state);
+}
+
+int CSpecialFilter::execDetectColorOrGray(CImg&, tagSIDE side, tagIMAGESTATE state) {
+    const tagNORMALFILTERINFO& n = normalInfo(side);
+    if (!n.pDetectColorOrGrayInfo) return RTN_OK;
+    if (!n.pGrayToBinaryInfo) return RTN_PAR;
+    // Without the detection step no page kind is decided and the settings stay as given.
+    return stepNotAvailable("DetectColorOrGray", state);
+}
+
+int CSpecialFilter::execDetectResolution(CImg&, tagSIDE side, tagIMAGESTATE state) {
+    if (!normalInfo(side).bDetectResolution) return RTN_OK;
+    return stepNotAvailable("DetectResolution", state);
+}
+
+int CSpecialFilter::execSRGBConversion(CImg&, tagSIDE side, tagIMAGESTATE state) {
+    if (!special(side).pSRGBConversionInfo) return RTN_OK;
+    const tagNORMALFILTERINFO& front = normalInfo(SIDE_FRONT);
+    if (front.pDropOutColorInfo && front.pEraseBackPageInfo) return RTN_OK;
+    return stepNotAvailable("SRGBConversion", state);
+}
+
+int CSpecialFilter::execColorSaturation(CImg&, tagSIDE side, tagIMAGESTATE state) {
+    if (!normalInfo(side).bColorSaturation) return RTN_OK;
+    return stepNotAvailable("ColorSaturation", state);
+}
+
+// ---- generic steps the model adjusts ----
+
+int CSpecialFilter::execGrayToBinary(CImg& image, tagSIDE side, tagIMAGESTATE state) {
+    const tagNORMALFILTERINFO& n = normalInfo(side);
+    if (n.pGrayToBinaryInfo && n.bDetectResolution && n.pGrayToBinaryInfo->Method == kBinarisationDefault)
+        n.pGrayToBinaryInfo->Method = kBinarisationForDetectedResolution;
+    return CNormalFilter::execGrayToBinary(image, side, state);
+}
+
+int CSpecialFilter::execRotate90x(CImg& image, tagSIDE side, tagIMAGESTATE state) {
+    tagROTATE90XINFO* turn = normalInfo(side).pRotate90xInfo;
+    if (!turn || !special(side).bCardScan) return CNormalFilter::execRotate90x(image, side, state);
+    // Cards are fed the other way round: the turn runs reversed, the caller's record keeps
+    // its value.
+    const int32_t degree = turn->lDegree;
+    turn->lDegree = (360 - degree) % 360;
+    int rc = CNormalFilter::execRotate90x(image, side, state);
+    turn->lDegree = degree;
+    return rc;
+}
+
+}  // namespace Kdi::Ipvex::ZQNimbo

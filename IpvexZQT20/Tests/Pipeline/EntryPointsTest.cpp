@@ -1,0 +1,287 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "EntryPoints.h"
+#include "Pipeline/CSpecialFilter.h"
+#include "TestImages.h"
+
+using namespace ipvextest;
+using namespace Kdi::Ipvex;
+using namespace Kdi::Ipvex::ZQNimbo;
+
+namespace {
+
+Kdi::tagIMAGEINFO descriptor(int32_t w, int32_t h, int32_t res) {
+    Kdi::tagIMAGEINFO d{};
+    d.ulSize = Kdi::IMAGEINFO_SIZE;
+    d.lWidth = w;
+    d.lHeight = h;
+    d.lXResolution = res;
+    d.lYResolution = res;
+    d.lBps = 8;
+    d.lSpp = 1;
+    return d;
+}
+
+tagFILTERSIMPLEXINFO simplexRecord(int32_t w, int32_t h, int32_t res = 300) {
+    tagFILTERSIMPLEXINFO rec;
+    std::memset(&rec, 0, sizeof rec);
+    rec.ulSize = FILTERSIMPLEXINFO_SIZE;
+    rec.RawImageInfo = descriptor(w, h, res);
+    rec.OutImageInfo = descriptor(w, h, res);
+    rec.NormalFilterInfo.ulSize = NORMALFILTERINFO_SIZE_FULL;
+    rec.SpecialFilterInfo.ulSize = SPECIALFILTERINFO_SIZE;
+    return rec;
+}
+
+tagFILTERDUPLEXINFO duplexRecord(int32_t sideWidth, int32_t h, int32_t res) {
+    tagFILTERDUPLEXINFO rec;
+    std::memset(&rec, 0, sizeof rec);
+    rec.ulSize = FILTERDUPLEXINFO_SIZE;
+    rec.RawImageInfo = descriptor(sideWidth, h, res);
+    rec.OutImageInfo = descriptor(sideWidth, h, res);
+    rec.FrontNormalFilterInfo.ulSize = NORMALFILTERINFO_SIZE_FULL;
+    rec.BackNormalFilterInfo.ulSize = NORMALFILTERINFO_SIZE_FULL;
+    rec.FrontSpecialFilterInfo.ulSize = SPECIALFILTERINFO_SIZE;
+    rec.BackSpecialFilterInfo.ulSize = SPECIALFILTERINFO_SIZE;
+    return rec;
+}
+
+// Raw simplex band as the scanner sends it: each row mirrored. Page pixel (line y, column
+// x) has the value y * 16 + x.
+CImg rawSimplexBand(int32_t w, int32_t firstLine, int32_t lines) {
+    CImg img;
+    EXPECT_TRUE(img.createImg(w, lines, w + (w % 2), 8, 1, Kdi::LINE_ORDER, 300, 300));
+    auto& i = info(img);
+    for (int y = 0; y < lines; ++y)
+        for (int x = 0; x < w; ++x)
+            i.pImage[y * i.lSync + (w - 1 - x)] = static_cast<uint8_t>((firstLine + y) * 16 + x);
+    return img;
+}
+
+uint8_t pixel(CImg& img, int x, int y) { return info(img).pImage[y * info(img).lSync + x]; }
+
+// Raw duplex band: front samples mirrored at even positions, back samples at odd ones.
+// Front pixel (y, x) = y * 16 + x, back pixel = 128 + y * 8 + x.
+CImg rawDuplexBand(int32_t sideWidth, int32_t firstLine, int32_t lines, int32_t res) {
+    CImg img;
+    EXPECT_TRUE(img.createImg(2 * sideWidth, lines, 2 * sideWidth, 8, 1, Kdi::LINE_ORDER, res, res));
+    auto& i = info(img);
+    for (int y = 0; y < lines; ++y)
+        for (int k = 0; k < sideWidth; ++k) {
+            const int line = firstLine + y;
+            i.pImage[y * i.lSync + 2 * k] = static_cast<uint8_t>(line * 16 + (sideWidth - 1 - k));
+            i.pImage[y * i.lSync + 2 * k + 1] = static_cast<uint8_t>(128 + line * 8 + k);
+        }
+    return img;
+}
+
+TEST(EntryPoints, NullRecordLeavesImagesAlone) {
+    CImg out, raw = rawSimplexBand(4, 0, 2);
+    makeGrey(out, 3, 3, 9);
+    auto outBefore = bytesOf(out), rawBefore = bytesOf(raw);
+    EXPECT_EQ(FilterSimplex(out, raw, nullptr), RTN_PAR);
+    EXPECT_EQ(bytesOf(out), outBefore);
+    EXPECT_EQ(bytesOf(raw), rawBefore);
+    CImg front, back;
+    EXPECT_EQ(FilterDuplex(front, back, raw, nullptr), RTN_PAR);
+    EXPECT_EQ(NormalFilterSimplex(out, raw, nullptr, true), RTN_PAR);
+    EXPECT_EQ(bytesOf(out), outBefore);
+}
+
+TEST(EntryPoints, WrongRecordSizeIsRefused) {
+    auto rec = simplexRecord(4, 2);
+    rec.ulSize = 220;
+    CImg out, raw = rawSimplexBand(4, 0, 2);
+    EXPECT_EQ(FilterSimplex(out, raw, &rec), RTN_PAR);
+    EXPECT_TRUE(out.isNull());
+}
+
+TEST(EntryPoints, SimplexWholePageIsUnmirrored) {
+    auto rec = simplexRecord(5, 3);
+    CImg out, raw = rawSimplexBand(5, 0, 3);
+    ASSERT_EQ(FilterSimplex(out, raw, &rec), 0);
+    EXPECT_TRUE(raw.isNull());
+    ASSERT_EQ(out.getWidth(), 5);
+    ASSERT_EQ(out.getHeight(), 3);
+    EXPECT_EQ(info(out).ulRGBOrder, Kdi::PIXEL_ORDER);
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 5; ++x) ASSERT_EQ(pixel(out, x, y), y * 16 + x);
+}
+
+TEST(EntryPoints, SimplexBandsComeOutAsOnePageAtTheLastCall) {
+    auto rec = simplexRecord(6, 237);
+    CImg out;
+    CImg a = rawSimplexBand(6, 0, 100);
+    ASSERT_EQ(FilterSimplexFirst(out, a, &rec), 0);
+    EXPECT_TRUE(out.isNull());
+    CImg b = rawSimplexBand(6, 100, 100);
+    ASSERT_EQ(FilterSimplexMiddle(out, b, &rec), 0);
+    EXPECT_TRUE(out.isNull());
+    CImg c = rawSimplexBand(6, 200, 37);
+    ASSERT_EQ(FilterSimplexLast(out, c, &rec), 0);
+    ASSERT_EQ(out.getHeight(), 237);
+    for (int y : {0, 99, 100, 236})
+        for (int x = 0; x < 6; ++x) ASSERT_EQ(pixel(out, x, y), static_cast<uint8_t>(y * 16 + x));
+}
+
+TEST(EntryPoints, SimplexRefusesRawDataItCannotRead) {
+    auto rec = simplexRecord(4, 2);
+    CImg out, raw;
+    ASSERT_TRUE(raw.createImg(4, 2, 8, 16, 1, Kdi::LINE_ORDER));
+    EXPECT_EQ(FilterSimplex(out, raw, &rec), RTN_PAR);
+    EXPECT_TRUE(out.isNull());
+}
+
+TEST(EntryPoints, DeskewWithoutCornerRecordRunsNothing) {
+    auto rec = simplexRecord(4, 2);
+    rec.NormalFilterInfo.bSkewCorrection = 1;
+    CImg out, raw = rawSimplexBand(4, 0, 2);
+    auto before = bytesOf(raw);
+    EXPECT_EQ(FilterSimplex(out, raw, &rec), RTN_PAR);
+    EXPECT_EQ(bytesOf(raw), before);
+}
+
+TEST(EntryPoints, DuplexBandsWithSensorOffset) {
+    // 100 dpi and 1270/25400 inch: the back starts 5 lines late. The scanner reads 16 lines
+    // for a 12-line page, in bands of 4.
+    ASSERT_EQ(setOffset(1270), 1270);
+    auto rec = duplexRecord(3, 12, 100);
+    CImg front, back;
+    for (int band = 0; band < 3; ++band) {
+        CImg raw = rawDuplexBand(3, band * 4, 4, 100);
+        int rc = band == 0 ? FilterDuplexFirst(front, back, raw, &rec)
+                           : FilterDuplexMiddle(front, back, raw, &rec);
+        ASSERT_EQ(rc, 0);
+        EXPECT_TRUE(front.isNull());
+        EXPECT_TRUE(back.isNull());
+    }
+    CImg raw = rawDuplexBand(3, 12, 4, 100);
+    ASSERT_EQ(FilterDuplexLast(front, back, raw, &rec), 0);
+    setOffset(CSpecialFilter::kDefaultSensorOffset);
+
+    ASSERT_EQ(front.getHeight(), 12);
+    ASSERT_EQ(back.getHeight(), 11);
+    ASSERT_EQ(front.getWidth(), 3);
+    for (int y = 0; y < 12; ++y)
+        for (int x = 0; x < 3; ++x) ASSERT_EQ(pixel(front, x, y), y * 16 + x);
+    for (int y = 0; y < 11; ++y)
+        for (int x = 0; x < 3; ++x) ASSERT_EQ(pixel(back, x, y), 128 + (y + 5) * 8 + x);
+}
+
+TEST(EntryPoints, FailingDuplexCallKeepsCallersImages) {
+    auto rec = duplexRecord(3, 4, 300);
+    CImg front, back;
+    makeGrey(front, 2, 2, 1);
+    makeGrey(back, 2, 2, 2);
+    auto f = bytesOf(front), b = bytesOf(back);
+    CImg raw;
+    ASSERT_TRUE(raw.createImg(6, 4, 8, 3, Kdi::PIXEL_ORDER));  // pixel order: refused
+    EXPECT_EQ(FilterDuplex(front, back, raw, &rec), RTN_PAR);
+    EXPECT_EQ(bytesOf(front), f);
+    EXPECT_EQ(bytesOf(back), b);
+}
+
+TEST(EntryPoints, FolioDuplexGivesOneJoinedPage) {
+    auto rec = duplexRecord(3, 2, 300);
+    rec.bFolio = 1;
+    setOffset(0);
+    CImg front, back, raw = rawDuplexBand(3, 0, 2, 300);
+    ASSERT_EQ(FilterDuplex(front, back, raw, &rec), 0);
+    setOffset(CSpecialFilter::kDefaultSensorOffset);
+    EXPECT_TRUE(back.isNull());
+    ASSERT_EQ(front.getWidth(), 6);
+    ASSERT_EQ(front.getHeight(), 2);
+    EXPECT_EQ(pixel(front, 0, 1), 16);
+    EXPECT_EQ(pixel(front, 3, 1), 136);
+}
+
+TEST(EntryPoints, CardScanTurnsTheOtherWay) {
+    auto rec = simplexRecord(3, 2);
+    tagDETECT4POINTSINFO points{};
+    points.ulSize = 100;
+    tagFEEDINGDIRECTIONINFO feed{20, 0, 0, 0, 0};
+    tagROTATE90XINFO turn{8, 90};
+    rec.SpecialFilterInfo.bCardScan = 1;
+    rec.SpecialFilterInfo.pDetect4PointsInfo = &points;
+    rec.SpecialFilterInfo.pFeedingDirectionInfo = &feed;
+    rec.NormalFilterInfo.pRotate90xInfo = &turn;
+    CImg out, raw = rawSimplexBand(3, 0, 2);
+    ASSERT_EQ(FilterSimplex(out, raw, &rec), 0);
+    EXPECT_EQ(turn.lDegree, 90);
+    // Turned by 270: new line i is old column 2 - i read top to bottom.
+    EXPECT_EQ(bytesOf(out), (std::vector<uint8_t>{2, 18, 1, 17, 0, 16}));
+
+    rec.SpecialFilterInfo.pFeedingDirectionInfo = nullptr;
+    CImg raw2 = rawSimplexBand(3, 0, 2), out2;
+    EXPECT_EQ(FilterSimplex(out2, raw2, &rec), RTN_PAR);
+}
+
+TEST(EntryPoints, NormalFilterOnFinishedPage) {
+    auto rec = simplexRecord(3, 2);
+    tagROTATE90XINFO front{8, 180};
+    rec.NormalFilterInfo.pRotate90xInfo = &front;
+    CImg in, out;
+    ASSERT_TRUE(in.createImg(3, 1, 8, 1, Kdi::PIXEL_ORDER));
+    fill(in, {1, 2, 3});
+    ASSERT_EQ(NormalFilterSimplex(out, in, &rec, true), 0);
+    EXPECT_EQ(bytesOf(out), (std::vector<uint8_t>{3, 2, 1}));
+    EXPECT_TRUE(in.isNull());
+}
+
+TEST(EntryPoints, OffsetsAndDummyPixels) {
+    EXPECT_EQ(getOffset(300), 73);
+    EXPECT_EQ(getOffset(600), 147);
+    EXPECT_EQ(getOffset(-300), -73);
+    EXPECT_EQ(getDummyPixelCount(300), 0);
+    EXPECT_EQ(getDummyPixelCount(600), 0);
+    EXPECT_EQ(setOcrPath(nullptr), -1);
+    EXPECT_EQ(setOcrPath("/opt/ocr"), 0);
+}
+
+TEST(EntryPoints, CalibrationStartsThroughTheEngine) {
+    tagADJUSTINFO info{};
+    info.ulSize = kAdjustInfoSize;
+    info.lXResolution = 300;
+    info.ScanMode = kAdjustScanModeColor;
+    EXPECT_EQ(AdjustLightFirst(&info), &info);
+    EXPECT_EQ(info.ScanInfo[0], kAdjustScanCodeDark);
+    EXPECT_EQ(info.ScanInfo[2], 0);
+    EXPECT_EQ(AdjustLightFirst(nullptr), nullptr);
+}
+
+TEST(EntryPoints, FurtherPipelineObjects) {
+    void* h = createIpvex();
+    ASSERT_NE(h, nullptr);
+    auto rec = simplexRecord(4, 2);
+    CImg out, raw = rawSimplexBand(4, 0, 2);
+    EXPECT_EQ(FilterSimplex(h, out, raw, &rec), 0);
+    EXPECT_EQ(out.getHeight(), 2);
+    EXPECT_EQ(FilterSimplex(nullptr, out, raw, &rec), RTN_PAR);
+    deleteIpvex(h);
+    deleteIpvex(nullptr);
+}
+
+#ifndef NDEBUG
+TEST(EntryPointsDeathTest, ReentryIsCaughtInDebugBuilds) {
+    CSpecialFilter filter(nullptr);
+    EXPECT_DEATH(
+        {
+            CSpecialFilter::CallGuard outer(filter);
+            CSpecialFilter::CallGuard inner(filter);
+        },
+        "pipeline entered");
+}
+#endif
+
+TEST(EntryPoints, CallGuardClearsOnExit) {
+    CSpecialFilter filter(nullptr);
+    {
+        CSpecialFilter::CallGuard guard(filter);
+        EXPECT_TRUE(filter.inCall());
+    }
+    EXPECT_FALSE(filter.inCall());
+}
+
+}  // namespace
