@@ -50,7 +50,31 @@ VirtualDevice::VirtualDevice(DeviceConfig config) : m_config(std::move(config)),
         w.composition = kCompositionColour;
         w.bitsPerPixel = 8;
     }
+    if (m_config.lightCurves) m_sensor.setLightCurveBlock(NeutralLightCurves(m_config.sensor));
     loadState();
+}
+
+std::vector<uint8_t> VirtualDevice::NeutralLightCurves(const SensorConfig& sensor) {
+    std::vector<LightCurveSpec> curves;
+    for (uint16_t side = 0; side < 2; ++side)
+        for (uint16_t res : {300, 600}) {
+            const uint32_t n = uint32_t(sensor.maxWidth1200) * res / 1200;
+            for (uint16_t planes : {3, 1}) {
+                for (int variant = 0; variant < 3; ++variant) {
+                    LightCurveSpec c;
+                    c.side = side;
+                    c.planes = variant == 1 ? 3 : planes;  // drop-out curves carry three planes
+                    c.resolution = res;
+                    c.divisor = 1024;
+                    c.dropout = variant == 1 ? 1 : 0;
+                    c.emphasis = variant == 2 ? 1 : 0;
+                    if (variant == 1 && planes == 1) continue;
+                    c.entries.assign(size_t(n) * c.planes, c.divisor);
+                    curves.push_back(std::move(c));
+                }
+            }
+        }
+    return BuildLightCurveBlock(0x20261217u, curves);
 }
 
 VirtualDevice::~VirtualDevice() = default;

@@ -36,6 +36,10 @@ struct DeviceConfig {
     bool reportTotalLength = true;  // else kind 1 reports 0xFFFFFFFF
     uint32_t sheetEndZeroPolls = 2; // kind 8 reads 0 this often before it reports the end
     double backing = 0.1;           // reflectance of the backing around the sheet
+    // Device memory holds light curves (neutral ones, for both sides at 300 and 600 dpi, in
+    // colour and grey, plain and for drop-out and colour-enhance scans) instead of the
+    // erased block.
+    bool lightCurves = false;
 };
 
 // What happened at the device, for tests.
@@ -79,6 +83,8 @@ public:
     // Device memory at the light-curve address (exactly 0x80000 bytes).
     bool setLightCurveBlock(std::vector<uint8_t> block);
     std::string statusText() const;
+    // Light curves that change nothing, for every kind of scan the driver makes.
+    static std::vector<uint8_t> NeutralLightCurves(const SensorConfig& sensor);
 
     // --- For tests ------------------------------------------------------------------------
     std::vector<DeviceEvent> events() const;

@@ -102,6 +102,7 @@ std::shared_ptr<VirtualSheet> VirtualSheet::Generate(Kind kind, uint32_t seed) {
         break;
     case Kind::Image: return nullptr;
     }
+    sheet->finish();
     return sheet;
 }
 
@@ -138,6 +139,7 @@ std::shared_ptr<VirtualSheet> VirtualSheet::Parse(const std::string& spec, std::
     if (!back.empty() && !ReadPnm(back, sheet->m_images[1], error)) return nullptr;
     sheet->m_width = uint32_t(sheet->m_images[0].width) * kFileScale;
     sheet->m_length = uint32_t(sheet->m_images[0].height) * kFileScale;
+    sheet->finish();
     return sheet;
 }
 
@@ -188,19 +190,22 @@ bool VirtualSheet::ReadPnm(const std::string& path, Raster& out, std::string* er
     return true;
 }
 
-uint32_t VirtualSheet::feedLength() const {
+void VirtualSheet::finish() {
     const double t = m_slant * kPi / 180.0;
-    return uint32_t(std::ceil(m_width * std::fabs(std::sin(t)) + m_length * std::cos(t)));
+    m_cos = std::cos(t);
+    m_sin = std::sin(t);
+    m_feedLength = uint32_t(std::ceil(m_width * std::fabs(m_sin) + m_length * m_cos - 1e-9));
 }
 
+uint32_t VirtualSheet::feedLength() const { return m_feedLength; }
+
 double VirtualSheet::atFeed(int side, double x, double y, int channel, double feedWidth) const {
-    const double t = m_slant * kPi / 180.0;
     const double dx = x - feedWidth / 2;
-    const double dy = y - feedLength() / 2.0;
+    const double dy = y - m_feedLength / 2.0;
     // The back is seen from the other face: mirror across the feed.
     const double sx = side == 1 ? -dx : dx;
-    const double u = std::cos(t) * sx + std::sin(t) * dy + m_width / 2.0;
-    const double v = -std::sin(t) * sx + std::cos(t) * dy + m_length / 2.0;
+    const double u = m_cos * sx + m_sin * dy + m_width / 2.0;
+    const double v = -m_sin * sx + m_cos * dy + m_length / 2.0;
     if (u < 0 || v < 0 || u >= m_width || v >= m_length) return -1.0;
     return onSheet(side, u, v, channel);
 }

@@ -36,6 +36,7 @@ public:
 
 private:
     VirtualSheet() = default;
+    void finish();
     double onSheet(int side, double u, double v, int channel) const;
     double generated(int side, double u, double v, int channel) const;
 
@@ -50,6 +51,8 @@ private:
     std::string m_name;
     uint32_t m_width = 0, m_length = 0;
     double m_slant = 0.0;
+    double m_cos = 1.0, m_sin = 0.0;   // of the slant
+    uint32_t m_feedLength = 0;
     uint32_t m_seed = 1;
     Raster m_images[2];
 };

@@ -240,7 +240,7 @@ std::string ScannerDaemon::control(const std::vector<std::string>& args, bool& o
 // ---------------------------------------------------------------------------------------
 
 const char* UsageText() {
-    return R"(usage: virtual-scanner serve [--state-dir DIR] [SHEET...]
+    return R"(usage: virtual-scanner serve [--state-dir DIR] [--light-curves] [SHEET...]
        virtual-scanner ctl COMMAND [ARGUMENT...]
        virtual-scanner --help
 
@@ -251,6 +251,7 @@ scanners. One program holds the scanner at a time; a second open answers busy.
 
 serve options:
   --state-dir DIR   keep the counter and parameter blocks in DIR across runs
+  --light-curves    device memory holds neutral light curves instead of an erased block
   SHEET...          sheets to put in the feeder at start
 
 SHEET:
@@ -311,6 +312,8 @@ int serveMain(int argc, char** argv) {
                 return 2;
             }
             config.stateDir = argv[++i];
+        } else if (a == "--light-curves") {
+            config.lightCurves = true;
         } else if (a.rfind("--", 0) == 0) {
             std::cerr << "virtual-scanner: unknown option " << a << "\n" << UsageText();
             return 2;

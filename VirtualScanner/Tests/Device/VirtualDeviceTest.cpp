@@ -322,3 +322,22 @@ TEST_F(DeviceTest, GarbageInsteadOfAContainerStallsTheWritePipe) {
     EXPECT_EQ(device->read(c, response, &n), kd::usb::Status::Timeout);
     device->close(c);
 }
+
+TEST_F(DeviceTest, LightCurveBlockIsErasedUnlessCurvesAreInstalled) {
+    std::vector<uint8_t> block(kLightCurveSize);
+    ASSERT_EQ(scanner->ExecGetMemory(kd::proto::kLightCurveAddress, kLightCurveSize, block.data()), 0u);
+    EXPECT_EQ(GetBE32(block.data()), 0xFFFFFFFFu);
+
+    DeviceConfig config;
+    config.lightCurves = true;
+    Plug(config);
+    ASSERT_EQ(scanner->ExecGetMemory(kd::proto::kLightCurveAddress, kLightCurveSize, block.data()), 0u);
+    // Little-endian: the time stamp is set and 20 curves follow.
+    EXPECT_NE(block[0] | block[1] << 8 | block[2] << 16 | uint32_t(block[3]) << 24, 0xFFFFFFFFu);
+    EXPECT_EQ(block[8] | block[9] << 8, 20);
+    // The first curve: a 36-byte header for the front at 300 dpi with three planes.
+    EXPECT_EQ(block[12], 36);
+    EXPECT_EQ(block[12 + 2], 0);
+    EXPECT_EQ(block[12 + 4], 3);
+    EXPECT_EQ(block[12 + 24] | block[12 + 25] << 8, 300);
+}
