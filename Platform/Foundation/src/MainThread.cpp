@@ -10,6 +10,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <deque>
+#include <vector>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -45,6 +46,16 @@ void CallState::finish(Status result) {
 namespace {
 
 std::atomic<int> gModalDepth{0};
+// The modes of the loops running on the main thread, innermost last: a modal session
+// counts as a non-default loop, runEventLoopFor pushes the mode it runs in. Default-mode
+// calls run only when the innermost loop runs in the default mode (or none is marked).
+// Main thread only; gDefaultModeActive mirrors the top for readers on other threads.
+std::vector<RunLoopMode> gModeStack;
+std::atomic<bool> gDefaultModeActive{true};
+
+void updateDefaultMode() {
+    gDefaultModeActive = gModeStack.empty() || gModeStack.back() == RunLoopMode::Default;
+}
 std::atomic<bool> gQuitting{false};
 // Held default-mode calls; touched on the main thread only, the count is read anywhere.
 std::mutex gHeldMutex;
@@ -79,7 +90,7 @@ void releaseHeld() {
         std::shared_ptr<Call> next;
         {
             std::lock_guard lock(gHeldMutex);
-            if (gModalDepth > 0 || gHeld.empty()) {
+            if (!gDefaultModeActive || gHeld.empty()) {
                 gReleaseQueued = false;
                 return;
             }
@@ -103,15 +114,27 @@ void queueRelease() {
 
 }  // namespace
 
+void pushMode(RunLoopMode mode) {
+    gModeStack.push_back(mode);
+    updateDefaultMode();
+    if (gDefaultModeActive) queueRelease();
+}
+
+void popMode() {
+    if (!gModeStack.empty()) gModeStack.pop_back();
+    updateDefaultMode();
+    if (gDefaultModeActive) queueRelease();
+}
+
 void deliverOnMain(const std::shared_ptr<Call>& call) {
     installHooks(QCoreApplication::instance());
     if (call->mode == RunLoopMode::Default) {
         std::unique_lock lock(gHeldMutex);
         // Later default-mode calls queue behind held ones, so release keeps their order.
-        if (gModalDepth > 0 || !gHeld.empty()) {
+        if (!gDefaultModeActive || !gHeld.empty()) {
             gHeld.push_back(call);
             lock.unlock();
-            if (gModalDepth == 0) queueRelease();
+            if (gDefaultModeActive) queueRelease();
             return;
         }
     }
@@ -168,21 +191,25 @@ PerformResult perform(std::function<void()> fn, PerformOptions options) {
     return state->status == CallState::Status::Done ? PerformResult::Done : PerformResult::Dropped;
 }
 
-void runEventLoopFor(double seconds) {
+void runEventLoopFor(double seconds, RunLoopMode mode) {
     const int ms = seconds > 0 ? static_cast<int>(seconds * 1000.0 + 0.5) : 0;
     if (!QCoreApplication::instance()) {
         std::this_thread::sleep_for(std::chrono::milliseconds(ms));
         return;
     }
+    const bool onMain = isMainThread();
+    if (onMain) detail::pushMode(mode == RunLoopMode::Default ? RunLoopMode::Default : RunLoopMode::Common);
     QEventLoop loop;
     QTimer timer;
     timer.setSingleShot(true);
     QObject::connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
     timer.start(ms);
     loop.exec();
+    if (onMain) detail::popMode();
 }
 
-bool runEventLoopUntil(const std::function<bool()>& done, double timeoutSeconds, double stepSeconds) {
+bool runEventLoopUntil(const std::function<bool()>& done, double timeoutSeconds, double stepSeconds,
+                       RunLoopMode mode) {
     using namespace std::chrono;
     // Clamped so the deadline cannot overflow; ten million seconds is "never" here.
     const double bounded = timeoutSeconds < 1.0e7 ? timeoutSeconds : 1.0e7;
@@ -190,11 +217,12 @@ bool runEventLoopUntil(const std::function<bool()>& done, double timeoutSeconds,
     for (;;) {
         if (done()) return true;
         if (timeoutSeconds >= 0 && steady_clock::now() >= deadline) return false;
-        runEventLoopFor(stepSeconds);
+        runEventLoopFor(stepSeconds, mode);
     }
 }
 
 bool isModalSessionActive() { return detail::gModalDepth > 0; }
+bool isDefaultModeActive() { return detail::gDefaultModeActive; }
 int modalDepth() { return detail::gModalDepth; }
 
 int heldCallCount() {
@@ -208,11 +236,15 @@ ModalSession::ModalSession() : active_(MainThread::isMainThread()) {
     if (active_) {
         detail::installHooks(QCoreApplication::instance());
         ++detail::gModalDepth;
+        detail::pushMode(RunLoopMode::Common);
     }
 }
 
 ModalSession::~ModalSession() {
-    if (active_ && --detail::gModalDepth == 0) detail::queueRelease();
+    if (active_) {
+        --detail::gModalDepth;
+        detail::popMode();
+    }
 }
 
 int runModal(QDialog& dialog) {

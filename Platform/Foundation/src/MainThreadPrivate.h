@@ -32,6 +32,10 @@ struct Call {
 // Runs the call now, or holds it when it is default-mode and a modal session is active
 // (or earlier default-mode calls are still held). Main thread only.
 void deliverOnMain(const std::shared_ptr<Call>& call);
+// Enter and leave a loop running in `mode` on the main thread (a modal session enters a
+// non-default loop). Leaving back into the default mode releases held calls.
+void pushMode(RunLoopMode mode);
+void popMode();
 // Queues the call to the main thread; false when there is no application.
 bool postToMain(std::shared_ptr<Call> call);
 

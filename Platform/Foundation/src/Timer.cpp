@@ -66,7 +66,7 @@ std::shared_ptr<Timer> Timer::schedule(double intervalSeconds, bool repeats, Cal
 
 void Timer::tick() {
     if (!d->valid) return;
-    if (d->mode == RunLoopMode::Default && MainThread::isMainThread() && MainThread::isModalSessionActive()) {
+    if (d->mode == RunLoopMode::Default && MainThread::isMainThread() && !MainThread::isDefaultModeActive()) {
         if (d->tickHeld) return;  // ticks that come due during the session fire once
         d->tickHeld = true;
         auto call = std::make_shared<detail::Call>();

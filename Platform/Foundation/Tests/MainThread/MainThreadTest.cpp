@@ -16,9 +16,11 @@ using namespace kd;
 namespace {
 
 // Processes events until `done` holds or about two seconds have passed.
+// Processes events until `done` holds or about two seconds have passed. Inside a modal
+// session pass Common, which is how a modal loop runs.
 template <typename Pred>
-bool spinUntil(Pred done) {
-    for (int i = 0; i < 200 && !done(); ++i) MainThread::runEventLoopFor(0.01);
+bool spinUntil(Pred done, RunLoopMode mode = RunLoopMode::Default) {
+    for (int i = 0; i < 200 && !done(); ++i) MainThread::runEventLoopFor(0.01, mode);
     return done();
 }
 
@@ -75,8 +77,8 @@ TEST(MainThread, DefaultModeCallsAreHeldDuringAModalSessionAndKeepTheirOrder) {
         MainThread::performOnMainThread([&] { calls << "default1"; }, false, RunLoopMode::Default);
         MainThread::performOnMainThread([&] { calls << "common"; }, false, RunLoopMode::Common);
         MainThread::performOnMainThread([&] { calls << "default2"; }, false, RunLoopMode::Default);
-        EXPECT_TRUE(spinUntil([&] { return calls.contains("common"); }));
-        MainThread::runEventLoopFor(0.05);
+        EXPECT_TRUE(spinUntil([&] { return calls.contains("common"); }, RunLoopMode::Common));
+        MainThread::runEventLoopFor(0.05, RunLoopMode::Common);
         EXPECT_EQ(calls, QStringList{"common"});
         EXPECT_EQ(MainThread::heldCallCount(), 2);
     }
@@ -96,8 +98,8 @@ TEST(MainThread, WorkerWaitingOnADefaultModeCallWaitsForTheModalSessionToEnd) {
             MainThread::performOnMainThread([&] { ran = true; }, true, RunLoopMode::Default);
             returned = true;
         });
-        EXPECT_TRUE(spinUntil([] { return MainThread::heldCallCount() == 1; }));
-        MainThread::runEventLoopFor(0.05);
+        EXPECT_TRUE(spinUntil([] { return MainThread::heldCallCount() == 1; }, RunLoopMode::Common));
+        MainThread::runEventLoopFor(0.05, RunLoopMode::Common);
         EXPECT_FALSE(ran);
         EXPECT_FALSE(returned);
     }
@@ -115,10 +117,30 @@ TEST(MainThread, ModalSessionsNestAndReleaseAfterTheOutermost) {
             EXPECT_EQ(MainThread::modalDepth(), 2);
             MainThread::performOnMainThread([&] { ran = true; }, false, RunLoopMode::Default);
         }
-        MainThread::runEventLoopFor(0.05);
+        MainThread::runEventLoopFor(0.05, RunLoopMode::Common);
         EXPECT_FALSE(ran);
     }
     EXPECT_TRUE(spinUntil([&] { return ran; }));
+}
+
+TEST(MainThread, RunningTheLoopInDefaultModeInsideAModalSessionDeliversHeldCalls) {
+    QStringList calls;
+    ModalSession session;
+    MainThread::performOnMainThread([&] { calls << "first"; }, false, RunLoopMode::Default);
+    MainThread::runEventLoopFor(0.03, RunLoopMode::Common);
+    EXPECT_TRUE(calls.isEmpty());
+    EXPECT_TRUE(MainThread::isModalSessionActive());
+    EXPECT_FALSE(MainThread::isDefaultModeActive());
+    // A polling wait inside the session runs the loop in the default mode.
+    EXPECT_TRUE(spinUntil([&] { return !calls.isEmpty(); }, RunLoopMode::Default));
+    EXPECT_EQ(calls, QStringList{"first"});
+    EXPECT_FALSE(MainThread::isDefaultModeActive());  // back in the session's own mode
+    MainThread::performOnMainThread([&] { calls << "second"; }, false, RunLoopMode::Default);
+    MainThread::runEventLoopFor(0.03, RunLoopMode::Common);
+    EXPECT_EQ(calls, QStringList{"first"});
+    EXPECT_EQ(MainThread::heldCallCount(), 1);
+    MainThread::runEventLoopFor(0.03, RunLoopMode::Default);
+    EXPECT_EQ(calls, (QStringList{"first", "second"}));
 }
 
 TEST(MainThread, RunModalDialogHoldsDefaultModeCallsUntilItCloses) {
@@ -205,7 +227,7 @@ TEST(Delayed, DefaultModeRequestWaitsForModalEndAndCanBeCancelledWhileHeld) {
         ModalSession session;
         Delayed::performAfterDelay(&owner, "run", [&] { ran = true; }, 0.01);
         Delayed::performAfterDelay(&owner, "drop", [&] { cancelledRan = true; }, 0.01);
-        EXPECT_TRUE(spinUntil([] { return MainThread::heldCallCount() == 2; }));
+        EXPECT_TRUE(spinUntil([] { return MainThread::heldCallCount() == 2; }, RunLoopMode::Common));
         EXPECT_FALSE(ran);
         EXPECT_EQ(Delayed::cancelPreviousPerformRequests(&owner, "drop"), 1);
     }
@@ -219,7 +241,7 @@ TEST(Delayed, CommonModeRequestFiresInsideAModalSession) {
     bool ran = false;
     ModalSession session;
     Delayed::performAfterDelay(&owner, "k", [&] { ran = true; }, 0.01, RunLoopMode::Common);
-    EXPECT_TRUE(spinUntil([&] { return ran; }));
+    EXPECT_TRUE(spinUntil([&] { return ran; }, RunLoopMode::Common));
 }
 
 TEST(Delayed, CancelFromAnotherThreadPreventsTheCall) {

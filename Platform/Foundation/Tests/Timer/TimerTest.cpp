@@ -12,9 +12,11 @@ using namespace kd;
 
 namespace {
 
+// Processes events until `done` holds or about two seconds have passed. Inside a modal
+// session pass Common, which is how a modal loop runs.
 template <typename Pred>
-bool spinUntil(Pred done) {
-    for (int i = 0; i < 200 && !done(); ++i) MainThread::runEventLoopFor(0.01);
+bool spinUntil(Pred done, RunLoopMode mode = RunLoopMode::Default) {
+    for (int i = 0; i < 200 && !done(); ++i) MainThread::runEventLoopFor(0.01, mode);
     return done();
 }
 
@@ -69,10 +71,10 @@ TEST(Timer, DefaultModeTimerWaitsOutAModalSessionAndFiresOnce) {
     auto commonTimer = Timer::schedule(0.005, true, [&](Timer&) { ++commonFired; }, RunLoopMode::Common);
     {
         ModalSession session;
-        MainThread::runEventLoopFor(0.02);  // ticks due before the session fire at most once
+        MainThread::runEventLoopFor(0.02, RunLoopMode::Common);  // ticks due before fire at most once
         const int atStart = defaultFired;
         const int commonAtStart = commonFired;
-        MainThread::runEventLoopFor(0.08);
+        MainThread::runEventLoopFor(0.08, RunLoopMode::Common);
         EXPECT_EQ(defaultFired, atStart);
         EXPECT_GT(commonFired, commonAtStart);
         EXPECT_EQ(MainThread::heldCallCount(), 1);  // many ticks, one held firing

@@ -2,12 +2,15 @@
 // while.
 //
 // The main thread is the thread of the QCoreApplication. Run-loop modes are reduced to two:
-//  - RunLoopMode::Default: the call may run only while no modal session is active on the
-//    main thread; while one is, it is held and runs after the last session ends, in order.
+//  - RunLoopMode::Default: the call runs only while the main thread's innermost loop runs in
+//    the default mode. Inside a modal session it is held, and runs (in order with other held
+//    calls) when the session ends or when code inside the session runs the event loop in
+//    the default mode with runEventLoopFor.
 //  - RunLoopMode::Common: the call runs at the next turn of any event loop, including the
 //    loop of a modal dialog (what the platform calls common, modal-panel and tracking modes).
 // A modal session is any code between ModalSession's construction and destruction on the
-// main thread; runModal() wraps a dialog's exec() in one.
+// main thread; runModal() wraps a dialog's exec() in one. Modal loops that do not go
+// through these do not hold anything.
 #pragma once
 
 #include <QObject>
@@ -54,21 +57,25 @@ inline PerformResult performOnMainThread(std::function<void()> fn, bool waitUnti
     return perform(std::move(fn), PerformOptions{waitUntilDone, mode, -1});
 }
 
-// Processes the calling thread's events for `seconds` (the "run the run loop for 0.1 s"
-// step of polling waits). Works on the main thread and on worker threads (a worker gets an
-// event dispatcher if it has none). Default-mode calls stay held if a modal session is
-// active.
-KD_FOUNDATION_EXPORT void runEventLoopFor(double seconds);
+// Processes the calling thread's events for `seconds` (the "run the current run loop for
+// 0.1 s" step of polling waits). Works on the main thread and on worker threads (a worker
+// gets an event dispatcher if it has none). On the main thread the loop runs in `mode`:
+// Default delivers default-mode calls even inside a modal session, as running the run loop
+// in the default mode does; Common keeps them held, as a modal panel's loop does.
+KD_FOUNDATION_EXPORT void runEventLoopFor(double seconds, RunLoopMode mode = RunLoopMode::Default);
 
 // Alternates runEventLoopFor(stepSeconds) and checks of `done` until it holds (true) or
 // `timeoutSeconds` have passed (false; a negative time-out never ends on its own). The
 // polling waits of the scan flow use a step of 0.1 s.
 KD_FOUNDATION_EXPORT bool runEventLoopUntil(const std::function<bool()>& done, double timeoutSeconds,
-                                            double stepSeconds = 0.1);
+                                            double stepSeconds = 0.1, RunLoopMode mode = RunLoopMode::Default);
 
 // True while at least one modal session is active on the main thread.
 KD_FOUNDATION_EXPORT bool isModalSessionActive();
 KD_FOUNDATION_EXPORT int modalDepth();
+// True when default-mode calls may run now: no modal session, or the innermost loop on the
+// main thread is a default-mode runEventLoopFor.
+KD_FOUNDATION_EXPORT bool isDefaultModeActive();
 
 // Number of default-mode calls held back by modal sessions (diagnostics and tests).
 KD_FOUNDATION_EXPORT int heldCallCount();

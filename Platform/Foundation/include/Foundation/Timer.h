@@ -3,8 +3,9 @@
 // A scheduled timer belongs to the thread that scheduled it (which needs an event loop:
 // the main thread, or a worker that runs MainThread::runEventLoopFor) and stays alive until
 // it is invalidated, even when the caller drops its pointer; a one-shot timer invalidates
-// itself after firing. A default-mode timer on the main thread does not fire during a modal
-// session; a tick that came due meanwhile fires once when the session ends. A common-mode
+// itself after firing. A default-mode timer on the main thread does not fire while a modal
+// session holds default-mode calls (see MainThread.h); a tick that came due meanwhile fires
+// once when the default mode returns. A common-mode
 // timer fires in every loop, modal ones included.
 #pragma once
 
