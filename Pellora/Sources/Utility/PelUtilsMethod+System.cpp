@@ -54,6 +54,8 @@ std::optional<QVariantMap> PelUtilsMethod::decodeDataToDict(const std::optional<
     return kd::PropertyList::unarchive(*data);
 }
 
+QString PelUtilsMethod::defaultMailAppPath() { return KD_Func::defaultMailAppPath(); }
+
 QIcon PelUtilsMethod::fileIcnImage(const QString& path) {
     if (!KD_Func::isExistsFile(path)) return {};
     QFileIconProvider provider;

@@ -133,6 +133,9 @@ public:
     // out stand for nil.
     static std::optional<QByteArray> encodeDictToData(const std::optional<QVariantMap>& dict);
     static std::optional<QVariantMap> decodeDataToDict(const std::optional<QByteArray>& data);
+    // The .desktop entry of the application that handles "mailto:" links (the same answer
+    // as KD_Func::defaultMailAppPath); empty when none.
+    static QString defaultMailAppPath();
     // Icons: a null QIcon when none.
     static QIcon fileIcnImage(const QString& path);
     static QIcon defaultOSFolderIcnImage();
