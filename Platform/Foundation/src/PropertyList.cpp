@@ -331,4 +331,8 @@ std::optional<QVariantMap> unarchive(const QByteArray& data) {
     return value->toMap();
 }
 
+QByteArray archiveObject(const QVariant& value) { return toData(value, Format::Binary); }
+
+std::optional<QVariant> unarchiveObject(const QByteArray& data) { return fromData(data); }
+
 }  // namespace kd::PropertyList

@@ -281,4 +281,14 @@ TEST(PropertyList, ArchiveIsABinaryPlistOfTheDictionary) {
     EXPECT_FALSE(PropertyList::unarchive(PropertyList::toData(QVariantList{1}, Format::Binary)));
 }
 
+TEST(PropertyList, ArchivedObjectsNeedNotBeDictionaries) {
+    const QVariantList plugins{QVariantMap{{"Name", QString("Mail")}}, QString("Print")};
+    auto back = PropertyList::unarchiveObject(PropertyList::archiveObject(plugins));
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->toList().value(1).toString(), "Print");
+    EXPECT_EQ(back->toList().value(0).toMap().value("Name").toString(), "Mail");
+    EXPECT_TRUE(PropertyList::archiveObject(QVariant()).isEmpty());
+    EXPECT_FALSE(PropertyList::unarchiveObject(QByteArray()));
+}
+
 }  // namespace

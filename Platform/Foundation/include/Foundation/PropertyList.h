@@ -52,6 +52,10 @@ KD_FOUNDATION_EXPORT bool writeDictionary(const QString& path, const QVariantMap
 // malformed or non-dictionary data.
 KD_FOUNDATION_EXPORT QByteArray archive(const QVariantMap& dict);
 KD_FOUNDATION_EXPORT std::optional<QVariantMap> unarchive(const QByteArray& data);
+// The same for any property-list value (arrays, strings...); an empty QByteArray when the
+// value cannot be stored, nothing for empty or malformed data.
+KD_FOUNDATION_EXPORT QByteArray archiveObject(const QVariant& value);
+KD_FOUNDATION_EXPORT std::optional<QVariant> unarchiveObject(const QByteArray& data);
 
 // Writes bytes to a file atomically with mode 0600 (used by the functions above; usable for
 // any private file written whole).
