@@ -5,6 +5,7 @@
 #include <string>
 #include <sys/stat.h>
 
+#include "Calibration/AdjustLightEntry.h"
 #include "Log/CImgFile.h"
 #include "Log/KdiLogger.h"
 #include "Rotation/RotationInfo.h"
@@ -31,6 +32,9 @@ void ZQNimboLogger::createLogger(const char* path) { KdiLogger::createLogger(pat
 void ZQNimboLogger::writeField(const char* indent, const char* name, unsigned long long value) {
     KdiLogger::writeLog("%s.%-32s%10llu", indent, name, value);
 }
+
+// The calibration record's dump lives with the calibration engine.
+void ZQNimboLogger::writeADJUSTINFO(const tagADJUSTINFO* info) { LogAdjustInfo(info); }
 
 void ZQNimboLogger::writeIMAGEINFO(const Kdi::tagIMAGEINFO* info) { writeIMAGEINFO(info, ""); }
 

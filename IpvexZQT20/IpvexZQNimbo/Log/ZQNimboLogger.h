@@ -2,6 +2,7 @@
 // field per line, and raw image dumps. Everything is a no-op while the log is off.
 #pragma once
 
+#include "Calibration/AdjustInfo.h"
 #include "Core/CImg.h"
 #include "IpvexExport.h"
 #include "Pipeline/SpecialFilterInfo.h"
@@ -14,6 +15,7 @@ public:
 
     static void createLogger(const char* path);
 
+    static void writeADJUSTINFO(const tagADJUSTINFO* info);
     static void writeIMAGEINFO(const Kdi::tagIMAGEINFO* info);
     static void writeNORMALFILTERINFO(const Kdi::Ipvex::tagNORMALFILTERINFO* info);
     static void writeSPECIALFILTERINFO(const tagSPECIALFILTERINFO* info);

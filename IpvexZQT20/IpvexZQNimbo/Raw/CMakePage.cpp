@@ -1,10 +1,17 @@
 #include "Raw/CMakePage.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <new>
 
 namespace Kdi::Ipvex {
+
+namespace {
+// 16-bit samples (unpacked raw data that no shading turned into 8 bits) move as pairs of
+// bytes; everything else byte by byte.
+std::size_t sampleBytes(const Kdi::tagIMAGEINFO& i) { return i.lBps == 16 ? 2 : 1; }
+}  // namespace
 
 int CMakePage::setInfo(CImg&, void* info) {
     if (!info) return RTN_PAR;
@@ -31,7 +38,8 @@ int CMakePage::toLineOrder(CImg& page) {
     }
     if (!i->pImage) return RTN_OK;
     const int32_t n = i->lSync / 3;
-    const int32_t width = i->lWidth < n ? i->lWidth : n;
+    const std::size_t b = sampleBytes(*i);
+    const int32_t width = std::min<int64_t>(i->lWidth, n / static_cast<int32_t>(b));
     std::unique_ptr<uint8_t[]> scratch(new (std::nothrow) uint8_t[3 * static_cast<std::size_t>(n) + 1]);
     if (!scratch) return RTN_MEMORY;
     for (int32_t y = 0; y < i->lHeight; ++y) {
@@ -39,11 +47,9 @@ int CMakePage::toLineOrder(CImg& page) {
         const uint8_t* src = i->pImage + static_cast<std::size_t>(y) * i->lSync;
         std::memcpy(scratch.get(), src, 3 * static_cast<std::size_t>(n));
         std::memset(line, 0, 3 * static_cast<std::size_t>(n));
-        for (int32_t j = 0; j < width; ++j) {
-            line[j] = scratch[3 * j];
-            line[n + j] = scratch[3 * j + 1];
-            line[2 * n + j] = scratch[3 * j + 2];
-        }
+        for (int32_t j = 0; j < width; ++j)
+            for (int c = 0; c < 3; ++c)
+                std::memcpy(line + c * n + j * b, scratch.get() + (3 * j + c) * b, b);
     }
     i->lSync = n;
     i->tImageSize = static_cast<uint32_t>(CImg::calcSize(n, i->lHeight, 3, Kdi::LINE_ORDER));
@@ -61,18 +67,17 @@ int CMakePage::toPixelOrder(CImg& page) {
     }
     if (!i->pImage) return RTN_OK;
     const std::size_t a = static_cast<std::size_t>(i->lSync);
-    const int32_t width = i->lWidth < i->lSync ? i->lWidth : i->lSync;
+    const std::size_t b = sampleBytes(*i);
+    const int32_t width = std::min<int64_t>(i->lWidth, i->lSync / static_cast<int32_t>(b));
     std::unique_ptr<uint8_t[]> scratch(new (std::nothrow) uint8_t[3 * a + 1]);
     if (!scratch) return RTN_MEMORY;
     for (int32_t y = 0; y < i->lHeight; ++y) {
         uint8_t* line = i->pImage + static_cast<std::size_t>(y) * 3 * a;
         std::memcpy(scratch.get(), line, 3 * a);
         std::memset(line, 0, 3 * a);
-        for (int32_t j = 0; j < width; ++j) {
-            line[3 * j] = scratch[j];
-            line[3 * j + 1] = scratch[a + j];
-            line[3 * j + 2] = scratch[2 * a + j];
-        }
+        for (int32_t j = 0; j < width; ++j)
+            for (int c = 0; c < 3; ++c)
+                std::memcpy(line + (3 * j + c) * b, scratch.get() + c * a + j * b, b);
     }
     i->lSync = static_cast<int32_t>(3 * a);
     i->ulRGBOrder = Kdi::PIXEL_ORDER;

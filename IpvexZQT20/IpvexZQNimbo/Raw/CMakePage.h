@@ -1,4 +1,4 @@
-// Converts a colour page between pixel order and line order (8-bit samples). Works on
+// Converts a colour page between pixel order and line order (8- or 16-bit samples). Works on
 // whole pages only: its band calls answer 1, so its controller queues the bands.
 #pragma once
 

@@ -1,8 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
+#include <sstream>
+#include <sys/stat.h>
 
 #include "EntryPoints.h"
+#include "KdTestEnv.h"
+#include "Log/KdiLogger.h"
 #include "Pipeline/CSpecialFilter.h"
 #include "TestImages.h"
 
@@ -274,6 +279,36 @@ TEST(EntryPointsDeathTest, ReentryIsCaughtInDebugBuilds) {
         "pipeline entered");
 }
 #endif
+
+TEST(EntryPoints, PipelineLogsOnlyWhenItsFileExists) {
+    Kdi::KdiLogger::releaseLogger();
+    const std::string absent = kdtest::privateHome() + "/absent-pipeline.log";
+    {
+        CSpecialFilter filter(absent.c_str());
+        EXPECT_FALSE(Kdi::KdiLogger::isLogOn());
+    }
+    struct stat st {};
+    EXPECT_NE(::stat(absent.c_str(), &st), 0);
+
+    const std::string path = kdtest::privateHome() + "/pipeline.log";
+    { std::ofstream(path) << "previous run\n"; }
+    {
+        CSpecialFilter filter(path.c_str());
+        ASSERT_TRUE(Kdi::KdiLogger::isLogOn());
+        auto rec = simplexRecord(4, 2);
+        CImg raw = rawSimplexBand(4, 0, 2);
+        ASSERT_EQ(filter.IPInterface(raw, &rec), 0);
+    }
+    EXPECT_FALSE(Kdi::KdiLogger::isLogOn());  // released with the chain
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    const std::string log = text.str();
+    EXPECT_EQ(log.find("previous run"), std::string::npos);
+    EXPECT_EQ(log.rfind("<FILTERSIMPLEXINFO>\n", 0), 0u);
+    EXPECT_NE(log.find("        CollectArrayForSimplex.IP[0] return 0\n"), std::string::npos);
+    EXPECT_NE(log.find("                      MakePage.IP[0] return 0\n"), std::string::npos);
+}
 
 TEST(EntryPoints, CallGuardClearsOnExit) {
     CSpecialFilter filter(nullptr);

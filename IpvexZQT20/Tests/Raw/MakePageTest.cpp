@@ -25,6 +25,22 @@ TEST(MakePage, ConvertsBetweenOrders) {
     EXPECT_EQ(img.getSync(), 6);
 }
 
+TEST(MakePage, SixteenBitSamplesMoveWhole) {
+    CImg img;
+    ASSERT_TRUE(img.createImg(2, 1, 4, 16, 3, Kdi::LINE_ORDER));
+    // Rows of two 16-bit samples: red 0x0201 0x0403, green 0x1211 0x1413, blue 0x2221 0x2423.
+    fill(img, {1, 2, 3, 4, 0x11, 0x12, 0x13, 0x14, 0x21, 0x22, 0x23, 0x24});
+    CMakePage step;
+    uint32_t px = Kdi::PIXEL_ORDER, line = Kdi::LINE_ORDER;
+    ASSERT_EQ(step.IPInterface(img, &px), 0);
+    EXPECT_EQ(img.getSync(), 12);
+    EXPECT_EQ(bytesOf(img), (std::vector<uint8_t>{1, 2, 0x11, 0x12, 0x21, 0x22, 3, 4, 0x13, 0x14,
+                                                  0x23, 0x24}));
+    ASSERT_EQ(step.IPInterface(img, &line), 0);
+    EXPECT_EQ(bytesOf(img), (std::vector<uint8_t>{1, 2, 3, 4, 0x11, 0x12, 0x13, 0x14, 0x21, 0x22,
+                                                  0x23, 0x24}));
+}
+
 TEST(MakePage, SameOrderGreyAndJpegCases) {
     CMakePage step;
     CImg grey;
