@@ -10,8 +10,8 @@
 namespace PelBundleAccess {
 
 QString localizedString(const QString& key);
-// Fills a format holding one integer conversion (%d, %i, %ld, %u, %@...) with `value`;
-// the format comes from the strings tables, so any other conversion leaves it as it is.
+// Fills a localized format holding one integer conversion with `value` (type-checked: a
+// table entry with another conversion stays readable instead of going wrong).
 QString formatInteger(const QString& format, qint64 value);
 QVariant infoValue(const QString& key);
 QStringList preferredLocalizations();
