@@ -139,6 +139,16 @@ TEST(EntryPoints, SimplexRefusesRawDataItCannotRead) {
     EXPECT_TRUE(out.isNull());
 }
 
+TEST(EntryPoints, ShadingRecordReachesTheShadingStep) {
+    auto rec = simplexRecord(4, 2);
+    tagSHADINGINFO shading;
+    shading.ulSize = kShadingInfoSize + 1;  // refused by the step
+    rec.SpecialFilterInfo.pShadingInfo = &shading;
+    CImg out, raw = rawSimplexBand(4, 0, 2);
+    EXPECT_EQ(FilterSimplex(out, raw, &rec), RTN_PAR);
+    EXPECT_TRUE(out.isNull());
+}
+
 TEST(EntryPoints, DeskewWithoutCornerRecordRunsNothing) {
     auto rec = simplexRecord(4, 2);
     rec.NormalFilterInfo.bSkewCorrection = 1;
