@@ -23,14 +23,15 @@ constexpr char kSerialNumber[] = "VS-000000000001";
 // Sense keys and codes the device reports.
 constexpr uint8_t kKeyNone = 0, kKeyMedium = 3, kKeyHardware = 4, kKeyIllegal = 5, kKeyAborted = 11;
 
-bool hasDataIn(uint8_t opcode) {
-    switch (opcode) {
+// Whether a command has a data-in phase: it sends data and asks for at least one byte.
+bool hasDataIn(const uint8_t* cdb) {
+    switch (cdb[0]) {
     case kOpRequestSense:
     case kOpInquiry:
+    case kOpGetScannerStatus: return cdb[4] != 0;
     case kOpGetWindow:
     case kOpRead10:
-    case kOpReadBuffer:
-    case kOpGetScannerStatus: return true;
+    case kOpReadBuffer: return GetBE24(cdb + 6) != 0;
     default: return false;
     }
 }
@@ -182,7 +183,7 @@ Status VirtualDevice::write(uint64_t connection, const uint8_t* data, uint32_t l
     } else {
         execute(m_pending, nullptr, 0);
     }
-    m_phase = hasDataIn(opcode) ? Phase::DataIn : Phase::Response;
+    m_phase = hasDataIn(m_pending.cdb) ? Phase::DataIn : Phase::Response;
     return Status::Success;
 }
 

@@ -341,3 +341,12 @@ TEST_F(DeviceTest, LightCurveBlockIsErasedUnlessCurvesAreInstalled) {
     EXPECT_EQ(block[12 + 4], 3);
     EXPECT_EQ(block[12 + 24] | block[12 + 25] << 8, 300);
 }
+
+TEST_F(DeviceTest, AReadOfNoBytesGoesStraightToTheResponse) {
+    uint8_t byte = 0xAA;
+    uint32_t n = 0;
+    EXPECT_EQ(scanner->ExecRead(&n, &byte, kKindDocumentSensor), 0u);
+    EXPECT_EQ(n, 0u);
+    EXPECT_EQ(byte, 0xAA);
+    EXPECT_EQ(scanner->ExecTestUnitReady(), 0u);
+}
