@@ -43,7 +43,9 @@ inline std::vector<uint16_t> words(const CImg& img) {
 
 inline std::vector<uint8_t> bytes(const CImg& img) {
   const auto& i = info(img);
-  return i.pImage ? std::vector<uint8_t>(i.pImage, i.pImage + i.tImageSize) : std::vector<uint8_t>{};
+  std::vector<uint8_t> v(i.pImage ? i.tImageSize : 0u);
+  if (!v.empty()) std::memcpy(v.data(), i.pImage, v.size());
+  return v;
 }
 
 }  // namespace calibtest
