@@ -106,17 +106,17 @@ std::shared_ptr<VirtualSheet> VirtualSheet::Generate(Kind kind, uint32_t seed) {
     return sheet;
 }
 
-std::shared_ptr<VirtualSheet> VirtualSheet::Parse(const std::string& spec, std::string* error) {
+std::shared_ptr<VirtualSheet> VirtualSheet::Parse(const std::string& source, std::string* error) {
     auto fail = [&](const std::string& message) -> std::shared_ptr<VirtualSheet> {
         if (error) *error = message;
         return nullptr;
     };
-    if (spec.rfind("gen:", 0) == 0) {
-        std::string what = spec.substr(4);
+    if (source.rfind("gen:", 0) == 0) {
+        std::string what = source.substr(4);
         uint32_t seed = 1;
         if (size_t colon = what.find(':'); colon != std::string::npos) {
             int64_t n = 0;
-            if (!parseNumber(what.substr(colon + 1), n)) return fail("bad seed in " + spec);
+            if (!parseNumber(what.substr(colon + 1), n)) return fail("bad seed in " + source);
             seed = uint32_t(n);
             what.resize(colon);
         }
@@ -125,15 +125,15 @@ std::shared_ptr<VirtualSheet> VirtualSheet::Parse(const std::string& spec, std::
             {"card", Kind::Card}, {"long", Kind::Long}};
         for (const auto& [label, kind] : kinds)
             if (what == label) return Generate(kind, seed);
-        return fail("unknown generated sheet " + spec + " (text, blank, slant, card, long)");
+        return fail("unknown generated sheet " + source + " (text, blank, slant, card, long)");
     }
     std::shared_ptr<VirtualSheet> sheet(new VirtualSheet());
     sheet->m_kind = Kind::Image;
-    sheet->m_name = spec;
-    std::string front = spec, back;
-    if (size_t comma = spec.find(','); comma != std::string::npos) {
-        front = spec.substr(0, comma);
-        back = spec.substr(comma + 1);
+    sheet->m_name = source;
+    std::string front = source, back;
+    if (size_t comma = source.find(','); comma != std::string::npos) {
+        front = source.substr(0, comma);
+        back = source.substr(comma + 1);
     }
     if (!ReadPnm(front, sheet->m_images[0], error)) return nullptr;
     if (!back.empty() && !ReadPnm(back, sheet->m_images[1], error)) return nullptr;

@@ -17,7 +17,7 @@ public:
     // "gen:text", "gen:blank", "gen:slant", "gen:card", "gen:long" (optionally ":SEED"), a PNM
     // file for the front (back blank), or "FRONT,BACK" with two files. Null and a message in
     // *error for anything else.
-    static std::shared_ptr<VirtualSheet> Parse(const std::string& spec, std::string* error);
+    static std::shared_ptr<VirtualSheet> Parse(const std::string& source, std::string* error);
     static std::shared_ptr<VirtualSheet> Generate(Kind kind, uint32_t seed = 1);
 
     Kind kind() const { return m_kind; }

@@ -284,13 +284,13 @@ volatile std::sig_atomic_t g_stop = 0;
 void onSignal(int) { g_stop = 1; }
 
 // Paths of file sheets relative to the caller's folder, since the daemon runs elsewhere.
-std::string absoluteSheet(const std::string& spec) {
-    if (spec.rfind("gen:", 0) == 0) return spec;
+std::string absoluteSheet(const std::string& source) {
+    if (source.rfind("gen:", 0) == 0) return source;
     std::string out;
     size_t start = 0;
-    while (start <= spec.size()) {
-        size_t comma = spec.find(',', start);
-        std::string part = spec.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+    while (start <= source.size()) {
+        size_t comma = source.find(',', start);
+        std::string part = source.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
         char resolved[PATH_MAX];
         if (!part.empty() && part[0] != '/' && ::realpath(part.c_str(), resolved)) part = resolved;
         if (!out.empty() || start > 0) out += ",";
@@ -330,9 +330,9 @@ int serveMain(int argc, char** argv) {
         }
     }
     auto device = std::make_shared<VirtualDevice>(config);
-    for (const std::string& spec : sheets) {
+    for (const std::string& source : sheets) {
         std::string error;
-        auto sheet = VirtualSheet::Parse(spec, &error);
+        auto sheet = VirtualSheet::Parse(source, &error);
         if (!sheet) {
             std::cerr << "virtual-scanner: " << error << "\n";
             return 1;
