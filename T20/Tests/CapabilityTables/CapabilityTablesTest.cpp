@@ -12,6 +12,7 @@
 #include "CZQCapabilities.h"
 #include "CapValueFunctions.h"
 #include "CapabilityTables.h"
+#include "Foundation/Bundle.h"
 
 using namespace captest;
 
@@ -304,4 +305,39 @@ TEST(CapabilityTablesReset, SimpleResetSparesResolutionPixelTypePaperAndArea) {
         EXPECT_TRUE(simple.count(kdBackSideCap(curve))) << curve;
     }
     EXPECT_EQ(simple.size(), 51u);
+}
+
+TEST(CapabilityTablesPapers, TheBundlesPaperTableCoversEveryMappedPaper) {
+    ASSERT_NE(kd::Bundle::withPath(QStringLiteral(KD_STAGE_DIR "/lib/twain/T20.ds")), nullptr);
+    const QVariantList papers = CZQCapabilities::LoadOriginalPapers();
+    struct Row {
+        int32_t id;
+        int width, height;
+    };
+    const Row rows[] = {{kPaperA4, 9921, 14031},     {kPaperA5, 6992, 9921},      {kPaperA6, 4961, 6992},
+                        {kPaperJISB5, 8598, 12142},  {kPaperJISB6, 6047, 8598},   {kPaperUSLetter, 10200, 13200},
+                        {kPaperUSLegal, 10200, 16800}};
+    ASSERT_EQ(papers.size(), static_cast<qsizetype>(std::size(rows)));
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.id);
+        auto found = std::find_if(papers.begin(), papers.end(),
+                                  [&](const QVariant& paper) { return paper.toMap().value("ID").toInt() == row.id; });
+        ASSERT_NE(found, papers.end());
+        const QVariantMap paper = found->toMap();
+        EXPECT_EQ(paper.value("Width").toInt(), row.width);
+        EXPECT_EQ(paper.value("Height").toInt(), row.height);
+        EXPECT_FALSE(paper.value("Name").toString().isEmpty());
+        // Every built-in paper fits the scanner.
+        EXPECT_LE(row.width, 10208);
+        EXPECT_LE(row.height, 16800);
+    }
+
+    CZQCapabilities caps;
+    CZQCapabilities::SSetupInputs inputs;
+    inputs.originalPapers = papers;
+    ASSERT_TRUE(caps.SetupCapabilities(inputs));
+    SetCapSIntValue(caps.Pool(), CCAP_KDIM_PAPERSIZE, kPaperJISB5);
+    const tagKSize size = caps.GetCurrentPaperSize();
+    EXPECT_FLOAT_EQ(size.width, 8598);
+    EXPECT_FLOAT_EQ(size.height, 12142);
 }
