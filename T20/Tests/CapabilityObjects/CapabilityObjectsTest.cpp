@@ -402,6 +402,24 @@ TEST_F(PoolFixture, FlatteningWithoutOperationsGivesNothing) {
     EXPECT_EQ(GetCapSIntValue(&pool, kInt16Cap), -1);
 }
 
+TEST(CapabilityPoolBuild, RowsOfOtherContainersAreSkipped) {
+    const int32_t seven = 7;
+    const float range[5] = {1, 1, 2, 0, 1};
+    const SMakeCapDesc rows[] = {
+        {0x9300, TWON_ONEVALUE, TWTY_INT32, &seven, 0},
+        {0x9301, 7, TWTY_INT32, &seven, 0},
+        {0x9302, TWON_RANGE, KDTY_FLOAT, range, 1},
+        {0x9300, TWON_ONEVALUE, TWTY_INT32, nullptr, 0},  // a later row replaces an earlier one
+    };
+    CCapPool pool;
+    ASSERT_TRUE(pool.MakeCapabilities(rows, 4));
+    EXPECT_EQ(pool.Count(), 2u);
+    EXPECT_EQ(pool.GetCapability(0x9301), nullptr);
+    EXPECT_EQ(GetCapSIntValue(&pool, 0x9300), 0);
+    EXPECT_TRUE(pool.GetCapability(0x9302)->IsReadOnly());
+    EXPECT_FLOAT_EQ(GetCapFloatValue(&pool, 0x9302), 1.0f);
+}
+
 TEST(CapabilityItemSize, KnownTypesOnly) {
     EXPECT_EQ(CCapability::GetItemSize(TWTY_INT8), 1u);
     EXPECT_EQ(CCapability::GetItemSize(TWTY_BOOL), 2u);

@@ -356,6 +356,17 @@ TEST_F(Settings, UnknownOrOtherVersionFavouritesKeepTheName) {
     }
 }
 
+TEST_F(Settings, DamagedFavouriteNameIsReadNoFurtherThanItsItem) {
+    std::vector<uint8_t> record = Flatten(pool);
+    SetCapSIntValue(pool, CCAP_KDI_EDGEEMPHASIS, 1);
+    WriteFavourites({Favourite(QString(32, QChar('A')), record)});
+    std::vector<uint8_t> damaged = NameItem(std::u16string(32, u'A'));
+    damaged[0] = 100;  // claims more characters than the item holds
+    SetCapStrValueBounded(pool, CCAP_KDIM_FAVORITENAME, damaged.data(), damaged.size());
+    caps.CheckCapabilities(true);  // cut at 32 characters: found, and the settings differ
+    EXPECT_EQ(FavouriteNameLength(), 0);
+}
+
 TEST_F(Settings, SnapshotMarkerComparesWithTheSettingsAtOpen) {
     std::vector<uint8_t> marker(66, 0);
     marker[0] = 255;
