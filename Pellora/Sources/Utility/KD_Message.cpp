@@ -41,6 +41,14 @@ struct AlertFlagGuard {
 
 int runAlert(const char* titleKey, const std::optional<QString>& message, const char* btn1Key, const char* btn2Key,
              const char* btn3Key, int style, int defBtnType, bool themed) {
+    if (!kd::MainThread::isMainThread()) {
+        // Windows live on the main thread; a caller elsewhere waits there for the answer.
+        int result = KD_Message::kResultRefused;
+        kd::MainThread::perform(
+            [&] { result = runAlert(titleKey, message, btn1Key, btn2Key, btn3Key, style, defBtnType, themed); },
+            kd::PerformOptions{true, kd::RunLoopMode::Common, -1});
+        return result;
+    }
     bool expected = false;
     if (!gAlertOnScreen.compare_exchange_strong(expected, true)) return KD_Message::kResultRefused;
     AlertFlagGuard guard;

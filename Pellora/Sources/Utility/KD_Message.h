@@ -4,7 +4,8 @@
 // other answers Escape. Class-level only.
 //
 // Alerts run on the main thread. A worker thread builds the argument list with
-// paramShowPanel and has performShowPanel run on the main thread.
+// paramShowPanel and has performShowPanel run on the main thread; a direct call from another
+// thread is carried over to the main thread and waits there for the answer.
 #pragma once
 
 #include <QString>

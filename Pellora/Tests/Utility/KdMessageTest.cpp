@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <new>
 #include <stdexcept>
+#include <atomic>
 #include <thread>
 
 #include "Foundation/MainThread.h"
@@ -191,6 +192,20 @@ TEST_F(KdMessage, WorkerThreadAlertRunsOnTheMainThread) {
     worker.join();
     for (int i = 0; i < 50 && themed.requests.isEmpty(); ++i) kd::MainThread::runEventLoopFor(0.02);
     ASSERT_EQ(themed.requests.size(), 1);
+    EXPECT_TRUE(ranOnMain);
+}
+
+TEST_F(KdMessage, DirectCallFromAWorkerIsAnsweredOnTheMainThread) {
+    bool ranOnMain = false;
+    platform.during = [&] { ranOnMain = kd::MainThread::isMainThread(); };
+    platform.answer = 0;
+    std::atomic<int> result{99};
+    std::thread worker([&] {
+        result = KD_Message::showPanel("Confirm", "Err_FileWriteFailed", "OK", "Cancel", nullptr, 1, 0, false);
+    });
+    kd::MainThread::runEventLoopUntil([&] { return result != 99; }, 5.0, 0.01);
+    worker.join();
+    EXPECT_EQ(result, 0);
     EXPECT_TRUE(ranOnMain);
 }
 
