@@ -95,7 +95,9 @@ int CLightCurveAdjustData::LoadData(const unsigned char* block, unsigned long le
     h.usResolution = rd16(r + 24);
     h.usLayout = rd16(r + 26);
     h.ulFlags = rd32(r + 28);
+    if (at + h.usHeaderSize > kLightCurveBlockSize) return RTN_PAR;
     if (h.usHeaderSize > kLcaHeaderFixedSize) {
+      if (at + 34 > kLightCurveBlockSize) return RTN_PAR;
       h.bDropout = r[32];
       h.bEmphasis = r[33];
     }

@@ -342,3 +342,22 @@ TEST(LightCurve, FailureIsLoggedAndTheRecordDumped) {
   EXPECT_NE(text.find("</ADJUSTINFO>"), std::string::npos);
   EXPECT_NE(text.find("AdjustLightCurve data is not loaded."), std::string::npos);
 }
+
+TEST(LightCurve, LongHeaderAtTheEndOfTheBlockIsRefused) {
+  // Two records: the first one's data runs up to 33 bytes before the end, where the second
+  // claims a 40-byte header.
+  Block blk(5, 2);
+  std::vector<uint8_t> b = blk.b;
+  const std::size_t at = kLightCurveBlockSize - 33;
+  const uint32_t dataSize = static_cast<uint32_t>(at - (12 + 32));
+  b[12] = 32;                                    // header
+  b[12 + 4] = 1, b[12 + 6] = 8;                  // one plane, 8-bit entries
+  b[12 + 12] = 1;                                // one entry
+  b[12 + 20] = dataSize & 0xFF, b[12 + 21] = (dataSize >> 8) & 0xFF, b[12 + 22] = dataSize >> 16;
+  b[12 + 24] = 300 & 0xFF, b[12 + 25] = 300 >> 8, b[12 + 28] = 1;
+  b[at] = 40;
+  CLightCurveAdjustData d;
+  EXPECT_EQ(d.LoadData(b.data(), kLightCurveBlockSize), 2);
+  EXPECT_EQ(d.curveCount(), 2u);
+  EXPECT_EQ(d.curve(0)->header().usResolution, 300);
+}
