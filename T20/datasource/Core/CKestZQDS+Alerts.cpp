@@ -1,0 +1,176 @@
+// Device alerts, the continuous-feeding alert and the roller and pad exchange reminder.
+// Texts are keys of the data source bundle's strings; the alert is drawn by the host's own
+// alert when the host is the maker's application (CAlertPresenter.h).
+#include <QVariantMap>
+
+#include "Capability/CDataSourcePreferences.h"
+#include "Capability/CapValueFunctions.h"
+#include "Core/CKestZQDS.h"
+#include "Foundation/Bundle.h"
+#include "Host/CAlertPresenter.h"
+#include "Host/CClientApp.h"
+#include "kd/ScannerErrors.h"
+
+namespace se = kd::scanerr;
+
+namespace {
+
+struct SAlertRow {
+    uint32_t error;
+    const char* message;
+    const char* info;
+};
+
+constexpr SAlertRow kAlertTable[] = {
+    {se::OutOfMemory, "Memory Error Message", "Memory Error Info"},
+    {se::ScannerNotFound, "Device Not Found Message", "Device Not Found Info"},
+    {se::NotReady, "Not Ready Message", "Not Ready Info"},
+    {se::NoPaper, "Medium Not Present Message", "Medium Not Present Info"},
+    {se::PaperJam, "Paper Jam Message", "Paper Jam Info"},
+    {se::CoverOpen, "Cover Open Message", "Cover Open Info"},
+    {se::DoubleFeed, "Double Feed Detect Message", "Double Feed Detect Info"},
+    {se::LampError, "Lamp Error Message", "Lamp Error Info"},
+    {se::HardwareError, "Hardware Error Message", "Hardware Error Info"},
+    {se::IllegalRequest, "Illegal Request Message", "Illegal Request Info"},
+    {se::TimeOut, "Time out Error Message", "Time out Error Info"},
+    {se::CommandSequenceError, "Command Sequence Error Message", "Command Sequence Error Info"},
+    {se::SystemResourceFailure, "System Resource Failure Message", "System Resource Failure Info"},
+    {se::OtherDeviceError, "Unknown DeviceError Message", "Unknown DeviceError Info"},
+    {se::NoDocumentFed, "No Page Message", "No Page Info"},
+};
+
+constexpr const char* kUnknownErrorMessage = "Unknown Error Message";
+constexpr const char* kUnknownErrorInfo = "Unknown Error Info";
+
+// The errors the review switch ("CheckErrorMessage") shows, in order.
+constexpr uint32_t kReviewErrors[] = {0x100,   0x40000, 0x50000, 0x30000,  0x20000,  0x60000, 0x10000, 0x70000,
+                                      0xB0000, 0xC0000, 0xA0000, 0x80000,  0x800000, 0xF0000, 2,       0x8000001};
+
+constexpr uint32_t kDefaultRollerLimit = 100000;
+constexpr uint32_t kDefaultPadLimit = 10000;
+
+kd::Bundle* DataSourceBundle() {
+    kd::Bundle* bundle = kd::Bundle::containingAddress(reinterpret_cast<const void*>(&DataSourceBundle));
+    if (bundle == nullptr || bundle->identifier() != CDataSourcePreferences::kBundleIdentifier)
+        bundle = kd::Bundle::withIdentifier(CDataSourcePreferences::kBundleIdentifier);
+    return bundle;
+}
+
+int UnknownErrorNumber(uint32_t error) {
+    return (error & se::ImageProcessing) != 0 ? static_cast<int>(error & ~uint32_t(se::ImageProcessing)) : 0;
+}
+
+QString UnknownErrorText(uint32_t error) {
+    kd::Bundle* bundle = DataSourceBundle();
+    const QString format = bundle != nullptr ? bundle->localizedString(kUnknownErrorMessage, QStringLiteral(""))
+                                             : QString();
+    return kd::format(format, UnknownErrorNumber(error));
+}
+
+}  // namespace
+
+QString CKestZQDS::LocalizedText(const char* key) {
+    kd::Bundle* bundle = DataSourceBundle();
+    return bundle != nullptr ? bundle->localizedString(QString::fromUtf8(key), QStringLiteral("")) : QString();
+}
+
+CKestZQDS::SAlertTexts CKestZQDS::AlertTextsFor(uint32_t error) {
+    if (error == se::None || error == se::OperatorAbort || error == se::StopWithoutMessage) return {nullptr, nullptr, false};
+    for (const SAlertRow& row : kAlertTable)
+        if (row.error == error) return {row.message, row.info, error == se::NoDocumentFed};
+    return {kUnknownErrorMessage, kUnknownErrorInfo, false};
+}
+
+QString CKestZQDS::ContinueModeMessage(uint32_t error) {
+    switch (error) {
+        case se::NoPaper: return LocalizedText("Medium Not Present Message");
+        case se::PaperJam: return LocalizedText("Paper Jam Message");
+        case se::CoverOpen: return LocalizedText("Cover Open Message");
+        case se::DoubleFeed:
+        case se::EndOfBatch: return LocalizedText("Double Feed Detect Message");
+        default: return UnknownErrorText(error);
+    }
+}
+
+uint32_t CKestZQDS::ShowAlert(uint32_t error) {
+    if (error == se::None || error == se::StopWithoutMessage) {
+        SetConditionCode(TWCC_SUCCESS, 0);
+        return 0;
+    }
+    if (error == se::OperatorAbort) {
+        SetConditionCode(TWCC_SUCCESS, 0);
+        return 3;
+    }
+    const SAlertTexts texts = AlertTextsFor(error);
+    const bool tableRow = texts.message != kUnknownErrorMessage;
+    SDSAlert alert;
+    alert.messageText = tableRow ? LocalizedText(texts.message) : UnknownErrorText(error);
+    alert.informativeText = LocalizedText(texts.info);
+    alert.buttons << LocalizedText("OK");
+    if (texts.withCancel) alert.buttons << LocalizedText("Cancel");
+    alert.style = SDSAlert::Critical;
+
+    const bool useHostAlert = tableRow && IsMakerHost() && !IsBackgroundOnlyHost();
+    if (mUI) mUI->setScanPanelWorksWhenModal(false);
+    const std::optional<int> answer = CAlertPresenter::Present(alert, useHostAlert);
+    if (mUI) mUI->setScanPanelWorksWhenModal(true);
+    SetConditionCode(TWCC_SUCCESS, 0);
+    if (!answer) return 0;
+    return (error == se::NoDocumentFed && *answer == 1) ? 2 : 3;
+}
+
+uint32_t CKestZQDS::ShowContinueModeAlert(uint32_t error) {
+    uint32_t result = 3;
+    const int answer =
+        mUI ? mUI->runModalContinueModeAlert(error == se::EndOfBatch, ContinueModeMessage(error)) : 0;
+    if (answer == 1) {
+        mPendingSheetImages = 0;
+        result = 2;
+    } else if (answer == 3) {
+        mUIScanMode = 6;
+        const int32_t images = GetCapSIntValue(Pool(), CAP_DUPLEXENABLED) != 0 ? 2 : 1;
+        mContinueCount = images;
+        mPendingSheetImages = images;
+        result = 0;
+    } else {
+        mPendingSheetImages = 0;
+        result = 3;
+    }
+    if (mDriver) {
+        mDriver->SetScannerError(0);
+        mDriver->Refresh();
+    }
+    SetConditionCode(TWCC_SUCCESS, 0);
+    return result;
+}
+
+void CKestZQDS::ShowRollerExchangeAlert() {
+    ZQUIControllerMaker maker = LookUpZQUIControllerClass(kZQUIControllerClassName);
+    if (maker == nullptr || !mRollerCheckPending || mUI) return;
+    const QVariantMap preferences = CDataSourcePreferences::Read().value_or(QVariantMap());
+    bool ok = false;
+    uint32_t rollerLimit = preferences.value(CDataSourcePreferences::kExchangeRollerCount).toUInt(&ok);
+    if (!ok) rollerLimit = kDefaultRollerLimit;
+    uint32_t padLimit = preferences.value(CDataSourcePreferences::kExchangePadCount).toUInt(&ok);
+    if (!ok) padLimit = kDefaultPadLimit;
+
+    if (mDriver) {
+        uint8_t info[97] = {};
+        uint32_t counters[4] = {};
+        if (mDriver->GetStatus(kStatusScannerInfo, info) == se::None &&
+            mDriver->GetStatus(kStatusServiceData, counters) == se::None) {
+            const bool backgroundOnly = IsBackgroundOnlyHost();
+            if (counters[1] >= rollerLimit) {
+                if (std::unique_ptr<IZQUIController> window = maker())
+                    window->runModalRollerExchangeAlert(QString(), false, backgroundOnly);
+            }
+            if (counters[2] >= padLimit) {
+                if (std::unique_ptr<IZQUIController> window = maker())
+                    window->runModalRollerExchangeAlert(QString(), true, backgroundOnly);
+            }
+        }
+    }
+    mRollerCheckPending = false;
+    if (preferences.value(CDataSourcePreferences::kCheckErrorMessage).toBool())
+        for (uint32_t error : kReviewErrors) ShowAlert(error);
+}

@@ -1,0 +1,29 @@
+// Entry points of the scan flow that the TWAIN core calls: the preview for the settings
+// window, the scan-ahead that skips blank pages, and the recovery after a failed or
+// cancelled transfer. Scanning itself is not part of this build yet: a preview or a
+// scan-ahead fails with "illegal request" instead of pretending to have scanned.
+#include "Capability/CapValueFunctions.h"
+#include "Core/CKestZQDS.h"
+#include "kd/ScannerErrors.h"
+
+uint16_t CKestZQDS::Prescan() {
+    if (mUIScanMode != 1 && mUIScanMode != 2) return SetConditionCode(TWCC_SEQERROR, TWRC_FAILURE);
+    return SetConditionCode(TWCC_BADPROTOCOL, TWRC_FAILURE);
+}
+
+uint32_t CKestZQDS::PerformSkipBlankPages() { return kd::scanerr::IllegalRequest; }
+
+void CKestZQDS::RecoverScan() {
+    if (CCapPool* pool = Pool(); pool != nullptr && GetCapSIntValue(pool, CCAP_KDI_AUTORESOLUTION) != 0) {
+        SetCapFloatValue(pool, ICAP_XRESOLUTION, 300.0f);
+        SetCapFloatValue(pool, ICAP_YRESOLUTION, 300.0f);
+    }
+    mPendingSheetImages = 0;
+    mContinueCount = 0;
+    if (mDriver && mDriver->GetState() > 1) mDriver->FinishScan();
+    if (mUI) {
+        mUI->setShield(false);
+        mUI->hideProgressWindow();
+        mUI->hideScanPanel();
+    }
+}

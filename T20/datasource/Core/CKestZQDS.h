@@ -1,0 +1,96 @@
+// The scanner's data source: the generic TWAIN machinery specialised for this scanner.
+// It connects the driver at OPENDS, adapts enable, disable and close to the scanner, runs
+// the roller reminder and the device alerts, answers the custom pass-through commands and
+// device events, and runs the steps that must happen before the host hears MSG_XFERREADY.
+//
+// The scan itself (preparing and scanning pages, image information, transfers, the end of
+// each transfer) is the scan flow's; its entry points are grouped in
+// CKestZQDS+ScanFlow.cpp.
+#pragma once
+
+#include <QString>
+
+#include <cstdint>
+#include <memory>
+
+#include "Core/CDataSource.h"
+#include "Core/IZQDriver.h"
+#include "Foundation/Timer.h"
+
+class CKestZQDS : public CDataSource {
+public:
+    CKestZQDS();
+    ~CKestZQDS() override;
+
+    uint16_t OpenDS(TW_IDENTITY* origin, TW_IDENTITY* identity) override;
+    uint16_t CloseDS(TW_IDENTITY* origin, TW_IDENTITY* identity) override;
+    uint16_t EnableDS(TW_IDENTITY* origin, TW_USERINTERFACE* ui) override;
+    uint16_t EnableDSUIOnly(TW_IDENTITY* origin, TW_USERINTERFACE* ui) override;
+    uint16_t DisableDS(TW_IDENTITY* origin, TW_USERINTERFACE* ui) override;
+    uint16_t ResetPendingXfers(TW_IDENTITY* origin, TW_PENDINGXFERS* pending) override;
+    uint16_t GetDeviceEvent(TW_IDENTITY* origin, TW_DEVICEEVENT* event) override;
+    uint16_t PassThru(TW_IDENTITY* origin, TW_PASSTHRU* passThru) override;
+    uint16_t InvokeCallback(TW_CALLBACK* callback, const QVariant* param) override;
+
+    // The host quits: a source left enabled is disabled and closed. A preview page the
+    // settings window drops ends its scan.
+    uint16_t HandleApplicationWillTerminate(const QVariant* object);
+    uint16_t HandleDestroyImageRequest(const QVariant* object);
+
+    int32_t SetupScanner() override;
+    int32_t TerminateScanner() override;
+    void RecoverScan() override;
+
+    // One idle tick of a running scan: the scan panel and progress window get their
+    // events, and the maker's own host, enabled without the dialog, hears device event
+    // 0x8004 (during which it may send the abort).
+    virtual void Idle();
+
+    // Alerts. ShowAlert: 0 nothing shown, 2 retry (OK on "no page"), 3 stop.
+    // ShowContinueModeAlert: 2 retry, 0 continue, 3 stop.
+    virtual uint32_t ShowAlert(uint32_t error);
+    virtual uint32_t ShowContinueModeAlert(uint32_t error);
+    virtual void ShowRollerExchangeAlert();
+
+    // Hand-off points of the scan flow (CKestZQDS+ScanFlow.cpp).
+    virtual uint16_t Prescan();
+    virtual uint32_t PerformSkipBlankPages();
+
+    // The localizable keys of an error's alert, as the alert table gives them.
+    struct SAlertTexts {
+        const char* message;  // null: no alert
+        const char* info;
+        bool withCancel;
+    };
+    static SAlertTexts AlertTextsFor(uint32_t error);
+    // The message text of the continuous-feeding alert.
+    static QString ContinueModeMessage(uint32_t error);
+
+    IZQDriver* Driver() const { return mDriver.get(); }
+    uint32_t CurrentDeviceEvent() const { return mCurrentDeviceEvent; }
+    int32_t PendingSheetImages() const { return mPendingSheetImages; }
+    int32_t ContinueCount() const { return mContinueCount; }
+    uint32_t UIScanMode() const { return mUIScanMode; }
+    bool StopFlag() const { return mStopFlag; }
+    bool IsRollerCheckPending() const { return mRollerCheckPending; }
+
+protected:
+    // Signals a device event to the host (MSG_DEVICEEVENT through the callback).
+    void SignalDeviceEvent(uint32_t event);
+    bool IsMakerHost() const;
+    bool IsBackgroundOnlyHost() const;
+    void InvalidateTransferReadyTimer();
+    // A localized text of the data source bundle.
+    static QString LocalizedText(const char* key);
+
+    std::unique_ptr<IZQDriver> mDriver;
+    int32_t mPendingSheetImages = 0;
+    int32_t mContinueCount = 0;
+    bool mStopFlag = false;
+    bool mRollerCheckPending = false;
+    uint32_t mUIScanMode = 0;
+    std::shared_ptr<kd::Timer> mTransferReadyTimer;
+    float mDetectedWidth = 0;
+    float mDetectedLength = 0;
+    uint32_t mCurrentDeviceEvent = 0x8001;
+};

@@ -1,0 +1,61 @@
+// The driver operations the data source's TWAIN core calls: session, the device check
+// around status queries, status by key, abort, and the maintenance writes of the
+// pass-through commands. Results are scanner error codes (kd/ScannerErrors.h).
+//
+// The model driver sits behind it (ZQDriverFactory.h makes one for a found scanner); tests
+// put a scripted driver behind it.
+#pragma once
+
+#include <cstdint>
+
+struct tagScanParam;
+
+class IZQDriver {
+public:
+    virtual ~IZQDriver() = default;
+
+    virtual uint32_t OpenSession() = 0;
+    virtual uint32_t CloseSession() = 0;
+    // Null param: a device check only, no scan.
+    virtual uint32_t StartScan(tagScanParam* param) = 0;
+    virtual uint32_t FinishScan() = 0;
+    virtual uint32_t AbortScan() = 0;
+    // Keys and value types as the driver defines them ("OperationpanelZapKeyStatus",
+    // "DocumentReadyStatus", "MaxScanLength", "MaxScanWidth", "ScannerInfo",
+    // "ServiceData", ...).
+    virtual uint32_t GetStatus(const char* key, void* value) = 0;
+    // Connection state: 0 closed, 1 open, 2 scan started, 4 page complete.
+    virtual uint32_t GetState() const = 0;
+    virtual uint32_t GetLocationID() = 0;
+    virtual void SetScannerError(uint32_t error) = 0;
+    virtual void Refresh() = 0;
+    virtual void SetOcrPath(const char* path) = 0;
+
+    // Maintenance.
+    virtual uint32_t ClearRollerCounter(uint8_t pad) = 0;
+    // counts: total, roller, pad.
+    virtual uint32_t SetScanCounter(const uint32_t* counts) = 0;
+    // 16 bytes.
+    virtual uint32_t SetSerialNumber(const char* serial) = 0;
+    virtual uint32_t SetMaxScanLength(uint32_t length) = 0;
+};
+
+// Status keys.
+inline constexpr const char* kStatusPanelKey = "OperationpanelZapKeyStatus";
+inline constexpr const char* kStatusDocumentReady = "DocumentReadyStatus";
+inline constexpr const char* kStatusMaxScanLength = "MaxScanLength";
+inline constexpr const char* kStatusMaxScanWidth = "MaxScanWidth";
+inline constexpr const char* kStatusScannerInfo = "ScannerInfo";
+inline constexpr const char* kStatusServiceData = "ServiceData";
+
+// Bits of "DocumentReadyStatus".
+inline constexpr uint32_t kDocumentsInFeeder = 0x01;
+inline constexpr uint32_t kCardInCardPath = 0x08;
+
+// The key status with the card-only bit (0x10000) added when the sensor reports a card in
+// the card path and no documents in the feeder.
+constexpr uint32_t KeyStatusWithCardBit(uint32_t keyStatus, uint32_t documentStatus) {
+    if ((documentStatus & kDocumentsInFeeder) == 0 && (documentStatus & kCardInCardPath) != 0)
+        return keyStatus | 0x10000u;
+    return keyStatus;
+}

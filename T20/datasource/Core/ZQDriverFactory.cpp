@@ -1,0 +1,53 @@
+#include "Core/ZQDriverFactory.h"
+
+#include <new>
+
+#include "CDocUSBScanner.h"
+#include "Core/CZQStatusDriver.h"
+#include "KestZQUsbIds.h"
+
+#if __has_include("kd/usb/KdUsb.h")
+#include "kd/usb/KdUsb.h"
+#define KD_DS_HAS_SYSTEM_USB 1
+#endif
+
+namespace {
+
+std::unique_ptr<IZQDriver> MakeModelDriver(const SScannerDesc& desc) {
+    return std::unique_ptr<IZQDriver>(new (std::nothrow) CZQStatusDriver(desc));
+}
+
+ZQDriverFactory sFactory = nullptr;
+
+}  // namespace
+
+ZQDriverFactory GetZQDriverFactory() { return sFactory != nullptr ? sFactory : &MakeModelDriver; }
+
+void SetZQDriverFactory(ZQDriverFactory factory) { sFactory = factory; }
+
+void EnsureUsbTransport() {
+#ifdef KD_DS_HAS_SYSTEM_USB
+    if (!kd::usb::GetTransport()) kd::usb::SetTransport(kd::usb::CreateSystemTransport());
+#endif
+}
+
+std::vector<SScannerDesc> FindZQScanners() {
+    EnsureUsbTransport();
+    SScannerDesc pattern;
+    pattern.transportType = kd::usb::kTransportUSB;
+    pattern.vendorId = kd::usb::kScannerVendorId;
+    pattern.productId = kd::usb::kScannerProductId;
+    return CDocUSBScanner::CreateScannerList(&pattern);
+}
+
+std::unique_ptr<IZQDriver> CreateDriverForFirstScanner(bool* noScanner) {
+    std::vector<SScannerDesc> list = FindZQScanners();
+    if (list.empty()) {
+        if (noScanner != nullptr) *noScanner = true;
+        return nullptr;
+    }
+    if (noScanner != nullptr) *noScanner = false;
+    std::unique_ptr<IZQDriver> driver = GetZQDriverFactory()(list.front());
+    CDocUSBScanner::ReleaseScannerList(list);
+    return driver;
+}
