@@ -1,6 +1,8 @@
 #include "Resolution/CBicubic.h"
 
 #include <algorithm>
+#include <climits>
+#include <cstdlib>
 #include <cstring>
 
 #include "Core/ImgAlloc.h"
@@ -261,6 +263,15 @@ void CBicubic::ExpandVertical_Bicubic(const unsigned char* a, const unsigned cha
     const int64_t wb = GetInValue(t, parameter);
     const int64_t wc = GetInValue(64 - t, parameter);
     const int64_t wd = GetOutValue(128 - t, parameter);
+    const int64_t bound = 255 * (std::abs(wa) + std::abs(wb) + std::abs(wc) + std::abs(wd));
+    if (bound <= INT32_MAX) {
+        // The usual case (the model's parameter): 32-bit sums, which the compiler vectorises.
+        const int32_t a32 = static_cast<int32_t>(wa), b32 = static_cast<int32_t>(wb);
+        const int32_t c32 = static_cast<int32_t>(wc), d32 = static_cast<int32_t>(wd);
+        for (int32_t i = 0; i < length; ++i)
+            out[i] = clamp255((a[i] * a32 + b[i] * b32 + c[i] * c32 + d[i] * d32) / kWeightScale);
+        return;
+    }
     for (int32_t i = 0; i < length; ++i) {
         const int64_t v = (a[i] * wa + b[i] * wb + c[i] * wc + d[i] * wd) / kWeightScale;
         out[i] = static_cast<unsigned char>(std::clamp<int64_t>(v, 0, 255));

@@ -84,30 +84,43 @@ TEST(CubicConverter, TenToFourteenStartsWithTwoStraightLines) {
     EXPECT_EQ(at(page, 0, 1), 128 * 45 / 64);  // t = 10 x 64 / 14 = 45
 }
 
-// Pages of one, two and three lines fill only the buffers they have: the output is built
-// from their own lines, and doing it twice gives the same bytes.
-TEST(CubicConverter, ShortPagesUseOnlyTheirOwnLines) {
-    {
-        CImg page = makePage(4, 1, 1, 100, 100, [](int x, int, int) { return 17 + x; });
-        ASSERT_EQ(convertWhole(page, 100, 300), RTN_OK);
-        ASSERT_EQ(page.getHeight(), 3);
-        for (int y = 0; y < 3; ++y) EXPECT_EQ(lineOf(page, y), (std::vector<uint8_t>{17, 18, 19, 20}));
+// Pages of fewer than four lines never fill all four buffers; their lines come from their
+// own lines only.
+TEST(CubicConverter, OneLinePageRepeatsItsLine) {
+    CImg page = makePage(4, 1, 1, 100, 100, [](int x, int, int) { return 17 + x; });
+    ASSERT_EQ(convertWhole(page, 100, 300), RTN_OK);
+    ASSERT_EQ(page.getHeight(), 3);
+    for (int y = 0; y < 3; ++y) EXPECT_EQ(lineOf(page, y), (std::vector<uint8_t>{17, 18, 19, 20}));
+}
+
+TEST(CubicConverter, TwoLinePageInterpolatesThenExtrapolates) {
+    CImg page = makePage(1, 2, 1, 100, 100, [](int, int y, int) { return y ? 100 : 40; });
+    ASSERT_EQ(convertWhole(page, 100, 400), RTN_OK);
+    ASSERT_EQ(page.getHeight(), 8);
+    // Segment 0 straight (t 0, 16, 32, 48), segment 1 beyond the last line (t 64 to 112).
+    const int want[] = {40, 55, 70, 85, 100, 115, 130, 145};
+    for (int k = 0; k < 8; ++k) EXPECT_EQ(at(page, 0, k), want[k]) << k;
+}
+
+// The three-line page: the first segment, then the flush at the page's end writes the
+// straight segment between lines 2 and 3 and the lines beyond line 3.
+TEST(CubicConverter, ThreeLinePageFlush) {
+    CImg page = makePage(2, 3, 1, 100, 100, [](int x, int y, int) { return 20 + 30 * y + x; });
+    ASSERT_EQ(convertWhole(page, 100, 200), RTN_OK);
+    ASSERT_EQ(page.getHeight(), 6);
+    const int want[] = {20, 35, 50, 65, 80, 95};
+    for (int k = 0; k < 6; ++k) {
+        EXPECT_EQ(at(page, 0, k), want[k]) << k;
+        EXPECT_EQ(at(page, 1, k), want[k] + 1) << k;
     }
-    {
-        CImg page = makePage(1, 2, 1, 100, 100, [](int, int y, int) { return y ? 100 : 40; });
-        ASSERT_EQ(convertWhole(page, 100, 400), RTN_OK);
-        ASSERT_EQ(page.getHeight(), 8);
-        // Segment 0 straight (t 0, 16, 32, 48), segment 1 beyond the last line (t 64..112).
-        const int want[] = {40, 55, 70, 85, 100, 115, 130, 145};
-        for (int k = 0; k < 8; ++k) EXPECT_EQ(at(page, 0, k), want[k]) << k;
-    }
-    {
-        // The three-line page: straight, straight between lines 2 and 3, then beyond.
-        CImg page = makePage(1, 3, 1, 100, 100, [](int, int y, int) { return 20 + 30 * y; });
-        ASSERT_EQ(convertWhole(page, 100, 200), RTN_OK);
-        ASSERT_EQ(page.getHeight(), 6);
-        const int want[] = {20, 35, 50, 65, 80, 95};
-        for (int k = 0; k < 6; ++k) EXPECT_EQ(at(page, 0, k), want[k]) << k;
+    // Strongly rising lines: the flush limits what it extrapolates.
+    CImg steep = makePage(1, 3, 1, 100, 100, [](int, int y, int) { return y == 2 ? 250 : 0; });
+    ASSERT_EQ(convertWhole(steep, 100, 500), RTN_OK);
+    ASSERT_EQ(steep.getHeight(), 15);
+    for (int k = 0; k < 15; ++k) {
+        const int t = (k * 3 % 15) * 64 / 15;
+        const int want2 = k < 5 ? 0 : k < 10 ? 250 * t / 64 : std::min(255, 250 * (t + 64) / 64);
+        EXPECT_EQ(at(steep, 0, k), want2) << k;
     }
 }
 

@@ -292,7 +292,7 @@ TEST(BandStreaming, BandsJoinedEqualTheWholePage) {
 
 // Through a streaming controller that is also called for the empty last band, the caller
 // gets the page band by band.
-TEST(BandStreaming, ControllerDeliversTheSamePageInPieces) {
+TEST(BandStreaming, ControllerDeliversTheSamePageBandByBand) {
     CImg whole = makePage(12, 30, 1, 300, 300, ramp);
     CImg page = whole;
     ASSERT_EQ(convertWhole(whole, 300, 600), RTN_OK);
