@@ -29,6 +29,15 @@ TEST(GammaCurves, NeutralGreyCurveEnds) {
     EXPECT_EQ(GammaBuilderImp::calcGrayGamma(255, 128, 4), 255);
 }
 
+// The colour-or-grey detection compares against the level at which this curve reaches
+// white for good.
+TEST(GammaCurves, NeutralGreyCurveReachesWhiteAt197) {
+    std::vector<unsigned char> t(256);
+    GammaBuilderImp::buildGrayGamma(t.data(), 256, 128, 4);
+    EXPECT_EQ(t[196], 254);
+    for (int x = 197; x < 256; ++x) ASSERT_EQ(t[x], 255) << x;
+}
+
 struct CurveCase {
     const char* family;
     Calc calc;
