@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "Pipeline/CNormalFilter.h"
 #include "Tone/GammaBuilderImp.h"
 
 namespace Kdi::Ipvex {
@@ -11,7 +12,7 @@ namespace {
 constexpr uint32_t kGRCInfoSize = sizeof(tagGRCINFO);
 }  // namespace
 
-CGRC::CGRC() {
+CGRC::CGRC() : m_mode(COLORMODE_BILEVEL) {
     std::memset(&m_info, 0, sizeof m_info);
     m_info.ulSize = kGRCInfoSize;
 }

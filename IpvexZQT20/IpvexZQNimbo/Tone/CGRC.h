@@ -11,10 +11,13 @@
 #include <cstdint>
 
 #include "Core/CIPBase.h"
-#include "Pipeline/CNormalFilter.h"
 #include "Pipeline/NormalFilterInfo.h"
 
 namespace Kdi::Ipvex {
+
+// The chain's colour modes (0 bi-level, 1 grey, 2 colour), defined with the chain; declared
+// here only, so the chain's header can include this one.
+enum ColorMode : int32_t;
 
 class IPVEX_EXPORT CGRC : public CIPBase {
 public:
@@ -60,7 +63,7 @@ public:
 
 private:
     tagGRCINFO m_info;
-    ColorMode m_mode = COLORMODE_BILEVEL;
+    ColorMode m_mode;
     bool m_bPhoto = false;
     bool m_bErrorDiffusion = false;
 };

@@ -3,6 +3,7 @@
 #include <benchmark/benchmark.h>
 
 #include "ConvertPages.h"
+#include "Pipeline/CNormalFilter.h"
 #include "Tone/CGRC.h"
 
 using namespace Kdi::Ipvex;

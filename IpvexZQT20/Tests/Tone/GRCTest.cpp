@@ -8,6 +8,8 @@
 #include "TestImages.h"
 #include "Tone/CGRC.h"
 #include "Tone/GammaBuilderImp.h"
+// After the tone step's header on purpose: the step declares the colour modes itself.
+#include "Pipeline/CNormalFilter.h"
 
 using namespace Kdi::Ipvex;
 using ipvextest::bytesOf;
