@@ -3,6 +3,9 @@
 #include <chrono>
 
 #include "DataSourceTestSupport.h"
+#include <QFile>
+
+#include "Capability/CDataSourcePreferences.h"
 #include "Capability/CapValueFunctions.h"
 #include "Foundation/NotificationCenter.h"
 #include "Lock/CExclusiveLock.h"
@@ -264,4 +267,30 @@ TEST_F(DataSourceTest, StatesEachTripletAccepts) {
     EXPECT_EQ(Call(DG_CONTROL, DAT_CAPABILITY, MSG_RESET, &cap), TWRC_FAILURE);
     EXPECT_EQ(Status(), TWCC_SEQERROR);
     EXPECT_EQ(Call(DG_CONTROL, DAT_SETUPMEMXFER, MSG_GET, &setup), TWRC_SUCCESS);
+}
+
+TEST_F(DataSourceTest, SettingsAreSavedWhenTheDialogHandsOver) {
+    const auto saved = [] {
+        const std::optional<QVariantMap> preferences = CDataSourcePreferences::Read();
+        return preferences && preferences->contains(CDataSourcePreferences::kCapData);
+    };
+    ASSERT_EQ(Open(), TWRC_SUCCESS);
+    ASSERT_EQ(Enable(true), TWRC_SUCCESS);
+    ASSERT_FALSE(saved());
+
+    QVariant dontSave(false);
+    kd::NotificationCenter::defaultCenter().post(QStringLiteral("CloseRequestNotification"), &dontSave);
+    EXPECT_EQ(heard, std::vector<TW_INT16>{MSG_CLOSEDSREQ});
+    EXPECT_FALSE(saved()) << "a close request saves only when asked to";
+
+    QVariant save(true);
+    kd::NotificationCenter::defaultCenter().post(QStringLiteral("CloseRequestNotification"), &save);
+    EXPECT_TRUE(saved());
+    QFile::remove(CDataSourcePreferences::FilePath());
+
+    // The dialog's Scan: the settings are kept, then the host hears transfer-ready.
+    kd::NotificationCenter::defaultCenter().post(QStringLiteral("XferReadyNotification"));
+    EXPECT_EQ(heard.back(), MSG_XFERREADY);
+    EXPECT_TRUE(saved());
+    EXPECT_EQ(Source()->State(), CDataSource::kStateXferReady);
 }
