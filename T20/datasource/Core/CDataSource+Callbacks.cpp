@@ -17,9 +17,10 @@ bool LiesInHostFrameworks() {
     kd::Bundle* own = kd::Bundle::containingAddress(reinterpret_cast<const void*>(&LiesInHostFrameworks));
     const QString mainPath = kd::Bundle::main().bundlePath();
     if (own == nullptr || mainPath.isEmpty()) return false;
-    const QString folder = QFileInfo(own->bundlePath()).absolutePath();
-    const QString frameworks = QDir(mainPath).absoluteFilePath(QStringLiteral("Frameworks"));
-    return QDir::cleanPath(folder) == QDir::cleanPath(frameworks);
+    const QString folder = QFileInfo(QFileInfo(own->bundlePath()).absolutePath()).canonicalFilePath();
+    const QString frameworks =
+        QFileInfo(QDir(mainPath).absoluteFilePath(QStringLiteral("Frameworks"))).canonicalFilePath();
+    return !folder.isEmpty() && folder == frameworks;
 }
 
 }  // namespace
