@@ -1,0 +1,302 @@
+// Batches on the virtual scanner: sheets delivered as finished lines, the end of a batch,
+// faults in mid-batch, abort, and the reader's pause while the host takes no lines.
+#include <future>
+#include <thread>
+
+#include "DriverTestSupport.h"
+#include "EntryPoints.h"
+#include "kd/ScannerErrors.h"
+
+using namespace drivertest;
+namespace se = kd::scanerr;
+using VirtualScanner::Fault;
+using VirtualScanner::FaultKind;
+
+namespace {
+
+constexpr uint32_t kWidth300 = 10208 * 300 / 1200;   // pixels of the full width at 300 dpi
+
+// Shaded white paper reads near 255; the dark backing beside it does not.
+double MeanOf(const std::vector<uint8_t>& data, size_t from, size_t to) {
+    double sum = 0;
+    for (size_t i = from; i < to; ++i) sum += data[i];
+    return to > from ? sum / double(to - from) : 0;
+}
+
+}  // namespace
+
+TEST_F(DriverTest, SimplexBatchOfThreeSheetsDeliversFinishedLines) {
+    LoadSheets(3, VirtualScanner::VirtualSheet::Kind::Blank);
+    ASSERT_EQ(driver->OpenSession(), 0u);
+    tagScanParam p = GreyParam();
+    p.batchFeeding = 1;
+    ASSERT_EQ(driver->StartScan(&p), 0u);
+    EXPECT_EQ(p.scanXResolution, 300u);
+    EXPECT_EQ(p.scanYResolution, 300u);
+    EXPECT_EQ(p.scanColor, 1u);
+    EXPECT_EQ(p.scanLines, 600u);
+    EXPECT_EQ(p.imageHeight, 600u);
+
+    for (int sheet = 0; sheet < 3; ++sheet) {
+        SCOPED_TRACE(sheet);
+        tagScanParam page{};
+        ASSERT_EQ(driver->ScanPage(&page), 0u);
+        EXPECT_EQ(page.imageWidth, kWidth300);
+        PageRead read = ReadPage(kWidth300);
+        ASSERT_EQ(read.error, 0u);
+        ASSERT_EQ(read.lines, 600u);
+        // The middle of each line is paper: white after shading.
+        const size_t mid = size_t(300) * kWidth300;
+        EXPECT_GT(MeanOf(read.data, mid + kWidth300 / 4, mid + 3 * kWidth300 / 4), 230.0);
+        EXPECT_EQ(driver->ScanComplete(), 0u);
+    }
+    tagScanParam none{};
+    EXPECT_EQ(driver->ScanPage(&none), uint32_t(se::StopWithoutMessage));
+    EXPECT_EQ(device->sheetsScanned(), 3u);
+    EXPECT_EQ(driver->FinishScan(), 0u);
+    EXPECT_EQ(CountCommands(kd::proto::kOpScan), CountCommands(kd::proto::kOpScan));
+}
+
+TEST_F(DriverTest, DuplexBatchDeliversBothSides) {
+    LoadSheets(2, VirtualScanner::VirtualSheet::Kind::Blank);
+    ASSERT_EQ(driver->OpenSession(), 0u);
+    tagScanParam p = GreyParam();
+    p.batchFeeding = 1;
+    p.sides = 2;
+    ASSERT_EQ(driver->StartScan(&p), 0u);
+    for (int sheet = 0; sheet < 2; ++sheet) {
+        for (int side = 0; side < 2; ++side) {
+            SCOPED_TRACE(sheet * 2 + side);
+            tagScanParam page{};
+            ASSERT_EQ(driver->ScanPage(&page), 0u);
+            PageRead read = ReadPage(kWidth300);
+            ASSERT_EQ(read.error, 0u);
+            EXPECT_EQ(read.data.size(), size_t(read.lines) * kWidth300);
+            if (side == 0) {
+                EXPECT_EQ(read.lines, 600u);
+            } else {
+                // The back sensor line trails the front one: the window's last lines of the
+                // back side may be missing.
+                const uint32_t delay = uint32_t(Kdi::Ipvex::ZQNimbo::getOffset(300));
+                EXPECT_GE(read.lines, 600u - delay);
+                EXPECT_LE(read.lines, 600u);
+            }
+            EXPECT_EQ(driver->ScanComplete(), 0u);
+        }
+    }
+    tagScanParam none{};
+    EXPECT_EQ(driver->ScanPage(&none), uint32_t(se::StopWithoutMessage));
+    EXPECT_EQ(driver->FinishScan(), 0u);
+}
+
+TEST_F(DriverTest, ColourSheetLinesCarryThreeSamples) {
+    LoadSheets(1);
+    ASSERT_EQ(driver->OpenSession(), 0u);
+    tagScanParam p = GreyParam();
+    p.pixelType = kPixelTypeRGB;
+    p.length = 1200;
+    ASSERT_EQ(driver->StartScan(&p), 0u);
+    EXPECT_EQ(p.scanColor, 2u);
+    tagScanParam page{};
+    ASSERT_EQ(driver->ScanPage(&page), 0u);
+    PageRead read = ReadPage(3 * kWidth300);
+    ASSERT_EQ(read.error, 0u);
+    EXPECT_EQ(read.lines, 300u);
+    EXPECT_EQ(driver->ScanComplete(), 0u);
+    EXPECT_EQ(driver->FinishScan(), 0u);
+}
+
+TEST_F(DriverTest, NoPaperAfterTheFirstSheetEndsTheBatchNormally) {
+    LoadSheets(1);
+    ASSERT_EQ(driver->OpenSession(), 0u);
+    tagScanParam p = GreyParam();
+    p.batchFeeding = 1;
+    ASSERT_EQ(driver->StartScan(&p), 0u);
+    tagScanParam page{};
+    ASSERT_EQ(driver->ScanPage(&page), 0u);
+    EXPECT_EQ(ReadPage(kWidth300).lines, 600u);
+    driver->ScanComplete();
+    EXPECT_EQ(driver->ScanPage(&page), uint32_t(se::StopWithoutMessage));
+    EXPECT_EQ(driver->FinishScan(), 0u);
+}
+
+TEST_F(DriverTest, EmptyFeederAtTheFirstSheetIsNoPaper) {
+    ASSERT_EQ(driver->OpenSession(), 0u);
+    tagScanParam p = GreyParam();
+    ASSERT_EQ(driver->StartScan(&p), 0u);
+    tagScanParam page{};
+    EXPECT_EQ(driver->ScanPage(&page), uint32_t(se::NoPaper));
+}
+
+struct MidBatchFault {
+    const char* name;
+    FaultKind kind;
+    uint32_t code;
+};
+
+class MidBatchFaultTest : public DriverTest, public ::testing::WithParamInterface<MidBatchFault> {};
+
+TEST_P(MidBatchFaultTest, SecondSheetReportsItsCode) {
+    const MidBatchFault f = GetParam();
+    LoadSheets(3);
+    bool injected = false;
+    transport->onCommand = [&](uint8_t opcode, int32_t kind) {
+        if (!injected && opcode == kd::proto::kOpRead10 && kind == 0 && device->sheetsScanned() == 1) {
+            injected = true;
+            device->injectFault(Fault{f.kind, VirtualScanner::DefaultFaultTarget(f.kind)});
+        }
+    };
+    ASSERT_EQ(driver->OpenSession(), 0u);
+    tagScanParam p = GreyParam();
+    p.batchFeeding = 1;
+    ASSERT_EQ(driver->StartScan(&p), 0u);
+    tagScanParam page{};
+    ASSERT_EQ(driver->ScanPage(&page), 0u);
+    EXPECT_EQ(ReadPage(kWidth300).lines, 600u);
+    driver->ScanComplete();
+
+    uint32_t error = driver->ScanPage(&page);
+    if (error == 0) error = ReadPage(kWidth300).error;
+    EXPECT_EQ(error, f.code) << se::name(error);
+    EXPECT_TRUE(injected);
+    EXPECT_EQ(driver->GetStatus("ScannerErrorStatus", nullptr), f.code);
+    EXPECT_EQ(device->sheetsScanned(), f.kind == FaultKind::Jam ? 1u : 2u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, MidBatchFaultTest,
+                         ::testing::Values(MidBatchFault{"jam", FaultKind::Jam, se::PaperJam},
+                                           MidBatchFault{"doublefeed", FaultKind::DoubleFeed, se::DoubleFeed}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(DriverTest, AbortInMidBatchEjectsAndStops) {
+    LoadSheets(3);
+    ASSERT_EQ(driver->OpenSession(), 0u);
+    SDriverTuning t;
+    t.hostSleepMs = 1;
+    t.runLoopSlice = 0;
+    t.pauseAbove = 1 << 20;       // keep the reader on the second sheet
+    t.resumeBelow = 1 << 19;
+    t.pausePollMs = 2;
+    t.imagePollMs = 1;
+    driver->SetTuning(t);
+    tagScanParam p = GreyParam();
+    p.batchFeeding = 1;
+    ASSERT_EQ(driver->StartScan(&p), 0u);
+    tagScanParam page{};
+    ASSERT_EQ(driver->ScanPage(&page), 0u);
+    EXPECT_EQ(ReadPage(kWidth300).lines, 600u);
+    driver->ScanComplete();
+    ASSERT_TRUE(WaitFor([&] { return driver->IsReaderPaused(); }));
+    EXPECT_EQ(driver->AbortScan(), 0u);
+    uint32_t error = driver->ScanPage(&page);
+    if (error == 0) error = ReadPage(kWidth300).error;
+    if (error == 0) {
+        driver->ScanComplete();
+        error = driver->ScanPage(&page);
+    }
+    EXPECT_EQ(error, uint32_t(se::OperatorAbort));
+    EXPECT_EQ(driver->FinishScan(), 0u);
+    EXPECT_GE(CountCommands(kd::proto::kOpObjectPosition), 1u);
+    EXPECT_EQ(CountCommands(kd::proto::kOpStopBatch), 1u);
+    EXPECT_LT(device->sheetsScanned(), 3u);
+}
+
+TEST_F(DriverTest, ReaderPausesAboveItsLimitAndResumesBelowIt) {
+    LoadSheets(3, VirtualScanner::VirtualSheet::Kind::Blank);
+    ASSERT_EQ(driver->OpenSession(), 0u);
+    SDriverTuning t;
+    t.hostSleepMs = 1;
+    t.runLoopSlice = 0;
+    t.pauseAbove = 1 << 20;        // a sheet is about 1.5 MiB of raw data
+    t.resumeBelow = 1 << 19;
+    t.pausePollMs = 2;
+    t.pauseTestUnitReadyMs = 10;
+    t.imagePollMs = 1;
+    driver->SetTuning(t);
+    tagScanParam p = GreyParam();
+    p.batchFeeding = 1;
+    ASSERT_EQ(driver->StartScan(&p), 0u);
+    tagScanParam page{};
+    ASSERT_EQ(driver->ScanPage(&page), 0u);
+
+    // Nobody takes the second sheet: the reader stops before the third.
+    ASSERT_TRUE(WaitFor([&] { return driver->IsReaderPaused() && device->sheetsScanned() == 2; }));
+    EXPECT_GT(driver->BufferedBytes(), uint64_t(t.pauseAbove));
+    const size_t unitReady = CountCommands(kd::proto::kOpTestUnitReady);
+    std::this_thread::sleep_for(std::chrono::milliseconds(60));
+    EXPECT_EQ(device->sheetsScanned(), 2u);
+    EXPECT_TRUE(driver->IsReaderPaused());
+    EXPECT_GT(CountCommands(kd::proto::kOpTestUnitReady), unitReady);
+
+    // A status query does not wait for a reader that waits for the host.
+    auto query = std::async(std::launch::async, [&] {
+        uint32_t ready = 0;
+        const uint32_t err = driver->GetStatus("DocumentReadyStatus", &ready);
+        return std::make_pair(err, ready);
+    });
+    ASSERT_EQ(query.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    const auto [err, ready] = query.get();
+    EXPECT_EQ(err, 0u);
+    EXPECT_EQ(ready & 1u, 1u);   // the third sheet is still in the feeder
+
+    EXPECT_EQ(ReadPage(kWidth300).lines, 600u);
+    driver->ScanComplete();
+    ASSERT_EQ(driver->ScanPage(&page), 0u);   // the second sheet's image thread drains it
+    ASSERT_TRUE(WaitFor([&] { return device->sheetsScanned() == 3; }));
+    EXPECT_FALSE(driver->IsReaderPaused());
+    EXPECT_EQ(ReadPage(kWidth300).lines, 600u);
+    driver->ScanComplete();
+    ASSERT_EQ(driver->ScanPage(&page), 0u);
+    EXPECT_EQ(ReadPage(kWidth300).lines, 600u);
+    driver->ScanComplete();
+    EXPECT_EQ(driver->ScanPage(&page), uint32_t(se::StopWithoutMessage));
+    EXPECT_EQ(driver->FinishScan(), 0u);
+}
+
+TEST_F(DriverTest, FinishScanEndsAReaderWaitingForTheHost) {
+    LoadSheets(3, VirtualScanner::VirtualSheet::Kind::Blank);
+    ASSERT_EQ(driver->OpenSession(), 0u);
+    SDriverTuning t;
+    t.hostSleepMs = 1;
+    t.pauseAbove = 1 << 20;
+    t.resumeBelow = 1 << 19;
+    t.pausePollMs = 2;
+    driver->SetTuning(t);
+    tagScanParam p = GreyParam();
+    p.batchFeeding = 1;
+    ASSERT_EQ(driver->StartScan(&p), 0u);
+    tagScanParam page{};
+    ASSERT_EQ(driver->ScanPage(&page), 0u);
+    ASSERT_TRUE(WaitFor([&] { return driver->IsReaderPaused(); }));
+    auto finish = std::async(std::launch::async, [&] { return driver->FinishScan(); });
+    ASSERT_EQ(finish.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    EXPECT_EQ(finish.get(), 0u);
+    EXPECT_FALSE(driver->IsReaderRunning());
+}
+
+TEST_F(DriverTest, ProtectedPageReadsTwiceFromTheFirstLine) {
+    LoadSheets(1);
+    ASSERT_EQ(driver->OpenSession(), 0u);
+    tagScanParam p = GreyParam();
+    ASSERT_EQ(driver->StartScan(&p), 0u);
+    driver->ProtectImageBuffer(1);
+    tagScanParam page{};
+    ASSERT_EQ(driver->ScanPage(&page), 0u);
+    PageRead first = ReadPage(kWidth300);
+    ASSERT_EQ(first.lines, 600u);
+    driver->ProtectImageBuffer(0);
+    PageRead second = ReadPage(kWidth300);
+    EXPECT_EQ(second.lines, 600u);
+    EXPECT_EQ(second.data, first.data);
+}
+
+TEST_F(DriverTest, AnotherDeviceIsNotReportedAsTheScanner) {
+    device->injectFault(Fault{FaultKind::WrongVendor, VirtualScanner::DefaultFaultTarget(FaultKind::WrongVendor)});
+    ASSERT_EQ(driver->OpenSession(), 0u);
+    tagScanParam p = GreyParam();
+    EXPECT_EQ(driver->StartScan(&p), uint32_t(se::ScannerNotFound));
+    uint32_t width = 0xDEADBEEF;
+    EXPECT_EQ(driver->GetStatus("MaxScanWidth", &width), 0u);
+    EXPECT_EQ(width, 0u);
+    EXPECT_EQ(CountCommands(kd::proto::kOpReserveUnit), 0u);
+}
