@@ -274,6 +274,7 @@ TEST_F(DataSourceTest, SettingsAreSavedWhenTheDialogHandsOver) {
         const std::optional<QVariantMap> preferences = CDataSourcePreferences::Read();
         return preferences && preferences->contains(CDataSourcePreferences::kCapData);
     };
+    QFile::remove(CDataSourcePreferences::FilePath());
     ASSERT_EQ(Open(), TWRC_SUCCESS);
     ASSERT_EQ(Enable(true), TWRC_SUCCESS);
     ASSERT_FALSE(saved());
@@ -293,4 +294,61 @@ TEST_F(DataSourceTest, SettingsAreSavedWhenTheDialogHandsOver) {
     EXPECT_EQ(heard.back(), MSG_XFERREADY);
     EXPECT_TRUE(saved());
     EXPECT_EQ(Source()->State(), CDataSource::kStateXferReady);
+}
+
+namespace {
+
+// A data source whose current page is set by hand, as the image information leaves it.
+class PageProbe : public CKestZQDS {
+public:
+    void SetPage(int32_t lines, float yResolution, uint32_t bytesPerLine) {
+        mState = kStateXferReady;
+        mImageInfo.ImageLength = lines;
+        mImageInfo.YResolution = kd::twain::floatToFix32(yResolution);
+        mBytesPerLine = bytesPerLine;
+        mImageInfoReady = true;
+    }
+};
+
+}  // namespace
+
+TEST(MemoryTransferSetUp, BufferSizesFollowTheCurrentPage) {
+    const struct {
+        const char* name;
+        int32_t lines;
+        float resolution;
+        uint32_t bytesPerLine;
+        uint32_t min, max, preferred;
+    } cases[] = {
+        {"10 inches: the whole page fits", 3000, 300, 7500, 32768, 14677500, 14677500},
+        {"over 14 inches: a smaller limit", 5000, 300, 7500, 32768, 4192500, 4192500},
+        {"small page", 10, 300, 100, 1000, 2097152, 1000},
+    };
+    for (const auto& c : cases) {
+        PageProbe probe;
+        probe.SetPage(c.lines, c.resolution, c.bytesPerLine);
+        TW_SETUPMEMXFER setup{};
+        ASSERT_EQ(probe.SetupMemXfer(nullptr, &setup), TWRC_SUCCESS) << c.name;
+        EXPECT_EQ(setup.MinBufSize, c.min) << c.name;
+        EXPECT_EQ(setup.MaxBufSize, c.max) << c.name;
+        EXPECT_EQ(setup.Preferred, c.preferred) << c.name;
+    }
+}
+
+TEST_F(DataSourceTest, ImageCaptureEnablingAgainWhileEnabledHasNoEffect) {
+    host = HostIdentity("Apple", "Image Capture TWAIN");
+    ASSERT_EQ(Open(), TWRC_SUCCESS);
+    ASSERT_EQ(Enable(true), TWRC_SUCCESS);
+    EXPECT_EQ(Enable(true), TWRC_SUCCESS);
+    EXPECT_EQ(ScriptedUI::shown, 1);
+    EXPECT_EQ(Source()->State(), CDataSource::kStateEnabled);
+
+    // Any other host enabling twice gets a sequence error.
+    ASSERT_EQ(Disable(), TWRC_SUCCESS);
+    ASSERT_EQ(Close(), TWRC_SUCCESS);
+    host = OtherHost();
+    ASSERT_EQ(Open(), TWRC_SUCCESS);
+    ASSERT_EQ(Enable(true), TWRC_SUCCESS);
+    EXPECT_EQ(Enable(true), TWRC_FAILURE);
+    EXPECT_EQ(Status(), TWCC_SEQERROR);
 }

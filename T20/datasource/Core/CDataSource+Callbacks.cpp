@@ -10,11 +10,8 @@
 #include "Host/DataSourceNotifications.h"
 #include "TWAIN/DataSourceManager.h"
 
-namespace {
-
-// Whether this module's bundle lies in the host application's private frameworks folder.
-bool LiesInHostFrameworks() {
-    kd::Bundle* own = kd::Bundle::containingAddress(reinterpret_cast<const void*>(&LiesInHostFrameworks));
+bool CDataSource::LiesInHostFrameworks() {
+    kd::Bundle* own = kd::Bundle::containingAddress(reinterpret_cast<const void*>(&CDataSource::LiesInHostFrameworks));
     const QString mainPath = kd::Bundle::main().bundlePath();
     if (own == nullptr || mainPath.isEmpty()) return false;
     const QString folder = QFileInfo(QFileInfo(own->bundlePath()).absolutePath()).canonicalFilePath();
@@ -22,8 +19,6 @@ bool LiesInHostFrameworks() {
         QFileInfo(QDir(mainPath).absoluteFilePath(QStringLiteral("Frameworks"))).canonicalFilePath();
     return !folder.isEmpty() && folder == frameworks;
 }
-
-}  // namespace
 
 uint16_t CDataSource::HandleNotification(int16_t message, const QVariant* param) {
     if (Pool() != nullptr) {

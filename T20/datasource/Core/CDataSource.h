@@ -55,6 +55,8 @@ public:
     using CallbackRoute = std::function<uint16_t(TW_IDENTITY* source, TW_CALLBACK* callback)>;
     static void SetCallbackRoute(CallbackRoute route);
     static const CallbackRoute& CurrentCallbackRoute();
+    // Whether this module's bundle lies in the host application's own frameworks folder.
+    static bool LiesInHostFrameworks();
 
     CDataSource();
     virtual ~CDataSource();

@@ -96,15 +96,7 @@ uint16_t CKestZQDS::InvokeCallback(TW_CALLBACK* callback, const QVariant* param)
         }
     }
 
-    if (mUI) {
-        const CClientApp* host = CClientApp::Current();
-        const int32_t kind = host != nullptr ? host->Kind() : 0;
-        if (kind == CClientApp::kScanModule || kind == CClientApp::kPhotoshopCS3) {
-            mUI->hideProgressWindow();
-            mUI->hideScanPanel();
-        } else {
-            mUI->suspendProgressWindow();
-        }
-    }
+    // Hiding instead of suspending was only for system versions this platform never reports.
+    if (mUI) mUI->suspendProgressWindow();
     return CDataSource::InvokeCallback(callback, param);
 }

@@ -70,8 +70,12 @@ int32_t CKestZQDS::SetupScanner() {
     mDriver = CreateDriverForFirstScanner(&noScanner);
     if (!mDriver) return 0;
 
-    // The library's OCR data lies in the bundle's Frameworks folder.
-    if (kd::Bundle* bundle = kd::Bundle::containingAddress(reinterpret_cast<const void*>(&CreateDriverForFirstScanner))) {
+    // The library's OCR data lies in the Frameworks folder of the data source's bundle, or of
+    // the host's when the source is carried in there.
+    kd::Bundle* bundle = LiesInHostFrameworks()
+                             ? &kd::Bundle::main()
+                             : kd::Bundle::containingAddress(reinterpret_cast<const void*>(&CreateDriverForFirstScanner));
+    if (bundle != nullptr && !bundle->bundlePath().isEmpty()) {
         const QByteArray path = QDir(bundle->bundlePath()).absoluteFilePath(QStringLiteral("Frameworks")).toUtf8() + "/";
         mDriver->SetOcrPath(path.constData());
     }
