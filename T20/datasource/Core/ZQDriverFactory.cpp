@@ -3,7 +3,7 @@
 #include <new>
 
 #include "CDocUSBScanner.h"
-#include "Core/CZQStatusDriver.h"
+#include "Core/CKestZQDriver.h"
 #include "KestZQUsbIds.h"
 
 #if __has_include("kd/usb/KdUsb.h")
@@ -14,7 +14,9 @@
 namespace {
 
 std::unique_ptr<IZQDriver> MakeModelDriver(const SScannerDesc& desc) {
-    return std::unique_ptr<IZQDriver>(new (std::nothrow) CZQStatusDriver(desc));
+    std::unique_ptr<CKestZQ> model(new (std::nothrow) CKestZQ(desc));
+    if (!model) return nullptr;
+    return std::unique_ptr<IZQDriver>(new (std::nothrow) CKestZQDriver(std::move(model)));
 }
 
 ZQDriverFactory sFactory = nullptr;

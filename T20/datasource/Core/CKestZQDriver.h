@@ -1,0 +1,34 @@
+// The model driver (CKestZQ) behind the operations the TWAIN core calls. The scan flow
+// reaches the driver's scan operations through Model().
+#pragma once
+
+#include <memory>
+
+#include "CKestZQ.h"
+#include "Core/IZQDriver.h"
+
+class CKestZQDriver final : public IZQDriver {
+public:
+    explicit CKestZQDriver(std::unique_ptr<CKestZQ> model);
+
+    CKestZQ& Model() { return *mModel; }
+
+    uint32_t OpenSession() override { return mModel->OpenSession(); }
+    uint32_t CloseSession() override { return mModel->CloseSession(); }
+    uint32_t StartScan(tagScanParam* param) override { return mModel->StartScan(param); }
+    uint32_t FinishScan() override { return mModel->FinishScan(); }
+    uint32_t AbortScan() override { return mModel->AbortScan(); }
+    uint32_t GetStatus(const char* key, void* value) override { return mModel->GetStatus(key, value); }
+    uint32_t GetState() const override { return mModel->GetState(); }
+    uint32_t GetLocationID() override { return mModel->GetLocationID(); }
+    void SetScannerError(uint32_t error) override { mModel->SetScannerError(error); }
+    void Refresh() override { mModel->Refresh(); }
+    void SetOcrPath(const char* path) override { mModel->SetOcrPath(path); }
+    uint32_t ClearRollerCounter(uint8_t pad) override { return mModel->ClearRollerCounter(pad); }
+    uint32_t SetScanCounter(const uint32_t* counts) override { return mModel->SetScanCounter(counts); }
+    uint32_t SetSerialNumber(const char* serial) override { return mModel->SetSerialNumber(serial); }
+    uint32_t SetMaxScanLength(uint32_t length) override { return mModel->SetMaxScanLength(length); }
+
+private:
+    std::unique_ptr<CKestZQ> mModel;
+};
