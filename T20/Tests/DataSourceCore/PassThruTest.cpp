@@ -164,3 +164,20 @@ TEST_F(DataSourceTest, DriverFailureOfAQueryIsCheckStatus) {
     EXPECT_EQ(Status(), TWCC_CHECKDEVICEONLINE);
     EXPECT_EQ(value, 0x5A5A5A5Au);
 }
+
+TEST_F(DataSourceTest, HostClosingDuringAnIdleTickKeepsTheSourceUntilTheTickEnds) {
+    ASSERT_EQ(Open(), TWRC_SUCCESS);
+    ASSERT_EQ(Enable(false), TWRC_SUCCESS);
+    const int live = CDataSource::LiveCount();
+    int liveAfterClose = -1;
+    onCallback = [&](TW_INT16 message) {
+        if (message != MSG_DEVICEEVENT) return;
+        EXPECT_EQ(Close(), TWRC_SUCCESS);
+        liveAfterClose = CDataSource::LiveCount();
+    };
+    // The tick comes from a timer, outside any DS_Entry.
+    Source()->Idle();
+    EXPECT_EQ(liveAfterClose, live) << "closed, but still alive under the running tick";
+    EXPECT_EQ(CDataSource::LiveCount(), live - 1) << "deleted once the tick is over";
+    EXPECT_EQ(CDataSource::ExistingDataSource(), nullptr);
+}

@@ -23,6 +23,7 @@ std::vector<CDataSource*>& RetiredDataSources() {
 }
 
 int sEntryDepth = 0;
+int sLiveCount = 0;
 CDataSource::CallbackRoute& Route() {
     static CDataSource::CallbackRoute route;
     return route;
@@ -84,6 +85,7 @@ void CDataSource::SetCallbackRoute(CallbackRoute route) { Route() = std::move(ro
 const CDataSource::CallbackRoute& CDataSource::CurrentCallbackRoute() { return Route(); }
 
 CDataSource::CDataSource() {
+    ++sLiveCount;
     mIdentity.Id = 1;
     mIdentity.Version.MajorNum = 1;
     mIdentity.Version.MinorNum = 0;
@@ -102,7 +104,10 @@ CDataSource::~CDataSource() {
     if (mNotificationHandler) mNotificationHandler->removeNotificationHandlers();
     if (mLock != nullptr) DestroyExclusiveLockObject(mLock);
     if (sDataSource == this) sDataSource = nullptr;
+    --sLiveCount;
 }
+
+int CDataSource::LiveCount() { return sLiveCount; }
 
 TripletHandler CDataSource::GetTripletHandler(uint32_t dg, uint16_t dat, uint16_t msg) const {
     for (uint32_t i = 0; i < TRIPLETHANDLER_COUNT; ++i) {

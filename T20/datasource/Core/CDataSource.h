@@ -135,13 +135,23 @@ public:
         return mNotificationHandler.get();
     }
 
-    // Retired objects (closed from inside a callback) are deleted here; DS_Entry calls it
-    // when its outermost call returns.
+    // Retired objects (closed from inside a callback) are deleted here when the outermost
+    // entry returns.
     static void DeleteRetiredDataSources();
-    // DS_Entry's nesting depth.
+    // Nesting depth of the calls into the data source that may reach the host: DS_Entry,
+    // notifications and timer ticks. A source closed inside them lives until the outermost
+    // one returns.
     static int EntryDepth();
     static void EnterEntry();
     static void LeaveEntry();
+    struct SEntryGuard {
+        SEntryGuard() { EnterEntry(); }
+        ~SEntryGuard() { LeaveEntry(); }
+        SEntryGuard(const SEntryGuard&) = delete;
+        SEntryGuard& operator=(const SEntryGuard&) = delete;
+    };
+    // Data-source objects alive, retired ones included.
+    static int LiveCount();
 
 protected:
     // The close steps (CLOSEDS in states 1 and 2, and in 4 and 5 after the transfer is

@@ -234,6 +234,7 @@ void CKestZQDS::SignalDeviceEvent(uint32_t event) {
 }
 
 void CKestZQDS::Idle() {
+    CDataSource::SEntryGuard guard;
     if (mUI && mUI->isScanPanelVisible()) {
         mUI->idleScanPanel();
         if (mUI->scanPanelStatus() == 2 && mDriver) mDriver->AbortScan();

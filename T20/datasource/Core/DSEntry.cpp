@@ -3,18 +3,8 @@
 
 #include "Core/CDataSource.h"
 
-namespace {
-
-// Keeps retired data sources alive until the outermost call returns.
-struct SEntryScope {
-    SEntryScope() { CDataSource::EnterEntry(); }
-    ~SEntryScope() { CDataSource::LeaveEntry(); }
-};
-
-}  // namespace
-
 extern "C" TW_UINT16 DS_Entry(pTW_IDENTITY pOrigin, TW_UINT32 DG, TW_UINT16 DAT, TW_UINT16 MSG, TW_MEMREF pData) {
-    SEntryScope scope;
+    CDataSource::SEntryGuard guard;
     CDataSource* source = CDataSource::CurrentDataSource();
     if (source == nullptr) return TWRC_FAILURE;
     TripletHandler handler = source->GetTripletHandler(DG, DAT, MSG);

@@ -32,6 +32,9 @@ void ComKestoElectronicsT20DataSourceNotificationHandler::handleNotification(kd:
     if (found == mHandlers.end() || mDataSource == nullptr) return;
     const Operation operation = found->second;
     const auto* object = static_cast<const QVariant*>(notification.object);
+    // The host may close the source from inside the callback this leads to; the source and
+    // this handler then live until the call is over.
+    CDataSource::SEntryGuard guard;
     const uint16_t code = (mDataSource->*operation)(object);
     auto result = notification.userInfo.find(kdds::kResultKey);
     if (result != notification.userInfo.end() && result->typeId() == QMetaType::QVariantMap) {
