@@ -3,8 +3,10 @@
 #include <new>
 
 #include "Binarization/CBFunc.h"
+#include "Binarization/CBFuncAdaptRegion.h"
 #include "Binarization/CBFuncDouble.h"
 #include "Binarization/CBFuncED.h"
+#include "Binarization/CBFuncExtractEdge.h"
 #include "Binarization/CBFuncMedian.h"
 #include "Binarization/CBFuncToMonoChrome.h"
 #include "Image/IpLastError.h"
@@ -52,6 +54,8 @@ CBFunc* newBinariser(uint32_t method) {
         case BINMETHOD_MONOCHROME: return new (std::nothrow) CBFuncToMonoChrome;
         case BINMETHOD_MEDIAN: return new (std::nothrow) CBFuncMedian;
         case BINMETHOD_QUORUM: return new (std::nothrow) CBFuncQuorin;
+        case BINMETHOD_ADAPT_REGION: return new (std::nothrow) CBFuncAdaptRegion;
+        case BINMETHOD_EXTRACT_EDGE: return new (std::nothrow) CBFuncExtractEdge;
         case BINMETHOD_DOUBLE: return new (std::nothrow) CBFuncDouble;
         case BINMETHOD_DOUBLE_LINEAR: return new (std::nothrow) CBFuncDouble_Linear;
         case BINMETHOD_DOUBLE_CUBIC: return new (std::nothrow) CBFuncDouble_Cubic;

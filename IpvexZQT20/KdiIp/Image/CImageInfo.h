@@ -155,6 +155,11 @@ public:
     CImageInfoPtr() = default;
     CImageInfoPtr(const CImageInfoPtr&) = delete;
     CImageInfoPtr& operator=(const CImageInfoPtr&) = delete;
+    CImageInfoPtr(CImageInfoPtr&& other) noexcept : m_pImg(other.Detach()) {}
+    CImageInfoPtr& operator=(CImageInfoPtr&& other) noexcept {
+        Attach(other.Detach());
+        return *this;
+    }
     virtual ~CImageInfoPtr();
 
     void ReleaseImage();
