@@ -220,7 +220,8 @@ int AdaptRegionBin::AdaptRegionBin(CImageInfoPtr& dst, CImageInfoPtr& src, int32
         const int32_t p = y % 4;
         if (p == 0) {
             // Group k lies between threshold rows k − 1 and k (the first group on row 0).
-            Hokan::Hokan(a.data(), w, thresholdRow(std::max(k - 1, 0)), 4, bw);
+            // A is the previous group's B line, so it stops at the last threshold row as B does.
+            Hokan::Hokan(a.data(), w, thresholdRow(std::clamp(k - 1, 0, bh - 1)), 4, bw);
             Hokan::Hokan(b.data(), w, thresholdRow(std::min(k, bh - 1)), 4, bw);
         }
         const unsigned char* th = a.data();

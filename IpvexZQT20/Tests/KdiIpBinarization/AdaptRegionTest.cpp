@@ -326,10 +326,11 @@ int32_t run(uint32_t method, Picture& dst, Picture& src, int32_t t1 = 128, int32
 TEST(AdaptRegionMethodTest, FlatPageIsCutAtTheFlatLevel) {
     for (auto [value, dark] : {std::pair{79, true}, {80, false}}) {
         SCOPED_TRACE(value);
-        Picture src(20, 16, 8, 1, KDI_LINE_ORDER, 0, static_cast<unsigned char>(value));
-        Picture dst(20, 16, 1, 1, KDI_LINE_ORDER);
+        // 23 lines: the last row group lies two groups past the last threshold row.
+        Picture src(20, 23, 8, 1, KDI_LINE_ORDER, 0, static_cast<unsigned char>(value));
+        Picture dst(20, 23, 1, 1, KDI_LINE_ORDER);
         EXPECT_EQ(run(8, dst, src), 0);
-        for (int y = 0; y < 16; ++y) EXPECT_EQ(dst.bits(y), std::string(20, dark ? '1' : '0')) << y;
+        for (int y = 0; y < 23; ++y) EXPECT_EQ(dst.bits(y), std::string(20, dark ? '1' : '0')) << y;
         EXPECT_EQ(dst.row(0)[2] & 0x0F, 0x0F);  // unused bits end up set
     }
 }
