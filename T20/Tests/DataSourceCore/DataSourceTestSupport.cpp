@@ -12,6 +12,8 @@ int ScriptedUI::shown = 0;
 int ScriptedUI::rollerAlerts = 0;
 int ScriptedUI::padAlerts = 0;
 bool ScriptedUI::setupFails = false;
+int ScriptedUI::continueAnswer = 0;
+bool ScriptedUI::lastSetupScanning = false;
 
 FakeDriverScript& Script() {
     static FakeDriverScript script;
@@ -107,6 +109,7 @@ void DataSourceTest::SetUp() {
     Script() = FakeDriverScript{};
     ScriptedUI::instances = ScriptedUI::shown = ScriptedUI::rollerAlerts = ScriptedUI::padAlerts = 0;
     ScriptedUI::setupFails = false;
+    ScriptedUI::continueAnswer = 0;
     device = std::make_shared<VirtualScanner::VirtualDevice>();
     kd::usb::SetTransport(std::make_shared<VirtualScanner::VirtualUsbTransport>(device));
     SetZQDriverFactory(&MakeFakeDriver);

@@ -46,10 +46,13 @@ public:
     static int rollerAlerts;
     static int padAlerts;
     static bool setupFails;
+    static int continueAnswer;
+    static bool lastSetupScanning;
     ScriptedUI() { ++instances; }
     ~ScriptedUI() override { --instances; }
-    bool setupMainUIWithParam(QVariantMap* parameters, bool) override {
+    bool setupMainUIWithParam(QVariantMap* parameters, bool scanning) override {
         lastParameters = *parameters;
+        lastSetupScanning = scanning;
         return !setupFails;
     }
     void showMainWindow() override { ++shown; visible = true; }
@@ -65,7 +68,7 @@ public:
     int scanPanelStatus() const override { return 0; }
     bool idleProgress() override { return false; }
     void closeRequest(bool) override {}
-    int runModalContinueModeAlert(bool, const QString&) override { return 0; }
+    int runModalContinueModeAlert(bool, const QString&) override { return continueAnswer; }
     void runModalRollerExchangeAlert(const QString&, bool pad, bool) override { ++(pad ? padAlerts : rollerAlerts); }
     void cancelPreviousPerformRequests() override {}
     QVariantMap lastParameters;

@@ -352,3 +352,46 @@ TEST_F(DataSourceTest, ImageCaptureEnablingAgainWhileEnabledHasNoEffect) {
     EXPECT_EQ(Enable(true), TWRC_FAILURE);
     EXPECT_EQ(Status(), TWCC_SEQERROR);
 }
+
+TEST_F(DataSourceTest, SettingsOnlyDialogConfirmsWithCloseOkay) {
+    ASSERT_EQ(Open(), TWRC_SUCCESS);
+    TW_USERINTERFACE ui{};
+    ui.ShowUI = 1;
+    ASSERT_EQ(Call(DG_CONTROL, DAT_USERINTERFACE, MSG_ENABLEDSUIONLY, &ui), TWRC_SUCCESS);
+    EXPECT_EQ(Source()->State(), CDataSource::kStateEnabled);
+    EXPECT_FALSE(ScriptedUI::lastSetupScanning) << "the settings-only dialog";
+    EXPECT_FALSE(Source()->IsDialogShown());
+    kd::NotificationCenter::defaultCenter().post(QStringLiteral("CloseDSOkayNotification"));
+    EXPECT_EQ(heard, std::vector<TW_INT16>{MSG_CLOSEDSOK});
+    ASSERT_EQ(Disable(), TWRC_SUCCESS);
+    EXPECT_EQ(Call(DG_CONTROL, DAT_USERINTERFACE, MSG_ENABLEDSUIONLY, &ui), TWRC_SUCCESS) << "again after DISABLEDS";
+}
+
+TEST_F(DataSourceTest, HostQuittingDisablesAndClosesAnEnabledSource) {
+    ASSERT_EQ(Open(), TWRC_SUCCESS);
+    ASSERT_EQ(Enable(true), TWRC_SUCCESS);
+    kd::NotificationCenter::defaultCenter().post(QStringLiteral("NSApplicationWillTerminateNotification"));
+    EXPECT_EQ(CDataSource::ExistingDataSource(), nullptr);
+    EXPECT_EQ(Script().closes, 1);
+    SExclusiveLock* other = CreateExclusiveLockObject(kScannerLockName);
+    EXPECT_EQ(LockObject(other, 0), 1);
+    DestroyExclusiveLockObject(other);
+}
+
+TEST_F(DataSourceTest, ContinuousFeedingAlertAnswers) {
+    ASSERT_EQ(Open(), TWRC_SUCCESS);
+    ASSERT_EQ(Enable(true), TWRC_SUCCESS);
+    CKestZQDS* ds = Source();
+    ScriptedUI::continueAnswer = 1;
+    EXPECT_EQ(ds->ShowContinueModeAlert(0x30000), 2u) << "retry";
+    EXPECT_EQ(ds->PendingSheetImages(), 0);
+    ScriptedUI::continueAnswer = 3;
+    EXPECT_EQ(ds->ShowContinueModeAlert(0x90000000u), 0u) << "continue with the pages read";
+    EXPECT_EQ(ds->UIScanMode(), 6u);
+    const int32_t images = GetCapSIntValue(ds->Pool(), CAP_DUPLEXENABLED) != 0 ? 2 : 1;
+    EXPECT_EQ(ds->PendingSheetImages(), images);
+    EXPECT_EQ(ds->ContinueCount(), images);
+    ScriptedUI::continueAnswer = 0;
+    EXPECT_EQ(ds->ShowContinueModeAlert(0x50000), 3u) << "stop";
+    EXPECT_EQ(ds->PendingSheetImages(), 0);
+}
