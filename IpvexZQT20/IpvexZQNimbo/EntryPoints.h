@@ -64,6 +64,7 @@ IPVEX_EXPORT int DropOutColor(CImg& image, Kdi::Ipvex::tagDROPOUTCOLORINFO* info
 IPVEX_EXPORT int EmphasisColor(CImg& image, Kdi::Ipvex::tagEMPHASISCOLORINFO* info);
 IPVEX_EXPORT int EraseBackPage(CImg& image, Kdi::Ipvex::tagERASEBACKPAGEINFO* info);
 IPVEX_EXPORT int ColorToGray(CImg& image);
+// Tone with the curves of `mode` (photo curves off); the record receives the computed tables.
 IPVEX_EXPORT int GRC(CImg& image, Kdi::Ipvex::tagGRCINFO* info, Kdi::Ipvex::ColorMode mode,
                      bool errorDiffusion);
 IPVEX_EXPORT int EmphasisEdge(CImg& image, Kdi::Ipvex::tagEMPHASISEDGEINFO* info);

@@ -9,6 +9,7 @@ namespace Kdi::Ipvex {
 
 namespace {
 constexpr uint32_t kWholeBinarisation = 8;
+constexpr uint32_t kErrorDiffusionBinarisation = 1;
 }
 
 CNormalFilter::CNormalFilter(const char* logPath) {
@@ -59,6 +60,8 @@ int CNormalFilter::setInfo(CImg&, void* info) {
 }
 
 void CNormalFilter::clear() {
+    for (auto& c : m_ctlResolutionConvertNormal) c.clear();
+    for (auto& c : m_ctlGRC) c.clear();
     for (auto& c : m_ctlRotate90x) c.clear();
     m_ctlPutImageOnSide.clear();
 }
@@ -96,7 +99,6 @@ int CNormalFilter::DropOutColor(CImg&, tagDROPOUTCOLORINFO*) { return RTN_NOT_SU
 int CNormalFilter::EmphasisColor(CImg&, tagEMPHASISCOLORINFO*) { return RTN_NOT_SUPPORTED; }
 int CNormalFilter::EraseBackPage(CImg&, tagERASEBACKPAGEINFO*) { return RTN_NOT_SUPPORTED; }
 int CNormalFilter::ColorToGray(CImg&) { return RTN_NOT_SUPPORTED; }
-int CNormalFilter::GRC(CImg&, tagGRCINFO*, ColorMode, bool, bool) { return RTN_NOT_SUPPORTED; }
 int CNormalFilter::EmphasisEdge(CImg&, tagEMPHASISEDGEINFO*) { return RTN_NOT_SUPPORTED; }
 int CNormalFilter::GrayToBinary(CImg&, tagGRAYTOBINARYINFO*) { return RTN_NOT_SUPPORTED; }
 int CNormalFilter::EPubFilter(CImg&, tagEPUBFILTERINFO*) { return RTN_NOT_SUPPORTED; }
@@ -104,6 +106,16 @@ int CNormalFilter::BinIPFilter(CImg&, tagBINIPFILTERINFO*) { return RTN_NOT_SUPP
 int CNormalFilter::Inverse(CImg&) { return RTN_NOT_SUPPORTED; }
 int CNormalFilter::TextImageDirection(CImg&, tagTEXTIMAGEDIRECTIONINFO*) { return RTN_NOT_SUPPORTED; }
 int CNormalFilter::IsBlankPage(CImg&, tagBLANKPAGEINFO*) { return RTN_NOT_SUPPORTED; }
+
+int CNormalFilter::GRC(CImg& image, tagGRCINFO* info, ColorMode mode, bool errorDiffusion, bool photo) {
+    CIPController<CGRC>& c = m_ctlGRC[SIDE_FRONT];
+    CGRC* step = c.create();
+    if (!step) return RTN_MEMORY;
+    step->setMode(mode, photo, errorDiffusion);
+    c.setMode(IPMODE_STREAM);
+    c.setFirst(true);
+    return execIP(c, image, info, IMAGESTATE_WHOLE);
+}
 
 int CNormalFilter::Rotate90x(CImg& image, tagROTATE90XINFO* info) {
     CIPController<CRotate90x>& c = m_ctlRotate90x[SIDE_FRONT];
@@ -205,12 +217,30 @@ int CNormalFilter::execColorToGray(CImg& image, tagSIDE, tagIMAGESTATE state) {
     return stepNotAvailable("ColorToGray", state);
 }
 
-int CNormalFilter::execGRC(CImg&, tagSIDE side, tagIMAGESTATE state) {
+int CNormalFilter::execGRC(CImg& image, tagSIDE side, tagIMAGESTATE state) {
     const tagNORMALFILTERINFO& s = m_normal[side & 1];
     if (!s.pGRCInfo) return RTN_OK;
-    // Bi-level output needs the binarisation record to choose the tone mode.
-    if (m_outInfo.lSpp != 3 && m_outInfo.lBps != 8 && !s.pGrayToBinaryInfo) return RTN_PAR;
-    return stepNotAvailable("GRC", state);
+    ColorMode mode;
+    bool photo = false;
+    bool errorDiffusion = false;
+    if (m_outInfo.lSpp == 3) {
+        mode = COLORMODE_COLOR;
+        photo = s.bPhotoMode != 0;
+    } else if (m_outInfo.lBps == 8) {
+        mode = COLORMODE_GRAY;
+        photo = s.bPhotoMode != 0;
+    } else {
+        // Bi-level output: the binarisation method chooses the curve.
+        if (!s.pGrayToBinaryInfo) return RTN_PAR;
+        mode = COLORMODE_BILEVEL;
+        errorDiffusion = s.pGrayToBinaryInfo->Method == kErrorDiffusionBinarisation;
+    }
+    CIPController<CGRC>& c = m_ctlGRC[side & 1];
+    CGRC* step = c.create();
+    if (!step) return RTN_MEMORY;
+    step->setMode(mode, photo, errorDiffusion);
+    c.setMode(IPMODE_STREAM);
+    return execIP(c, image, s.pGRCInfo, state);
 }
 
 int CNormalFilter::execGRCFolio(CImg& image, tagIMAGESTATE state) {

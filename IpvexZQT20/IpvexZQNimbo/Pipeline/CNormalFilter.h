@@ -7,11 +7,11 @@
 // Each exec operation switches its step on or off from the working settings of one side,
 // creates the step on first use and runs it through that side's controller.
 //
-// Steps whose implementations this build does not carry yet (colour, tone, edge, text
-// direction, blank page, binarisation and its filters, inversion) keep their place in the
-// order: the chain still applies its own checks for them (record sizes, combinations) and
-// then passes the image on unchanged, reporting no result (a text direction of 0, a page
-// that is not blank). Their single-step entry points answer 1.
+// Steps whose implementations this build does not carry yet (colour, edge, text direction,
+// blank page, binarisation and its filters, inversion) keep their place in the order: the
+// chain still applies its own checks for them (record sizes, combinations) and then passes
+// the image on unchanged, reporting no result (a text direction of 0, a page that is not
+// blank). Their single-step entry points answer 1.
 #pragma once
 
 #include <cstdint>
@@ -21,8 +21,10 @@
 #include "IpvexExport.h"
 #include "Log/KdiLogger.h"
 #include "Pipeline/NormalFilterInfo.h"
+#include "Resolution/CResolutionConvertNormal.h"
 #include "Rotation/CPutImageOnSide.h"
 #include "Rotation/CRotate90x.h"
+#include "Tone/CGRC.h"
 
 namespace Kdi::Ipvex {
 
@@ -62,6 +64,7 @@ public:
     virtual int EmphasisColor(CImg& image, tagEMPHASISCOLORINFO* info);
     virtual int EraseBackPage(CImg& image, tagERASEBACKPAGEINFO* info);
     virtual int ColorToGray(CImg& image);
+    // The tone step with this colour mode and flags; 2 for a null or wrongly sized record.
     virtual int GRC(CImg& image, tagGRCINFO* info, ColorMode mode, bool errorDiffusion, bool photo);
     virtual int EmphasisEdge(CImg& image, tagEMPHASISEDGEINFO* info);
     virtual int GrayToBinary(CImg& image, tagGRAYTOBINARYINFO* info);
@@ -88,6 +91,9 @@ public:
     virtual int execEmphasisColor(CImg& image, tagSIDE side, tagIMAGESTATE state);
     virtual int execEraseBackPage(CImg& image, tagSIDE side, tagIMAGESTATE state);
     virtual int execColorToGray(CImg& image, tagSIDE side, tagIMAGESTATE state);
+    // Tone of one side, band by band. The curve family follows the output descriptor:
+    // colour, grey (both with the side's photo flag), or bi-level, which needs the side's
+    // binarisation record (2 without it) and uses the error-diffusion curve for method 1.
     virtual int execGRC(CImg& image, tagSIDE side, tagIMAGESTATE state);
     // Tone of a joined folio page: the front curve on the left half, the back on the right.
     virtual int execGRCFolio(CImg& image, tagIMAGESTATE state);
@@ -128,6 +134,9 @@ protected:
     tagNORMALFILTERINFO m_normal[2];
     bool m_bFolio = false;
 
+    // Per side: front, back. The model pipeline drives the resolution conversion.
+    CIPController<CResolutionConvertNormal> m_ctlResolutionConvertNormal[2];
+    CIPController<CGRC> m_ctlGRC[2];
     CIPController<CRotate90x> m_ctlRotate90x[2];
     CIPController<CPutImageOnSide> m_ctlPutImageOnSide;
 

@@ -1,9 +1,11 @@
 // The model steps of the pipeline: when each is switched on, the record it is handed, and
 // the checks the pipeline makes for it.
 #include <cstring>
+#include <new>
 
 #include "Log/KdiLogger.h"
 #include "Pipeline/CSpecialFilter.h"
+#include "Resolution/ResolutionConvertInfo.h"
 
 namespace Kdi::Ipvex::ZQNimbo {
 
@@ -17,6 +19,27 @@ bool rawKindSupported(CImg& image) {
     if (image.isNull()) return true;
     return (image.getBps() == 8 || image.getBps() == 12) && (image.getSpp() == 1 || image.getSpp() == 3);
 }
+
+int32_t scaled(int32_t v, int32_t to, int32_t from) {
+    return static_cast<int32_t>(static_cast<int64_t>(v) * to / from);
+}
+
+// Brings the detected corners and document rectangle from one pair of resolutions to
+// another, truncating toward zero. Margins and trims stay as the data source gave them.
+void rescalePoints(tagDETECT4POINTSINFO* p, int32_t toX, int32_t fromX, int32_t toY, int32_t fromY) {
+    // A descriptor without resolutions gives no scale to apply.
+    if (!p || fromX <= 0 || fromY <= 0) return;
+    for (tagPOINT32* pt : {&p->LeftTop, &p->RightTop, &p->LeftBottom, &p->RightBottom}) {
+        pt->x = scaled(pt->x, toX, fromX);
+        pt->y = scaled(pt->y, toY, fromY);
+    }
+    p->rectDoc.left = scaled(p->rectDoc.left, toX, fromX);
+    p->rectDoc.right = scaled(p->rectDoc.right, toX, fromX);
+    p->rectDoc.top = scaled(p->rectDoc.top, toY, fromY);
+    p->rectDoc.bottom = scaled(p->rectDoc.bottom, toY, fromY);
+}
+
+bool pageEnd(tagIMAGESTATE state) { return state == IMAGESTATE_WHOLE || state == IMAGESTATE_LAST; }
 
 }  // namespace
 
@@ -123,9 +146,26 @@ int CSpecialFilter::execResolutionConvertWithReduceMoire(CImg&, tagSIDE side, ta
     return stepNotAvailable("ResolutionConvert", state);
 }
 
-int CSpecialFilter::execResolutionConvertNormal(CImg&, tagSIDE side, tagIMAGESTATE state) {
+int CSpecialFilter::execResolutionConvertNormal(CImg& image, tagSIDE side, tagIMAGESTATE state) {
     if ((normalInfo(side).bReduceMoire & 0xFF) != 0) return RTN_OK;
-    return stepNotAvailable("ResolutionConvert", state);
+    CIPController<CResolutionConvertNormal>& c = m_ctlResolutionConvertNormal[side & 1];
+    if (!c.create()) return RTN_MEMORY;
+    // Page assembly ahead of this step hands over the whole page at its end (earlier bands
+    // arrive empty), so the record describes the page the converter will see.
+    tagRESOLUTIONCONVERTINFO rec = makeResolutionConvertInfo(
+        *static_cast<Kdi::tagIMAGEINFO*>(image), m_outInfo.lXResolution, m_outInfo.lYResolution);
+    if (pageEnd(state)) {
+        rescalePoints(special(side).pDetect4PointsInfo, m_outInfo.lXResolution, m_rawInfo.lXResolution,
+                      m_outInfo.lYResolution, m_rawInfo.lYResolution);
+        // A side left without lines (a sheet shorter than the sensor offset) has nothing to
+        // convert; the converter would refuse its empty record.
+        if (image.isNull() && c.queue().empty()) {
+            c.setFirst(true);
+            return RTN_OK;
+        }
+    }
+    c.setMode(IPMODE_WHOLE_PAGE);
+    return execIP(c, image, &rec, state);
 }
 
 int CSpecialFilter::execRemoveShadow(CImg&, tagSIDE side, tagIMAGESTATE state) {
@@ -162,7 +202,22 @@ int CSpecialFilter::execDetectColorOrGray(CImg&, tagSIDE side, tagIMAGESTATE sta
 
 int CSpecialFilter::execDetectResolution(CImg&, tagSIDE side, tagIMAGESTATE state) {
     if (!normalInfo(side).bDetectResolution) return RTN_OK;
+    // No resolution is found without the detection step; its result goes to
+    // applyDetectedResolution at the page's end.
     return stepNotAvailable("DetectResolution", state);
+}
+
+int CSpecialFilter::applyDetectedResolution(CImg& image, tagSIDE side, int32_t resolution) {
+    if (resolution <= 0 || image.isNull()) return RTN_OK;
+    const Kdi::tagIMAGEINFO& d = *static_cast<Kdi::tagIMAGEINFO*>(image);
+    rescalePoints(special(side).pDetect4PointsInfo, resolution, d.lXResolution, resolution, d.lYResolution);
+    tagRESOLUTIONCONVERTINFO rec = makeResolutionConvertInfo(d, resolution, resolution);
+    try {
+        CResolutionConvertNormal converter;
+        return converter.IPInterface(image, &rec);
+    } catch (const std::bad_alloc&) {
+        return RTN_MEMORY;
+    }
 }
 
 int CSpecialFilter::execSRGBConversion(CImg&, tagSIDE side, tagIMAGESTATE state) {

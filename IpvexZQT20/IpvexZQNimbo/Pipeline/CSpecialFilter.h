@@ -9,9 +9,9 @@
 // image: the front result stays in that image, the back result in the back image member.
 //
 // Model steps that this build does not carry yet (corner detection, feeding direction,
-// colour-gap, resolution conversion and detection, shadow removal, deskew, automatic size,
-// cut-out, colour conversion and saturation, colour-or-grey detection) keep their place and
-// their checks, and pass the page on unchanged.
+// colour-gap, resolution conversion with moire reduction, resolution detection, shadow
+// removal, deskew, automatic size, cut-out, colour conversion and saturation, colour-or-grey
+// detection) keep their place and their checks, and pass the page on unchanged.
 #pragma once
 
 #include <cstdint>
@@ -122,6 +122,11 @@ protected:
     int execRemoveShadow(CImg& image, tagSIDE side, tagIMAGESTATE state);
     int execCutOut(CImg& image, tagSIDE side, tagIMAGESTATE state);
     int execDetectResolution(CImg& image, tagSIDE side, tagIMAGESTATE state);
+    // What a resolution found on a finished page changes: the side's corner record is
+    // rescaled from the page's resolutions to `resolution`, and the page is converted to it
+    // in both directions by a converter made for this call. Nothing for a resolution of 0 or
+    // below or an empty page; otherwise the converter's code.
+    int applyDetectedResolution(CImg& image, tagSIDE side, int32_t resolution);
     int execSRGBConversion(CImg& image, tagSIDE side, tagIMAGESTATE state);
     int execColorSaturation(CImg& image, tagSIDE side, tagIMAGESTATE state);
     int execFinalPageFix(CImg& image, tagSIDE side, tagIMAGESTATE state);

@@ -9,78 +9,15 @@
 #include "KdTestEnv.h"
 #include "Log/KdiLogger.h"
 #include "Pipeline/CSpecialFilter.h"
+#include "PipelineFixtures.h"
 #include "TestImages.h"
 
 using namespace ipvextest;
 using namespace Kdi::Ipvex;
 using namespace Kdi::Ipvex::ZQNimbo;
+using namespace pipetest;
 
 namespace {
-
-Kdi::tagIMAGEINFO descriptor(int32_t w, int32_t h, int32_t res) {
-    Kdi::tagIMAGEINFO d{};
-    d.ulSize = Kdi::IMAGEINFO_SIZE;
-    d.lWidth = w;
-    d.lHeight = h;
-    d.lXResolution = res;
-    d.lYResolution = res;
-    d.lBps = 8;
-    d.lSpp = 1;
-    return d;
-}
-
-tagFILTERSIMPLEXINFO simplexRecord(int32_t w, int32_t h, int32_t res = 300) {
-    tagFILTERSIMPLEXINFO rec;
-    std::memset(&rec, 0, sizeof rec);
-    rec.ulSize = FILTERSIMPLEXINFO_SIZE;
-    rec.RawImageInfo = descriptor(w, h, res);
-    rec.OutImageInfo = descriptor(w, h, res);
-    rec.NormalFilterInfo.ulSize = NORMALFILTERINFO_SIZE_FULL;
-    rec.SpecialFilterInfo.ulSize = SPECIALFILTERINFO_SIZE;
-    return rec;
-}
-
-tagFILTERDUPLEXINFO duplexRecord(int32_t sideWidth, int32_t h, int32_t res) {
-    tagFILTERDUPLEXINFO rec;
-    std::memset(&rec, 0, sizeof rec);
-    rec.ulSize = FILTERDUPLEXINFO_SIZE;
-    rec.RawImageInfo = descriptor(sideWidth, h, res);
-    rec.OutImageInfo = descriptor(sideWidth, h, res);
-    rec.FrontNormalFilterInfo.ulSize = NORMALFILTERINFO_SIZE_FULL;
-    rec.BackNormalFilterInfo.ulSize = NORMALFILTERINFO_SIZE_FULL;
-    rec.FrontSpecialFilterInfo.ulSize = SPECIALFILTERINFO_SIZE;
-    rec.BackSpecialFilterInfo.ulSize = SPECIALFILTERINFO_SIZE;
-    return rec;
-}
-
-// Raw simplex band as the scanner sends it: each row mirrored. Page pixel (line y, column
-// x) has the value y * 16 + x.
-CImg rawSimplexBand(int32_t w, int32_t firstLine, int32_t lines) {
-    CImg img;
-    EXPECT_TRUE(img.createImg(w, lines, w + (w % 2), 8, 1, Kdi::LINE_ORDER, 300, 300));
-    auto& i = info(img);
-    for (int y = 0; y < lines; ++y)
-        for (int x = 0; x < w; ++x)
-            i.pImage[y * i.lSync + (w - 1 - x)] = static_cast<uint8_t>((firstLine + y) * 16 + x);
-    return img;
-}
-
-uint8_t pixel(CImg& img, int x, int y) { return info(img).pImage[y * info(img).lSync + x]; }
-
-// Raw duplex band: front samples mirrored at even positions, back samples at odd ones.
-// Front pixel (y, x) = y * 16 + x, back pixel = 128 + y * 8 + x.
-CImg rawDuplexBand(int32_t sideWidth, int32_t firstLine, int32_t lines, int32_t res) {
-    CImg img;
-    EXPECT_TRUE(img.createImg(2 * sideWidth, lines, 2 * sideWidth, 8, 1, Kdi::LINE_ORDER, res, res));
-    auto& i = info(img);
-    for (int y = 0; y < lines; ++y)
-        for (int k = 0; k < sideWidth; ++k) {
-            const int line = firstLine + y;
-            i.pImage[y * i.lSync + 2 * k] = static_cast<uint8_t>(line * 16 + (sideWidth - 1 - k));
-            i.pImage[y * i.lSync + 2 * k + 1] = static_cast<uint8_t>(128 + line * 8 + k);
-        }
-    return img;
-}
 
 TEST(EntryPoints, NullRecordLeavesImagesAlone) {
     CImg out, raw = rawSimplexBand(4, 0, 2);

@@ -232,7 +232,8 @@ TEST(NormalFilter, SingleStepEntryPoints) {
     tagROTATE90XINFO turn{8, 90};
     ASSERT_EQ(chain.Rotate90x(out, &turn), 0);
     EXPECT_EQ(out.getWidth(), 2);
-    EXPECT_EQ(chain.GRC(out, nullptr, COLORMODE_GRAY, false, false), RTN_NOT_SUPPORTED);
+    // The tone step is reached and refuses a missing record.
+    EXPECT_EQ(chain.GRC(out, nullptr, COLORMODE_GRAY, false, false), RTN_PAR);
 }
 
 TEST(NormalFilter, OcrPath) {
