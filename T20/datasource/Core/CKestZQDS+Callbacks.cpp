@@ -74,7 +74,9 @@ uint16_t CKestZQDS::InvokeCallback(TW_CALLBACK* callback, const QVariant* param)
                 continue;
             }
             if (error == se::NoDocumentFed) {
-                if (ShowAlert(se::NoDocumentFed) == 3) {
+                // Only OK scans again; an alert that could not be shown stops, or the loop
+                // would never end.
+                if (ShowAlert(se::NoDocumentFed) != 2) {
                     error = se::OperatorAbort;
                     break;
                 }
