@@ -291,6 +291,19 @@ TEST(ClassCleanupTest, EdgesAreCompletedFromTheFirstDecidingNeighbour) {
     EXPECT_EQ(th2->PGET8(1, 1), 200);
 }
 
+TEST(SimpleBinTest, ReplacesTheHandlesImage) {
+    Picture src(3, 2, 8, 1, KDI_LINE_ORDER, 0, 200);
+    src.at8(1, 1) = 127;
+    Picture callers(3, 2, 1, 1, KDI_LINE_ORDER);
+    CImageInfoPtr dst;
+    ASSERT_TRUE(dst.SetExternalImage(&callers.info));
+    ASSERT_TRUE(Bin::IpSimpleBin(dst, CImageInfo(&src.info), 128));
+    EXPECT_NE(dst->Info(), &callers.info);
+    EXPECT_EQ(dst->PGET2(1, 1) != 0, true);
+    EXPECT_EQ(dst->PGET2(0, 1), 0);
+    EXPECT_EQ(callers.bytes, std::vector<unsigned char>(callers.bytes.size(), 0));
+}
+
 // ---- threshold surface ----
 
 TEST(ThresholdSurfaceTest, RowOfBlockThresholdsSpreadOverPixels) {

@@ -322,6 +322,30 @@ TEST_F(CImageInfoTest, ShiftAndCutOff) {
     EXPECT_EQ(r.Height(), 2);
 }
 
+TEST_F(CImageInfoTest, CutOffVShiftsThenNarrows) {
+    Picture pic(6, 1, 8, 1, KDI_LINE_ORDER, 8);
+    pic.bytes = {1, 2, 3, 4, 5, 6, 0, 0};
+    CImageInfo view(&pic.info);
+    view.CutOffV(2, 1);
+    EXPECT_EQ(view.Width(), 3);
+    EXPECT_EQ(pic.at8(0, 0), 3);
+    view.CutOffV(0, 0);  // n below 1: nothing
+    EXPECT_EQ(view.Width(), 3);
+}
+
+TEST_F(CImageInfoTest, SixteenBitRectangleRead) {
+    Picture pic(3, 2, 16, 1, KDI_LINE_ORDER, 8);
+    CImageInfo view(&pic.info);
+    view.PSET16(1, 1, 0xBEEF);
+    view.PSET16(2, 1, 0x1234);
+    unsigned char buf[16] = {};
+    view.GetRectData(buf, KdiRect{1, 1, 2, 1});
+    uint16_t got[2];
+    std::memcpy(got, buf, 4);
+    EXPECT_EQ(got[0], 0xBEEF);
+    EXPECT_EQ(got[1], 0x1234);
+}
+
 TEST_F(CImageInfoTest, PackingRewritesLinesToTheirNeededLength) {
     Picture pic(3, 2, 8, 1, KDI_LINE_ORDER, 8);
     pic.bytes = {1, 2, 3, 4, 9, 9, 9, 9, 5, 6, 7, 8, 9, 9, 9, 9};

@@ -30,6 +30,18 @@ TEST(ClipViewTest, RectanglePastTheDestinationsRightEdgeIsShortened) {
     EXPECT_EQ(dst.at8(99, 9), 200);
 }
 
+TEST(ClipViewTest, RectanglePastTheSourcesBottomIsShortened) {
+    Picture dst(10, 10, 8, 1, KDI_LINE_ORDER);
+    Picture src(4, 4, 8, 1, KDI_LINE_ORDER, 0, 7);
+    auto c = clip(0, 0, 1, 2, 8, 8);
+    EXPECT_EQ(ClipView(&dst.info, &src.info, &c), 1);
+    EXPECT_EQ(c.lWidth, 3);
+    EXPECT_EQ(c.lHeight, 2);
+    EXPECT_EQ(dst.at8(2, 1), 7);
+    EXPECT_EQ(dst.at8(3, 1), 0);
+    EXPECT_EQ(dst.at8(0, 2), 0);
+}
+
 TEST(ClipViewTest, BiLevelCopyChangesExactlyTheRectanglesBits) {
     Picture dst(16, 1, 1, 1, KDI_LINE_ORDER);
     Picture src(16, 1, 1, 1, KDI_LINE_ORDER);
