@@ -29,7 +29,6 @@ void CKestZQ::AppendBlock(SPageData& page, SScanData block) {
 
 uint32_t CKestZQ::WaitWhileBuffered() {
     if (m_buffered.load() <= m_tuning.pauseAbove) return se::None;
-    std::unique_lock<std::mutex> device(m_deviceLock, std::defer_lock);
     m_readerPaused = true;
     double lastCheck = Now();
     uint32_t err = se::None;

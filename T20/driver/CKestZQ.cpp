@@ -63,6 +63,8 @@ uint32_t CKestZQ::OpenSession() {
 }
 
 uint32_t CKestZQ::CloseSession() {
+    // A reader paused for the host would wait for lines nobody takes any more.
+    if (m_abort.load() == 0 && (m_readerRunning.load() || m_imageRunning.load())) m_abort = 1;
     JoinThreads();
     uint32_t err = CKestZQProtocol::CloseSession();
     ReleaseCalibration();
@@ -338,6 +340,8 @@ uint32_t CKestZQ::ScanPage(tagScanParam* param) {
 
         m_current = &m_image[0];
         if (m_imageThread.joinable()) m_imageThread.join();
+        // The buffers describe the sheet the new image thread fills, not the one before.
+        ClearImageBuffers();
         m_imageRunning = true;
         m_imageThread = std::thread(&CKestZQ::ImageProcessing, this);
 

@@ -132,6 +132,8 @@ public:
     bool IsReaderPaused() const { return m_readerPaused.load(); }
     bool IsReaderRunning() const { return m_readerRunning.load(); }
     uint32_t MaxScanWidth() const { return m_maxWidth; }
+    // The last sheet ended with a double feed kept in jam-less feeding: no sheet follows.
+    bool EndOfBatchSeen() const { return m_endOfBatch; }
     uint32_t MaxScanLength() const { return m_maxLength; }
 
 private:

@@ -242,8 +242,9 @@ TEST_F(DriverTest, ReaderPausesAboveItsLimitAndResumesBelowIt) {
     EXPECT_EQ(ReadPage(kWidth300).lines, 600u);
     driver->ScanComplete();
     ASSERT_EQ(driver->ScanPage(&page), 0u);   // the second sheet's image thread drains it
+    // Resumed: the third sheet is read (after it the reader may pause again, as nobody has
+    // taken it yet).
     ASSERT_TRUE(WaitFor([&] { return device->sheetsScanned() == 3; }));
-    EXPECT_FALSE(driver->IsReaderPaused());
     EXPECT_EQ(ReadPage(kWidth300).lines, 600u);
     driver->ScanComplete();
     ASSERT_EQ(driver->ScanPage(&page), 0u);
@@ -299,4 +300,126 @@ TEST_F(DriverTest, AnotherDeviceIsNotReportedAsTheScanner) {
     EXPECT_EQ(driver->GetStatus("MaxScanWidth", &width), 0u);
     EXPECT_EQ(width, 0u);
     EXPECT_EQ(CountCommands(kd::proto::kOpReserveUnit), 0u);
+}
+
+struct Misreport {
+    const char* name;
+    FaultKind kind;
+    uint32_t code;
+};
+
+class MisreportingDeviceTest : public DriverTest, public ::testing::WithParamInterface<Misreport> {};
+
+// Counts and statuses from the device are checked, never followed into an overrun or a
+// loop without end.
+TEST_P(MisreportingDeviceTest, ScanEndsWithAnError) {
+    const Misreport m = GetParam();
+    LoadSheets(1);
+    device->injectFault(Fault{m.kind, VirtualScanner::DefaultFaultTarget(m.kind)});
+    ASSERT_EQ(driver->OpenSession(), 0u);
+    tagScanParam p = GreyParam();
+    p.length = 1200;
+    uint32_t error = driver->StartScan(&p);
+    tagScanParam page{};
+    if (error == 0) error = driver->ScanPage(&page);
+    if (error == 0) error = ReadPage(kWidth300).error;
+    EXPECT_EQ(error, m.code) << se::name(error);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, MisreportingDeviceTest,
+    ::testing::Values(Misreport{"oversized_residue", FaultKind::OversizedResidue, se::OtherDeviceError},
+                      Misreport{"sheet_end_never_reported", FaultKind::NoSheetEnd, se::TimeOut},
+                      Misreport{"empty_light_curve_piece", FaultKind::EmptyPiece, se::OtherDeviceError},
+                      Misreport{"cover_open", FaultKind::CoverOpen, se::CoverOpen}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(DriverTest, SheetsWithoutBatchFeedingAreScannedOneByOne) {
+    LoadSheets(2, VirtualScanner::VirtualSheet::Kind::Blank);
+    ASSERT_EQ(driver->OpenSession(), 0u);
+    tagScanParam p = GreyParam();
+    p.length = 1200;
+    ASSERT_EQ(driver->StartScan(&p), 0u);
+    for (int sheet = 0; sheet < 2; ++sheet) {
+        SCOPED_TRACE(sheet);
+        device->clearEvents();
+        tagScanParam page{};
+        ASSERT_EQ(driver->ScanPage(&page), 0u);
+        EXPECT_EQ(CountCommands(kd::proto::kOpScan), 1u);   // one SCAN per sheet
+        EXPECT_EQ(ReadPage(kWidth300).lines, 300u);
+        driver->ScanComplete();
+    }
+    tagScanParam page{};
+    EXPECT_EQ(driver->ScanPage(&page), uint32_t(se::NoPaper));
+    EXPECT_EQ(device->sheetsScanned(), 2u);
+}
+
+TEST_F(DriverTest, PanelKeyAbortsTheBatch) {
+    LoadSheets(3);
+    ASSERT_EQ(driver->OpenSession(), 0u);
+    SDriverTuning t;
+    t.hostSleepMs = 1;
+    t.pauseAbove = 1 << 20;       // the reader waits before the third sheet
+    t.resumeBelow = 1 << 19;
+    t.pausePollMs = 2;
+    t.zapKeyPollMs = 0;
+    driver->SetTuning(t);
+    driver->SetZapkeyAbort(2);     // the stop key
+    tagScanParam p = GreyParam();
+    p.batchFeeding = 1;
+    ASSERT_EQ(driver->StartScan(&p), 0u);
+    tagScanParam page{};
+    ASSERT_EQ(driver->ScanPage(&page), 0u);
+    EXPECT_EQ(ReadPage(kWidth300).lines, 600u);
+    driver->ScanComplete();
+    device->pressKeys(2);
+    uint32_t error = 0;
+    for (int i = 0; i < 4 && error == 0; ++i) {
+        error = driver->ScanPage(&page);
+        if (error == 0) error = ReadPage(kWidth300).error;
+        driver->ScanComplete();
+    }
+    EXPECT_EQ(error, uint32_t(se::OperatorAbort));
+    EXPECT_EQ(driver->FinishScan(), 0u);
+    EXPECT_EQ(CountCommands(kd::proto::kOpStopBatch), 1u);
+    EXPECT_LT(device->sheetsScanned(), 3u);
+}
+
+TEST_F(DriverTest, DoubleFeedKeptInJamlessFeedingEndsTheBatch) {
+    LoadSheets(2);
+    device->injectFault(Fault{FaultKind::DoubleFeed, VirtualScanner::DefaultFaultTarget(FaultKind::DoubleFeed)});
+    ASSERT_EQ(driver->OpenSession(), 0u);
+    tagScanParam p = GreyParam();
+    p.batchFeeding = 1;
+    p.jamlessFeeding = 1;
+    ASSERT_EQ(driver->StartScan(&p), 0u);
+    tagScanParam page{};
+    ASSERT_EQ(driver->ScanPage(&page), 0u);
+    EXPECT_TRUE(driver->EndOfBatchSeen());
+    PageRead read = ReadPage(kWidth300);
+    EXPECT_EQ(read.error, 0u);
+    EXPECT_EQ(read.lines, 600u);
+    driver->ScanComplete();
+    EXPECT_EQ(driver->ScanPage(&page), uint32_t(se::StopWithoutMessage));
+    EXPECT_EQ(device->sheetsScanned(), 1u);
+}
+
+TEST_F(DriverTest, CardInTheCardPathScansWithoutBatchFeeding) {
+    device->setCard(true);
+    ASSERT_EQ(driver->OpenSession(), 0u);
+    tagScanParam p = GreyParam();
+    p.batchFeeding = 1;
+    p.length = 3000;
+    ASSERT_EQ(driver->StartScan(&p), 0u);
+    EXPECT_EQ(p.card, 1);
+    EXPECT_EQ(p.rotateFeedingDirection, 1);
+    EXPECT_EQ(p.batchFeeding, 0);
+    // The window starts before the sheet so that its edges can be found.
+    EXPECT_EQ(device->window(0).upperLeftY, -472);
+    EXPECT_EQ(device->window(0).length, 3000u + 944u);
+    tagScanParam page{};
+    ASSERT_EQ(driver->ScanPage(&page), 0u);
+    PageRead read = ReadPage(kWidth300);
+    EXPECT_EQ(read.error, 0u);
+    EXPECT_GT(read.lines, 0u);
 }
