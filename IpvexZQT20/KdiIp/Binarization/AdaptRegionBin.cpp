@@ -9,6 +9,10 @@
 #include "Image/BitOps.h"
 #include "Image/IpLastError.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 int32_t GetLinearY(int32_t x, int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
     if (x0 == x1 || y0 == y1) return y0;
     const int32_t dy = y1 - y0;
@@ -141,29 +145,69 @@ bool ComplementEdge::RoughBinFilter(CImageInfoPtr& rough) {
 
 // ---- smoothing ----
 
-int Filter::FilterFunc(CImageInfo& image) {
+namespace {
+
+// Horizontal sums a[x − 1] + 2a[x] + a[x + 1] of one row, edges repeated.
+void horizontalSums(const unsigned char* a, uint16_t* out, int32_t w, bool vector) {
+    out[0] = static_cast<uint16_t>(a[0] + 2 * a[0] + a[w > 1 ? 1 : 0]);
+    int32_t x = 1;
+#if defined(__SSE2__)
+    if (vector) {
+        const __m128i zero = _mm_setzero_si128();
+        for (; x + 8 < w; x += 8) {
+            const __m128i l = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(a + x - 1)), zero);
+            const __m128i c = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(a + x)), zero);
+            const __m128i r = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(a + x + 1)), zero);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), _mm_add_epi16(_mm_add_epi16(l, r), _mm_add_epi16(c, c)));
+        }
+    }
+#else
+    (void)vector;
+#endif
+    for (; x < w; ++x) out[x] = static_cast<uint16_t>(a[x - 1] + 2 * a[x] + a[x + 1 < w ? x + 1 : w - 1]);
+}
+
+// One output row: (above + 2 × here + below) / 16.
+void verticalSums(const uint16_t* above, const uint16_t* here, const uint16_t* below, unsigned char* out, int32_t w,
+                  bool vector) {
+    int32_t x = 0;
+#if defined(__SSE2__)
+    if (vector) {
+        for (; x + 8 <= w; x += 8) {
+            const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(above + x));
+            const __m128i h = _mm_loadu_si128(reinterpret_cast<const __m128i*>(here + x));
+            const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(below + x));
+            const __m128i sum = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(a, b), _mm_add_epi16(h, h)), 4);
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(out + x), _mm_packus_epi16(sum, sum));
+        }
+    }
+#else
+    (void)vector;
+#endif
+    for (; x < w; ++x) out[x] = static_cast<unsigned char>((above[x] + 2 * here[x] + below[x]) / 16);
+}
+
+}  // namespace
+
+int Filter::FilterFunc(CImageInfo& image) { return FilterFunc(image, IsSSE2FeatureAvailable()); }
+
+int Filter::FilterFunc(CImageInfo& image, bool vector) {
     const int32_t w = image.Width();
     const int32_t h = image.Height();
     if (w <= 0 || h <= 0) return 0;
     uint16_t* lines = new (std::nothrow) uint16_t[3 * static_cast<size_t>(w)];
     if (!lines) return IP_ERR_MEMORY;
-    auto hsum = [&](int32_t y, uint16_t* out) {
-        const unsigned char* a = image.GetPtr() + static_cast<ptrdiff_t>(std::clamp(y, 0, h - 1)) * image.Sync();
-        for (int32_t x = 0; x < w; ++x) {
-            const int l = a[x > 0 ? x - 1 : 0];
-            const int r = a[x + 1 < w ? x + 1 : w - 1];
-            out[x] = static_cast<uint16_t>(l + 2 * a[x] + r);
-        }
+    auto row = [&](int32_t y) {
+        return image.GetPtr() + static_cast<ptrdiff_t>(std::clamp(y, 0, h - 1)) * image.Sync();
     };
     uint16_t* above = lines;
     uint16_t* here = lines + w;
     uint16_t* below = lines + 2 * w;
-    hsum(0, above);  // row −1 repeats row 0
-    hsum(0, here);
+    horizontalSums(row(0), above, w, vector);  // row −1 repeats row 0
+    horizontalSums(row(0), here, w, vector);
     for (int32_t y = 0; y < h; ++y) {
-        hsum(y + 1, below);  // read before row y is overwritten; row h repeats row h − 1
-        unsigned char* out = image.GetPtr() + static_cast<ptrdiff_t>(y) * image.Sync();
-        for (int32_t x = 0; x < w; ++x) out[x] = static_cast<unsigned char>((above[x] + 2 * here[x] + below[x]) / 16);
+        horizontalSums(row(y + 1), below, w, vector);  // read before row y is overwritten
+        verticalSums(above, here, below, row(y), w, vector);
         std::swap(above, here);
         std::swap(here, below);
     }

@@ -56,6 +56,8 @@ namespace Filter {
 // 3 × 3 binomial smoothing (1 2 1 / 2 4 2 / 1 2 1, / 16 rounded down) in place, edges
 // repeated outwards. Returns 0, or IP_ERR_MEMORY when its line buffers cannot be had.
 IPVEX_EXPORT int FilterFunc(CImageInfo& image);
+// The same with the vector path chosen by the caller; both paths give the same pixels.
+IPVEX_EXPORT int FilterFunc(CImageInfo& image, bool vector);
 }  // namespace Filter
 
 namespace ComplementEdge {
@@ -83,6 +85,9 @@ IPVEX_EXPORT int PhaseThreshold(int a, int b, int phase);
 // afterwards so that dark pixels end up set).
 IPVEX_EXPORT void Binalise(unsigned char* row, const unsigned char* values, const unsigned char* thresholds,
                            int32_t width);
+// The SSE2 path of Binalise, sixteen pixels at a time; the same bits.
+IPVEX_EXPORT void SSEBinalise(unsigned char* row, const unsigned char* values, const unsigned char* thresholds,
+                              int32_t width);
 }  // namespace Hokan
 
 namespace AdaptRegionBin {

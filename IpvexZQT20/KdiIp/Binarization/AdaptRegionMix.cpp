@@ -1,12 +1,17 @@
 // Second half of the adaptive-region engine: class clean-up, mixing, the threshold surface
 // and the binarisation itself.
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <vector>
 
 #include "Binarization/AdaptRegionBin.h"
 #include "Binarization/BlockInfo.h"
 #include "Image/IpLastError.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -185,6 +190,35 @@ void Hokan::Binalise(unsigned char* row, const unsigned char* values, const unsi
     }
 }
 
+void Hokan::SSEBinalise(unsigned char* row, const unsigned char* values, const unsigned char* thresholds,
+                         int32_t width) {
+    int32_t x = 0;
+#if defined(__SSE2__)
+    // Byte i of a 16-pixel group is pixel i; the movemask bit order is reversed per byte.
+    static constexpr auto kReverse = [] {
+        std::array<unsigned char, 256> t{};
+        for (int v = 0; v < 256; ++v) {
+            int r = 0;
+            for (int b = 0; b < 8; ++b)
+                if (v & (1 << b)) r |= 0x80 >> b;
+            t[v] = static_cast<unsigned char>(r);
+        }
+        return t;
+    }();
+    for (; x + 16 <= width; x += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(values + x));
+        const __m128i t = _mm_loadu_si128(reinterpret_cast<const __m128i*>(thresholds + x));
+        const int light = _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_max_epu8(v, t), v));  // v ≥ t
+        row[x / 8] = kReverse[light & 0xFF];
+        row[x / 8 + 1] = kReverse[(light >> 8) & 0xFF];
+    }
+#endif
+    if (x < width) {
+        // The rest of the row, bit by bit, from a pixel that starts a byte.
+        Binalise(row + x / 8, values + x, thresholds + x, width - x);
+    }
+}
+
 int AdaptRegionBin::AdaptRegionBin(CImageInfoPtr& dst, CImageInfoPtr& src, int32_t p1, int32_t p2, int32_t p3,
                                    int32_t p4, int32_t p5, int32_t p6) {
     const CImageInfo& s = *src.Get();
@@ -215,6 +249,7 @@ int AdaptRegionBin::AdaptRegionBin(CImageInfoPtr& dst, CImageInfoPtr& src, int32
     auto thresholdRow = [&](int32_t k) { return thresholds.GetPtr() + static_cast<ptrdiff_t>(k) * thresholds.Sync(); };
     const CImageInfo& mixed = *smoothed.Get();
     std::vector<unsigned char> phase(static_cast<size_t>(w));
+    const bool vector = IsSSE2FeatureAvailable();
     for (int32_t y = 0; y < h; ++y) {
         const int32_t k = y / 4;
         const int32_t p = y % 4;
@@ -229,7 +264,11 @@ int AdaptRegionBin::AdaptRegionBin(CImageInfoPtr& dst, CImageInfoPtr& src, int32
             for (int32_t x = 0; x < w; ++x) phase[x] = static_cast<unsigned char>(Hokan::PhaseThreshold(a[x], b[x], p));
             th = phase.data();
         }
-        Hokan::Binalise(d.GetPtr() + static_cast<ptrdiff_t>(y) * d.Sync(), mixed.GetPtr(0, y), th, w);
+        unsigned char* out = d.GetPtr() + static_cast<ptrdiff_t>(y) * d.Sync();
+        if (vector)
+            Hokan::SSEBinalise(out, mixed.GetPtr(0, y), th, w);
+        else
+            Hokan::Binalise(out, mixed.GetPtr(0, y), th, w);
     }
     d.Reverse();
     return 0;

@@ -304,6 +304,54 @@ TEST(SimpleBinTest, ReplacesTheHandlesImage) {
     EXPECT_EQ(callers.bytes, std::vector<unsigned char>(callers.bytes.size(), 0));
 }
 
+// ---- smoothing ----
+
+TEST(SmoothingFilterTest, BinomialWeightsAndRepeatedEdges) {
+    for (bool vector : {false, true}) {
+        SCOPED_TRACE(vector ? "vector" : "plain");
+        Picture pic(5, 5, 8, 1, KDI_LINE_ORDER);
+        pic.at8(2, 2) = 160;
+        pic.at8(0, 0) = 160;
+        CImageInfo view(&pic.info);
+        ASSERT_EQ(Filter::FilterFunc(view, vector), 0);
+        EXPECT_EQ(pic.at8(2, 2), 40);  // 160 × 4 / 16
+        EXPECT_EQ(pic.at8(2, 1), 20);  // 160 × 2 / 16
+        EXPECT_EQ(pic.at8(3, 3), 10);
+        EXPECT_EQ(pic.at8(0, 0), 90);  // the corner counts with weights 1 + 2 + 2 + 4
+        EXPECT_EQ(pic.at8(3, 1), 10);
+        EXPECT_EQ(pic.at8(4, 4), 0);
+    }
+}
+
+TEST(SmoothingFilterTest, VectorPathEqualsPlainPath) {
+    std::mt19937 rng(11);
+    for (int32_t w : {1, 2, 8, 9, 17, 33}) {
+        Picture a(w, 7, 8, 1, KDI_LINE_ORDER);
+        for (auto& v : a.bytes) v = static_cast<unsigned char>(rng());
+        Picture b(w, 7, 8, 1, KDI_LINE_ORDER);
+        b.bytes = a.bytes;
+        CImageInfo va(&a.info), vb(&b.info);
+        ASSERT_EQ(Filter::FilterFunc(va, false), 0);
+        ASSERT_EQ(Filter::FilterFunc(vb, true), 0);
+        EXPECT_EQ(a.bytes, b.bytes) << w;
+    }
+}
+
+TEST(ThresholdSurfaceTest, VectorCutEqualsPlainCut) {
+    std::mt19937 rng(5);
+    for (int32_t w : {5, 16, 31, 48}) {
+        std::vector<unsigned char> values(w), th(w);
+        for (int32_t x = 0; x < w; ++x) {
+            values[x] = static_cast<unsigned char>(rng());
+            th[x] = x % 5 == 0 ? values[x] : static_cast<unsigned char>(rng());  // equal values are light
+        }
+        std::vector<unsigned char> a((w + 7) / 8 + 1, 0xA5), b = a;
+        Hokan::Binalise(a.data(), values.data(), th.data(), w);
+        Hokan::SSEBinalise(b.data(), values.data(), th.data(), w);
+        EXPECT_EQ(a, b) << w;
+    }
+}
+
 // ---- threshold surface ----
 
 TEST(ThresholdSurfaceTest, RowOfBlockThresholdsSpreadOverPixels) {
