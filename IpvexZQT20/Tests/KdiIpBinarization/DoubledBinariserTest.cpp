@@ -152,3 +152,29 @@ TEST(DoubledTest, DestinationsSmallerThanTwiceAreRefused) {
 }
 
 }  // namespace
+
+namespace {
+
+// The grey-to-binary step's use: descriptors copied word by word from the pipeline's own,
+// the output at twice the size and resolution with rows of (width + 7) / 8 bytes.
+TEST(DoubledTest, PipelineShapedCall) {
+    std::vector<unsigned char> grey(9 * 6, 200), bin((18 + 7) / 8 * 12, 0);
+    for (int y = 0; y < 6; ++y) grey[static_cast<size_t>(y) * 9 + 4] = 0;  // a dark column
+    Kdi::tagIMAGEINFO page{Kdi::IMAGEINFO_SIZE, grey.data(), 0, 0, 9, 6, 9, 54, 8, 1, Kdi::LINE_ORDER, 200, 200};
+    Kdi::tagIMAGEINFO out{Kdi::IMAGEINFO_SIZE, bin.data(), 0, 0, 18, 12, 3, 36, 1, 1, Kdi::LINE_ORDER, 400, 400};
+    tagKDIIMAGEINFO src = KdiImageInfoFrom(page), dst = KdiImageInfoFrom(out);
+    tagBINFUNCINFO r = handleRecord(BINMETHOD_DOUBLE_CUBIC, 143, 143);
+    ASSERT_EQ(BinalizeRectEx(&dst, &src, &r), 0);
+    ReleaseBinalizeHandle(&r);
+    EXPECT_EQ(r.hHandle, nullptr);
+    for (int y = 0; y < 12; ++y) {
+        const unsigned char* row = bin.data() + static_cast<size_t>(y) * 3;
+        // Pixel 8 (source column 4) is dark, and so are the midpoints beside it,
+        // (−8 × (200 + 200) + 40 × (200 + 0)) / 64 = 75; the next midpoints overshoot to 225.
+        EXPECT_EQ(row[0], 0x01) << y;  // pixel 7
+        EXPECT_EQ(row[1], 0xC0) << y;  // pixels 8 and 9
+        EXPECT_EQ(row[2], 0x00) << y;
+    }
+}
+
+}  // namespace
