@@ -36,6 +36,8 @@ TEST_F(DriverTest, SimplexBatchOfThreeSheetsDeliversFinishedLines) {
     EXPECT_EQ(p.scanColor, 1u);
     EXPECT_EQ(p.scanLines, 600u);
     EXPECT_EQ(p.imageHeight, 600u);
+    device->clearEvents();
+    pumpCalls = 0;
 
     for (int sheet = 0; sheet < 3; ++sheet) {
         SCOPED_TRACE(sheet);
@@ -54,7 +56,8 @@ TEST_F(DriverTest, SimplexBatchOfThreeSheetsDeliversFinishedLines) {
     EXPECT_EQ(driver->ScanPage(&none), uint32_t(se::StopWithoutMessage));
     EXPECT_EQ(device->sheetsScanned(), 3u);
     EXPECT_EQ(driver->FinishScan(), 0u);
-    EXPECT_EQ(CountCommands(kd::proto::kOpScan), CountCommands(kd::proto::kOpScan));
+    EXPECT_EQ(CountCommands(kd::proto::kOpScan), 1u);   // one SCAN feeds the whole batch
+    EXPECT_GT(pumpCalls.load(), 0);                     // the host's run loop kept turning
 }
 
 TEST_F(DriverTest, DuplexBatchDeliversBothSides) {
