@@ -27,6 +27,7 @@ inline std::vector<Pt> turnedSheet(double cx, double cy, double w, double h, dou
 }
 
 inline bool inside(const std::vector<Pt>& poly, double x, double y) {
+    if (poly.size() < 3) return false;
     for (size_t i = 0; i < poly.size(); ++i) {
         const Pt& a = poly[i];
         const Pt& b = poly[(i + 1) % poly.size()];
@@ -86,7 +87,7 @@ inline Page makePage(int w, int h, const std::vector<Pt>& sheet, int bpp = 8, in
             uint8_t v = look.backing;
             if (inside(sheet, x, yy)) {
                 v = look.paper;
-            } else {
+            } else if (sheet.size() >= 4) {
                 const double top = beyond(sheet[0], sheet[1], x, yy);
                 const double bottom = beyond(sheet[2], sheet[3], x, yy);
                 if ((top > 0 && top <= look.topShadow) || (bottom > 0 && bottom <= look.bottomShadow)) v = look.shadow;

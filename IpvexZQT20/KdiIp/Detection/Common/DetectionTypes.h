@@ -24,4 +24,5 @@ constexpr int32_t kBadOrder = 13;  // half-empty band pair, bands out of order
 constexpr int32_t kNotSupported = static_cast<int32_t>(0x80000001u);
 constexpr int32_t kNoMemory = static_cast<int32_t>(0x80000002u);
 constexpr int32_t kBadParameter = static_cast<int32_t>(0x80000003u);
+constexpr int32_t kBadRecord = static_cast<int32_t>(0x80000008u);  // legacy functions: record or order
 }  // namespace DetectCode

@@ -57,6 +57,8 @@ public:
 
     const std::vector<int32_t>& profile(int i) const { return m_EdgePoints[static_cast<size_t>(i)]; }
     int32_t comparisons() const { return m_calc.comparisons(); }
+    // The geometry given to Initialize.
+    const CImg::tagIMGSET& geometry() const { return m_set; }
 
 protected:
     int32_t piece(const CImg::tagIMGSET& strip);
