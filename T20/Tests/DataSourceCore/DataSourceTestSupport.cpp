@@ -13,6 +13,9 @@ int ScriptedUI::rollerAlerts = 0;
 int ScriptedUI::padAlerts = 0;
 bool ScriptedUI::setupFails = false;
 int ScriptedUI::continueAnswer = 0;
+int ScriptedUI::panelStatus = 0;
+int ScriptedUI::sessions = 0;
+std::function<void(int)> ScriptedUI::onIdleScanPanel;
 bool ScriptedUI::lastSetupScanning = false;
 
 FakeDriverScript& Script() {
@@ -110,6 +113,9 @@ void DataSourceTest::SetUp() {
     ScriptedUI::instances = ScriptedUI::shown = ScriptedUI::rollerAlerts = ScriptedUI::padAlerts = 0;
     ScriptedUI::setupFails = false;
     ScriptedUI::continueAnswer = 0;
+    ScriptedUI::panelStatus = 0;
+    ScriptedUI::sessions = 0;
+    ScriptedUI::onIdleScanPanel = nullptr;
     device = std::make_shared<VirtualScanner::VirtualDevice>();
     kd::usb::SetTransport(std::make_shared<VirtualScanner::VirtualUsbTransport>(device));
     SetZQDriverFactory(&MakeFakeDriver);
@@ -125,6 +131,7 @@ void DataSourceTest::SetUp() {
 }
 
 void DataSourceTest::TearDown() {
+    ScriptedUI::onIdleScanPanel = nullptr;
     if (CDataSource::ExistingDataSource() != nullptr) Close();
     CDataSource::SetCallbackRoute(nullptr);
     CAlertPresenter::SetOverride(nullptr);

@@ -47,6 +47,9 @@ public:
     static int padAlerts;
     static bool setupFails;
     static int continueAnswer;
+    static int panelStatus;
+    static int sessions;
+    static std::function<void(int)> onIdleScanPanel;  // gets the count of idles so far
     static bool lastSetupScanning;
     ScriptedUI() { ++instances; }
     ~ScriptedUI() override { --instances; }
@@ -64,8 +67,17 @@ public:
     void hideScanPanel() override {}
     void setScanPanelWorksWhenModal(bool) override {}
     bool isScanPanelVisible() const override { return false; }
-    void idleScanPanel() override {}
-    int scanPanelStatus() const override { return 0; }
+    void idleScanPanel() override {
+        ++idles;
+        if (onIdleScanPanel) onIdleScanPanel(idles);
+    }
+    int scanPanelStatus() const override { return panelStatus; }
+    int beginScanPanelModalSession() override { return ++sessions; }
+    void endScanPanelModalSession(int token) override {
+        EXPECT_EQ(token, sessions);
+        --sessions;
+    }
+    int idles = 0;
     bool idleProgress() override { return false; }
     void closeRequest(bool) override {}
     int runModalContinueModeAlert(bool, const QString&) override { return continueAnswer; }

@@ -7,7 +7,9 @@
 #include <string>
 
 #include "DataSourceTestSupport.h"
+#include "Capability/CapValueFunctions.h"
 #include "Foundation/Bundle.h"
+#include "Foundation/Clock.h"
 #include "Host/CClientApp.h"
 #include "kd/ScannerErrors.h"
 #include "KdTestEnv.h"
@@ -243,4 +245,45 @@ TEST_F(DataSourceTest, RollerReminderNeedsBothStatusQueries) {
     ASSERT_EQ(Enable(false), TWRC_SUCCESS);
     EXPECT_EQ(ScriptedUI::rollerAlerts, 0);
     EXPECT_FALSE(Source()->IsRollerCheckPending());
+}
+
+TEST_F(DataSourceTest, ManualFeedingWaitsForTheUserOrThePanelKey) {
+    ASSERT_EQ(Open(), TWRC_SUCCESS);
+    ASSERT_EQ(Enable(true), TWRC_SUCCESS);
+    CKestZQDS* ds = Source();
+
+    // The panel's buttons.
+    ScriptedUI::onIdleScanPanel = [](int idles) { ScriptedUI::panelStatus = idles >= 3 ? 1 : 0; };
+    EXPECT_FALSE(ds->WaitForUserAction(false)) << "Scan pressed";
+    EXPECT_EQ(ScriptedUI::sessions, 0) << "the modal session ended";
+    ScriptedUI::panelStatus = 0;
+    ScriptedUI::onIdleScanPanel = [](int) { ScriptedUI::panelStatus = 2; };
+    EXPECT_TRUE(ds->WaitForUserAction(false)) << "Stop pressed";
+
+    // The scanner's keys.
+    ScriptedUI::panelStatus = 0;
+    ScriptedUI::onIdleScanPanel = nullptr;
+    Script().keys = 2;
+    EXPECT_TRUE(ds->WaitForUserAction(false)) << "stop key";
+    Script().keys = 1;
+    EXPECT_FALSE(ds->WaitForUserAction(false)) << "start key";
+    Script().keys = 0;
+}
+
+TEST_F(DataSourceTest, ManualFeedingAutoStartsAfterTheDocumentsRestedLongEnough) {
+    ASSERT_EQ(Open(), TWRC_SUCCESS);
+    ASSERT_EQ(Enable(true), TWRC_SUCCESS);
+    SetCapFloatValue(Source()->Pool(), CCAP_KDI_AUTOSTARTDELAY, 3.0f);
+    kd::ManualClock clock;
+    kd::ScopedClock scoped(clock);
+    // Documents arrive at the first idle, are taken away after 2 s, come back and rest 3.5 s.
+    ScriptedUI::onIdleScanPanel = [&](int idles) {
+        if (idles > 1) clock.advance(500);
+        const bool ready = idles <= 5 || idles >= 7;
+        Script().documents = ready ? 1 : 0;
+        if (idles > 40) ScriptedUI::panelStatus = 2;  // give up: a wrong outcome, not a hang
+    };
+    EXPECT_FALSE(Source()->WaitForUserAction(true));
+    EXPECT_EQ(static_cast<ScriptedUI*>(Source()->UserInterface())->idles, 7 + 7)
+        << "started once the documents had rested more than 3 s after coming back";
 }

@@ -7,6 +7,7 @@
 #include "Capability/CapValueFunctions.h"
 #include "Core/CKestZQDS.h"
 #include "Foundation/Bundle.h"
+#include "Foundation/Clock.h"
 #include "Host/CAlertPresenter.h"
 #include "Host/CClientApp.h"
 #include "kd/ScannerErrors.h"
@@ -173,4 +174,33 @@ void CKestZQDS::ShowRollerExchangeAlert() {
     mRollerCheckPending = false;
     if (preferences.value(CDataSourcePreferences::kCheckErrorMessage).toBool())
         for (uint32_t error : kReviewErrors) ShowAlert(error);
+}
+
+bool CKestZQDS::WaitForUserAction(bool autoStart) {
+    if (!mUI && !CreateUserInterfaceObject()) return true;
+    const double delaySeconds = GetCapFloatValue(Pool(), CCAP_KDI_AUTOSTARTDELAY);
+    const int token = mUI->beginScanPanelModalSession();
+    int outcome = 0;
+    qint64 readySinceMs = -1;
+    while (outcome == 0) {
+        mUI->idleScanPanel();
+        if (autoStart) {
+            if (IsDocumentReady(nullptr)) {
+                const qint64 nowMs = kd::Clock::current().monotonicMs();
+                if (readySinceMs < 0) readySinceMs = nowMs;
+                if (nowMs - readySinceMs > static_cast<qint64>(delaySeconds * 1000.0)) outcome = 1;
+            } else {
+                readySinceMs = -1;
+            }
+        }
+        if (outcome != 0) break;
+        uint32_t keys = 0;
+        if (mDriver && mDriver->GetStatus(kStatusPanelKey, &keys) == se::None) {
+            if (keys & 0x1) outcome = 1;
+            else if (keys & 0x2) outcome = 2;
+        }
+        if (outcome == 0) outcome = mUI->scanPanelStatus();
+    }
+    mUI->endScanPanelModalSession(token);
+    return outcome == 2;
 }

@@ -27,3 +27,10 @@ void CKestZQDS::RecoverScan() {
         mUI->hideScanPanel();
     }
 }
+
+bool CKestZQDS::IsDocumentReady(uint32_t* error) {
+    uint32_t status = 0;
+    const uint32_t err = mDriver ? mDriver->GetStatus(kStatusDocumentReady, &status) : kd::scanerr::ScannerNotFound;
+    if (error != nullptr) *error = err;
+    return err == kd::scanerr::None && status != 0;
+}

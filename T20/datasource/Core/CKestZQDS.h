@@ -51,6 +51,12 @@ public:
     virtual uint32_t ShowAlert(uint32_t error);
     virtual uint32_t ShowContinueModeAlert(uint32_t error);
     virtual void ShowRollerExchangeAlert();
+    // Manual feeding: runs the scan panel until the user or the panel key starts (false) or
+    // stops (true); with autoStart, documents resting in the feeder for longer than the
+    // auto-start delay start the scan.
+    virtual bool WaitForUserAction(bool autoStart);
+    // Documents in the feeder; *error (when given) receives the driver's answer.
+    virtual bool IsDocumentReady(uint32_t* error);
 
     // Hand-off points of the scan flow (CKestZQDS+ScanFlow.cpp).
     virtual uint16_t Prescan();

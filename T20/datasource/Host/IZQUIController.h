@@ -34,6 +34,10 @@ public:
     virtual void idleScanPanel() = 0;
     // 2 after Stop was pressed, 1 after Scan, 0 otherwise.
     virtual int scanPanelStatus() const = 0;
+    // Runs the scan panel modally until endScanPanelModalSession with the token; ending it
+    // also clears the panel's button state.
+    virtual int beginScanPanelModalSession() = 0;
+    virtual void endScanPanelModalSession(int token) = 0;
     // One event of the progress window; true when the user pressed Cancel.
     virtual bool idleProgress() = 0;
     // After 0.1 s posts CloseRequestNotification with the flag as its object.
