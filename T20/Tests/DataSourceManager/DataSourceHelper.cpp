@@ -3,9 +3,11 @@
 //                  until it is killed
 //   open FOLDER    opens it, prints "RC CC" (the manager's condition code), closes it again
 //   button MODULE  loads the module by path, prints "RESULT KEYS LOCATION" of GetZQButtonStatus
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <dlfcn.h>
+#include <sys/prctl.h>
 #include <unistd.h>
 
 #include "TWAIN/DataSourceManager.h"
@@ -39,6 +41,8 @@ TW_UINT16 OpenSource(TW_IDENTITY* source, TW_UINT16* condition) {
 
 int main(int argc, char** argv) {
     if (argc != 3) return 2;
+    // Never outlive the test that started us.
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
     const char* mode = argv[1];
     if (std::strcmp(mode, "button") == 0) {
         void* module = ::dlopen(argv[2], RTLD_NOW | RTLD_LOCAL);

@@ -11,6 +11,7 @@
 #include <poll.h>
 #include <sstream>
 #include <string>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
@@ -29,11 +30,21 @@ struct Child {
     int out = -1;
 };
 
+void Reap(Child& child, int signal = 0);
+
+// Kills and reaps the child when the scope ends early (a failed assertion), so no process
+// outlives the test.
+struct ChildGuard {
+    Child& child;
+    ~ChildGuard() { Reap(child, SIGKILL); }
+};
+
 Child Spawn(const std::vector<std::string>& args) {
     int fds[2];
     if (::pipe(fds) != 0) return {};
     const pid_t pid = ::fork();
     if (pid == 0) {
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
         ::dup2(fds[1], STDOUT_FILENO);
         ::close(fds[0]);
         ::close(fds[1]);
@@ -62,7 +73,7 @@ std::string ReadLine(const Child& child, double seconds) {
     return line;
 }
 
-void Reap(Child& child, int signal = 0) {
+void Reap(Child& child, int signal) {
     if (child.pid <= 0) return;
     if (signal != 0) ::kill(child.pid, signal);
     int status = 0;
@@ -81,6 +92,7 @@ void Reap(Child& child, int signal = 0) {
 // Runs a program to its end and answers its first line.
 std::string RunProgram(const std::vector<std::string>& args, double seconds = 20) {
     Child child = Spawn(args);
+    ChildGuard guard{child};
     const std::string line = ReadLine(child, seconds);
     Reap(child);
     return line;
@@ -206,6 +218,7 @@ TEST_F(ManagerHost, OpenEnableDisableCloseWithASecondProcessBeside) {
 
 TEST_F(ManagerHost, AHolderKilledWithTheSourceOpenLeavesNothingLocked) {
     Child holder = Spawn({KD_HELPER_PATH, "hold", kTwainFolder});
+    ChildGuard guard{holder};
     ASSERT_EQ(ReadLine(holder, 20), "open 0 0");
     EXPECT_EQ(ButtonStatus().substr(0, 3), "-2 ");
     Reap(holder, SIGKILL);

@@ -11,6 +11,7 @@
 #include <dlfcn.h>
 #include <filesystem>
 #include <fstream>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
@@ -40,9 +41,18 @@ TEST(FrameworksRoute, CallbacksArePostedAsNotifications) {
     // The virtual scanner, plugged in for this test.
     const pid_t daemon = ::fork();
     if (daemon == 0) {
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
         ::execl(KD_VIRTUAL_SCANNER_PATH, KD_VIRTUAL_SCANNER_PATH, "serve", static_cast<char*>(nullptr));
         ::_exit(127);
     }
+    struct DaemonGuard {
+        pid_t pid;
+        ~DaemonGuard() {
+            ::kill(pid, SIGTERM);
+            int status = 0;
+            ::waitpid(pid, &status, 0);
+        }
+    } daemonGuard{daemon};
     const std::string socket = std::string(std::getenv("XDG_RUNTIME_DIR")) + "/kesto-virtual-scanner/scanner.sock";
     struct stat st {};
     for (int i = 0; i < 100 && ::stat(socket.c_str(), &st) != 0; ++i)
@@ -97,8 +107,4 @@ TEST(FrameworksRoute, CallbacksArePostedAsNotifications) {
     DSM_Entry(&host, nullptr, DG_CONTROL, DAT_PARENT, MSG_CLOSEDSM, nullptr);
     kd::NotificationCenter::defaultCenter().removeObserver(&posts);
     kd::Bundle::setMainBundlePath(QString());
-
-    ::kill(daemon, SIGTERM);
-    int status = 0;
-    ::waitpid(daemon, &status, 0);
 }
