@@ -1,0 +1,1 @@
+#include "Analysis/Color/CKdiResCon3.h"
