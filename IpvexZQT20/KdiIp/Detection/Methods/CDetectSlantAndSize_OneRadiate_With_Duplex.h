@@ -1,0 +1,44 @@
+// Slant-and-size method 11: both sides of a duplex sheet through the first-generation duplex
+// engine, or one side through method 8 when no back side is announced.
+#pragma once
+
+#include <memory>
+
+#include "Detection/Engines/CDetectSizeWithDuplex.h"
+#include "Detection/Interface/CDetectSlantAndSizeBase.h"
+#include "Detection/Methods/OneRadiateRecords.h"
+
+// Engine codes seen by the caller: non-negative 0; negative with facility 7 its low 16 bits;
+// any other negative 8.
+IPVEX_EXPORT int32_t TranslateEngineCode(int32_t code);
+
+class IPVEX_EXPORT CDetectSlantAndSize_OneRadiate_With_Duplex_Main : public CDetectSlantAndSizeBase {
+public:
+    bool CanBandProcess() override { return false; }
+    int32_t InitProc(tagKDIIMAGEINFO* image, tagDETECTSLANTSIZEEXBASIC* record) override;
+    int32_t FirstProc(tagKDIIMAGEINFO* image, tagDETECTSLANTSIZEEXBASIC* record) override;
+    int32_t MidProc(tagKDIIMAGEINFO* image, tagDETECTSLANTSIZEEXBASIC* record) override;
+    int32_t LastProc(tagKDIIMAGEINFO* image, tagDETECTSLANTSIZEEXBASIC* record) override;
+    // The front into the basic record, the back into the back result block, by the flags.
+    int32_t ResultProc(tagKDIIMAGEINFO* image, tagDETECTSLANTSIZEEXBASIC* record) override;
+
+private:
+    int32_t band(tagKDIIMAGEINFO* image, tagDETECTSLANTSIZEEXBASIC* record, int which);
+    std::unique_ptr<CDetectSizeWithDuplex> m_engine;
+    CImg::tagIMGSET m_front{};
+};
+
+class IPVEX_EXPORT CDetectSlantAndSize_OneRadiate_With_Duplex : public CDetectSlantAndSizeBase {
+public:
+    bool CanBandProcess() override { return true; }
+    // 87 for a null record (or a duplex record shorter than its form), 8 when the inner
+    // detector cannot be had. Without a back side the record becomes a method-8 record.
+    int32_t InitProc(tagKDIIMAGEINFO* image, tagDETECTSLANTSIZEEXBASIC* record) override;
+    int32_t FirstProc(tagKDIIMAGEINFO* image, tagDETECTSLANTSIZEEXBASIC* record) override;
+    int32_t MidProc(tagKDIIMAGEINFO* image, tagDETECTSLANTSIZEEXBASIC* record) override;
+    int32_t LastProc(tagKDIIMAGEINFO* image, tagDETECTSLANTSIZEEXBASIC* record) override;
+    int32_t ResultProc(tagKDIIMAGEINFO* image, tagDETECTSLANTSIZEEXBASIC* record) override;
+
+private:
+    std::unique_ptr<CDetectSlantAndSizeBase> m_inner;
+};
