@@ -395,3 +395,23 @@ TEST_F(DataSourceTest, ContinuousFeedingAlertAnswers) {
     EXPECT_EQ(ds->ShowContinueModeAlert(0x50000), 3u) << "stop";
     EXPECT_EQ(ds->PendingSheetImages(), 0);
 }
+
+TEST_F(DataSourceTest, ScanningWithoutTheDialogSavesTheSettingsAtClose) {
+    QFile::remove(CDataSourcePreferences::FilePath());
+    ASSERT_EQ(Open(), TWRC_SUCCESS);
+    ASSERT_EQ(Enable(false), TWRC_SUCCESS);
+    TW_PENDINGXFERS pending{};
+    ASSERT_EQ(Call(DG_CONTROL, DAT_PENDINGXFERS, MSG_RESET, &pending), TWRC_SUCCESS);
+    ASSERT_EQ(Disable(), TWRC_SUCCESS);
+    EXPECT_FALSE(CDataSourcePreferences::Read().has_value()) << "nothing saved before CLOSEDS";
+    ASSERT_EQ(Close(), TWRC_SUCCESS);
+    const std::optional<QVariantMap> preferences = CDataSourcePreferences::Read();
+    ASSERT_TRUE(preferences.has_value());
+    EXPECT_TRUE(preferences->contains(CDataSourcePreferences::kCapData));
+
+    // Opened and closed without a scan: nothing is written.
+    QFile::remove(CDataSourcePreferences::FilePath());
+    ASSERT_EQ(Open(), TWRC_SUCCESS);
+    ASSERT_EQ(Close(), TWRC_SUCCESS);
+    EXPECT_FALSE(CDataSourcePreferences::Read().has_value());
+}
