@@ -222,3 +222,67 @@ TEST(SlantSizeMethod11, EngineCodeTranslation) {
 }
 
 }  // namespace
+
+#include "Detection/Interface/DetectSlantAndSizeEx.h"
+
+namespace {
+
+TEST(DetectSlantAndSizeEx, EntryRules) {
+    EXPECT_EQ(DetectSlantAndSizeEx(nullptr, nullptr), 87);
+    auto r = method8Record();
+    r.basic.dwSize = DETECTSLANTSIZEEXBASIC_SIZE - 1;
+    r.basic.lCommand = 4;
+    EXPECT_EQ(DetectSlantAndSizeEx(nullptr, &r.basic), 87);
+    r.basic.dwSize = ONERADIATE_SIZE;
+    r.basic.lMethod = 7;
+    r.basic.lCommand = 0;
+    EXPECT_EQ(DetectSlantAndSizeEx(nullptr, &r.basic), 120);
+    EXPECT_EQ(r.basic.hHandle, nullptr);
+    // Command 6 on a record without a detector creates one first; method 8's uninitialised
+    // detector has no inner detector and answers 1.
+    r.basic.lMethod = 8;
+    r.basic.lCommand = 6;
+    EXPECT_EQ(DetectSlantAndSizeEx(nullptr, &r.basic), 1);
+    ASSERT_NE(r.basic.hHandle, nullptr);
+    r.basic.lCommand = 0;
+    EXPECT_EQ(DetectSlantAndSizeEx(nullptr, &r.basic), 87);  // never over a live detector
+    r.basic.lCommand = 4;
+    EXPECT_EQ(DetectSlantAndSizeEx(nullptr, &r.basic), 0);
+    EXPECT_EQ(r.basic.hHandle, nullptr);
+    EXPECT_EQ(ReleaseSlantSizeExHandle(&r.basic), 0);
+    EXPECT_EQ(ReleaseSlantSizeExHandle(nullptr), 0);
+}
+
+TEST(DetectSlantAndSizeEx, WholePageInOneCallMatchesBands) {
+    const auto sheet = synth::turnedSheet(200, 310, 300, 520, 3);
+    auto page = synth::makePage(400, 600, sheet);
+    roughen(page);
+    tagKDIIMAGEINFO img = infoOf(page);
+
+    auto whole = method8Record();
+    whole.basic.lCommand = 5;
+    ASSERT_EQ(DetectSlantAndSizeEx(&img, &whole.basic), 0);
+    ASSERT_NE(whole.basic.hHandle, nullptr);
+    const tagDETECTSLANTSIZEEXBASIC first = whole.basic;
+    // Asking again only repeats the result step, whose legacy engine went with the first
+    // result: the legacy function's code comes back unchanged.
+    EXPECT_EQ(DetectSlantAndSizeEx(&img, &whole.basic), static_cast<int32_t>(0x80000008u));
+    ReleaseSlantSizeExHandle(&whole.basic);
+
+    auto banded = method8Record();
+    for (int cmd : {0, 1, 2, 3, 6, 4}) {
+        banded.basic.lCommand = cmd;
+        tagKDIIMAGEINFO band = img;
+        if (cmd == 1) band.lHeight = 300;
+        if (cmd == 2) {
+            band.lpImage += 300 * 400;
+            band.lHeight = 300;
+        }
+        ASSERT_EQ(DetectSlantAndSizeEx(cmd == 3 ? nullptr : &band, &banded.basic), 0) << cmd;
+    }
+    EXPECT_EQ(banded.basic.slantVector, first.slantVector);
+    EXPECT_EQ(banded.basic.leftTop, first.leftTop);
+    EXPECT_EQ(banded.basic.rectSize.cy, first.rectSize.cy);
+}
+
+}  // namespace
