@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "../KdiIpImage/KdiTestImage.h"
@@ -67,5 +68,21 @@ struct EdgeGuard {
     tagEDGEINFO& r;
     ~EdgeGuard() { ReleaseEdgeFuncHandle(&r); }
 };
+
+}  // namespace kditest
+
+namespace kditest {
+
+// A 1-bit picture from rows of '1' (set) and '0' characters; every row as long as the first.
+inline void fillBits(Picture& p, const std::vector<std::string>& rows) {
+    for (size_t y = 0; y < rows.size(); ++y)
+        for (size_t x = 0; x < rows[y].size(); ++x) p.setBit(static_cast<int32_t>(x), static_cast<int32_t>(y), rows[y][x] == '1');
+}
+
+inline std::vector<std::string> bitRows(Picture& p) {
+    std::vector<std::string> rows;
+    for (int32_t y = 0; y < p.info.lHeight; ++y) rows.push_back(p.bits(y));
+    return rows;
+}
 
 }  // namespace kditest
