@@ -10,6 +10,10 @@ namespace Kdi::Ipvex {
 namespace {
 constexpr uint32_t kWholeBinarisation = 8;
 constexpr uint32_t kErrorDiffusionBinarisation = 1;
+
+int32_t binarisationMode(const tagGRAYTOBINARYINFO* rec) {
+    return rec && rec->Method == kWholeBinarisation ? IPMODE_WHOLE_PAGE : IPMODE_STREAM;
+}
 }
 
 CNormalFilter::CNormalFilter(const char* logPath) {
@@ -63,6 +67,7 @@ void CNormalFilter::clear() {
     for (auto& c : m_ctlResolutionConvertNormal) c.clear();
     for (auto& c : m_ctlGRC) c.clear();
     for (auto& c : m_ctlRotate90x) c.clear();
+    for (auto& c : m_ctlGrayToBinary) c.clear();
     m_ctlPutImageOnSide.clear();
 }
 
@@ -100,7 +105,6 @@ int CNormalFilter::EmphasisColor(CImg&, tagEMPHASISCOLORINFO*) { return RTN_NOT_
 int CNormalFilter::EraseBackPage(CImg&, tagERASEBACKPAGEINFO*) { return RTN_NOT_SUPPORTED; }
 int CNormalFilter::ColorToGray(CImg&) { return RTN_NOT_SUPPORTED; }
 int CNormalFilter::EmphasisEdge(CImg&, tagEMPHASISEDGEINFO*) { return RTN_NOT_SUPPORTED; }
-int CNormalFilter::GrayToBinary(CImg&, tagGRAYTOBINARYINFO*) { return RTN_NOT_SUPPORTED; }
 int CNormalFilter::EPubFilter(CImg&, tagEPUBFILTERINFO*) { return RTN_NOT_SUPPORTED; }
 int CNormalFilter::BinIPFilter(CImg&, tagBINIPFILTERINFO*) { return RTN_NOT_SUPPORTED; }
 int CNormalFilter::Inverse(CImg&) { return RTN_NOT_SUPPORTED; }
@@ -113,6 +117,14 @@ int CNormalFilter::GRC(CImg& image, tagGRCINFO* info, ColorMode mode, bool error
     if (!step) return RTN_MEMORY;
     step->setMode(mode, photo, errorDiffusion);
     c.setMode(IPMODE_STREAM);
+    c.setFirst(true);
+    return execIP(c, image, info, IMAGESTATE_WHOLE);
+}
+
+int CNormalFilter::GrayToBinary(CImg& image, tagGRAYTOBINARYINFO* info) {
+    CIPController<CGrayToBinary>& c = m_ctlGrayToBinary[SIDE_FRONT];
+    if (!c.create()) return RTN_MEMORY;
+    c.setMode(binarisationMode(info));
     c.setFirst(true);
     return execIP(c, image, info, IMAGESTATE_WHOLE);
 }
@@ -267,9 +279,13 @@ int CNormalFilter::execEmphasisEdge(CImg&, tagSIDE side, tagIMAGESTATE state) {
     return stepNotAvailable("EmphasisEdge", state);
 }
 
-int CNormalFilter::execGrayToBinary(CImg&, tagSIDE side, tagIMAGESTATE state) {
-    if (!m_normal[side & 1].pGrayToBinaryInfo) return RTN_OK;
-    return stepNotAvailable("GrayToBinary", state);
+int CNormalFilter::execGrayToBinary(CImg& image, tagSIDE side, tagIMAGESTATE state) {
+    tagGRAYTOBINARYINFO* rec = m_normal[side & 1].pGrayToBinaryInfo;
+    if (!rec) return RTN_OK;
+    CIPController<CGrayToBinary>& c = m_ctlGrayToBinary[side & 1];
+    if (!c.create()) return RTN_MEMORY;
+    c.setMode(binarisationMode(rec));
+    return execIP(c, image, rec, state);
 }
 
 int CNormalFilter::execEPubFilter(CImg&, tagSIDE side, tagIMAGESTATE state) {

@@ -8,7 +8,7 @@
 // creates the step on first use and runs it through that side's controller.
 //
 // Steps whose implementations this build does not carry yet (colour, edge, text direction,
-// blank page, binarisation and its filters, inversion) keep their place in the order: the
+// blank page, the two bi-level filters, inversion) keep their place in the order: the
 // chain still applies its own checks for them (record sizes, combinations) and then passes
 // the image on unchanged, reporting no result (a text direction of 0, a page that is not
 // blank). Their single-step entry points answer 1.
@@ -16,6 +16,7 @@
 
 #include <cstdint>
 
+#include "Binarization/CGrayToBinary.h"
 #include "Core/CIPBase.h"
 #include "Core/CIPController.h"
 #include "IpvexExport.h"
@@ -67,6 +68,7 @@ public:
     // The tone step with this colour mode and flags; 2 for a null or wrongly sized record.
     virtual int GRC(CImg& image, tagGRCINFO* info, ColorMode mode, bool errorDiffusion, bool photo);
     virtual int EmphasisEdge(CImg& image, tagEMPHASISEDGEINFO* info);
+    // Binarisation of a whole page; method 8 runs in the whole-page mode.
     virtual int GrayToBinary(CImg& image, tagGRAYTOBINARYINFO* info);
     virtual int EPubFilter(CImg& image, tagEPUBFILTERINFO* info);
     virtual int BinIPFilter(CImg& image, tagBINIPFILTERINFO* info);
@@ -100,6 +102,7 @@ public:
     virtual int execEmphasisEdge(CImg& image, tagSIDE side, tagIMAGESTATE state);
     virtual int execSkewCorrection(CImg& image, tagSIDE side, tagIMAGESTATE state);
     virtual int execAutoSize(CImg& image, tagSIDE side, tagIMAGESTATE state);
+    // Streams band by band, except method 8, which collects the page first.
     virtual int execGrayToBinary(CImg& image, tagSIDE side, tagIMAGESTATE state);
     virtual int execEPubFilter(CImg& image, tagSIDE side, tagIMAGESTATE state);
     virtual int execBinIPFilter(CImg& image, tagSIDE side, tagIMAGESTATE state);
@@ -138,6 +141,7 @@ protected:
     CIPController<CResolutionConvertNormal> m_ctlResolutionConvertNormal[2];
     CIPController<CGRC> m_ctlGRC[2];
     CIPController<CRotate90x> m_ctlRotate90x[2];
+    CIPController<CGrayToBinary> m_ctlGrayToBinary[2];
     CIPController<CPutImageOnSide> m_ctlPutImageOnSide;
 
     char m_szOcrPath[kOcrPathSize];
