@@ -17,6 +17,12 @@ struct BinRows {
         if (x >= bits) return right;
         return (row[x >> 3] >> (7 - (x & 7))) & 1;
     }
+    // Column x as the right-hand column of a code (bits 6, 3 and 0).
+    uint32_t Column(int32_t x) const {
+        return static_cast<uint32_t>(Bit(upper, x) << 6 | Bit(centre, x) << 3 | Bit(lower, x));
+    }
+    // The code of x + 1 from the code of x: the window moves one column right.
+    uint32_t Next(uint32_t code, int32_t x) const { return ((code << 1) & 0x1B6u) | Column(x + 2); }
     uint32_t Code(int32_t x) const {
         return static_cast<uint32_t>(Bit(upper, x - 1) << 8 | Bit(upper, x) << 7 | Bit(upper, x + 1) << 6 |
                                      Bit(centre, x - 1) << 5 | Bit(centre, x) << 4 | Bit(centre, x + 1) << 3 |

@@ -108,8 +108,9 @@ void CBinFilter::Line() {
     const int32_t bytes = std::min(m_srcSync, m_rowBytes);
     const BinRows rows{m_pUpper, m_pCentre, lower, bytes * 8, 0, 0};
     std::memcpy(m_pWork, m_pCentre, static_cast<size_t>(bytes));
-    for (int32_t x = 0; x < bytes * 8; ++x)
-        if (m_pattern[rows.Code(x)]) m_pWork[x >> 3] ^= static_cast<uint8_t>(0x80u >> (x & 7));
+    uint32_t code = rows.Code(0);
+    for (int32_t x = 0; x < bytes * 8; code = rows.Next(code, x), ++x)
+        if (m_pattern[code]) m_pWork[x >> 3] ^= static_cast<uint8_t>(0x80u >> (x & 7));
     PutRow(m_pWork);
     // The filtered row is the next row's upper neighbour.
     std::swap(m_pUpper, m_pWork);

@@ -99,10 +99,13 @@ void CBinFilter2::Line() {
     const int32_t bytes = std::min({m_srcSync, m_dstSync > 0 ? m_dstSync : m_srcSync, rowBytes, m_rowBytes});
     const BinRows rows{m_pUpper, m_pCentre, lower, bytes * 8, (m_mode & BINFILTER_LEVEL_BLACK) ? 1 : 0, 0};
     std::memcpy(m_pWork, m_pCentre, static_cast<size_t>(std::min(m_srcSync, m_rowBytes)));
+    uint32_t code = rows.Code(0);
     for (int32_t i = 0; i < bytes; ++i) {
         uint8_t flip = 0;
-        for (int32_t b = 0; b < 8; ++b)
-            if (m_pattern[rows.Code(i * 8 + b)]) flip |= static_cast<uint8_t>(0x80u >> b);
+        for (int32_t b = 0; b < 8; ++b) {
+            if (m_pattern[code]) flip |= static_cast<uint8_t>(0x80u >> b);
+            code = rows.Next(code, i * 8 + b);
+        }
         if (i == rowBytes - 1) flip &= bMask_BinFilter2[m_widthMod8];
         m_pWork[i] ^= flip;
     }

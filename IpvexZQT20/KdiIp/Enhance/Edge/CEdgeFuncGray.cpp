@@ -83,6 +83,18 @@ bool CEdgeFuncGray::LineCont(uint8_t* out, const uint8_t* in, int32_t width) {
 
 bool CEdgeFuncGray::LineFinish(uint8_t*, const uint8_t*, int32_t) { return false; }
 
+uint8_t* CEdgeFuncGray::GetBuffer(size_t size) {
+    m_buffer.assign(size, 0);
+    return m_buffer.data();
+}
+
+void CEdgeFuncGray::Init() {
+    m_pNewest = m_pPrevious = m_pFree = nullptr;
+    std::vector<int32_t>().swap(m_table);
+    m_pTable = nullptr;
+    std::vector<uint8_t>().swap(m_buffer);
+}
+
 void CEdgeFuncGray::RotateLines() {
     uint8_t* oldPrevious = m_pPrevious;
     m_pPrevious = m_pNewest;

@@ -28,6 +28,10 @@ public:
     virtual bool LineFinish(uint8_t* out, const uint8_t* in, int32_t width);
 
     bool IsUseLineBuffer() { return UseLineBuffer() != 0; }
+    // A zeroed line buffer of size bytes (replacing the one held).
+    uint8_t* GetBuffer(size_t size);
+    // Clears the line pointers, the table and the buffer.
+    void Init();
     // Level table value for a weighted sum (the table must exist).
     int32_t Level(int32_t k) const { return m_pTable[k]; }
     int32_t Phase() const { return m_info.lLines; }

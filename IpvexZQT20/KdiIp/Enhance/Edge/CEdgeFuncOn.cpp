@@ -40,24 +40,21 @@ void CEdgeFuncOn::CrossRow(uint8_t* out, const uint8_t* up, const uint8_t* centr
                            int32_t width, int32_t stride, bool negate) const {
     const int32_t* T = m_pTable;
     const int32_t rows = (up ? 1 : 0) + (down ? 1 : 0);
-    const int32_t samples = width * stride;
-    for (int32_t i = 0; i < samples; ++i) {
-        const int32_t x = i / stride;
-        int32_t c = centre[i];
-        int32_t n = rows;
-        int32_t sum = 0;
-        if (up) sum += up[i];
-        if (down) sum += down[i];
-        if (x > 0) {
-            sum += centre[i - stride];
-            ++n;
+    for (int32_t x = 0; x < width; ++x) {
+        const bool left = x > 0;
+        const bool right = x < width - 1;
+        const int32_t n = rows + (left ? 1 : 0) + (right ? 1 : 0);
+        for (int32_t ch = 0; ch < stride; ++ch) {
+            const int32_t i = x * stride + ch;
+            const int32_t c = centre[i];
+            int32_t sum = 0;
+            if (up) sum += up[i];
+            if (down) sum += down[i];
+            if (left) sum += centre[i - stride];
+            if (right) sum += centre[i + stride];
+            const int32_t k = negate ? sum - n * c : n * c - sum;
+            out[i] = to0_255_centre[c + T[k]];
         }
-        if (x < width - 1) {
-            sum += centre[i + stride];
-            ++n;
-        }
-        int32_t k = negate ? sum - n * c : n * c - sum;
-        out[i] = to0_255_centre[c + T[k]];
     }
 }
 
