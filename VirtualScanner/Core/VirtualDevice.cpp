@@ -508,15 +508,23 @@ bool VirtualDevice::startSheet(ActiveScan scan) {
     const int64_t span = std::max<int64_t>(end - w.upperLeftY, 1);
     const uint64_t sheetLines = uint64_t((span * w.yResolution + 1199) / 1200);
     const uint64_t windowLines = uint64_t(w.length) * w.yResolution / 1200;
-    scan.linesTotal = uint32_t(std::max<uint64_t>(1, std::min(sheetLines, windowLines)));
+    const uint32_t frontLines = uint32_t(std::max<uint64_t>(1, std::min(sheetLines, windowLines)));
+    // The back sensor trails the front one: the feed goes on until the back side has seen
+    // as many lines as the front, so a duplex sheet is that many lines longer.
+    const uint32_t delay = scan.windows == 2 ? backDelayLines(w.yResolution) : 0;
+    scan.linesTotal = frontLines + delay;
     scan.bytesLeft = uint64_t(scan.linesTotal) * scan.lineBytes;
     scan.doubleFeed = takeFault(FaultKind::DoubleFeed, 0, -1, true);
     scan.oversizedResidue = takeFault(FaultKind::OversizedResidue, 0, -1, true);
     scan.noSheetEnd = takeFault(FaultKind::NoSheetEnd, 0, -1, true);
 
-    m_lastSheetLength = sheet->feedLength();
-    m_lastTopMargin = uint32_t(top);
-    m_lastDelivered = uint32_t(uint64_t(scan.linesTotal) * 1200 / w.yResolution);
+    // The sheet's information: the total is everything fed (the trailing lines included),
+    // the document what the front saw of the sheet, and the margins the rest, so that
+    // total = top margin + document + bottom margin.
+    const uint32_t frontSpan = uint32_t(uint64_t(frontLines) * 1200 / w.yResolution);
+    m_lastTotalLength = uint32_t(uint64_t(scan.linesTotal) * 1200 / w.yResolution);
+    m_lastTopMargin = uint32_t(std::min<int64_t>(top, frontSpan));
+    m_lastDocumentLength = std::min<uint32_t>(sheet->feedLength(), frontSpan - m_lastTopMargin);
     m_sheetEndPending = false;
 
     uint32_t total = GetBE32(m_counter.data() + 4) + 1;
@@ -525,6 +533,10 @@ bool VirtualDevice::startSheet(ActiveScan scan) {
     saveState();
     m_scan = std::move(scan);
     return true;
+}
+
+uint32_t VirtualDevice::backDelayLines(uint32_t yResolution) const {
+    return uint32_t(uint64_t(GetBE32(m_counter.data())) * yResolution / 25400);
 }
 
 void VirtualDevice::fillImage(std::vector<uint8_t>& out, uint32_t want) {
@@ -556,8 +568,7 @@ void VirtualDevice::fillImage(std::vector<uint8_t>& out, uint32_t want) {
                 const double r = sheet->atFeed(physical, fx, fy, c, feedWidth);
                 return r < 0 ? backing : r;
             };
-            const int32_t delay = windows == 2
-                ? int32_t(int64_t(m_config.offsetWord) * w.yResolution / 25400) : 0;
+            const int32_t delay = windows == 2 ? int32_t(backDelayLines(w.yResolution)) : 0;
             s.buffered = m_sensor.pageLines(req, fn, int32_t(s.linesMade), int32_t(count), delay, backing);
             s.linesMade += count;
         }
@@ -615,13 +626,13 @@ void VirtualDevice::execRead(Pending& p, uint32_t length, int32_t kind) {
     case kKindMargins: {
         std::vector<uint8_t> d(16, 0);
         if (kind == kKindSheetInfo)
-            PutBE32(d.data() + 12, m_config.reportTotalLength ? m_lastSheetLength : 0xFFFFFFFFu);
+            PutBE32(d.data() + 12, m_config.reportTotalLength ? m_lastTotalLength : 0xFFFFFFFFu);
         else if (kind == kKindDocumentLength)
-            PutBE32(d.data() + 12, m_lastSheetLength);
+            PutBE32(d.data() + 12, m_lastDocumentLength);
         else {
             PutBE32(d.data() + 4, m_lastTopMargin);
-            const uint32_t used = m_lastTopMargin + m_lastSheetLength;
-            PutBE32(d.data() + 12, m_lastDelivered > used ? m_lastDelivered - used : 0);
+            const uint32_t used = m_lastTopMargin + m_lastDocumentLength;
+            PutBE32(d.data() + 12, m_lastTotalLength > used ? m_lastTotalLength - used : 0);
         }
         d.resize(std::min<size_t>(length, d.size()));
         p.dataIn = std::move(d);

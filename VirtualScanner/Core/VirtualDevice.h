@@ -134,6 +134,8 @@ private:
     bool startSheet(ActiveScan scan);
     void forcedSense(Pending& p, FaultKind kind);
     void fillImage(std::vector<uint8_t>& out, uint32_t want);
+    // Lines the back sensor trails the front one at a line resolution.
+    uint32_t backDelayLines(uint32_t yResolution) const;
     void endSheet();
     void loadState();
     void saveState() const;
@@ -168,7 +170,7 @@ private:
     uint32_t m_sheetEndPolls = 0;   // kind 8 reads since the last sheet ended
     bool m_sheetEndPending = false; // a sheet ended; kind 8 not yet non-zero
     bool m_sheetEndStuck = false;
-    uint32_t m_lastSheetLength = 0, m_lastDelivered = 0, m_lastTopMargin = 0;
+    uint32_t m_lastTotalLength = 0, m_lastDocumentLength = 0, m_lastTopMargin = 0;
     uint32_t m_sheetsScanned = 0;
 };
 

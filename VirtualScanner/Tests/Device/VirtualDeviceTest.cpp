@@ -140,13 +140,14 @@ TEST_F(DeviceTest, ASheetShorterThanTheWindowEndsAtItsTrailingEdgeWithItsInforma
     const uint8_t id = 0;
     ASSERT_EQ(scanner->ExecScan(1, &id), 0u);
     const uint64_t bytes = ReadSheet();
-    // Card length 2551 plus 472 before and 472 after, at 300 dpi, rounded up.
+    // Card length 2551 plus 472 before and 472 after, at 300 dpi, rounded up: 874 lines.
     EXPECT_EQ(bytes, uint64_t((2551 + 944 + 3) / 4) * kPixels300);
-    EXPECT_EQ(GetBE32(Read(kKindSheetInfo, 16).data() + 12), 2551u);
+    // Total = top margin + document + bottom margin = everything fed.
+    EXPECT_EQ(GetBE32(Read(kKindSheetInfo, 16).data() + 12), 874u * 4);
     EXPECT_EQ(GetBE32(Read(kKindDocumentLength, 16).data() + 12), 2551u);
     auto margins = Read(kKindMargins, 16);
     EXPECT_EQ(GetBE32(margins.data() + 4), 472u);
-    EXPECT_GE(GetBE32(margins.data() + 12), 470u);
+    EXPECT_EQ(GetBE32(margins.data() + 12), 874u * 4 - 472 - 2551);
     // The end-of-sheet status reads 0 a few times, then non-zero.
     EXPECT_EQ(Read(kKindSheetEndStatus, 1).at(0), 0);
     EXPECT_EQ(Read(kKindSheetEndStatus, 1).at(0), 0);
@@ -170,7 +171,107 @@ TEST_F(DeviceTest, DuplexColourSheetsInterleaveBothSidesInEveryRow) {
     SetWindows(40, 0, kCompositionColour);
     const uint8_t ids[2] = {0, 1};
     ASSERT_EQ(scanner->ExecScan(2, ids), 0u);
-    EXPECT_EQ(ReadSheet(), 10u * 3 * 2 * kPixels300);
+    // 10 window lines and the 3 lines the back sensor trails by (254/25400 inch at 300 dpi).
+    EXPECT_EQ(ReadSheet(), 13u * 3 * 2 * kPixels300);
+}
+
+// The back sensor sits the offset word's distance behind the front one, so a duplex sheet
+// feeds on until the back has delivered the window's full length; the driver expects the
+// window's lines plus that delay and cuts the extra lines off each side.
+TEST_F(DeviceTest, DuplexSheetsFeedOnUntilTheBackHasTheWholeWindow) {
+    struct Case {
+        uint32_t offsetWord;
+        uint16_t resolution;
+        uint32_t delay;  // offset word * resolution / 25400, truncated
+    };
+    const Case cases[] = {{254, 300, 3}, {508, 300, 6}, {254, 600, 6}, {300, 300, 3}, {0, 300, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.offsetWord << " at " << c.resolution);
+        Plug(DeviceConfig{});
+        auto counter = Read(kKindCounterBlock, 128);
+        PutBE32(counter.data(), c.offsetWord);
+        ASSERT_EQ(scanner->ExecSend(128, counter.data(), kKindCounterBlock), 0u);
+        const uint32_t pixels = uint32_t(kPixels300) * c.resolution / 300;
+        const uint32_t windowLines = 400u * c.resolution / 1200;
+
+        device->loadSheet(VirtualSheet::Generate(VirtualSheet::Kind::Text));
+        device->loadSheet(VirtualSheet::Generate(VirtualSheet::Kind::Text));
+        SetWindows(400, 0, kCompositionGrey, 8, c.resolution);
+        const uint8_t ids[2] = {0, 1};
+        ASSERT_EQ(scanner->ExecScan(2, ids), 0u);
+        EXPECT_EQ(ReadSheet(), uint64_t(windowLines + c.delay) * 2 * pixels);
+        const uint32_t total = GetBE32(Read(kKindSheetInfo, 16).data() + 12);
+        EXPECT_EQ(total, (windowLines + c.delay) * 1200 / c.resolution);
+        // The sheet is longer than the window: no margins, the document is the window.
+        EXPECT_EQ(GetBE32(Read(kKindDocumentLength, 16).data() + 12), 400u);
+        auto margins = Read(kKindMargins, 16);
+        EXPECT_EQ(GetBE32(margins.data() + 4), 0u);
+        EXPECT_EQ(GetBE32(margins.data() + 12), total - 400u);
+
+        // One side alone has no second sensor to wait for.
+        const uint8_t front = 0;
+        ASSERT_EQ(scanner->ExecScan(1, &front), 0u);
+        EXPECT_EQ(ReadSheet(), uint64_t(windowLines) * pixels);
+        EXPECT_EQ(GetBE32(Read(kKindSheetInfo, 16).data() + 12), 400u);
+    }
+}
+
+TEST_F(DeviceTest, TheBackSideReachesTheSheetTheDelayLaterAndEndsTheDelayLater) {
+    // Lit lamps, so the sheet stands out from the dark backing.
+    uint8_t adjust[20] = {0, 0, 0, 0, 100, 100, 100, 0};
+    for (int c = 0; c < 3; ++c) {
+        const uint16_t led = 1500;
+        std::memcpy(adjust + 8 + 2 * c, &led, 2);
+    }
+    ASSERT_EQ(scanner->ExecSetAdjustData(adjust, adjust), 0u);
+    device->loadSheet(VirtualSheet::Generate(VirtualSheet::Kind::Card));
+    // From 472 before the card to far past it: 118 lines of backing, the card's 638 lines
+    // (2551 at 300 dpi, rounded up), then 118 lines of backing, then the back's 3 lines.
+    SetWindows(14031, -472);
+    const uint8_t ids[2] = {0, 1};
+    ASSERT_EQ(scanner->ExecScan(2, ids), 0u);
+    std::vector<uint8_t> data;
+    std::vector<uint8_t> piece(1 << 20);
+    bool ended = false;
+    for (int i = 0; i < 100 && !ended; ++i) {
+        uint32_t valid = 0;
+        ASSERT_EQ(scanner->ReadImageData(piece.data(), uint32_t(piece.size()), &valid, &ended), 0u);
+        data.insert(data.end(), piece.begin(), piece.begin() + valid);
+    }
+    EXPECT_TRUE(ended);
+    const uint32_t row = 2 * kPixels300;
+    const uint32_t delay = 3, lines = 874 + delay;
+    ASSERT_EQ(data.size(), size_t(lines) * row);
+    // Mean of one side over the middle half of a row (raw samples: 2k front, 2k+1 back).
+    auto mean = [&](uint32_t line, int side) {
+        uint64_t sum = 0;
+        uint32_t n = 0;
+        for (uint32_t k = kPixels300 / 4; k < 3 * kPixels300 / 4; ++k, ++n)
+            sum += data[size_t(line) * row + 2 * k + uint32_t(side)];
+        return double(sum) / n;
+    };
+    const double backing = mean(0, 0);
+    const double card = mean(400, 0);
+    ASSERT_GT(card, backing + 40);
+    const double cut = (card + backing) / 2;
+    // The card's leading edge: the front at line 118, the back 3 lines later.
+    EXPECT_LT(mean(117, 0), cut);
+    EXPECT_GT(mean(118, 0), cut);
+    EXPECT_LT(mean(118 + delay - 1, 1), cut);
+    EXPECT_GT(mean(118 + delay, 1), cut);
+    // The trailing edge likewise, and the back sees the card for as many lines as the front.
+    const uint32_t last = 118 + 638 - 1;
+    EXPECT_GT(mean(last, 0), cut);
+    EXPECT_LT(mean(last + 1, 0), cut);
+    EXPECT_GT(mean(last + delay, 1), cut);
+    EXPECT_LT(mean(last + delay + 1, 1), cut);
+    EXPECT_LT(mean(lines - 1, 1), cut);
+    // Total fed = 877 lines; the document is still the card, the bottom margin takes the rest.
+    EXPECT_EQ(GetBE32(Read(kKindSheetInfo, 16).data() + 12), lines * 4);
+    EXPECT_EQ(GetBE32(Read(kKindDocumentLength, 16).data() + 12), 2551u);
+    auto margins = Read(kKindMargins, 16);
+    EXPECT_EQ(GetBE32(margins.data() + 4), 472u);
+    EXPECT_EQ(GetBE32(margins.data() + 12), lines * 4 - 472 - 2551);
 }
 
 TEST_F(DeviceTest, PanelKeysAreHeldUntilReadAndDocumentSensorShowsFeederAndCard) {
