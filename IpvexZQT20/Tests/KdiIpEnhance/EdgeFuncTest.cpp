@@ -276,3 +276,40 @@ TEST(EdgeFuncTest, SingleLinePageUsesOnlyItsSideNeighbours) {
 }
 
 }  // namespace
+
+namespace {
+
+// The way the pipeline's step drives a page: every band filtered in place, the rows owed
+// after the first band written by the finish into a fresh picture.
+TEST(EdgeFuncTest, InPlaceBandsAsThePipelineRunsThem) {
+    for (int32_t level : {4, EDGELEVEL_MS + 2}) {
+        SCOPED_TRACE(level);
+        Picture page(9, 11, 8, 1, KDI_LINE_ORDER);
+        fillRandom(page, 17);
+        Picture whole(9, 11, 8, 1, KDI_LINE_ORDER);
+        tagEDGEINFO rw = edgeRecord(level, EDGEKIND_GRAY);
+        EdgeGuard gw{rw};
+        ASSERT_EQ(EdgeFuncEx(&whole.info, &page.info, &rw), 0);
+
+        tagEDGEINFO r = edgeRecord(level, EDGEKIND_GRAY);
+        EdgeGuard g{r};
+        std::vector<unsigned char> out;
+        tagKDIIMAGEINFO b = band(page.info, 0, 4);
+        ASSERT_EQ(EdgeFuncStartEx(&b, &b, &r), 0);
+        const int32_t held = 4 - b.lHeight;
+        EXPECT_EQ(held, 1);
+        out.insert(out.end(), page.row(0), page.row(0) + b.lHeight * page.info.lSync);
+        b = band(page.info, 4, 4);
+        ASSERT_EQ(EdgeFuncContEx(&b, &b, &r), 0);
+        EXPECT_EQ(b.lHeight, 4);
+        out.insert(out.end(), page.row(4), page.row(4) + 4 * page.info.lSync);
+        Picture last(9, held + 3, 8, 1, KDI_LINE_ORDER);
+        tagKDIIMAGEINFO s = band(page.info, 8, 3);
+        ASSERT_EQ(EdgeFuncFinishEx(&last.info, &s, &r), 0);
+        out.insert(out.end(), last.bytes.begin(), last.bytes.end());
+        EXPECT_EQ(out, whole.bytes);
+        EXPECT_EQ(r.hEdge, 0u);
+    }
+}
+
+}  // namespace

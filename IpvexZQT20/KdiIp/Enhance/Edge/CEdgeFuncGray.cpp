@@ -102,7 +102,10 @@ void CEdgeFuncGray::RotateLines() {
     m_pFree = oldPrevious;
 }
 
-bool CEdgeFuncGray::Start(tagKDIIMAGEINFO* dst, tagKDIIMAGEINFO* src, tagEDGEINFO* record) {
+bool CEdgeFuncGray::Start(tagKDIIMAGEINFO* dst, tagKDIIMAGEINFO* srcRecord, tagEDGEINFO* record) {
+    // Callers filtering in place may pass one record as both images.
+    tagKDIIMAGEINFO source = *srcRecord;
+    tagKDIIMAGEINFO* src = &source;
     SetInfo(record);
     dst->lHeight = src->lHeight;
     int32_t n = src->lHeight;
@@ -146,9 +149,10 @@ void CEdgeFuncGray::Cont(tagKDIIMAGEINFO* dst, tagKDIIMAGEINFO* src, tagEDGEINFO
         Start(dst, src, record);
         return;
     }
-    for (int32_t i = 0; i < src->lHeight; ++i) LineCont(EdgeRow(*dst, i), EdgeRow(*src, i), src->lWidth);
-    dst->lHeight = src->lHeight;
-    record->lLines += src->lHeight;
+    const tagKDIIMAGEINFO source = *src;
+    for (int32_t i = 0; i < source.lHeight; ++i) LineCont(EdgeRow(*dst, i), EdgeRow(source, i), source.lWidth);
+    dst->lHeight = source.lHeight;
+    record->lLines += source.lHeight;
 }
 
 void CEdgeFuncGray::Finish(tagKDIIMAGEINFO* dst, tagKDIIMAGEINFO* src, tagEDGEINFO* record) {
@@ -157,7 +161,8 @@ void CEdgeFuncGray::Finish(tagKDIIMAGEINFO* dst, tagKDIIMAGEINFO* src, tagEDGEIN
         return;
     }
     tagKDIIMAGEINFO copy = *dst;
-    Cont(&copy, src, record);
+    tagKDIIMAGEINFO source = *src;
+    Cont(&copy, &source, record);
     // Rows the band wrote: the band's lines on a running page; fewer when this band is
     // also the page's first.
     LineFinish(EdgeRow(*dst, copy.lHeight), nullptr, dst->lWidth);
