@@ -172,15 +172,36 @@ TEST(IsBlankPageEx2, AreasFailuresAndOtherDepths) {
     IsBlankPageEx2(&page.info, &a);
     EXPECT_EQ(a.lCount, 0);
     EXPECT_EQ(a.lReference, 100);
-    // Paper area: the whole page shrunk by a tenth on each side.
+    // Paper area: a page without content extent is taken whole, then shrunk by a tenth.
+    Pic black(100, 50, 1, 1, 0xFF);
     auto p = blankRecord(50, 1, ISBLANKINFO_SIZE);
     p.bPaperArea = 1;
-    IsBlankPageEx2(&page.info, &p);
+    IsBlankPageEx2(&black.info, &p);
     EXPECT_EQ(p.lAreaX, 10);
     EXPECT_EQ(p.lAreaY, 5);
     EXPECT_EQ(p.lAreaWidth, 80);
     EXPECT_EQ(p.lAreaHeight, 40);
     EXPECT_EQ(p.lReference, 3200);
+    // A sheet (clear) on a dark backing: the sheet is found, then shrunk; with frame
+    // handling it is kept as found.
+    Pic sheet(100, 50, 1, 1, 0xFF);
+    for (int32_t y = 10; y < 40; ++y)
+        for (int32_t x = 10; x < 90; ++x) sheet.setBit(x, y, false);
+    auto s = blankRecord(50, 1, ISBLANKINFO_SIZE);
+    s.bPaperArea = 1;
+    IsBlankPageEx2(&sheet.info, &s);
+    EXPECT_EQ(s.lAreaX, 18);
+    EXPECT_EQ(s.lAreaY, 13);
+    EXPECT_EQ(s.lAreaWidth, 64);
+    EXPECT_EQ(s.lAreaHeight, 24);
+    EXPECT_EQ(s.lCount, 0);
+    auto f = blankRecord(50, 1, ISBLANKINFO_SIZE);
+    f.bPaperArea = 1;
+    f.byFrame = 1;
+    IsBlankPageEx2(&sheet.info, &f);
+    EXPECT_EQ(f.lAreaX, 10);
+    EXPECT_EQ(f.lAreaWidth, 80);
+    EXPECT_EQ(f.lAreaHeight, 30);
 
     auto n = blankRecord(50, 1);
     n.lCount = 3;

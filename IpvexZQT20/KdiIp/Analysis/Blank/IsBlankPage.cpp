@@ -7,6 +7,7 @@
 
 #include "Analysis/Blank/BlankCount.h"
 #include "Analysis/Blank/BlankRatio.h"
+#include "Detection/Frame/DetectWidth.h"
 #include "Histogram/CHist.h"
 #include "Image/IpLastError.h"
 
@@ -91,11 +92,21 @@ int32_t IsBlankPageEx2GrayScale(const tagKDIIMAGEINFO* image, tagISBLANKINFO& w)
     return IsBlankResult(w);
 }
 
-// The paper area. Until the width detection of the document-detection layer is available
-// the area is the whole page, as when that detection finds nothing; it is then shrunk by a
-// tenth on every side unless frame handling is asked for.
-void PaperArea(const tagKDIIMAGEINFO* image, tagISBLANKINFO& w) {
+// The paper area: the extent of the page's content (or the whole page when none is found),
+// shrunk by a tenth on every side unless frame handling is asked for.
+void PaperArea(tagKDIIMAGEINFO* image, tagISBLANKINFO& w) {
+    tagDETWAKUINFO detect{};
+    detect.dwSize = DETWAKUINFO_SIZE;
+    detect.dwHSpeck = static_cast<uint32_t>(w.lSpeckH);
+    detect.dwVSpeck = static_cast<uint32_t>(w.lSpeckV);
+    detect.lLevel = w.dwSize >= ISBLANKINFO_SIZE_LEVEL ? w.lPaperLevel : 0;
     int32_t x = 0, y = 0, width = image->lWidth, height = image->lHeight;
+    if (DetectWidth(image, &detect) && detect.width > 0 && detect.height > 0) {
+        x = detect.x;
+        y = detect.y;
+        width = detect.width;
+        height = detect.height;
+    }
     if (w.byFrame != 1) {
         const int32_t dx = width * 10 / 100;
         const int32_t dy = height * 10 / 100;

@@ -49,5 +49,6 @@ inline constexpr uint32_t ISBLANKINFO_SIZE_LONG = 84;
 // last-error word, which is set to 0 on entry: 8 for an image without pixels (nothing written
 // back) or no memory for the binarised page; 87 for a missing record. A page of another depth
 // gives 0 with the counts written back unchanged. Only the words the caller's size covers are
-// written.
+// written. With bPaperArea the area is the content extent found by DetectWidth (whose
+// failures may leave their cause in the last-error word), shrunk by a tenth on every side.
 IPVEX_EXTERN_C IPVEX_EXPORT int32_t IsBlankPageEx2(tagKDIIMAGEINFO* image, tagISBLANKINFO* info);
