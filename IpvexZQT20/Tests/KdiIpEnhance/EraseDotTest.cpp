@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
+#include "Enhance/BinFilter/BinFilter.h"
 #include "Enhance/EraseDot/CEraseDot.h"
 #include "Enhance/EraseDot/EraseDot.h"
 #include "EnhanceTestSupport.h"
@@ -183,6 +186,29 @@ TEST(EraseDotTest, KeepingLinesPushAndPop) {
     EXPECT_EQ(rest.bits(0), "00010000");
     EXPECT_EQ(rest.bits(1), "00001000");
     EXPECT_EQ(k.Kept(), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(EnhanceLastErrorTest, EveryFunctionClearsTheWordOnEntry) {
+    tagEDGEINFO e = edgeRecord(3);
+    tagBINFILTERINFO b{};
+    tagERASEDOTINFO d{};
+    d.dwSize = ERASEDOTINFO_SIZE;
+    const std::function<void()> calls[] = {
+        [&] { CreateEdgeFuncHandle(&e); },   [&] { ReleaseEdgeFuncHandle(&e); },
+        [&] { UseParameter(&e); },           [&] { EdgeFuncContEx(nullptr, nullptr, &e); },
+        [&] { ReleaseBinFilterHandle(&b); }, [&] { BinFilterCont(nullptr, nullptr, &b); },
+        [&] { CreateEraseDotHandle(&d); },   [&] { ReleaseEraseDotHandle(&d); },
+        [&] { EraseDot(nullptr, nullptr, &d); },
+    };
+    for (size_t i = 0; i < std::size(calls); ++i) {
+        IpSetLastError(IP_ERR_BAD_DATA);
+        calls[i]();
+        EXPECT_EQ(IpGetLastError(), 0) << "call " << i;
+    }
 }
 
 }  // namespace

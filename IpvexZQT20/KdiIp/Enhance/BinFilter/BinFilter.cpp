@@ -114,6 +114,7 @@ int OutOfMemory(tagBINFILTERINFO* record) {
 }  // namespace
 
 void ReleaseBinFilterHandle(tagBINFILTERINFO* record) {
+    IpSetLastError(IP_ERR_OK);
     if (record == nullptr) return;
     delete record->pFilter;
     delete record->pFilter1;

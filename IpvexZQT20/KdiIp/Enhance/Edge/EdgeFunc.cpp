@@ -75,6 +75,7 @@ int OutOfMemory() {
 }  // namespace
 
 CEdgeFunc* CreateEdgeFuncHandle(tagEDGEINFO* record) {
+    IpSetLastError(IP_ERR_OK);
     if (!HasHandle(record)) return nullptr;
     if (CEdgeFunc* existing = Kernel(record)) return existing;
     const tagEDGEINFO r = EdgeInfoCopy(*record);
@@ -91,6 +92,7 @@ CEdgeFunc* CreateEdgeFuncHandle(tagEDGEINFO* record) {
 }
 
 void ReleaseEdgeFuncHandle(tagEDGEINFO* record) {
+    IpSetLastError(IP_ERR_OK);
     if (!HasHandle(record)) return;
     if (CEdgeFunc* kernel = Kernel(record)) {
         delete kernel;
@@ -98,7 +100,10 @@ void ReleaseEdgeFuncHandle(tagEDGEINFO* record) {
     }
 }
 
-bool UseParameter(const tagEDGEINFO* record) { return record != nullptr && EdgeUsesParameters(*record); }
+bool UseParameter(const tagEDGEINFO* record) {
+    IpSetLastError(IP_ERR_OK);
+    return record != nullptr && EdgeUsesParameters(*record);
+}
 
 int EdgeFuncStartEx(tagKDIIMAGEINFO* dst, tagKDIIMAGEINFO* src, tagEDGEINFO* record) {
     IpSetLastError(IP_ERR_OK);

@@ -41,12 +41,14 @@ int Strip(CEraseDot& h, tagKDIIMAGEINFO* dst, tagKDIIMAGEINFO* src, bool last) {
 }  // namespace
 
 CEraseDot* CreateEraseDotHandle(tagERASEDOTINFO* record) {
+    IpSetLastError(IP_ERR_OK);
     if (!GoodRecord(record)) return nullptr;
     if (record->hHandle == nullptr) record->hHandle = new (std::nothrow) CEraseDot;
     return record->hHandle;
 }
 
 void ReleaseEraseDotHandle(tagERASEDOTINFO* record) {
+    IpSetLastError(IP_ERR_OK);
     if (!GoodRecord(record)) return;
     delete record->hHandle;
     record->hHandle = nullptr;
