@@ -284,3 +284,22 @@ TEST(DetectColorMode, RequestsAndRecordsItCannotServe) {
     EXPECT_EQ(DetectColorMode(&page.info, &m), COLOR_ERR_MEMORY);
     EXPECT_EQ(m.dwResult, 0u);
 }
+
+TEST(IsColorImage, LineStoreRemovesFringesAlongBlackText) {
+    // Coloured lines 10 to 15 (five colour lines: one run) and black text two lines below the
+    // last of them: with the line store, line 15 turns black and the run is gone.
+    Pic page(16, 40, 8, 3, 0, 0, 75);
+    page.fillRgb(240, 240, 240);
+    colourLines(page, 10, 15);
+    for (int32_t y = 17; y < 19; ++y)
+        for (int32_t x = 0; x < 16; ++x) page.rgb(x, y, 0, 0, 0);
+    auto plain = colourRecord(page, DETECT_COLOR_INFO_SIZE_LINESTORE);
+    ASSERT_EQ(runPage(page, plain), 0);
+    EXPECT_EQ(plain.lColorRunCount, 1);
+    auto stored = colourRecord(page, DETECT_COLOR_INFO_SIZE_LINESTORE);
+    stored.dwFlags = COLOR_FLAG_LINESTORE;
+    ASSERT_EQ(runPage(page, stored), 0);
+    EXPECT_EQ(stored.lColorRunCount, 0);
+    // The page itself is not changed by the detection.
+    EXPECT_EQ(page.row(15)[0], 230);
+}
