@@ -127,7 +127,8 @@ TEST_F(DataSourceTest, EnableWithoutDialogReturnsAfterTheTransferReadyCallback) 
     ASSERT_EQ(Enable(false), TWRC_SUCCESS);
     ASSERT_EQ(heard, std::vector<TW_INT16>{MSG_XFERREADY});
     EXPECT_EQ(stateInCallback, CDataSource::kStateXferReady);
-    EXPECT_EQ(pendingInCallback, 1);
+    // An open page count (CAP_XFERCOUNT -1) with a transfer ready: more pages, number open.
+    EXPECT_EQ(pendingInCallback, 0xFFFF);
     EXPECT_EQ(Source()->State(), CDataSource::kStateXferReady);
     EXPECT_TRUE(Source()->IsSaveAtClose());
 

@@ -67,8 +67,8 @@ const STripletHandler CDataSource::sTripletHandlers[] = {
     TRIPLET(DG_IMAGE, DAT_IMAGELAYOUT, MSG_SET, TW_IMAGELAYOUT, SetImageLayout),
     TRIPLET(DG_IMAGE, DAT_IMAGEINFO, MSG_GET, TW_IMAGEINFO, GetImageInfo),
     TRIPLET(DG_IMAGE, DAT_IMAGEMEMXFER, MSG_GET, TW_IMAGEMEMXFER, ImageMemXfer),
-    TRIPLET(DG_IMAGE, DAT_IMAGENATIVEXFER, MSG_GET, TW_UINT32, ImageNativeXfer),
-    TRIPLET(DG_IMAGE, DAT_IMAGEFILEXFER, MSG_GET, void, ImageFileXfer),
+    TRIPLET(DG_IMAGE, DAT_IMAGENATIVEXFER, MSG_GET, TW_HANDLE, ImageNativeXfer),
+    TRIPLET(DG_IMAGE, DAT_IMAGEFILEXFER, MSG_GET, TW_SETUPFILEXFER2, ImageFileXfer),
 };
 #undef TRIPLET
 
@@ -487,26 +487,3 @@ uint16_t CDataSource::GetDefaultImageLayout(TW_IDENTITY*, TW_IMAGELAYOUT*) {
 }
 uint16_t CDataSource::ResetImageLayout(TW_IDENTITY*, TW_IMAGELAYOUT*) { return SetConditionCode(TWCC_BADPROTOCOL, TWRC_FAILURE); }
 uint16_t CDataSource::SetImageLayout(TW_IDENTITY*, TW_IMAGELAYOUT*) { return SetConditionCode(TWCC_BADPROTOCOL, TWRC_FAILURE); }
-
-namespace {
-bool InTransferStates(int32_t state) {
-    return state == CDataSource::kStateXferReady || state == CDataSource::kStateTransferring;
-}
-}  // namespace
-
-uint16_t CDataSource::GetImageInfo(TW_IDENTITY*, TW_IMAGEINFO*) {
-    if (!InTransferStates(mState)) return SetConditionCode(TWCC_SEQERROR, TWRC_FAILURE);
-    return SetConditionCode(TWCC_BADPROTOCOL, TWRC_FAILURE);
-}
-uint16_t CDataSource::ImageMemXfer(TW_IDENTITY*, TW_IMAGEMEMXFER*) {
-    if (!InTransferStates(mState)) return SetConditionCode(TWCC_SEQERROR, TWRC_FAILURE);
-    return SetConditionCode(TWCC_BADPROTOCOL, TWRC_FAILURE);
-}
-uint16_t CDataSource::ImageNativeXfer(TW_IDENTITY*, TW_UINT32*) {
-    if (!InTransferStates(mState)) return SetConditionCode(TWCC_SEQERROR, TWRC_FAILURE);
-    return SetConditionCode(TWCC_BADPROTOCOL, TWRC_FAILURE);
-}
-uint16_t CDataSource::ImageFileXfer(TW_IDENTITY*, TW_MEMREF) {
-    if (!InTransferStates(mState)) return SetConditionCode(TWCC_SEQERROR, TWRC_FAILURE);
-    return SetConditionCode(TWCC_BADPROTOCOL, TWRC_FAILURE);
-}

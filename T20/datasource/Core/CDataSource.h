@@ -88,16 +88,19 @@ public:
     virtual uint16_t GetDefaultCapability(TW_IDENTITY* origin, TW_CAPABILITY* capability);
     virtual uint16_t ResetCapability(TW_IDENTITY* origin, TW_CAPABILITY* capability);
     virtual uint16_t SetCapability(TW_IDENTITY* origin, TW_CAPABILITY* capability);
-    // Image layout, image information and the three image transfers belong to the
-    // transfer code; without it they answer TWCC_BADPROTOCOL in the states they accept.
+    // Image layout is not offered (TWCC_BADPROTOCOL). Image information and the three
+    // transfers are in CDataSource+Transfers.cpp: memory strips, a device-independent bitmap
+    // in a handle for the native transfer, and TIFF, BMP or JPEG files.
     virtual uint16_t GetImageLayout(TW_IDENTITY* origin, TW_IMAGELAYOUT* layout);
     virtual uint16_t GetDefaultImageLayout(TW_IDENTITY* origin, TW_IMAGELAYOUT* layout);
     virtual uint16_t ResetImageLayout(TW_IDENTITY* origin, TW_IMAGELAYOUT* layout);
     virtual uint16_t SetImageLayout(TW_IDENTITY* origin, TW_IMAGELAYOUT* layout);
     virtual uint16_t GetImageInfo(TW_IDENTITY* origin, TW_IMAGEINFO* info);
     virtual uint16_t ImageMemXfer(TW_IDENTITY* origin, TW_IMAGEMEMXFER* xfer);
-    virtual uint16_t ImageNativeXfer(TW_IDENTITY* origin, TW_UINT32* handle);
-    virtual uint16_t ImageFileXfer(TW_IDENTITY* origin, TW_MEMREF unused);
+    virtual uint16_t ImageNativeXfer(TW_IDENTITY* origin, TW_HANDLE* picture);
+    // The request names the file: FileName a length-prefixed path (a relative one lies in the
+    // process's current folder); VRefNum and parID are not used.
+    virtual uint16_t ImageFileXfer(TW_IDENTITY* origin, TW_SETUPFILEXFER2* request);
 
     // Set-up steps of OPENDS and ENABLEDS.
     virtual bool SetupCapabilities();
@@ -119,6 +122,16 @@ public:
     virtual int32_t SetupScanner() = 0;
     virtual int32_t TerminateScanner() = 0;
     virtual void RecoverScan() {}
+    // The scan steps the transfers call: prepare the next page, read lines of it, end it.
+    // Without a scanner they fail with "bad protocol".
+    virtual uint16_t PrepareScan() { return SetConditionCode(TWCC_BADPROTOCOL, TWRC_FAILURE); }
+    virtual uint16_t ReadImage(uint8_t* data, uint32_t bytesPerLine, uint32_t* lines);
+    virtual uint16_t FinishScan() { return TWRC_SUCCESS; }
+    // Pulls the whole page (at most maxLines kept; 0 keeps all) through the memory transfer
+    // into pixels[ImageLength or maxLines rows × bytes per line].
+    uint16_t TransferWholeImage(TW_IDENTITY* origin, std::vector<uint8_t>* pixels, uint32_t maxLines);
+    const TW_IMAGEINFO& ImageInfo() const { return mImageInfo; }
+    uint32_t BytesPerLine() const { return mBytesPerLine; }
 
     // State, for the capability code, the window and tests.
     int32_t State() const { return mState; }

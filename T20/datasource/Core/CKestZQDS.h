@@ -15,6 +15,7 @@
 
 #include "Core/CDataSource.h"
 #include "Core/IZQDriver.h"
+#include "ScanParam.h"
 #include "Foundation/Timer.h"
 
 class CKestZQDS : public CDataSource {
@@ -37,6 +38,10 @@ public:
     uint16_t HandleApplicationWillTerminate(const QVariant* object);
     uint16_t HandleDestroyImageRequest(const QVariant* object);
 
+    uint16_t PendingEndXfers(TW_IDENTITY* origin, TW_PENDINGXFERS* pending) override;
+    uint16_t GetImageInfo(TW_IDENTITY* origin, TW_IMAGEINFO* info) override;
+    int32_t GetPendingDocumentCount() override;
+
     int32_t SetupScanner() override;
     int32_t TerminateScanner() override;
     void RecoverScan() override;
@@ -57,6 +62,16 @@ public:
     virtual bool WaitForUserAction(bool autoStart);
     // Documents in the feeder; *error (when given) receives the driver's answer.
     virtual bool IsDocumentReady(uint32_t* error);
+
+    // The scan of one page (CKestZQDS+Scan.cpp), with TWAIN return codes and the condition
+    // code left in the source; scanner errors reach the user through ShowAlert.
+    uint16_t PrepareScan() override;
+    uint16_t ReadImage(uint8_t* data, uint32_t bytesPerLine, uint32_t* lines) override;
+    uint16_t FinishScan() override;
+    virtual uint32_t ScanPage(tagScanParam* param);
+    virtual uint32_t IsBlankPage(uint8_t* blank, tagScanParam* param);
+    // The scan parameter record of the next scan, from the capabilities.
+    tagScanParam BuildScanParam();
 
     // Hand-off points of the scan flow (CKestZQDS+ScanFlow.cpp).
     virtual uint16_t Prescan();
@@ -86,6 +101,11 @@ protected:
     bool IsMakerHost() const;
     bool IsBackgroundOnlyHost() const;
     void InvalidateTransferReadyTimer();
+    // Batch operation: an ordinary scan fed automatically with an open page count, or the
+    // driver's batch feeding still running.
+    bool IsBatchOperation();
+    // A repeating idle timer on the host's thread for the length of one driver call.
+    std::shared_ptr<kd::Timer> StartIdleTimer(double interval);
     // A localized text of the data source bundle.
     static QString LocalizedText(const char* key);
 

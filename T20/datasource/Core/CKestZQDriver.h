@@ -15,8 +15,14 @@ public:
 
     uint32_t OpenSession() override { return mModel->OpenSession(); }
     uint32_t CloseSession() override { return mModel->CloseSession(); }
-    uint32_t StartScan(tagScanParam* param) override { return mModel->StartScan(param); }
-    uint32_t FinishScan() override { return mModel->FinishScan(); }
+    uint32_t StartScan(tagScanParam* param) override {
+        mBatchFeeding = param != nullptr && param->batchFeeding != 0;
+        return mModel->StartScan(param);
+    }
+    uint32_t FinishScan() override {
+        mBatchFeeding = false;
+        return mModel->FinishScan();
+    }
     uint32_t AbortScan() override { return mModel->AbortScan(); }
     uint32_t GetStatus(const char* key, void* value) override { return mModel->GetStatus(key, value); }
     uint32_t GetState() const override { return mModel->GetState(); }
@@ -28,7 +34,16 @@ public:
     uint32_t SetScanCounter(const uint32_t* counts) override { return mModel->SetScanCounter(counts); }
     uint32_t SetSerialNumber(const char* serial) override { return mModel->SetSerialNumber(serial); }
     uint32_t SetMaxScanLength(uint32_t length) override { return mModel->SetMaxScanLength(length); }
+    uint32_t ScanPage(tagScanParam* param) override { return mModel->ScanPage(param); }
+    uint32_t ReadLines(uint8_t* dst, uint32_t bytesPerLine, uint32_t* lines) override {
+        return mModel->ReadLines(dst, bytesPerLine, lines);
+    }
+    uint32_t ScanComplete() override { return mModel->ScanComplete(); }
+    uint32_t GetScannerError() const override { return mModel->GetScannerError(); }
+    void SetZapkeyAbort(uint32_t selector) override { mModel->SetZapkeyAbort(selector); }
+    bool IsBatchFeedingRunning() const override { return mBatchFeeding && !mModel->EndOfBatchSeen(); }
 
 private:
     std::unique_ptr<CKestZQ> mModel;
+    bool mBatchFeeding = false;
 };

@@ -38,6 +38,20 @@ public:
     // 16 bytes.
     virtual uint32_t SetSerialNumber(const char* serial) = 0;
     virtual uint32_t SetMaxScanLength(uint32_t length) = 0;
+
+    // The scan itself. A driver that cannot scan answers "illegal request".
+    virtual uint32_t ScanPage(tagScanParam* /*param*/) { return 0x80000; }
+    // *lines: in, the most lines wanted; out, the lines copied (0 at the end of the page).
+    virtual uint32_t ReadLines(uint8_t* /*dst*/, uint32_t /*bytesPerLine*/, uint32_t* lines) {
+        if (lines != nullptr) *lines = 0;
+        return 0x80000;
+    }
+    virtual uint32_t ScanComplete() { return 0; }
+    virtual uint32_t GetScannerError() const { return 0; }
+    // 0 off, else the panel-key bit (counted from 1) whose press aborts the batch.
+    virtual void SetZapkeyAbort(uint32_t /*selector*/) {}
+    // Batch feeding runs while the scan was started with it and its end was not seen.
+    virtual bool IsBatchFeedingRunning() const { return false; }
 };
 
 // Status keys.

@@ -1,0 +1,403 @@
+// The scan of each page: preparing and starting the scan, scanning a sheet, handing its
+// lines to the transfers, ending the page, and deciding at MSG_ENDXFER whether more pages
+// follow. Every driver call that may take long runs with a repeating idle timer on the
+// host's thread, so the host hears its idle ticks and may cancel.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "Capability/CapValueFunctions.h"
+#include "Core/CKestZQDS.h"
+#include "Foundation/NotificationCenter.h"
+#include "Foundation/Timer.h"
+#include "Host/CClientApp.h"
+#include "Host/DataSourceNotifications.h"
+#include "kd/ScannerErrors.h"
+#include "kd/TwainCustom.h"
+#include "kd/TwainUtil.h"
+
+namespace se = kd::scanerr;
+
+namespace {
+
+constexpr double kScanIdleInterval = 0.3;
+constexpr double kReadIdleInterval = 1.0;
+constexpr double kTransferReadyDelay = 0.2;
+
+uint32_t ToneIndex(CCapPool* pool, uint16_t capId) {
+    const float step = GetCapStepSize(pool, capId);
+    const float value = GetCapFloatValue(pool, capId);
+    if (step <= 0) return 128;
+    return uint32_t(std::floor((value + 1000.0f) / step + 1.5f));
+}
+
+}  // namespace
+
+std::shared_ptr<kd::Timer> CKestZQDS::StartIdleTimer(double interval) {
+    return kd::Timer::schedule(
+        interval, true,
+        [this](kd::Timer&) {
+            CDataSource::SEntryGuard guard;
+            Idle();
+        },
+        kd::RunLoopMode::Common);
+}
+
+bool CKestZQDS::IsBatchOperation() {
+    CCapPool* pool = Pool();
+    if (pool == nullptr) return false;
+    const bool fed = GetCapSIntValue(pool, CAP_AUTOFEED) != 0 || GetCapSIntValue(pool, CAP_AUTOSCAN) != 0;
+    if (mUIScanMode == 0 && fed && GetCapSIntValue(pool, CAP_XFERCOUNT) == -1) return true;
+    return mDriver && mDriver->IsBatchFeedingRunning();
+}
+
+tagScanParam CKestZQDS::BuildScanParam() {
+    tagScanParam p;
+    CCapPool* pool = Pool();
+    if (pool == nullptr || !mCaps) return p;
+    const bool background = IsBackgroundOnlyHost();
+    p.resolution = GetCapSIntValue(pool, CCAP_KDI_AUTORESOLUTION) != 0 ? 300u
+                                                                       : uint32_t(GetCapFloatValue(pool, ICAP_XRESOLUTION));
+    const tagKSize scan = mCaps->GetScanSize(true);
+    const tagKSize paper = mCaps->GetCurrentPaperSize();
+    const float physicalWidth = GetCapFloatValue(pool, ICAP_PHYSICALWIDTH);
+    const bool deskew = GetCapSIntValue(pool, CCAP_KDI_DESKEW) != 0 || GetCapSIntValue(pool, ICAP_AUTOMATICDESKEW) != 0;
+    const bool folded = GetCapSIntValue(pool, CCAP_KDI_FOLDLARGESIZE) != 0;
+    const bool detectSize = GetCapSIntValue(pool, CCAP_KDI_DETECTPAGESIZE) != 0;
+    const float margin =
+        (deskew || folded || detectSize) ? 0.0f : GetCapFloatValue(pool, CCAP_KDI_MARGINLENGTH) * 1200.0f / -25.4f;
+    float left = std::floor((physicalWidth - paper.width) * 0.5f) +
+                 std::floor(GetCapFloatValue(pool, CCAP_KDIM_SCANAREA_X) + margin);
+    left = std::max(left, 0.0f);
+    if (left + scan.width > physicalWidth) left = std::floor(physicalWidth - scan.width);
+    p.left = left;
+    p.top = std::floor(margin + GetCapFloatValue(pool, CCAP_KDIM_SCANAREA_Y));
+    p.width = scan.width;
+    p.length = scan.height;
+    p.pixelType = GetCapSIntValue(pool, CCAP_KDI_DETECTPAGETYPE) != 0 ? kPixelTypeDetect
+                                                                      : uint32_t(GetCapSIntValue(pool, ICAP_PIXELTYPE));
+    const bool fed = GetCapSIntValue(pool, CAP_AUTOFEED) != 0 || GetCapSIntValue(pool, CAP_AUTOSCAN) != 0;
+    const bool preview = mUIScanMode == 1 || mUIScanMode == 2 || mUIScanMode == 5;
+    p.batchFeeding = !preview && (GetCapSIntValue(pool, CCAP_KDI_BLANKSKIP) != 0 ||
+                                  (fed && GetCapSIntValue(pool, CAP_XFERCOUNT) == -1));
+    p.detectPageSize = detectSize;
+    p.sides = GetCapSIntValue(pool, CAP_DUPLEXENABLED) != 0 ? 2 : 0;
+    p.doubleFeedByLength = !folded && GetCapSIntValue(pool, CCAP_KDI_DETECTDBLFEED_LENGTH) != 0;
+    p.doubleFeedByUltrasound = !folded && GetCapSIntValue(pool, CCAP_KDI_DETECTDBLFEED_ULTRASONIC) != 0;
+    p.jamlessFeeding = !background && GetCapSIntValue(pool, CCAP_KDI_FEEDER_JAMLESS) != 0;
+    p.previewScan = mUIScanMode == 2;
+    if (mUIScanMode != 1 && mUIScanMode != 2)
+        p.blankSkip = uint32_t(GetCapSIntValue(pool, CCAP_KDI_BLANKSKIP)) |
+                      (uint32_t(GetCapSIntValue(pool, CCAP_KDI_BLANKSKIPSLICE3)) << 16);
+    p.foldedLargeSize = folded;
+    p.orientation = uint32_t(std::max(1, GetCapSIntValue(pool, CCAP_KDI_DATAORIENTATION)));
+    p.deskew = deskew || folded;
+    p.dropOutFront = uint32_t(GetCapSIntValue(pool, CCAP_KDI_DROPOUT));
+    p.colorEnhanceFront = uint32_t(GetCapSIntValue(pool, CCAP_KDI_COLORENHANCE));
+    p.dropOutBack = p.dropOutFront;
+    p.colorEnhanceBack = p.colorEnhanceFront;
+    if (GetCapSIntValue(pool, CCAP_KDIM_GAMMAMODE) == 0) {
+        p.brightnessFront = p.brightnessBack = ToneIndex(pool, ICAP_BRIGHTNESS);
+        p.contrastFront = p.contrastBack = ToneIndex(pool, ICAP_CONTRAST);
+    }
+    p.textEnhanceBrightness = uint32_t(GetCapSIntValue(pool, CCAP_KDI_TEXTENHANCE_BRIGHTNESS));
+    p.textEnhanceContrast = uint32_t(GetCapSIntValue(pool, CCAP_KDI_TEXTENHANCE_CONTRAST));
+    p.inverse = uint32_t(GetCapSIntValue(pool, CCAP_KDI_REVERSESCANTYPE));
+    p.binarization = GetCapSIntValue(pool, CCAP_KDI_TEXTENHANCE) != 0 ? 2 : 0;
+    p.edgeEmphasis = 1 + uint32_t(GetCapSIntValue(pool, CCAP_KDI_EDGEEMPHASIS)) * 65536u;
+    p.recognizeDirection = uint32_t(GetCapSIntValue(pool, CCAP_KDI_RECOGNIZE_DIRECTION));
+    p.autoResolution = uint32_t(GetCapSIntValue(pool, CCAP_KDI_AUTORESOLUTION));
+    p.rotateFeedingDirection = uint8_t(GetCapSIntValue(pool, CCAP_KDI_ROTATEFEEDINGDIRECTION));
+    return p;
+}
+
+uint32_t CKestZQDS::ScanPage(tagScanParam* param) {
+    if (!mDriver) return se::ScannerNotFound;
+    std::shared_ptr<kd::Timer> timer = StartIdleTimer(kScanIdleInterval);
+    if (!timer) return se::OutOfMemory;
+    const uint32_t err = mDriver->ScanPage(param);
+    timer->invalidate();
+    if (err != se::None && err != se::EndOfBatch) return err;
+    if (CCapPool* pool = Pool(); pool != nullptr && param != nullptr) {
+        const bool autoRes = GetCapSIntValue(pool, CCAP_KDI_AUTORESOLUTION) != 0;
+        if (GetCapSIntValue(pool, CCAP_KDI_DETECTPAGESIZE) != 0 ||
+            GetCapSIntValue(pool, CCAP_KDI_RECOGNIZE_DIRECTION) != 0 || autoRes) {
+            float r = GetCapFloatValue(pool, ICAP_XRESOLUTION);
+            if (autoRes && param->detectedResolution != 0) {
+                r = float(param->detectedResolution);
+                SetCapFloatValue(pool, ICAP_XRESOLUTION, r);
+                SetCapFloatValue(pool, ICAP_YRESOLUTION, r);
+            }
+            if (r > 0) {
+                mDetectedWidth = float(param->imageWidth) * 1200.0f / r;
+                mDetectedLength = float(param->imageHeight) * 1200.0f / r;
+            }
+        }
+        if (GetCapSIntValue(pool, CCAP_KDI_DETECTPAGETYPE) != 0) {
+            const uint32_t t = param->detectedPixelType;
+            SetCapSIntValue(pool, ICAP_PIXELTYPE, t == 0 ? TWPT_BW : t == 1 ? TWPT_GRAY : TWPT_RGB);
+        }
+    }
+    return err;
+}
+
+uint32_t CKestZQDS::IsBlankPage(uint8_t* blank, tagScanParam* param) {
+    tagScanParam local;
+    const uint32_t err = ScanPage(&local);
+    if ((err == se::None || err == se::EndOfBatch) && blank != nullptr) *blank = local.blankPage;
+    if (param != nullptr) *param = local;
+    if (err != se::EndOfBatch && (err != se::None || local.blankPage != 0) && mDriver) mDriver->ScanComplete();
+    return err;
+}
+
+uint16_t CKestZQDS::PrepareScan() {
+    mStopFlag = false;
+    CCapPool* pool = Pool();
+    if (pool == nullptr || !mDriver) return SetConditionCode(TWCC_BUMMER, TWRC_FAILURE);
+    const bool background = IsBackgroundOnlyHost();
+    const int32_t manualFeed = background ? 0 : GetCapSIntValue(pool, CCAP_KDI_MANUALFEED);
+    const bool jamless = GetCapSIntValue(pool, CCAP_KDI_FEEDER_JAMLESS) != 0 && !background;
+    uint32_t error = se::None;
+    uint16_t result = TWRC_SUCCESS;
+
+    if (mPendingSheetImages <= 0) {
+        tagScanParam param = BuildScanParam();
+        mDriver->SetZapkeyAbort(0);
+        const bool leavePanel = (mUIScanMode == 1 || mUIScanMode == 2 || mUIScanMode == 5) && (mDialogShown || mUIScanMode == 1);
+        if (!leavePanel && mUI) {
+            if (manualFeed != 0) {
+                mDriver->SetZapkeyAbort(2);
+            } else {
+                mUI->hideScanPanel();
+            }
+        }
+        if (mUIScanMode != 1) SignalDeviceEvent(KD_DEVICEEVENT_SCANNERREADY);
+        if (mUI) mUI->setShield(true);
+
+        const uint32_t remembered = mDriver->GetScannerError();
+        uint32_t readyError = se::None;
+        const bool ready = IsDocumentReady(&readyError);
+        mDriver->SetScannerError(remembered);
+        if (ready) {
+            error = mDriver->StartScan(&param);
+            if (error == se::None) {
+                if (mUIScanMode != 1) SignalDeviceEvent(KD_DEVICEEVENT_SCANSTART);
+                error = ScanPage(&param);
+                if (error == se::None || error == se::EndOfBatch) {
+                    const int32_t count = GetCapSIntValue(pool, CAP_XFERCOUNT);
+                    const int32_t left = count > 0 ? count - mTransferCount : count;
+                    mPendingSheetImages = (param.sides == 2 && (left > 1 || left == -1)) ? 2 : 1;
+                    if (error == se::EndOfBatch) error = se::None;
+                }
+            }
+        } else {
+            error = readyError != se::None ? readyError : uint32_t(se::NoDocumentFed);
+        }
+    }
+    if (error == se::None) return SetConditionCode(TWCC_SUCCESS, TWRC_SUCCESS);
+
+    if (jamless && (error == se::PaperJam || error == se::CoverOpen || error == se::NoPaper ||
+                    error == se::DoubleFeed || error == se::EndOfBatch)) {
+        const uint32_t answer = ShowContinueModeAlert(error);
+        if (answer == 3) {
+            mStopFlag = true;
+            mDriver->SetScannerError(error == se::EndOfBatch ? uint32_t(se::DoubleFeed) : error);
+            return SetConditionCode(TWCC_SUCCESS, TWRC_CANCEL);
+        }
+        return SetConditionCode(TWCC_SUCCESS, uint16_t(answer));
+    }
+    if ((error == se::NoPaper || error == se::NoDocumentFed) && manualFeed != 0) {
+        if (WaitForUserAction(manualFeed == 3)) {
+            mStopFlag = true;
+            return SetConditionCode(TWCC_SUCCESS, TWRC_CANCEL);
+        }
+        return SetConditionCode(TWCC_SUCCESS, TWRC_CHECKSTATUS);
+    }
+    result = uint16_t(ShowAlert(error));
+    if (result != 0) mStopFlag = true;
+    // A scan that did not start is never reported as prepared.
+    if (result == TWRC_SUCCESS || result == TWRC_CHECKSTATUS) result = TWRC_CANCEL;
+    mDriver->SetScannerError(error);
+    return SetConditionCode(TWCC_SUCCESS, result);
+}
+
+uint16_t CKestZQDS::ReadImage(uint8_t* data, uint32_t bytesPerLine, uint32_t* lines) {
+    if (!mDriver || lines == nullptr) return SetConditionCode(TWCC_BUMMER, TWRC_FAILURE);
+    const uint32_t wanted = *lines;
+    Idle();
+    std::shared_ptr<kd::Timer> timer = StartIdleTimer(kReadIdleInterval);
+    if (!timer) return SetConditionCode(TWCC_LOWMEMORY, TWRC_FAILURE);
+    uint32_t got = wanted;
+    const uint32_t err = mDriver->ReadLines(data, bytesPerLine, &got);
+    timer->invalidate();
+    if (err != se::None) {
+        *lines = 0;
+        const uint32_t answer = ShowAlert(err);
+        mStopFlag = true;
+        return SetConditionCode(TWCC_SUCCESS, uint16_t(answer != 0 ? answer : TWRC_CANCEL));
+    }
+    if (got == 0 && wanted > 0) {
+        // The sheet ended before the lines its image information promised (the back side
+        // trails the front by the sensor offset): the rest of the page is white.
+        const uint8_t white = mImageInfo.BitsPerPixel == 1 ? 0x00 : 0xFF;
+        std::memset(data, white, size_t(wanted) * bytesPerLine);
+        got = wanted;
+    }
+    *lines = got;
+    return SetConditionCode(TWCC_SUCCESS, TWRC_SUCCESS);
+}
+
+uint16_t CKestZQDS::FinishScan() {
+    if (!mDriver) return SetConditionCode(TWCC_BUMMER, TWRC_FAILURE);
+    CCapPool* pool = Pool();
+    const bool jamless = pool != nullptr && GetCapSIntValue(pool, CCAP_KDI_FEEDER_JAMLESS) != 0 && !IsBackgroundOnlyHost();
+    uint32_t error = se::None;
+    if (!jamless) {
+        error = mDriver->GetScannerError();
+        if (error == se::NoPaper || error == se::EndOfBatch || error == se::OperatorAbort ||
+            error == se::StopWithoutMessage)
+            error = se::None;
+    }
+    if (error == se::None) {
+        error = mDriver->ScanComplete();
+        if (error == se::None) return SetConditionCode(TWCC_SUCCESS, TWRC_SUCCESS);
+    }
+    const uint32_t answer = ShowAlert(error);
+    mStopFlag = true;
+    return SetConditionCode(TWCC_SUCCESS, uint16_t(answer != 0 ? answer : TWRC_CANCEL));
+}
+
+uint16_t CKestZQDS::GetImageInfo(TW_IDENTITY* origin, TW_IMAGEINFO* info) {
+    if (mState != kStateXferReady && mState != kStateTransferring) return SetConditionCode(TWCC_SEQERROR, TWRC_FAILURE);
+    if (info == nullptr) return SetConditionCode(TWCC_BADVALUE, TWRC_FAILURE);
+    if (!mImageInfoReady && mPendingSheetImages <= 0) {
+        // The page is scanned now so that its information is its own.
+        uint16_t rc = TWRC_SUCCESS;
+        for (;;) {
+            rc = PrepareScan();
+            if (rc != TWRC_CHECKSTATUS || GetConditionCode() != TWCC_SUCCESS) break;
+        }
+        if (rc != TWRC_SUCCESS) {
+            RecoverScan();
+            return rc;
+        }
+    }
+    if (mImageInfoReady && mLinesTransferred > 0) {
+        *info = mImageInfo;
+        return TWRC_SUCCESS;
+    }
+    return CDataSource::GetImageInfo(origin, info);
+}
+
+int32_t CKestZQDS::GetPendingDocumentCount() {
+    CCapPool* pool = Pool();
+    const int32_t count = pool != nullptr ? GetCapSIntValue(pool, CAP_XFERCOUNT) : 0;
+    const int32_t left = count > 0 ? count - mTransferCount : count;
+    if (left >= 0) return left;
+    if (mXferReady || mPendingSheetImages > 0) return -1;
+    if (!mDriver) return 0;
+    if (!mDriver->IsBatchFeedingRunning()) return IsDocumentReady(nullptr) ? -1 : 0;
+    uint32_t held = 0;
+    const uint32_t err = mDriver->GetStatus("BatchTransferCount", &held);
+    if (err == se::None) return held != 0 ? -1 : 0;
+    if (err == se::NoPaper) mDriver->SetScannerError(se::EndOfBatch);
+    return mXferReady ? 1 : 0;
+}
+
+uint16_t CKestZQDS::PendingEndXfers(TW_IDENTITY*, TW_PENDINGXFERS* pending) {
+    if (mState != kStateXferReady && mState != kStateTransferring) return SetConditionCode(TWCC_SEQERROR, TWRC_FAILURE);
+    if (pending == nullptr) return SetConditionCode(TWCC_BADVALUE, TWRC_FAILURE);
+    int32_t count = 0;
+    mImageInfoReady = false;
+    mLinesTransferred = 0;
+    uint32_t error = se::None;
+    CCapPool* pool = Pool();
+
+    if (!mStopFlag && mDriver && pool != nullptr) {
+        if (mPendingSheetImages > 0) --mPendingSheetImages;
+        if (mContinueCount > 0) --mContinueCount;
+        const bool duplex = GetCapSIntValue(pool, CAP_DUPLEXENABLED) != 0;
+        const int32_t xferCount = GetCapSIntValue(pool, CAP_XFERCOUNT);
+        const int32_t left = xferCount > 0 ? xferCount - mTransferCount : xferCount;
+        if (left == 0) {
+            count = 0;
+        } else if (mPendingSheetImages > 0) {
+            // The back of a duplex sheet: the driver already holds it.
+            tagScanParam local;
+            error = ScanPage(&local);
+            if (error == se::EndOfBatch) error = se::None;
+            count = error == se::None ? -1 : 0;
+        } else if (IsBatchOperation() || duplex) {
+            tagScanParam local;
+            error = ScanPage(&local);
+            if (error == se::None) {
+                mPendingSheetImages = duplex && (left > 1 || left == -1) ? 2 : 1;
+                count = -1;
+            } else if (error == se::EndOfBatch && mDriver->IsBatchFeedingRunning()) {
+                // A double feed kept at the end of the batch: the sheet read so far is the
+                // last, and the batch stops with the double feed's own code.
+                error = se::DoubleFeed;
+            }
+        } else if (left != 0) {
+            count = GetPendingDocumentCount();
+        }
+        if (error == se::NoPaper || error == se::StopWithoutMessage || error == se::EndOfBatch) error = se::None;
+        if (error != se::None) {
+            if (ShowAlert(error) == 3) mStopFlag = true;
+            mDriver->SetScannerError(error);
+            count = 0;
+            mPendingSheetImages = 0;
+        }
+        if (count != 0 && left > 0) count = left;
+    }
+    if (mStopFlag) count = 0;
+
+    if (mPendingSheetImages <= 0 && mDriver) {
+        uint32_t abortState = 0;
+        if (mDriver->GetStatus("AbortState", &abortState) == se::None && abortState == 1) {
+            mStopFlag = true;
+            count = 0;
+            error = se::OperatorAbort;
+        }
+        if (count == 0) {
+            mDriver->FinishScan();
+            mPendingSheetImages = 0;
+        }
+    }
+
+    pending->Count = uint16_t(int16_t(count));
+    if (count != 0) {
+        const CClientApp* host = CClientApp::Current();
+        if (host == nullptr || !host->RequireNextTransferRequest()) {
+            mState = kStateXferReady;
+            mXferReady = true;
+            return SetConditionCode(TWCC_SUCCESS, TWRC_SUCCESS);
+        }
+        // These hosts wait for a fresh MSG_XFERREADY before the next page.
+        InvalidateTransferReadyTimer();
+        mState = kStateXferReady;
+        mXferReady = true;
+        mTransferReadyTimer = kd::Timer::schedule(
+            kTransferReadyDelay, false,
+            [](kd::Timer&) { kd::NotificationCenter::defaultCenter().post(kdds::kXferReadyNotification); },
+            kd::RunLoopMode::Common);
+        return SetConditionCode(TWCC_SUCCESS, TWRC_SUCCESS);
+    }
+
+    if (mUI) {
+        mUI->setShield(false);
+        mUI->hideMainWindow();
+        mUI->hideProgressWindow();
+        mUI->hideScanPanel();
+        mUI->closeRequest(false);
+    }
+    mState = kStateEnabled;
+    mXferReady = false;
+    mCurrentDeviceEvent = KD_DEVICEEVENT_IDLE;
+    if (pool != nullptr && GetCapSIntValue(pool, CCAP_KDI_AUTORESOLUTION) != 0) {
+        SetCapFloatValue(pool, ICAP_XRESOLUTION, 300.0f);
+        SetCapFloatValue(pool, ICAP_YRESOLUTION, 300.0f);
+    }
+    if (error == se::OperatorAbort && mStopFlag && IsMakerHost()) return SetConditionCode(TWCC_SUCCESS, TWRC_CANCEL);
+    return SetConditionCode(TWCC_SUCCESS, TWRC_SUCCESS);
+}
