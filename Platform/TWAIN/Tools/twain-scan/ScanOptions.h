@@ -1,0 +1,38 @@
+// Command-line options of twain-scan.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace twainscan {
+
+enum class Transfer { File, Memory };
+enum class FileFormat { Tiff, Jpeg, Bmp };
+
+struct ScanOptions {
+    bool help = false;
+    bool list = false;
+    std::string source;          // product name; empty: the first source
+    std::string sourceFolder;    // empty: the manager's own folder
+    std::optional<int> resolution;
+    std::optional<uint16_t> pixelType;
+    bool duplex = false;
+    int count = -1;              // CAP_XFERCOUNT; -1: every page
+    std::string output = ".";
+    FileFormat format = FileFormat::Tiff;
+    Transfer transfer = Transfer::File;
+    double timeoutSeconds = 300;
+    bool verbose = false;
+};
+
+// Parses argv[1..]; false with a message in *error for anything it does not understand.
+bool ParseOptions(const std::vector<std::string>& args, ScanOptions& out, std::string* error);
+
+const char* UsageText();
+
+// "tif", "jpg", "bmp".
+const char* FileExtension(FileFormat format);
+
+}  // namespace twainscan
