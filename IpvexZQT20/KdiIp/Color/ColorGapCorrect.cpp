@@ -21,7 +21,11 @@ void ReleaseColorGapHandle(COLORGAPINFO* info) {
 
 namespace {
 
-bool usable(const tagKDIIMAGEINFO* img) { return img->lpImage && img->lWidth > 0 && img->lHeight >= 0 && img->lSync >= img->lWidth * 3; }
+// An empty image (no lines; the pipeline's empty last band) may come without pixels.
+bool usable(const tagKDIIMAGEINFO* img) {
+    if (img->lWidth <= 0 || img->lHeight < 0) return false;
+    return img->lHeight == 0 || (img->lpImage && img->lSync >= img->lWidth * 3);
+}
 
 int32_t correct(tagKDIIMAGEINFO* dst, tagKDIIMAGEINFO* src, COLORGAPINFO* info) {
     const bool last = info->bLast != 0;

@@ -319,3 +319,28 @@ TEST(ColorGapCorrect, TablesFollowTheRecord) {
                                         ColorGapTables::ByteColorMap() + COLORGAP_CLASS_MAP_SIZE);
     EXPECT_EQ(tableOf(noDpi, 0).first, fallback);
 }
+
+TEST(ColorGapCorrect, EmptyLastBandFlushesTheHeldLines) {
+    Pic src(6, 20, 3);
+    bandScene(src);
+    Pic dst(6, 20, 3, 0);
+    auto info = gapRecord(false);
+    auto in = rows(src, 0, 20);
+    auto out = rows(dst, 0, 20);
+    ASSERT_EQ(ColorGapCorrect(&out, &in, &info), 0);
+    EXPECT_EQ(out.lHeight, 20 - COLORGAP_DELAY_LINES);
+    tagKDIIMAGEINFO empty = src.info;
+    empty.lpImage = nullptr;
+    empty.lHeight = 0;
+    empty.lSync = 0;
+    auto rest = rows(dst, out.lHeight, COLORGAP_DELAY_LINES);
+    info.bLast = 1;
+    ASSERT_EQ(ColorGapCorrect(&rest, &empty, &info), 0);
+    EXPECT_EQ(rest.lHeight, COLORGAP_DELAY_LINES);
+    EXPECT_EQ(info.hHandle, nullptr);
+    Pic whole(6, 20, 3);
+    bandScene(whole);
+    auto page = gapRecord(true);
+    ASSERT_EQ(ColorGapCorrect(&whole.info, &whole.info, &page), 0);
+    EXPECT_EQ(dst.px, whole.px);
+}
