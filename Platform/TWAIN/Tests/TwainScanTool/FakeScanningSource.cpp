@@ -58,6 +58,7 @@ struct State {
   // Transfer.
   int page = 0;        // pages transferred so far
   int rowsDone = 0;    // rows of the current page sent by memory
+  bool described = false;  // the host asked for the page's image information
   std::string setupPath;
   TW_UINT16 setupFormat = 0;
 } g;
@@ -303,6 +304,7 @@ TW_UINT16 handle(TW_UINT32 dg, TW_UINT16 dat, TW_UINT16 msg, TW_MEMREF data) {
   if (dg == DG_IMAGE && dat == DAT_IMAGEINFO && msg == MSG_GET) {
     if (injected("IMAGEINFO")) return failWith(g.failCode);
     *static_cast<TW_IMAGEINFO*>(data) = imageInfo();
+    g.described = true;
     return TWRC_SUCCESS;
   }
   if (dg == DG_CONTROL && dat == DAT_SETUPMEMXFER && msg == MSG_GET) {
@@ -319,6 +321,8 @@ TW_UINT16 handle(TW_UINT32 dg, TW_UINT16 dat, TW_UINT16 msg, TW_MEMREF data) {
     g.setupFormat = s->Format;
     return TWRC_SUCCESS;
   }
+  // Like the scanner's source: no transfer of a page the host has not had described.
+  if (dg == DG_IMAGE && (dat == DAT_IMAGEMEMXFER || dat == DAT_IMAGEFILEXFER) && !g.described) return TWRC_CANCEL;
   if (dg == DG_IMAGE && dat == DAT_IMAGEMEMXFER && msg == MSG_GET)
     return memoryTransfer(static_cast<TW_IMAGEMEMXFER*>(data));
   if (dg == DG_IMAGE && dat == DAT_IMAGEFILEXFER && msg == MSG_GET)
@@ -327,6 +331,7 @@ TW_UINT16 handle(TW_UINT32 dg, TW_UINT16 dat, TW_UINT16 msg, TW_MEMREF data) {
     if (injected("ENDXFER")) return failWith(g.failCode);
     ++g.page;
     g.rowsDone = 0;
+    g.described = false;
     const int left = pagesTotal() - g.page;
     logLine("ENDXFER " + std::to_string(left));
     auto* p = static_cast<TW_PENDINGXFERS*>(data);

@@ -279,6 +279,7 @@ TEST_F(TwainScanToolTest, EveryTwainFailureIsReportedWithItsConditionCode) {
         {"ENABLEDS:1", {}, "enabling the data source: failure (return code 1), condition code 1 (failure in the source)", false},
         {"IMAGEFILEXFER:9", {}, "file transfer of page 1: failure (return code 1), condition code 9 (operation not supported)", true},
         {"IMAGEINFO:11", {"--transfer", "memory"}, "image information of page 1: failure (return code 1), condition code 11 (out of sequence)", true},
+        {"IMAGEINFO:11", {}, "image information of page 1: failure (return code 1), condition code 11 (out of sequence)", true},
         {"IMAGEMEMXFER:2", {"--transfer", "memory"}, "memory transfer of page 1: failure (return code 1), condition code 2 (not enough memory)", true},
         {"ENDXFER:5", {}, "ending the page's transfer: failure (return code 1), condition code 5 (operation error)", true},
     };

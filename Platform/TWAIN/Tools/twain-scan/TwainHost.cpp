@@ -407,6 +407,10 @@ bool TwainHost::transferFile(int page) {
     const std::string path = pagePath(page, FileExtension(m_options.format));
     if (path.size() > 254) return failPlain("the page's path is longer than a TWAIN file name can be: " + path);
     const TW_UINT16 format = FileFormatCode(m_options.format);
+    // A source describes the page before any transfer of it.
+    TW_IMAGEINFO info{};
+    TW_UINT16 rc = toSource(DG_IMAGE, DAT_IMAGEINFO, MSG_GET, &info);
+    if (rc != TWRC_SUCCESS) return fail("image information of page " + std::to_string(page), rc, true);
     // An old page of the same name must not pass for this one.
     if (::unlink(path.c_str()) != 0 && errno != ENOENT)
         return failPlain("cannot replace " + path + ": " + std::strerror(errno));
@@ -417,7 +421,7 @@ bool TwainHost::transferFile(int page) {
     kd::twain::setPString(setup.FileName, path);
     setup.Format = format;
     setup.VRefNum = 0;
-    TW_UINT16 rc = toSource(DG_CONTROL, DAT_SETUPFILEXFER, MSG_SET, &setup);
+    rc = toSource(DG_CONTROL, DAT_SETUPFILEXFER, MSG_SET, &setup);
     if (rc != TWRC_SUCCESS) {
         const TW_UINT16 cc = rc == TWRC_FAILURE ? condition(true) : TWCC_SUCCESS;
         if (cc != TWCC_BADPROTOCOL) {
@@ -447,7 +451,8 @@ bool TwainHost::transferFile(int page) {
         return failPlain("the data source reported page " + std::to_string(page) + " done but " + path +
                          " is missing or empty");
     m_written.push_back(path);
-    std::printf("twain-scan: page %d: %s (%lld bytes)\n", page, path.c_str(), static_cast<long long>(st.st_size));
+    std::printf("twain-scan: page %d: %s (%dx%d, %lld bytes)\n", page, path.c_str(), int(info.ImageWidth),
+                int(info.ImageLength), static_cast<long long>(st.st_size));
     return true;
 }
 
