@@ -220,7 +220,8 @@ int32_t CColorSaturation::PaintBackGround(tagKDIIMAGEINFO* image, const tagCOLOR
     std::unique_ptr<uint8_t[]> map = GetBackGround(image);
     if (!map) return 14;
     if (!EraseIsolatedPoint(map.get(), bpr, h)) return 13;
-    const int32_t t = image->lSpp == 3 ? m_edgeLevel * 3 : m_edgeLevel;
+    const int64_t t64 = image->lSpp == 3 ? static_cast<int64_t>(m_edgeLevel) * 3 : m_edgeLevel;
+    const int32_t t = static_cast<int32_t>(std::clamp<int64_t>(t64, INT32_MIN, INT32_MAX));
     if (GetEdgeImage(map.get(), image, t) != 0) return 14;
 
     uint32_t colour;

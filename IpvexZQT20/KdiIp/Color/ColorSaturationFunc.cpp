@@ -94,10 +94,11 @@ int32_t EraseIsolatedPoint(uint8_t* map, int32_t bytesPerRow, int32_t rows) {
 
 int32_t GetOnPoint(int32_t y, const tagSATPOINT* p1, const tagSATPOINT* p2) {
     if (p1->y == p2->y) return std::min(p1->x, p2->x);
-    const int64_t v = static_cast<int64_t>(p1->x) +
-                      (static_cast<int64_t>(p2->x) - p1->x) * (static_cast<int64_t>(y) - p1->y) /
-                          (static_cast<int64_t>(p2->y) - p1->y);
-    return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
+    // Corner coordinates come from the caller unchecked; the product needs more than 64 bits.
+    const __int128 v = static_cast<__int128>(p1->x) +
+                       static_cast<__int128>(static_cast<int64_t>(p2->x) - p1->x) * (static_cast<int64_t>(y) - p1->y) /
+                           (static_cast<int64_t>(p2->y) - p1->y);
+    return static_cast<int32_t>(v < INT32_MIN ? INT32_MIN : (v > INT32_MAX ? INT32_MAX : v));
 }
 
 int32_t GetShapeFrom2Poiunt(const tagSATPOINT* p1, const tagSATPOINT* p2, std::vector<int32_t>& list,
@@ -114,8 +115,10 @@ int32_t GetShapeFrom2Poiunt(const tagSATPOINT* p1, const tagSATPOINT* p2, std::v
     const int64_t dx = static_cast<int64_t>(p2->x) - a.x;
     const int64_t adx = dx < 0 ? -dx : dx;
     const int64_t sign = dx < 0 ? -1 : 1;
-    for (int64_t n = 0; n < dy && list.size() < maxEntries; ++n)
-        list.push_back(static_cast<int32_t>(a.x + sign * (n * adx / dy)));
+    for (int64_t n = 0; n < dy && list.size() < maxEntries; ++n) {
+        const __int128 v = a.x + sign * (static_cast<__int128>(n) * adx / dy);
+        list.push_back(static_cast<int32_t>(v < INT32_MIN ? INT32_MIN : (v > INT32_MAX ? INT32_MAX : v)));
+    }
     return 1;
 }
 

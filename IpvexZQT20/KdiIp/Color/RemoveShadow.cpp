@@ -16,7 +16,8 @@ constexpr int32_t kNarrowPage = 64;
 
 inline bool known(int32_t v) { return v >= 0; }
 
-int32_t resolution(int32_t r) { return r == 0 ? 300 : r; }
+// 0 means unknown; a negative resolution is as unknown, since every distance would turn round.
+int32_t resolution(int32_t r) { return r <= 0 ? 300 : r; }
 
 // Copies the fields of a caller's record that lie wholly inside its size word.
 tagREMOVE_SHADOW_INFO copyRecord(const tagREMOVE_SHADOW_INFO* in) {
@@ -53,7 +54,7 @@ int32_t InitRemoveShadowInfo(REMOVE_SHADOW_PROCESS_INFO& pi, tagKDIIMAGEINFO* im
     pi.E = pi.mm(rec.lCore > 0 ? rec.lCore : kDefaultCore);
     pi.F = pi.mm(rec.lSlack > 0 ? rec.lSlack : kDefaultSlack);
     pi.G = pi.yres / 300 + 1;
-    pi.T = rec.lLevel > 0 ? rec.lLevel : kDefaultLevel;
+    pi.T = std::min(rec.lLevel > 0 ? rec.lLevel : kDefaultLevel, REMOVE_SHADOW_PROCESS_INFO::kMaxLength);
     pi.S = pi.mm(rec.dwSize >= REMOVE_SHADOW_INFO_SIZE && rec.lSearch != 0 ? rec.lSearch : kDefaultSearch);
     pi.edgeLine = pi.top ? rec.lEdgeLine : image->lHeight - 1 - rec.lEdgeLine;
     const size_t w = static_cast<size_t>(std::max(image->lWidth, 0));
@@ -133,7 +134,8 @@ int32_t MedeianFilterCore(std::vector<int32_t>& line, int32_t w) {
 }
 
 int32_t MedianFilter(REMOVE_SHADOW_PROCESS_INFO& pi) {
-    const int32_t w = 2 * static_cast<int32_t>(static_cast<int64_t>(pi.xres) * 500 / 25400) + 1;
+    const int32_t w = 2 * static_cast<int32_t>(std::min<int64_t>(static_cast<int64_t>(pi.xres) * 500 / 25400,
+                                                                  REMOVE_SHADOW_PROCESS_INFO::kMaxLength)) + 1;
     MedeianFilterCore(pi.start, w);
     MedeianFilterCore(pi.inner, w);
     MedeianFilterCore(pi.end, w);
@@ -317,7 +319,8 @@ int32_t ExtendDocumentLine(REMOVE_SHADOW_PROCESS_INFO& pi) {
     };
     const int32_t hold = pi.F + pi.G;
     const int32_t nearEdge = std::max(pi.mm(1000), pi.E + pi.F + pi.G);
-    const int32_t reach = static_cast<int32_t>(static_cast<int64_t>(pi.xres) * 5000 / 25400);
+    const int32_t reach = static_cast<int32_t>(
+        std::min<int64_t>(static_cast<int64_t>(pi.xres) * 5000 / 25400, REMOVE_SHADOW_PROCESS_INFO::kMaxLength));
 
     for (int32_t step : {1, -1}) {
         const int32_t from = step > 0 ? 0 : W - 1;

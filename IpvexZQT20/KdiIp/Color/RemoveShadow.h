@@ -71,7 +71,13 @@ struct REMOVE_SHADOW_PROCESS_INFO {
     }
     uint8_t* pixel(int32_t x, int32_t r) const { return row(r) + static_cast<ptrdiff_t>(x) * samples; }
     int32_t B() const;  // comparison distance, 0.4 mm (at least 1)
-    int32_t mm(int32_t micrometres) const { return static_cast<int32_t>(static_cast<int64_t>(yres) * micrometres / 25400); }
+    // Lengths are held far below the 32-bit range, so sums of a few of them cannot overflow;
+    // no page comes near the bound.
+    static constexpr int32_t kMaxLength = 1 << 24;
+    int32_t mm(int32_t micrometres) const {
+        const int64_t v = static_cast<int64_t>(yres) * micrometres / 25400;
+        return static_cast<int32_t>(v > kMaxLength ? kMaxLength : v);
+    }
 };
 
 int32_t InitRemoveShadowInfo(REMOVE_SHADOW_PROCESS_INFO& pi, tagKDIIMAGEINFO* image, const tagREMOVE_SHADOW_INFO& rec);
