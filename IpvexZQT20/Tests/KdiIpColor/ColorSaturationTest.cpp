@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstring>
 #include <vector>
 
@@ -270,6 +271,11 @@ TEST(ColorSaturationFunc, OnPoint) {
     EXPECT_EQ(csf::GetOnPoint(1, &a, &b), 3);   // 3.5 truncated
     EXPECT_EQ(csf::GetOnPoint(-1, &a, &b), -3); // toward zero
     EXPECT_EQ(csf::GetOnPoint(9, &c, &d), 2);   // same row: the smaller x
+    // Far corners: the exact value where it fits, the 32-bit bound where it does not.
+    const tagSATPOINT lo{INT32_MIN, INT32_MIN}, hi{INT32_MAX, INT32_MAX};
+    EXPECT_EQ(csf::GetOnPoint(0, &lo, &hi), 0);
+    const tagSATPOINT steep{0, 0}, far{INT32_MAX, 1};
+    EXPECT_EQ(csf::GetOnPoint(INT32_MAX, &steep, &far), INT32_MAX);
 }
 
 TEST(ColorSaturationFunc, EraseIsolatedPoint) {

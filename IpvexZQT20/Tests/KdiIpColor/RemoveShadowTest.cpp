@@ -55,6 +55,17 @@ TEST(RemoveShadow, TopBandIsPaintedWithTheBacking) {
     }
 }
 
+TEST(RemoveShadow, UnknownResolutionCountsAs300) {
+    for (int32_t dpi : {0, -300}) {
+        Pic p(80, 120, 1);
+        topScene(p, 50);
+        p.info.lXResolution = p.info.lYResolution = dpi;
+        auto r = shadowRecord(true, 55);
+        ASSERT_EQ(RemoveShadow(&p.info, &r), 0);
+        for (int32_t y = 0; y < 120; ++y) EXPECT_TRUE(rowIs(p, y, y <= 57 ? kBacking : kPaper)) << dpi << " row " << y;
+    }
+}
+
 TEST(RemoveShadow, BottomBandIsTheMirrorImage) {
     Pic p(80, 120, 1);
     Pic top(80, 120, 1);
