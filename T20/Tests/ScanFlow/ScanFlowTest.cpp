@@ -5,6 +5,7 @@
 // panel's abort during an idle tick.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -103,17 +104,20 @@ namespace {
 
 class ScanFlow : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        daemon = Spawn({KD_VIRTUAL_SCANNER_PATH, "serve"});
-        const std::string socket = std::string(std::getenv("XDG_RUNTIME_DIR")) + "/kesto-virtual-scanner/scanner.sock";
-        struct stat st {};
-        for (int i = 0; i < 100 && ::stat(socket.c_str(), &st) != 0; ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        KdDSMSetDataSourceFolder(kTwainFolder.c_str());
+    static std::string Socket() {
+        return std::string(std::getenv("XDG_RUNTIME_DIR")) + "/kesto-virtual-scanner/scanner.sock";
     }
-    static void TearDownTestSuite() { Reap(daemon, SIGTERM); }
 
-    void SetUp() override { StartHost("Kesto Electronics", "Test Host"); }
+    // Every test has a fresh scanner with an empty feeder.
+    void SetUp() override {
+        ::unlink(Socket().c_str());
+        daemon = Spawn({KD_VIRTUAL_SCANNER_PATH, "serve"});
+        struct stat st {};
+        for (int i = 0; i < 100 && ::stat(Socket().c_str(), &st) != 0; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        KdDSMSetDataSourceFolder(kTwainFolder.c_str());
+        StartHost("Kesto Electronics", "Test Host");
+    }
     void TearDown() override {
         sOnCallback = nullptr;
         if (open) {
@@ -124,7 +128,7 @@ protected:
             Dsm(DAT_IDENTITY, MSG_CLOSEDS, &source);
         }
         Dsm(DAT_PARENT, MSG_CLOSEDSM, nullptr);
-        Ctl({"fault", "clear"});
+        Reap(daemon, SIGTERM);
     }
 
     void StartHost(const char* manufacturer, const char* product) {
@@ -194,7 +198,7 @@ protected:
 
     // One page by memory transfer in strips of `stripRows` lines.
     TW_UINT16 TransferByMemory(Page& page, uint32_t stripRows) {
-        if (Ds(DG_IMAGE, DAT_IMAGEINFO, MSG_GET, &page.info) != TWRC_SUCCESS) return TWRC_FAILURE;
+        if (const TW_UINT16 rc = Ds(DG_IMAGE, DAT_IMAGEINFO, MSG_GET, &page.info); rc != TWRC_SUCCESS) return rc;
         TW_SETUPMEMXFER setup{};
         EXPECT_EQ(Ds(DG_CONTROL, DAT_SETUPMEMXFER, MSG_GET, &setup), TWRC_SUCCESS);
         const uint32_t bytesPerRow = page.info.BitsPerPixel == 1 ? (uint32_t(page.info.ImageWidth) + 7) / 8
@@ -239,13 +243,12 @@ protected:
         return pages;
     }
 
-    static pid_t daemon;
+    pid_t daemon = -1;
     TW_IDENTITY app{};
     TW_IDENTITY source{};
     bool open = false;
 };
 
-pid_t ScanFlow::daemon = -1;
 
 double Mean(const std::vector<uint8_t>& bytes, size_t from, size_t to) {
     double sum = 0;
@@ -285,4 +288,219 @@ TEST_F(ScanFlow, SimplexBatchByMemoryInStrips) {
     TW_USERINTERFACE ui{};
     EXPECT_EQ(Ds(DG_CONTROL, DAT_USERINTERFACE, MSG_DISABLEDS, &ui), TWRC_SUCCESS)
         << "the batch ended in the enabled state";
+}
+
+TEST_F(ScanFlow, DuplexBatchByMemoryGivesBothSidesOfEverySheet) {
+    Ctl({"load", "gen:text:4", "gen:text:5"});
+    OpenSource();
+    ConfigureGreyBatch(true);
+    ASSERT_EQ(Enable(), TWRC_SUCCESS);
+    const std::vector<Page> pages = ScanBatchByMemory(256);
+    ASSERT_EQ(pages.size(), 4u);
+    for (size_t i = 0; i < pages.size(); ++i) {
+        SCOPED_TRACE(i);
+        // Front and back of a sheet have the same size; every side fills its whole page.
+        EXPECT_EQ(pages[i].info.ImageWidth, pages[0].info.ImageWidth);
+        EXPECT_EQ(pages[i].info.ImageLength, pages[0].info.ImageLength);
+        EXPECT_EQ(pages[i].bytes.size(), size_t(pages[i].info.ImageWidth) * size_t(pages[i].info.ImageLength));
+        EXPECT_EQ(pages[i].pendingAfter, i + 1 < pages.size() ? 0xFFFF : 0);
+    }
+    EXPECT_TRUE(sAlerts.empty());
+}
+
+TEST_F(ScanFlow, NativeTransferHandsOverABitmapOfThePage) {
+    Ctl({"load", "gen:text:6"});
+    OpenSource();
+    ConfigureGreyBatch(false);
+    ASSERT_EQ(Enable(), TWRC_SUCCESS);
+    TW_IMAGEINFO info{};
+    ASSERT_EQ(Ds(DG_IMAGE, DAT_IMAGEINFO, MSG_GET, &info), TWRC_SUCCESS);
+    TW_HANDLE picture = nullptr;
+    ASSERT_EQ(Ds(DG_IMAGE, DAT_IMAGENATIVEXFER, MSG_GET, &picture), TWRC_XFERDONE) << Status();
+    ASSERT_NE(picture, nullptr);
+    const size_t size = KdGetHandleSize(picture);
+    const auto* dib = reinterpret_cast<const uint8_t*>(*picture);
+    auto le32 = [&](size_t at) { return uint32_t(dib[at] | dib[at + 1] << 8 | dib[at + 2] << 16 | uint32_t(dib[at + 3]) << 24); };
+    ASSERT_GE(size, 40u + 1024u);
+    EXPECT_EQ(le32(0), 40u);
+    EXPECT_EQ(int32_t(le32(4)), info.ImageWidth);
+    EXPECT_EQ(int32_t(le32(8)), info.ImageLength);
+    EXPECT_EQ(dib[14], 8);   // bits per pixel
+    const size_t stride = (size_t(info.ImageWidth) + 3) / 4 * 4;
+    EXPECT_EQ(size, 40u + 1024u + stride * size_t(info.ImageLength));
+    KdDisposeHandle(picture);
+    Page page;
+    EXPECT_EQ(EndTransfer(page), TWRC_SUCCESS);
+    EXPECT_EQ(page.pendingAfter, 0);
+}
+
+TEST_F(ScanFlow, FileTransfersWriteTiffJpegAndBmpFilesOfThePageSize) {
+    Ctl({"load", "gen:text:7", "gen:text:8", "gen:text:9"});
+    OpenSource();
+    ConfigureGreyBatch(false);
+    ASSERT_EQ(Enable(), TWRC_SUCCESS);
+    const std::string folder = std::string(std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp");
+    const struct {
+        TW_UINT16 format;
+        const char* name;
+    } files[] = {{TWFF_TIFF, "page.tif"}, {TWFF_JFIF, "page.jpg"}, {TWFF_BMP, "page.bmp"}};
+    for (const auto& f : files) {
+        SCOPED_TRACE(f.name);
+        TW_IMAGEINFO info{};
+        ASSERT_EQ(Ds(DG_IMAGE, DAT_IMAGEINFO, MSG_GET, &info), TWRC_SUCCESS);
+        const std::string path = folder + "/" + f.name;
+        char name[256];
+        kd::twain::setPString(name, sizeof name, path);
+        TW_SETUPFILEXFER2 request{};
+        request.FileName = name;
+        request.Format = f.format;
+        ASSERT_EQ(Ds(DG_IMAGE, DAT_IMAGEFILEXFER, MSG_GET, &request), TWRC_XFERDONE) << Status();
+        uint32_t width = 0, length = 0;
+        if (f.format == TWFF_TIFF) {
+            TIFF* tif = TIFFOpen(path.c_str(), "r");
+            ASSERT_NE(tif, nullptr);
+            TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &width);
+            TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &length);
+            TIFFClose(tif);
+        } else if (f.format == TWFF_JFIF) {
+            FILE* file = std::fopen(path.c_str(), "rb");
+            ASSERT_NE(file, nullptr);
+            jpeg_decompress_struct cinfo{};
+            jpeg_error_mgr err{};
+            cinfo.err = jpeg_std_error(&err);
+            jpeg_create_decompress(&cinfo);
+            jpeg_stdio_src(&cinfo, file);
+            ASSERT_EQ(jpeg_read_header(&cinfo, TRUE), JPEG_HEADER_OK);
+            width = cinfo.image_width;
+            length = cinfo.image_height;
+            jpeg_destroy_decompress(&cinfo);
+            std::fclose(file);
+        } else {
+            FILE* file = std::fopen(path.c_str(), "rb");
+            ASSERT_NE(file, nullptr);
+            uint8_t header[26] = {};
+            ASSERT_EQ(std::fread(header, 1, sizeof header, file), sizeof header);
+            std::fclose(file);
+            EXPECT_EQ(header[0], 'B');
+            EXPECT_EQ(header[1], 'M');
+            width = uint32_t(header[18] | header[19] << 8 | header[20] << 16 | header[21] << 24);
+            length = uint32_t(header[22] | header[23] << 8 | header[24] << 16 | header[25] << 24);
+        }
+        EXPECT_EQ(width, uint32_t(info.ImageWidth));
+        EXPECT_EQ(length, uint32_t(info.ImageLength));
+        Page page;
+        ASSERT_EQ(EndTransfer(page), TWRC_SUCCESS);
+    }
+}
+
+TEST_F(ScanFlow, FileTransferRefusesPictAndAMissingRequestWithoutWriting) {
+    Ctl({"load", "gen:text:10"});
+    OpenSource();
+    ConfigureGreyBatch(false);
+    ASSERT_EQ(Enable(), TWRC_SUCCESS);
+    TW_IMAGEINFO info{};
+    ASSERT_EQ(Ds(DG_IMAGE, DAT_IMAGEINFO, MSG_GET, &info), TWRC_SUCCESS);
+    EXPECT_EQ(Ds(DG_IMAGE, DAT_IMAGEFILEXFER, MSG_GET, nullptr), TWRC_FAILURE);
+    EXPECT_EQ(Status(), TWCC_BADVALUE);
+    const std::string path = std::string(std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp") + "/page.pict";
+    char name[256];
+    kd::twain::setPString(name, sizeof name, path);
+    TW_SETUPFILEXFER2 request{};
+    request.FileName = name;
+    request.Format = TWFF_PICT;
+    EXPECT_EQ(Ds(DG_IMAGE, DAT_IMAGEFILEXFER, MSG_GET, &request), TWRC_FAILURE);
+    EXPECT_EQ(Status(), TWCC_BADVALUE);
+    struct stat st {};
+    EXPECT_NE(::stat(path.c_str(), &st), 0) << "nothing was written";
+
+    // A buffer shorter than one line is refused rather than answered with no rows.
+    TW_SETUPMEMXFER setup{};
+    ASSERT_EQ(Ds(DG_CONTROL, DAT_SETUPMEMXFER, MSG_GET, &setup), TWRC_SUCCESS);
+    std::vector<uint8_t> small(size_t(info.ImageWidth) - 1);
+    TW_IMAGEMEMXFER xfer{};
+    xfer.Memory.Flags = TWMF_APPOWNS | TWMF_POINTER;
+    xfer.Memory.Length = uint32_t(small.size());
+    xfer.Memory.TheMem = small.data();
+    EXPECT_EQ(Ds(DG_IMAGE, DAT_IMAGEMEMXFER, MSG_GET, &xfer), TWRC_FAILURE);
+    EXPECT_EQ(Status(), TWCC_BADVALUE);
+
+    // The page is still there for a proper transfer.
+    Page page;
+    EXPECT_EQ(TransferByMemory(page, 64), TWRC_XFERDONE);
+    EXPECT_EQ(page.bytes.size(), size_t(info.ImageWidth) * size_t(info.ImageLength));
+}
+
+TEST_F(ScanFlow, ADoubleFeedStopsTheBatchWithItsAlert) {
+    Ctl({"load", "gen:text:11", "gen:text:12"});
+    Ctl({"fault", "doublefeed"});
+    OpenSource();
+    ConfigureGreyBatch(false);
+    ASSERT_EQ(Enable(), TWRC_SUCCESS);
+    // The double-fed sheet itself is read to its end; the batch stops there, and the user
+    // hears why.
+    Page page;
+    const TW_UINT16 rc = TransferByMemory(page, 128);
+    if (rc == TWRC_XFERDONE) {
+        EXPECT_EQ(EndTransfer(page), TWRC_SUCCESS);
+        EXPECT_EQ(page.pendingAfter, 0) << "no page after the double feed";
+    } else {
+        EXPECT_EQ(rc, TWRC_CANCEL);
+        TW_PENDINGXFERS pending{};
+        EXPECT_EQ(Ds(DG_CONTROL, DAT_PENDINGXFERS, MSG_RESET, &pending), TWRC_SUCCESS);
+        EXPECT_EQ(pending.Count, 0);
+    }
+    ASSERT_EQ(sAlerts.size(), 1u);
+    EXPECT_EQ(sAlerts.front(), "A double feed was detected.");
+    TW_USERINTERFACE ui{};
+    EXPECT_EQ(Ds(DG_CONTROL, DAT_USERINTERFACE, MSG_DISABLEDS, &ui), TWRC_SUCCESS);
+}
+
+TEST_F(ScanFlow, AbortRequestedDuringTheIdleTickCancelsThePage) {
+    Ctl({"load", "gen:text:13", "gen:text:14"});
+    OpenSource();
+    ConfigureGreyBatch(false);
+    ASSERT_EQ(Enable(), TWRC_SUCCESS);
+    TW_UINT32 eventSeen = 0;
+    TW_UINT16 abortAnswer = 0xFFFF;
+    sOnCallback = [&](TW_INT16 message) {
+        if (message != MSG_DEVICEEVENT || abortAnswer != 0xFFFF) return;
+        TW_DEVICEEVENT event{};
+        Ds(DG_CONTROL, DAT_DEVICEEVENT, MSG_GET, &event);
+        if (event.Event != KD_DEVICEEVENT_SCANNING) return;
+        eventSeen = event.Event;
+        uint32_t command[2] = {KD_PASSTHRU_ABORTREQUEST, 0};
+        TW_PASSTHRU passThru{};
+        passThru.pCommand = command;
+        passThru.CommandBytes = 4;
+        abortAnswer = Ds(DG_CONTROL, DAT_PASSTHRU, MSG_PASSTHRU, &passThru);
+    };
+    Page page;
+    EXPECT_EQ(TransferByMemory(page, 64), TWRC_CANCEL);
+    EXPECT_EQ(eventSeen, KD_DEVICEEVENT_SCANNING);
+    EXPECT_EQ(abortAnswer, TWRC_SUCCESS);
+    EXPECT_TRUE(sAlerts.empty()) << "an operator abort shows no alert";
+    TW_PENDINGXFERS pending{};
+    EXPECT_EQ(Ds(DG_CONTROL, DAT_PENDINGXFERS, MSG_RESET, &pending), TWRC_SUCCESS);
+}
+
+TEST_F(ScanFlow, HostsAskingForEveryPageHearTransferReadyAgainAfterEndOfTransfer) {
+    Dsm(DAT_PARENT, MSG_CLOSEDSM, nullptr);
+    StartHost("Adobe", "Adobe");
+    Ctl({"load", "gen:text:15", "gen:text:16"});
+    OpenSource();
+    ConfigureGreyBatch(false);
+    ASSERT_EQ(Enable(), TWRC_SUCCESS);
+    ASSERT_EQ(sHeard, std::vector<TW_INT16>{MSG_XFERREADY});
+    Page first;
+    ASSERT_EQ(TransferByMemory(first, 512), TWRC_XFERDONE);
+    ASSERT_EQ(EndTransfer(first), TWRC_SUCCESS);
+    EXPECT_EQ(first.pendingAfter, 0xFFFF);
+    const auto readies = [] { return std::count(sHeard.begin(), sHeard.end(), TW_INT16(MSG_XFERREADY)); };
+    EXPECT_EQ(readies(), 1) << "the next transfer-ready comes later, from the host's run loop";
+    const bool heard = kd::MainThread::runEventLoopUntil([&] { return readies() >= 2; }, 5.0);
+    ASSERT_TRUE(heard);
+    Page second;
+    EXPECT_EQ(TransferByMemory(second, 512), TWRC_XFERDONE);
+    EXPECT_EQ(EndTransfer(second), TWRC_SUCCESS);
+    EXPECT_EQ(second.pendingAfter, 0);
 }

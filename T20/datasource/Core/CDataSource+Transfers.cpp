@@ -234,7 +234,6 @@ uint16_t CDataSource::ImageMemXfer(TW_IDENTITY* origin, TW_IMAGEMEMXFER* xfer) {
     if (!InTransferStates(mState)) return SetConditionCode(TWCC_SEQERROR, TWRC_FAILURE);
     if (!mImageInfoReady) return TWRC_CANCEL;
     if (xfer == nullptr) return SetConditionCode(TWCC_BADVALUE, TWRC_FAILURE);
-    mState = kStateTransferring;
     const uint32_t imageLength = uint32_t(std::max<int32_t>(mImageInfo.ImageLength, 0));
     xfer->Compression = TWCP_NONE;
     xfer->BytesPerRow = mBytesPerLine;
@@ -250,6 +249,7 @@ uint16_t CDataSource::ImageMemXfer(TW_IDENTITY* origin, TW_IMAGEMEMXFER* xfer) {
     if (buffer == nullptr || mBytesPerLine == 0 || xfer->Memory.Length < mBytesPerLine)
         return SetConditionCode(TWCC_BADVALUE, TWRC_FAILURE);
 
+    mState = kStateTransferring;
     uint16_t rc = TWRC_SUCCESS;
     if (mLinesTransferred == 0) {
         for (int tries = 0;; ++tries) {
