@@ -518,13 +518,13 @@ bool VirtualDevice::startSheet(ActiveScan scan) {
     scan.oversizedResidue = takeFault(FaultKind::OversizedResidue, 0, -1, true);
     scan.noSheetEnd = takeFault(FaultKind::NoSheetEnd, 0, -1, true);
 
-    // The sheet's information: the total is everything fed (the trailing lines included),
-    // the document what the front saw of the sheet, and the margins the rest, so that
-    // total = top margin + document + bottom margin.
-    const uint32_t frontSpan = uint32_t(uint64_t(frontLines) * 1200 / w.yResolution);
+    // The sheet's information: the total is everything fed (the back's trailing lines
+    // included), the document the sheet itself, the margins the backing before and after
+    // it, so that a sheet inside the window has total = top margin + document + bottom
+    // margin.
     m_lastTotalLength = uint32_t(uint64_t(scan.linesTotal) * 1200 / w.yResolution);
-    m_lastTopMargin = uint32_t(std::min<int64_t>(top, frontSpan));
-    m_lastDocumentLength = std::min<uint32_t>(sheet->feedLength(), frontSpan - m_lastTopMargin);
+    m_lastTopMargin = uint32_t(top);
+    m_lastDocumentLength = sheet->feedLength();
     m_sheetEndPending = false;
 
     uint32_t total = GetBE32(m_counter.data() + 4) + 1;

@@ -202,11 +202,12 @@ TEST_F(DeviceTest, DuplexSheetsFeedOnUntilTheBackHasTheWholeWindow) {
         EXPECT_EQ(ReadSheet(), uint64_t(windowLines + c.delay) * 2 * pixels);
         const uint32_t total = GetBE32(Read(kKindSheetInfo, 16).data() + 12);
         EXPECT_EQ(total, (windowLines + c.delay) * 1200 / c.resolution);
-        // The sheet is longer than the window: no margins, the document is the window.
-        EXPECT_EQ(GetBE32(Read(kKindDocumentLength, 16).data() + 12), 400u);
+        // The sheet runs on past the window: no margins, the document is the whole sheet.
+        EXPECT_EQ(GetBE32(Read(kKindDocumentLength, 16).data() + 12),
+                  VirtualSheet::Generate(VirtualSheet::Kind::Text)->feedLength());
         auto margins = Read(kKindMargins, 16);
         EXPECT_EQ(GetBE32(margins.data() + 4), 0u);
-        EXPECT_EQ(GetBE32(margins.data() + 12), total - 400u);
+        EXPECT_EQ(GetBE32(margins.data() + 12), 0u);
 
         // One side alone has no second sensor to wait for.
         const uint8_t front = 0;
