@@ -4,6 +4,7 @@
 #include <cstring>
 #include <new>
 
+#include "Binarization/BilevelPage.h"
 #include "Binarization/BinarizeTableBuilder.h"
 #include "Binarization/Binalize.h"
 #include "Image/IpLastError.h"
@@ -16,15 +17,6 @@ namespace {
 constexpr uint32_t kGrayToBinaryInfoSize = sizeof(tagGRAYTOBINARYINFO);
 
 bool isMemoryError(int32_t code) { return code == IP_ERR_MEMORY || code == IP_ERR_NO_MEMORY; }
-
-// The layer reads its records from lYpos on; our descriptors carry the page position there,
-// while both buffers start at their own first line.
-tagKDIIMAGEINFO layerRecord(const CImg& image) {
-    tagKDIIMAGEINFO r = KdiImageInfoFrom(*static_cast<const Kdi::tagIMAGEINFO*>(image));
-    r.lXpos = 0;
-    r.lYpos = 0;
-    return r;
-}
 
 }  // namespace
 
@@ -111,8 +103,8 @@ int CGrayToBinary::GrayToBinary(CImg& image) {
         m_binFuncInfo.lSliceLevel = levels.first;
         m_binFuncInfo.lSliceLevelInUse = levels.second;
 
-        tagKDIIMAGEINFO s = layerRecord(image);
-        tagKDIIMAGEINFO d = layerRecord(out);
+        tagKDIIMAGEINFO s = layerRecordOf(image);
+        tagKDIIMAGEINFO d = layerRecordOf(out);
         const int rc = BinalizeRectEx(&d, &s, &m_binFuncInfo);
         // Some binarisers report a failure only in the last-error word.
         const int32_t lastError = IpGetLastError();

@@ -68,6 +68,8 @@ void CNormalFilter::clear() {
     for (auto& c : m_ctlGRC) c.clear();
     for (auto& c : m_ctlRotate90x) c.clear();
     for (auto& c : m_ctlGrayToBinary) c.clear();
+    for (auto& c : m_ctlEPubFilter) c.clear();
+    for (auto& c : m_ctlBinIPFilter) c.clear();
     m_ctlPutImageOnSide.clear();
 }
 
@@ -105,8 +107,6 @@ int CNormalFilter::EmphasisColor(CImg&, tagEMPHASISCOLORINFO*) { return RTN_NOT_
 int CNormalFilter::EraseBackPage(CImg&, tagERASEBACKPAGEINFO*) { return RTN_NOT_SUPPORTED; }
 int CNormalFilter::ColorToGray(CImg&) { return RTN_NOT_SUPPORTED; }
 int CNormalFilter::EmphasisEdge(CImg&, tagEMPHASISEDGEINFO*) { return RTN_NOT_SUPPORTED; }
-int CNormalFilter::EPubFilter(CImg&, tagEPUBFILTERINFO*) { return RTN_NOT_SUPPORTED; }
-int CNormalFilter::BinIPFilter(CImg&, tagBINIPFILTERINFO*) { return RTN_NOT_SUPPORTED; }
 int CNormalFilter::Inverse(CImg&) { return RTN_NOT_SUPPORTED; }
 int CNormalFilter::TextImageDirection(CImg&, tagTEXTIMAGEDIRECTIONINFO*) { return RTN_NOT_SUPPORTED; }
 int CNormalFilter::IsBlankPage(CImg&, tagBLANKPAGEINFO*) { return RTN_NOT_SUPPORTED; }
@@ -127,6 +127,25 @@ int CNormalFilter::GrayToBinary(CImg& image, tagGRAYTOBINARYINFO* info) {
     c.setMode(binarisationMode(info));
     c.setFirst(true);
     return execIP(c, image, info, IMAGESTATE_WHOLE);
+}
+
+namespace {
+template <class T>
+int wholePageStep(CIPController<T>& c, CImg& image, void* info, int32_t state) {
+    if (!c.create()) return RTN_MEMORY;
+    c.setMode(IPMODE_WHOLE_PAGE);
+    return execIP(c, image, info, state);
+}
+}  // namespace
+
+int CNormalFilter::EPubFilter(CImg& image, tagEPUBFILTERINFO* info) {
+    m_ctlEPubFilter[SIDE_FRONT].setFirst(true);
+    return wholePageStep(m_ctlEPubFilter[SIDE_FRONT], image, info, IMAGESTATE_WHOLE);
+}
+
+int CNormalFilter::BinIPFilter(CImg& image, tagBINIPFILTERINFO* info) {
+    m_ctlBinIPFilter[SIDE_FRONT].setFirst(true);
+    return wholePageStep(m_ctlBinIPFilter[SIDE_FRONT], image, info, IMAGESTATE_WHOLE);
 }
 
 int CNormalFilter::Rotate90x(CImg& image, tagROTATE90XINFO* info) {
@@ -288,14 +307,16 @@ int CNormalFilter::execGrayToBinary(CImg& image, tagSIDE side, tagIMAGESTATE sta
     return execIP(c, image, rec, state);
 }
 
-int CNormalFilter::execEPubFilter(CImg&, tagSIDE side, tagIMAGESTATE state) {
-    if (!m_normal[side & 1].pEPubFilterInfo) return RTN_OK;
-    return stepNotAvailable("EPubFilter", state);
+int CNormalFilter::execEPubFilter(CImg& image, tagSIDE side, tagIMAGESTATE state) {
+    tagEPUBFILTERINFO* rec = m_normal[side & 1].pEPubFilterInfo;
+    if (!rec) return RTN_OK;
+    return wholePageStep(m_ctlEPubFilter[side & 1], image, rec, state);
 }
 
-int CNormalFilter::execBinIPFilter(CImg&, tagSIDE side, tagIMAGESTATE state) {
-    if (!m_normal[side & 1].pBinIPFilterInfo) return RTN_OK;
-    return stepNotAvailable("BinIPFilter", state);
+int CNormalFilter::execBinIPFilter(CImg& image, tagSIDE side, tagIMAGESTATE state) {
+    tagBINIPFILTERINFO* rec = m_normal[side & 1].pBinIPFilterInfo;
+    if (!rec) return RTN_OK;
+    return wholePageStep(m_ctlBinIPFilter[side & 1], image, rec, state);
 }
 
 int CNormalFilter::execInverse(CImg&, tagSIDE side, tagIMAGESTATE state) {

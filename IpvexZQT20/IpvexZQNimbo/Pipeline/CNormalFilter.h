@@ -8,7 +8,7 @@
 // creates the step on first use and runs it through that side's controller.
 //
 // Steps whose implementations this build does not carry yet (colour, edge, text direction,
-// blank page, the two bi-level filters, inversion) keep their place in the order: the
+// blank page, inversion) keep their place in the order: the
 // chain still applies its own checks for them (record sizes, combinations) and then passes
 // the image on unchanged, reporting no result (a text direction of 0, a page that is not
 // blank). Their single-step entry points answer 1.
@@ -16,6 +16,8 @@
 
 #include <cstdint>
 
+#include "Binarization/CBinIPFilter.h"
+#include "Binarization/CEPubFilter.h"
 #include "Binarization/CGrayToBinary.h"
 #include "Core/CIPBase.h"
 #include "Core/CIPController.h"
@@ -142,6 +144,8 @@ protected:
     CIPController<CGRC> m_ctlGRC[2];
     CIPController<CRotate90x> m_ctlRotate90x[2];
     CIPController<CGrayToBinary> m_ctlGrayToBinary[2];
+    CIPController<CEPubFilter> m_ctlEPubFilter[2];
+    CIPController<CBinIPFilter> m_ctlBinIPFilter[2];
     CIPController<CPutImageOnSide> m_ctlPutImageOnSide;
 
     char m_szOcrPath[kOcrPathSize];
