@@ -1,6 +1,7 @@
 #include "Detection/Interface/DetectSlantAndSizeEx.h"
 
 #include "Detection/Interface/CDetectSlantAndSizeBase.h"
+#include "Detection/Method13/CDetectSlantAndSize_OneRadiateEx.h"
 #include "Detection/Methods/CDetectSlantAndSize_OneRadiate.h"
 #include "Detection/Methods/CDetectSlantAndSize_OneRadiate_With_Duplex.h"
 
@@ -11,6 +12,7 @@ CDetectSlantAndSizeBase* createDetector(int32_t method) {
     switch (method) {
     case 8: return new CDetectSlantAndSize_OneRadiate();
     case 11: return new CDetectSlantAndSize_OneRadiate_With_Duplex();
+    case 13: return new CDetectSlantAndSize_OneRadiateEx();
     default: return nullptr;
     }
 }

@@ -4,7 +4,7 @@
 //
 // Results: 87 for a null record, a size word below DETECTSLANTSIZEEXBASIC_SIZE, command 0
 // over a live detector, band commands to a detector that cannot take bands and unknown
-// commands; 120 for a method without a detector here (methods 8 and 11 are served); else
+// commands; 120 for a method without a detector here (methods 8, 11 and 13 are served); else
 // the detector's own code. A detector that cannot be allocated leaves as std::bad_alloc
 // with the handle still null. These functions do not touch the last-error word.
 #pragma once
