@@ -186,8 +186,47 @@ TEST(Method13, SlantOnlyAndTwoSidedPaths) {
     EXPECT_EQ(r.rec.head.rectSize.cx, 0);
     EXPECT_GT(r.rec.head.slantVector.x, 0);
     ReleaseSlantSizeExHandle(&r.rec.head);
-    // Front and back together are served by the two-sided detectors, not here.
-    r.scan.bDuplex = 1;
+    // The two-pass carrier-sheet path is not served.
+    r.scan.lCarrierSheet = 1;
     EXPECT_EQ(DetectSlantAndSizeEx(&img, &r.rec.head), 120);
+    ReleaseSlantSizeExHandle(&r.rec.head);
+}
+
+TEST(Method13, DuplexFrontAndBack) {
+    // The front shows the shadow after the bottom edge, the back (mirrored) the one before
+    // the top edge.
+    const auto sheet = synth::turnedSheet(200, 310, 300, 520, 2);
+    synth::Look f;
+    f.topShadow = 0;
+    synth::Look b;
+    b.bottomShadow = 0;
+    auto front = synth::makePage(400, 600, sheet, 8, 0, 200, f);
+    auto back = synth::makePage(400, 600, sheet, 8, 0, 200, b, true);
+    tagKDIIMAGEINFO fi = InfoOf(front), bi = InfoOf(back);
+    Records r;
+    r.scan.lBottomMargin = 39;
+    r.scan.bDuplex = 1;
+    r.scan.pBack = &bi;
+    r.rec.head.lCommand = 5;
+    ASSERT_EQ(DetectSlantAndSizeEx(&fi, &r.rec.head), 0);
+    const auto& h = r.rec.head;
+    EXPECT_LT(Dist(h.leftTop, sheet[0]), 14);
+    EXPECT_LT(Dist(h.rightTop, sheet[1]), 14);
+    EXPECT_LT(Dist(h.rightBottom, sheet[2]), 22);
+    EXPECT_LT(Dist(h.leftBottom, sheet[3]), 22);
+    // The back answer lies in the mirrored back image.
+    const auto mirrored = [](synth::Pt p) { return synth::Pt{400 - p.x, p.y}; };
+    EXPECT_LT(Dist(r.scan.backLeftTop, mirrored(sheet[1])), 22);
+    EXPECT_LT(Dist(r.scan.backRightBottom, mirrored(sheet[3])), 22);
+    EXPECT_GT(r.scan.backSlantVector.x, 0);
+    ReleaseSlantSizeExHandle(&r.rec.head);
+
+    // Reversed first image needs the whole page: bands are refused.
+    r.option.dwFlags = 1;
+    r.rec.pOption = &r.option;
+    r.rec.head.lCommand = 0;
+    ASSERT_EQ(DetectSlantAndSizeEx(&fi, &r.rec.head), 0);
+    r.rec.head.lCommand = 1;
+    EXPECT_EQ(DetectSlantAndSizeEx(&fi, &r.rec.head), 87);
     ReleaseSlantSizeExHandle(&r.rec.head);
 }

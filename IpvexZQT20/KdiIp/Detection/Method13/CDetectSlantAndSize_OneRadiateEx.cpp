@@ -162,12 +162,11 @@ Out HeadOut(tagDETECTSLANTSIZEEXBASIC* h) {
 
 // rect: left, bottom, right, top.
 void Fill(int32_t flags, const int32_t rect[4], const tagEDGEPOINT pts[4], tagEDGEPOINT slant, const int32_t trim[4],
-          int32_t xdpi, int32_t ydpi, bool trimRect, const Out& out) {
+          int32_t xdpi, int32_t ydpi, int rectTrim, const Out& out) {
     if (flags & kResultRect) {
         tagTRIMCORNERS r{{rect[0], rect[3]}, {rect[0], rect[1]}, {rect[2], rect[1]}, {rect[2], rect[3]}};
-        if (trimRect) {
-            TrimFourPoint(r, trim, slant);
-        }
+        if (rectTrim == 1) TrimFourPoint(r, trim, slant);
+        if (rectTrim == 2) TrimFourPoint(r, trim, slant, xdpi, ydpi);
         *out.rectXY = tagDETSIZE{r.leftTop.x, r.leftTop.y};
         *out.rectSize = tagDETSIZE{r.rightBottom.x - r.leftTop.x, r.rightBottom.y - r.leftTop.y};
     }
@@ -225,6 +224,7 @@ int32_t CDetectSlantAndSize_OneRadiateEx::InitProc(tagKDIIMAGEINFO* image, tagDE
     if (paper.dwSize > 24) m_bBlackBack = paper.lBlackBack != 0;
     if (scan.dwSize > offsetof(tagDETECTSCANINFO13, lCarrierSheet)) m_bCarrier = scan.lCarrierSheet != 0;
     m_simplex.reset();
+    m_duplex.reset();
     m_sideEdge.reset();
     if (option && option->dwSize < 64) return IP_ERR_BAD_IMAGE;
     const bool back = scan.lSide == 1;
@@ -243,7 +243,45 @@ int32_t CDetectSlantAndSize_OneRadiateEx::InitProc(tagKDIIMAGEINFO* image, tagDE
         o.lSkip = 1500;
         return m_sideEdge->Initialize(&m_front, &o);
     }
-    if (m_bCarrier || m_bDuplex) return 120;  // served by the two-sided detectors
+    if (m_bCarrier) return 120;  // the two-pass carrier-sheet path is not served here
+    if (m_bDuplex) {
+        m_duplex.reset(new (std::nothrow) CDetectSizeWithDuplex2);
+        if (!m_duplex) return 8;
+        DefaultTrims(scan, true);
+        ApplyOptionTrims(option);
+        CDetectSizeWithDuplex2::tagOPTION o{};
+        o.ulSize = sizeof(o);
+        o.ptSensor[0] = tagEDGEPOINT{paper.lSensor[0], paper.lSensor[1]};
+        o.ptSensor[1] = tagEDGEPOINT{paper.lSensor[2], paper.lSensor[3]};
+        // The engine takes the margins again from the result option, the right way round.
+        o.lBottomMargin = scan.lTopMargin;
+        o.lTopMargin = scan.lBottomMargin;
+        o.lLeftMargin = scan.lLeftMargin;
+        o.lRightMargin = scan.lRightMargin;
+        o.lThreshold1 = back ? 50 : 10;
+        o.lThreshold2 = back ? 10 : 50;
+        o.lThresholdF = o.lThresholdB = 40;
+        o.lDarkLevelF = o.lDarkLevelB = 100;
+        o.lSensorOffset = paper.lSensorOffset;
+        if (option) {
+            if (option->lThreshold1 >= 0) o.lThreshold1 = option->lThreshold1;
+            if (option->lThreshold2 >= 0) o.lThreshold2 = option->lThreshold2;
+            if (option->lThresholdF >= 0) o.lThresholdF = option->lThresholdF;
+            if (option->lThresholdB >= 0) o.lThresholdB = option->lThresholdB;
+            if (option->lDarkLevelF >= 0) o.lDarkLevelF = option->lDarkLevelF;
+            if (option->lDarkLevelB >= 0) o.lDarkLevelB = option->lDarkLevelB;
+            if (option->dwSize >= 66) {
+                o.bBottomSlantF = option->bBottomSlantF;
+                o.bBottomSlantB = option->bBottomSlantB;
+            }
+            if (option->dwSize >= 88) {
+                o.bReverseFirst = (option->dwFlags & 1) ? 1 : 0;
+                o.ulFlags = ((option->dwFlags >> 1) & 1) | (((option->dwFlags >> 2) & 1) << 1);
+            }
+        }
+        const CImg::tagIMGSET f = SetOf(&m_front);
+        return m_duplex->Initialize(f, f, o, back);
+    }
 
     m_simplex.reset(new (std::nothrow) CDetectSize3);
     if (!m_simplex) return 8;
@@ -277,6 +315,21 @@ int32_t CDetectSlantAndSize_OneRadiateEx::Band(tagKDIIMAGEINFO* image, tagDETECT
         if (!image) return 0;
         return m_sideEdge->Image(image);
     }
+    if (m_duplex) {
+        auto* ex = Ex(record);
+        if (!ex) return 87;
+        if (step == 0) {
+            CDetectSizeWithDuplex2::tagOPTION cur{};
+            m_duplex->get_current_option(cur);
+            if (cur.bReverseFirst) return 87;  // that mode needs the whole page
+        }
+        const CImg::tagIMGSET f = SetOf(image), b = SetOf(ex->pScan->pBack);
+        switch (step) {
+        case 0: return m_duplex->first(f, b);
+        case 1: return m_duplex->mid(f, b);
+        default: return m_duplex->last(f, b);
+        }
+    }
     if (!m_simplex) return 87;
     const CImg::tagIMGSET set = SetOf(image);
     switch (step) {
@@ -302,6 +355,13 @@ int32_t CDetectSlantAndSize_OneRadiateEx::PageProc(tagKDIIMAGEINFO* image, tagDE
         if (int32_t rc = m_sideEdge->Image(image)) return rc;
         return ResultProc(image, record);
     }
+    if (m_duplex) {
+        auto* ex = Ex(record);
+        if (!ex) return 87;
+        if (int32_t rc = m_duplex->first(SetOf(image), SetOf(ex->pScan->pBack))) return rc;
+        if (int32_t rc = m_duplex->last(CImg::tagIMGSET{}, CImg::tagIMGSET{})) return rc;
+        return ResultProc(image, record);
+    }
     if (!m_simplex) return 87;
     if (int32_t rc = m_simplex->first(SetOf(image))) return rc;
     if (int32_t rc = m_simplex->last(CImg::tagIMGSET{})) return rc;
@@ -324,9 +384,37 @@ int32_t CDetectSlantAndSize_OneRadiateEx::ResultProc(tagKDIIMAGEINFO*, tagDETECT
             record->rectXY = tagDETSIZE{rect[0], rect[3]};
             record->rectSize = tagDETSIZE{rect[2] - rect[0], rect[1] - rect[3]};
         }
-        Fill(flags & ~kResultRect, rect, pts, slant, m_frontTrim, m_front.lXResolution, m_front.lYResolution, false,
+        Fill(flags & ~kResultRect, rect, pts, slant, m_frontTrim, m_front.lXResolution, m_front.lYResolution, 0,
              HeadOut(record));
         return rc;
+    }
+    if (m_duplex) {
+        CDetectSizeWithDuplex2::tagOPTION o{};
+        o.ulSize = sizeof(o);
+        o.lPaperWidth = scan.lPaperWidth;
+        o.lPaperLength = scan.lPaperHeight;
+        o.lBottomMargin = scan.lBottomMargin;
+        o.lTopMargin = scan.lTopMargin;
+        o.lLeftMargin = scan.lLeftMargin;
+        o.lRightMargin = scan.lRightMargin;
+        for (int side = 1; side >= 0; --side) {
+            o.bFirstSide = static_cast<uint8_t>(side);
+            CDetectSize3::tagDETECTSIZEINFO info{};
+            info.ulSize = sizeof(info);
+            const int32_t rc = m_duplex->result(info, o);
+            if (rc < 0) return ((static_cast<uint32_t>(rc) >> 16) & 0x1FFF) == 7 ? (rc & 0xFFFF) : 8;
+            const int32_t rect[4] = {info.lLeft, info.lBottom, info.lRight, info.lTop};
+            if (side == 1) {
+                Fill(flags, rect, info.ptCorner, info.vSlant, m_frontTrim, m_front.lXResolution,
+                     m_front.lYResolution, 2, HeadOut(record));
+            } else {
+                tagDETECTSCANINFO13& out = *ex->pScan;
+                Fill(flags, rect, info.ptCorner, info.vSlant, m_backTrim, m_back.lXResolution, m_back.lYResolution, 2,
+                     Out{&out.backRectXY, &out.backRectSize, &out.backLeftTop, &out.backRightTop, &out.backLeftBottom,
+                         &out.backRightBottom, &out.backSlantVector});
+            }
+        }
+        return 0;
     }
     if (!m_simplex) return 87;
     CDetectSize3::tagOPTION o{};
@@ -341,7 +429,7 @@ int32_t CDetectSlantAndSize_OneRadiateEx::ResultProc(tagKDIIMAGEINFO*, tagDETECT
     info.ulSize = sizeof(info);
     const int32_t rc = m_simplex->result(info, o);
     const int32_t rect[4] = {info.lLeft, info.lBottom, info.lRight, info.lTop};
-    Fill(flags, rect, info.ptCorner, info.vSlant, m_frontTrim, m_front.lXResolution, m_front.lYResolution, true,
+    Fill(flags, rect, info.ptCorner, info.vSlant, m_frontTrim, m_front.lXResolution, m_front.lYResolution, 1,
          HeadOut(record));
     return rc;
 }

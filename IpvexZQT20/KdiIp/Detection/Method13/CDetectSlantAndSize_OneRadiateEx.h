@@ -1,6 +1,6 @@
 // Slant-and-size method 13, the detector the pipeline's corner detection uses. It picks an
-// engine by the scan situation (one side: the edge-scan engine; black background: the
-// side-edge detector), hands it the bands or the page, and turns its answer into the
+// engine by the scan situation (one side: the edge-scan engine; front and back together:
+// the duplex engine; black background: the side-edge detector), hands it the bands or the page, and turns its answer into the
 // caller's result fields, moving the corners inward by the trims along the document's axes.
 #pragma once
 
@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "Detection/Engines/CDetectSize3.h"
+#include "Detection/Engines/CDetectSizeWithDuplex2.h"
 #include "Detection/Interface/CDetectSlantAndSizeBase.h"
 #include "Detection/SideEdge/CDetectSlantAndSize_SideEdge.h"
 
@@ -115,6 +116,7 @@ private:
     bool m_bCarrier = false;
     bool m_bCarrierFound = false;
     std::unique_ptr<CDetectSize3> m_simplex;
+    std::unique_ptr<CDetectSizeWithDuplex2> m_duplex;
     std::unique_ptr<CDetectSlantAndSize_SideEdge> m_sideEdge;
     int32_t m_frontTrim[4] = {0, 0, 0, 0};
     int32_t m_backTrim[4] = {0, 0, 0, 0};
