@@ -504,3 +504,26 @@ TEST_F(ScanFlow, HostsAskingForEveryPageHearTransferReadyAgainAfterEndOfTransfer
     EXPECT_EQ(EndTransfer(second), TWRC_SUCCESS);
     EXPECT_EQ(second.pendingAfter, 0);
 }
+
+TEST_F(ScanFlow, BlankSkippingKeepsThePendingCountOfTheKeptPages) {
+    Ctl({"load", "gen:text:17", "gen:blank:18", "gen:text:19", "gen:blank:20"});
+    OpenSource();
+    ConfigureGreyBatch(false);
+    ASSERT_EQ(SetOneValue(CCAP_KDI_BLANKSKIP, TWTY_INT32, 1), TWRC_SUCCESS);
+    ASSERT_EQ(Enable(), TWRC_SUCCESS);
+    const std::vector<Page> pages = ScanBatchByMemory(256);
+    ASSERT_FALSE(pages.empty());
+    RecordProperty("kept_pages", int(pages.size()));
+    // Blank sheets are dropped when the image library judges them blank; either way every
+    // page but the last announces more to come, and the last says none.
+    EXPECT_TRUE(pages.size() == 2u || pages.size() == 4u) << pages.size();
+    for (size_t i = 0; i < pages.size(); ++i)
+        EXPECT_EQ(pages[i].pendingAfter, i + 1 < pages.size() ? 0xFFFF : 0) << i;
+    if (pages.size() == 2u) {
+        for (const Page& p : pages) {
+            const size_t mid = p.bytes.size() / 2;
+            EXPECT_LT(Mean(p.bytes, mid, mid + size_t(p.info.ImageWidth)), 254.5) << "a kept page has print";
+        }
+    }
+    EXPECT_TRUE(sAlerts.empty());
+}

@@ -183,6 +183,7 @@ uint16_t CKestZQDS::PrepareScan() {
             if (error == se::None) {
                 if (mUIScanMode != 1) SignalDeviceEvent(KD_DEVICEEVENT_SCANSTART);
                 error = ScanPage(&param);
+                mLastPageBlank = param.blankPage != 0;
                 if (error == se::None || error == se::EndOfBatch) {
                     const int32_t count = GetCapSIntValue(pool, CAP_XFERCOUNT);
                     const int32_t left = count > 0 ? count - mTransferCount : count;
@@ -304,6 +305,40 @@ int32_t CKestZQDS::GetPendingDocumentCount() {
     return mXferReady ? 1 : 0;
 }
 
+uint32_t CKestZQDS::ScanNextKeptImage(bool blankSkip) {
+    CCapPool* pool = Pool();
+    if (pool == nullptr || !mDriver) return se::ScannerNotFound;
+    const bool duplex = GetCapSIntValue(pool, CAP_DUPLEXENABLED) != 0;
+    const int32_t xferCount = GetCapSIntValue(pool, CAP_XFERCOUNT);
+    const int32_t left = xferCount > 0 ? xferCount - mTransferCount : xferCount;
+    // Bounded: a feeder of blank sheets ends with the batch long before this.
+    for (int images = 0; images < 10000; ++images) {
+        const bool sheetDone = mPendingSheetImages <= 0;
+        if (sheetDone && !mDriver->IsBatchFeedingRunning()) return se::None;
+        tagScanParam local;
+        uint32_t error = ScanPage(&local);
+        if (error == se::EndOfBatch && mDriver->IsBatchFeedingRunning() && sheetDone) {
+            // A double feed kept at the end of the batch: no sheet follows, and the batch
+            // stops with the double feed's own code.
+            mPendingSheetImages = 0;
+            return se::DoubleFeed;
+        }
+        if (error == se::EndOfBatch) error = se::None;
+        if (error != se::None) {
+            mPendingSheetImages = 0;
+            return error;
+        }
+        if (sheetDone) mPendingSheetImages = duplex && (left > 1 || left == -1) ? 2 : 1;
+        mLastPageBlank = local.blankPage != 0;
+        if (!blankSkip || !mLastPageBlank) return se::None;
+        // A blank image never reaches the host.
+        mDriver->ScanComplete();
+        --mPendingSheetImages;
+        if (mContinueCount > 0) --mContinueCount;
+    }
+    return se::None;
+}
+
 uint16_t CKestZQDS::PendingEndXfers(TW_IDENTITY*, TW_PENDINGXFERS* pending) {
     if (mState != kStateXferReady && mState != kStateTransferring) return SetConditionCode(TWCC_SEQERROR, TWRC_FAILURE);
     if (pending == nullptr) return SetConditionCode(TWCC_BADVALUE, TWRC_FAILURE);
@@ -321,23 +356,10 @@ uint16_t CKestZQDS::PendingEndXfers(TW_IDENTITY*, TW_PENDINGXFERS* pending) {
         const int32_t left = xferCount > 0 ? xferCount - mTransferCount : xferCount;
         if (left == 0) {
             count = 0;
-        } else if (mPendingSheetImages > 0) {
-            // The back of a duplex sheet: the driver already holds it.
-            tagScanParam local;
-            error = ScanPage(&local);
-            if (error == se::EndOfBatch) error = se::None;
-            count = error == se::None ? -1 : 0;
-        } else if (IsBatchOperation() || duplex) {
-            tagScanParam local;
-            error = ScanPage(&local);
-            if (error == se::None) {
-                mPendingSheetImages = duplex && (left > 1 || left == -1) ? 2 : 1;
-                count = -1;
-            } else if (error == se::EndOfBatch && mDriver->IsBatchFeedingRunning()) {
-                // A double feed kept at the end of the batch: the sheet read so far is the
-                // last, and the batch stops with the double feed's own code.
-                error = se::DoubleFeed;
-            }
+        } else if (mPendingSheetImages > 0 || IsBatchOperation() || duplex) {
+            const bool blankSkip = GetCapSIntValue(pool, CCAP_KDI_BLANKSKIP) != 0;
+            error = ScanNextKeptImage(blankSkip);
+            if (error == se::None && mPendingSheetImages > 0) count = -1;
         } else if (left != 0) {
             count = GetPendingDocumentCount();
         }

@@ -1,7 +1,7 @@
 // Entry points of the scan flow that the TWAIN core calls: the preview for the settings
 // window, the scan-ahead that skips blank pages, and the recovery after a failed or
-// cancelled transfer. Scanning itself is not part of this build yet: a preview or a
-// scan-ahead fails with "illegal request" instead of pretending to have scanned.
+// cancelled transfer. The preview is not part of this build yet: it fails with "bad
+// protocol" instead of pretending to have scanned.
 #include "Capability/CapValueFunctions.h"
 #include "Core/CKestZQDS.h"
 #include "kd/ScannerErrors.h"
@@ -11,7 +11,25 @@ uint16_t CKestZQDS::Prescan() {
     return SetConditionCode(TWCC_BADPROTOCOL, TWRC_FAILURE);
 }
 
-uint32_t CKestZQDS::PerformSkipBlankPages() { return kd::scanerr::IllegalRequest; }
+uint32_t CKestZQDS::PerformSkipBlankPages() {
+    namespace se = kd::scanerr;
+    CCapPool* pool = Pool();
+    if (pool == nullptr || !mDriver) return se::ScannerNotFound;
+    const bool blankSkip = GetCapSIntValue(pool, CCAP_KDI_BLANKSKIP) != 0;
+    for (int tries = 0; tries < 1000; ++tries) {
+        const uint16_t rc = PrepareScan();
+        if (rc == TWRC_CHECKSTATUS && GetConditionCode() == TWCC_SUCCESS) continue;
+        if (rc != TWRC_SUCCESS) return se::OperatorAbort;
+        if (!blankSkip || !mLastPageBlank) return se::None;
+        const uint32_t err = ScanNextKeptImage(true);
+        if (err != se::None) return err;
+        if (mPendingSheetImages > 0) return se::None;
+        if (mUIScanMode == 3) mUIScanMode = 5;
+        if (mUIScanMode == 4 || mUIScanMode == 6) mUIScanMode = 0;
+        if (!IsDocumentReady(nullptr) && !mDriver->IsBatchFeedingRunning()) return se::NoDocumentFed;
+    }
+    return se::NoDocumentFed;
+}
 
 void CKestZQDS::RecoverScan() {
     if (CCapPool* pool = Pool(); pool != nullptr && GetCapSIntValue(pool, CCAP_KDI_AUTORESOLUTION) != 0) {

@@ -75,7 +75,10 @@ public:
 
     // Hand-off points of the scan flow (CKestZQDS+ScanFlow.cpp).
     virtual uint16_t Prescan();
+    // Scans ahead to the next page worth transferring, dropping blank ones; a scanner error.
     virtual uint32_t PerformSkipBlankPages();
+    // After a page: the next image of the batch, blank ones dropped. A scanner error.
+    uint32_t ScanNextKeptImage(bool blankSkip);
 
     // The localizable keys of an error's alert, as the alert table gives them.
     struct SAlertTexts {
@@ -119,4 +122,6 @@ protected:
     float mDetectedWidth = 0;
     float mDetectedLength = 0;
     uint32_t mCurrentDeviceEvent = 0x8001;
+    // The driver judged the last page scanned blank.
+    bool mLastPageBlank = false;
 };
