@@ -412,6 +412,10 @@ TEST_F(ScanFlow, FileTransferRefusesPictAndAMissingRequestWithoutWriting) {
     EXPECT_EQ(Status(), TWCC_BADVALUE);
     struct stat st {};
     EXPECT_NE(::stat(path.c_str(), &st), 0) << "nothing was written";
+    kd::twain::setPString(name, sizeof name, path.substr(0, path.rfind('/')) + "/no-such-folder/page.tif");
+    request.Format = TWFF_TIFF;
+    EXPECT_EQ(Ds(DG_IMAGE, DAT_IMAGEFILEXFER, MSG_GET, &request), TWRC_FAILURE);
+    EXPECT_EQ(Status(), TWCC_FILENOTFOUND);
 
     // A buffer shorter than one line is refused rather than answered with no rows.
     TW_SETUPMEMXFER setup{};
