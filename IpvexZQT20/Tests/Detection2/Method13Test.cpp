@@ -186,9 +186,16 @@ TEST(Method13, SlantOnlyAndTwoSidedPaths) {
     EXPECT_EQ(r.rec.head.rectSize.cx, 0);
     EXPECT_GT(r.rec.head.slantVector.x, 0);
     ReleaseSlantSizeExHandle(&r.rec.head);
-    // The two-pass carrier-sheet path is not served.
+    // The carrier-sheet path needs the duplex switch and the corner and slant results.
     r.scan.lCarrierSheet = 1;
-    EXPECT_EQ(DetectSlantAndSizeEx(&img, &r.rec.head), 120);
+    r.rec.head.lCommand = 0;
+    EXPECT_EQ(DetectSlantAndSizeEx(&img, &r.rec.head), 87);
+    ReleaseSlantSizeExHandle(&r.rec.head);
+    r.scan.bDuplex = 1;
+    EXPECT_EQ(DetectSlantAndSizeEx(&img, &r.rec.head), 87);  // flags 4 only
+    ReleaseSlantSizeExHandle(&r.rec.head);
+    r.rec.head.lResultFlags = kResultPoints | kResultSlant;
+    EXPECT_EQ(DetectSlantAndSizeEx(&img, &r.rec.head), 0);
     ReleaseSlantSizeExHandle(&r.rec.head);
 }
 
@@ -220,6 +227,25 @@ TEST(Method13, DuplexFrontAndBack) {
     EXPECT_LT(Dist(r.scan.backRightBottom, mirrored(sheet[3])), 22);
     EXPECT_GT(r.scan.backSlantVector.x, 0);
     ReleaseSlantSizeExHandle(&r.rec.head);
+
+    // The carrier-sheet path in bands (the pipeline's way) is duplex detection.
+    Records c;
+    c.scan.bDuplex = 1;
+    c.scan.pBack = &bi;
+    c.scan.lCarrierSheet = 1;
+    c.rec.head.lCommand = 0;
+    ASSERT_EQ(DetectSlantAndSizeEx(&fi, &c.rec.head), 0);
+    c.rec.head.lCommand = 1;
+    ASSERT_EQ(DetectSlantAndSizeEx(&fi, &c.rec.head), 0);
+    tagKDIIMAGEINFO none{};
+    c.scan.pBack = &none;
+    c.rec.head.lCommand = 3;
+    ASSERT_EQ(DetectSlantAndSizeEx(&none, &c.rec.head), 0);
+    c.rec.head.lCommand = 6;
+    ASSERT_EQ(DetectSlantAndSizeEx(&fi, &c.rec.head), 0);
+    EXPECT_LT(Dist(c.rec.head.leftTop, sheet[0]), 14);
+    EXPECT_LT(Dist(c.rec.head.rightTop, sheet[1]), 14);
+    ReleaseSlantSizeExHandle(&c.rec.head);
 
     // Reversed first image needs the whole page: bands are refused.
     r.option.dwFlags = 1;

@@ -243,7 +243,12 @@ int32_t CDetectSlantAndSize_OneRadiateEx::InitProc(tagKDIIMAGEINFO* image, tagDE
         o.lSkip = 1500;
         return m_sideEdge->Initialize(&m_front, &o);
     }
-    if (m_bCarrier) return 120;  // the two-pass carrier-sheet path is not served here
+    if (m_bCarrier) {
+        // Carrier sheet: duplex detection with the sheet's own engine settings.
+        if (!m_bDuplex) return 87;
+        if ((record->lResultFlags & (kResultPoints | kResultSlant)) != (kResultPoints | kResultSlant)) return 87;
+        m_bCarrierFound = false;
+    }
     if (m_bDuplex) {
         m_duplex.reset(new (std::nothrow) CDetectSizeWithDuplex2);
         if (!m_duplex) return 8;
@@ -251,13 +256,17 @@ int32_t CDetectSlantAndSize_OneRadiateEx::InitProc(tagKDIIMAGEINFO* image, tagDE
         ApplyOptionTrims(option);
         CDetectSizeWithDuplex2::tagOPTION o{};
         o.ulSize = sizeof(o);
-        o.ptSensor[0] = tagEDGEPOINT{paper.lSensor[0], paper.lSensor[1]};
-        o.ptSensor[1] = tagEDGEPOINT{paper.lSensor[2], paper.lSensor[3]};
-        // The engine takes the margins again from the result option, the right way round.
-        o.lBottomMargin = scan.lTopMargin;
-        o.lTopMargin = scan.lBottomMargin;
-        o.lLeftMargin = scan.lLeftMargin;
-        o.lRightMargin = scan.lRightMargin;
+        if (m_bCarrier) {
+            o.ptSensor[0] = o.ptSensor[1] = tagEDGEPOINT{-1, -1};
+        } else {
+            o.ptSensor[0] = tagEDGEPOINT{paper.lSensor[0], paper.lSensor[1]};
+            o.ptSensor[1] = tagEDGEPOINT{paper.lSensor[2], paper.lSensor[3]};
+            // The engine takes the margins again from the result option, the right way round.
+            o.lBottomMargin = scan.lTopMargin;
+            o.lTopMargin = scan.lBottomMargin;
+            o.lLeftMargin = scan.lLeftMargin;
+            o.lRightMargin = scan.lRightMargin;
+        }
         o.lThreshold1 = back ? 50 : 10;
         o.lThreshold2 = back ? 10 : 50;
         o.lThresholdF = o.lThresholdB = 40;
@@ -270,6 +279,10 @@ int32_t CDetectSlantAndSize_OneRadiateEx::InitProc(tagKDIIMAGEINFO* image, tagDE
             if (option->lThresholdB >= 0) o.lThresholdB = option->lThresholdB;
             if (option->lDarkLevelF >= 0) o.lDarkLevelF = option->lDarkLevelF;
             if (option->lDarkLevelB >= 0) o.lDarkLevelB = option->lDarkLevelB;
+            if (m_bCarrier) {
+                std::swap(o.lThresholdF, o.lThresholdB);
+                std::swap(o.lDarkLevelF, o.lDarkLevelB);
+            }
             if (option->dwSize >= 66) {
                 o.bBottomSlantF = option->bBottomSlantF;
                 o.bBottomSlantB = option->bBottomSlantB;
