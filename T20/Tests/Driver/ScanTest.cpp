@@ -75,15 +75,9 @@ TEST_F(DriverTest, DuplexBatchDeliversBothSides) {
             PageRead read = ReadPage(kWidth300);
             ASSERT_EQ(read.error, 0u);
             EXPECT_EQ(read.data.size(), size_t(read.lines) * kWidth300);
-            if (side == 0) {
-                EXPECT_EQ(read.lines, 600u);
-            } else {
-                // The back sensor line trails the front one: the window's last lines of the
-                // back side may be missing.
-                const uint32_t delay = uint32_t(Kdi::Ipvex::ZQNimbo::getOffset(300));
-                EXPECT_GE(read.lines, 600u - delay);
-                EXPECT_LE(read.lines, 600u);
-            }
+            // The back sensor trails the front one; the scanner feeds on until the back side
+            // has the whole window too.
+            EXPECT_EQ(read.lines, 600u);
             EXPECT_EQ(driver->ScanComplete(), 0u);
         }
     }

@@ -136,7 +136,9 @@ TEST_F(VirtualScannerFixture, ReadImageDataDeliversAWholeDuplexSheetInPieces) {
         total += valid;
     }
     EXPECT_TRUE(ended);
-    EXPECT_EQ(total, uint64_t(100) * lineBytes);
+    // Duplex: the sheet feeds on by the back sensor's delay (3 lines at 300 dpi) so the back
+    // side gets the whole window.
+    EXPECT_EQ(total, uint64_t(100 + 3) * lineBytes);
 }
 
 TEST_F(VirtualScannerFixture, OversizedResidueFromTheDeviceIsRefused) {
