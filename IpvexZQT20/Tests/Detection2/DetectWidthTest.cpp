@@ -316,3 +316,43 @@ TEST(DetectLinesWidth, ThreeLinesUnion) {
     Pic dark(300, 5, 8, 300, 20);
     EXPECT_EQ(DetectLinesWidth(&dark.info, &r), nullptr);
 }
+
+TEST(DetectWidth, ColourPageUsesAllThreeSamples) {
+    // Colour: a pixel is dark only when all three samples are below the level (75 by
+    // default); a block dark in two samples only stays bright.
+    const int32_t w = 300, h = 200;
+    std::vector<unsigned char> px(static_cast<size_t>(w) * 3 * h, 230);
+    auto paint = [&](int32_t x0, int32_t y0, int32_t x1, int32_t y1, unsigned char r, unsigned char g, unsigned char b) {
+        for (int32_t y = y0; y < y1; ++y)
+            for (int32_t x = x0; x < x1; ++x) {
+                unsigned char* p = &px[(static_cast<size_t>(y) * w + x) * 3];
+                p[0] = r;
+                p[1] = g;
+                p[2] = b;
+            }
+    };
+    paint(60, 40, 200, 150, 20, 20, 20);
+    paint(220, 40, 280, 150, 20, 20, 200);
+    tagKDIIMAGEINFO info{};
+    info.dwSize = KDIIMAGEINFO_SIZE;
+    info.lpImage = px.data();
+    info.lWidth = w;
+    info.lHeight = h;
+    info.lSync = w * 3;
+    info.tImageSize = static_cast<uint32_t>(px.size());
+    info.lBps = 8;
+    info.lSpp = 3;
+    info.lXResolution = 300;
+    info.lYResolution = 300;
+    auto r = Record();
+    ASSERT_NE(DetectWidth(&info, &r), nullptr);
+    EXPECT_EQ(r.x, 60);
+    EXPECT_EQ(r.width, 140);
+    EXPECT_EQ(r.y, 40);
+    EXPECT_EQ(r.height, 110);
+    // At level 210 the second block (blue 200) is dark in every sample as well.
+    r.lLevel = 210;
+    ASSERT_NE(DetectWidth(&info, &r), nullptr);
+    EXPECT_EQ(r.x, 60);
+    EXPECT_EQ(r.width, 220);
+}
