@@ -1,9 +1,11 @@
 #include "Core/CDataSource.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <new>
 
 #include "Core/CKestZQDS.h"
+#include "Capability/CCapContainer.h"
 #include "Foundation/NotificationCenter.h"
 #include "Host/CClientApp.h"
 #include "Host/DataSourceNotifications.h"
@@ -481,9 +483,95 @@ void CDataSource::SyncCapability(uint16_t capId) {
 // Image layout, image information, transfers: the transfer code's
 // ---------------------------------------------------------------------------------------
 
-uint16_t CDataSource::GetImageLayout(TW_IDENTITY*, TW_IMAGELAYOUT*) { return SetConditionCode(TWCC_BADPROTOCOL, TWRC_FAILURE); }
-uint16_t CDataSource::GetDefaultImageLayout(TW_IDENTITY*, TW_IMAGELAYOUT*) {
-    return SetConditionCode(TWCC_BADPROTOCOL, TWRC_FAILURE);
+namespace {
+
+constexpr uint16_t kScanAreaIds[4] = {CCAP_KDIM_SCANAREA_X, CCAP_KDIM_SCANAREA_Y, CCAP_KDIM_SCANAREA_WIDTH,
+                                      CCAP_KDIM_SCANAREA_HEIGHT};
+
+}  // namespace
+
+// The layout is the frame capability seen through a record: its handler does the unit
+// conversion both ways, so the two views can never disagree.
+uint16_t CDataSource::GetImageLayout(TW_IDENTITY*, TW_IMAGELAYOUT* layout) {
+    if (layout == nullptr) return SetConditionCode(TWCC_BADVALUE, TWRC_FAILURE);
+    if (!mCaps || Pool() == nullptr) return SetConditionCode(TWCC_SEQERROR, TWRC_FAILURE);
+    const CZQCapabilities::Handler handler = mCaps->GetCapHandler(ICAP_FRAMES);
+    if (handler == nullptr) return SetConditionCode(TWCC_BUMMER, TWRC_FAILURE);
+    TW_CAPABILITY request{ICAP_FRAMES, TWON_DONTCARE16, nullptr};
+    uint16_t handled = 0;
+    const uint16_t code = (mCaps.get()->*handler)(MSG_GET, &request, Pool()->GetCapability(ICAP_FRAMES), &handled);
+    uint16_t result = TWRC_SUCCESS;
+    if (code != TWCC_SUCCESS) {
+        result = SetConditionCode(code, TWRC_FAILURE);
+    } else if (handled == 0 || request.hContainer == nullptr) {
+        result = SetConditionCode(TWCC_LOWMEMORY, TWRC_FAILURE);
+    } else {
+        uint32_t words[4] = {};
+        bool read = true;
+        {
+            CCapContainer container(request.hContainer);
+            for (int i = 0; i < 4; ++i)
+                read = read && container.ReadU32(offsetof(TW_ONEVALUE, Item) + 4 * i, &words[i]);
+        }
+        if (!read) {
+            result = SetConditionCode(TWCC_LOWMEMORY, TWRC_FAILURE);
+        } else {
+            layout->Frame.Left = kd::twain::fix32FromWord(words[0]);
+            layout->Frame.Top = kd::twain::fix32FromWord(words[1]);
+            layout->Frame.Right = kd::twain::fix32FromWord(words[2]);
+            layout->Frame.Bottom = kd::twain::fix32FromWord(words[3]);
+            layout->DocumentNumber = 1;
+            layout->PageNumber = 1;
+            layout->FrameNumber = 1;
+        }
+    }
+    if (request.hContainer != nullptr) CCapContainer::Dispose(request.hContainer);
+    return result;
 }
-uint16_t CDataSource::ResetImageLayout(TW_IDENTITY*, TW_IMAGELAYOUT*) { return SetConditionCode(TWCC_BADPROTOCOL, TWRC_FAILURE); }
-uint16_t CDataSource::SetImageLayout(TW_IDENTITY*, TW_IMAGELAYOUT*) { return SetConditionCode(TWCC_BADPROTOCOL, TWRC_FAILURE); }
+
+uint16_t CDataSource::GetDefaultImageLayout(TW_IDENTITY* origin, TW_IMAGELAYOUT* layout) {
+    if (Pool() == nullptr) return SetConditionCode(TWCC_SEQERROR, TWRC_FAILURE);
+    int32_t kept[4] = {};
+    for (int i = 0; i < 4; ++i) {
+        const CCapability* area = Pool()->GetCapability(kScanAreaIds[i]);
+        if (area != nullptr) area->ReadValue(&kept[i], kCapCurrent);
+    }
+    const uint16_t result = ResetImageLayout(origin, layout);
+    for (int i = 0; i < 4; ++i) {
+        CCapability* area = Pool()->GetCapability(kScanAreaIds[i]);
+        if (area != nullptr) area->WriteValue(kept[i], kCapCurrent);
+    }
+    return result;
+}
+
+uint16_t CDataSource::ResetImageLayout(TW_IDENTITY* origin, TW_IMAGELAYOUT* layout) {
+    if (Pool() == nullptr) return SetConditionCode(TWCC_SEQERROR, TWRC_FAILURE);
+    for (uint16_t id : kScanAreaIds) {
+        CCapability* area = Pool()->GetCapability(id);
+        if (area != nullptr) area->Reset();
+    }
+    return GetImageLayout(origin, layout);
+}
+
+uint16_t CDataSource::SetImageLayout(TW_IDENTITY*, TW_IMAGELAYOUT* layout) {
+    if (layout == nullptr) return SetConditionCode(TWCC_BADVALUE, TWRC_FAILURE);
+    if (!mCaps || Pool() == nullptr) return SetConditionCode(TWCC_SEQERROR, TWRC_FAILURE);
+    const CZQCapabilities::Handler handler = mCaps->GetCapHandler(ICAP_FRAMES);
+    if (handler == nullptr) return SetConditionCode(TWCC_BUMMER, TWRC_FAILURE);
+    TW_HANDLE handle = CCapContainer::Allocate(static_cast<uint32_t>(offsetof(TW_ONEVALUE, Item)) + 16);
+    if (handle == nullptr) return SetConditionCode(TWCC_LOWMEMORY, TWRC_FAILURE);
+    {
+        CCapContainer container(handle);
+        container.WriteU16(offsetof(TW_ONEVALUE, ItemType), TWTY_FRAME);
+        const TW_FIX32 sides[4] = {layout->Frame.Left, layout->Frame.Top, layout->Frame.Right, layout->Frame.Bottom};
+        for (int i = 0; i < 4; ++i)
+            container.WriteU32(offsetof(TW_ONEVALUE, Item) + 4 * i, kd::twain::fix32ToWord(sides[i]));
+    }
+    TW_CAPABILITY request{ICAP_FRAMES, TWON_ONEVALUE, handle};
+    uint16_t handled = 0;
+    const uint16_t code = (mCaps.get()->*handler)(MSG_SET, &request, Pool()->GetCapability(ICAP_FRAMES), &handled);
+    CCapContainer::Dispose(handle);
+    if (code != TWCC_SUCCESS) return SetConditionCode(code, TWRC_FAILURE);
+    if (handled == 0) return SetConditionCode(TWCC_LOWMEMORY, TWRC_FAILURE);
+    return TWRC_SUCCESS;
+}
