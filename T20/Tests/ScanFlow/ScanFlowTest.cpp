@@ -531,3 +531,42 @@ TEST_F(ScanFlow, BlankSkippingKeepsThePendingCountOfTheKeptPages) {
     }
     EXPECT_TRUE(sAlerts.empty());
 }
+
+TEST_F(ScanFlow, QuarterTurnSwapsTheSidesAndFoldingDoublesTheWidth) {
+    OpenSource();
+    ConfigureGreyBatch(false);
+    // One page's information per setting; the page is dropped and the source disabled so
+    // that the next setting can be made.
+    int sheet = 11;
+    auto infoWith = [&](TW_UINT16 cap, TW_UINT32 value) {
+        TW_IMAGEINFO info{};
+        Ctl({"load", "gen:text:" + std::to_string(sheet++)});
+        if (cap != 0) {
+            EXPECT_EQ(SetOneValue(cap, TWTY_INT32, value), TWRC_SUCCESS);
+        }
+        EXPECT_EQ(Enable(), TWRC_SUCCESS);
+        EXPECT_EQ(Ds(DG_IMAGE, DAT_IMAGEINFO, MSG_GET, &info), TWRC_SUCCESS) << Status();
+        TW_PENDINGXFERS pending{};
+        Ds(DG_CONTROL, DAT_PENDINGXFERS, MSG_RESET, &pending);
+        TW_UINT16 rc = TWRC_FAILURE;
+        for (int i = 0; i < 20 && rc != TWRC_SUCCESS; ++i) {
+            TW_USERINTERFACE ui{};
+            rc = Ds(DG_CONTROL, DAT_USERINTERFACE, MSG_DISABLEDS, &ui);
+            if (rc != TWRC_SUCCESS) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        EXPECT_EQ(rc, TWRC_SUCCESS);
+        if (cap != 0) {
+            EXPECT_EQ(SetOneValue(cap, TWTY_INT32, cap == CCAP_KDI_DATAORIENTATION ? 1 : 0), TWRC_SUCCESS);
+        }
+        return info;
+    };
+    const TW_IMAGEINFO plain = infoWith(0, 0);
+    ASSERT_GT(plain.ImageWidth, 0);
+    ASSERT_NE(plain.ImageWidth, plain.ImageLength);
+    const TW_IMAGEINFO turned = infoWith(CCAP_KDI_DATAORIENTATION, 2);
+    EXPECT_EQ(turned.ImageWidth, plain.ImageLength);
+    EXPECT_EQ(turned.ImageLength, plain.ImageWidth);
+    const TW_IMAGEINFO folded = infoWith(CCAP_KDI_FOLDLARGESIZE, 1);
+    EXPECT_EQ(folded.ImageWidth, 2 * plain.ImageWidth);
+    EXPECT_EQ(folded.ImageLength, plain.ImageLength);
+}

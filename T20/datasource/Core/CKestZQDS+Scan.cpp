@@ -269,8 +269,35 @@ uint16_t CKestZQDS::FinishScan() {
 }
 
 uint16_t CKestZQDS::GetImageInfo(TW_IDENTITY* origin, TW_IMAGEINFO* info) {
-    if (mState != kStateXferReady && mState != kStateTransferring) return SetConditionCode(TWCC_SEQERROR, TWRC_FAILURE);
     if (info == nullptr) return SetConditionCode(TWCC_BADVALUE, TWRC_FAILURE);
+    CCapPool* pool = Pool();
+    *info = TW_IMAGEINFO{};
+    if (pool != nullptr) {
+        info->XResolution = kd::twain::floatToFix32(GetCapFloatValue(pool, ICAP_XRESOLUTION));
+        info->YResolution = kd::twain::floatToFix32(GetCapFloatValue(pool, ICAP_YRESOLUTION));
+    }
+    info->ImageWidth = -1;
+    info->ImageLength = -1;
+    info->SamplesPerPixel = 1;
+    info->BitsPerSample[0] = 1;
+    info->BitsPerPixel = 1;
+
+    const int32_t hostKind = CClientApp::Current() != nullptr ? CClientApp::Current()->Kind() : 0;
+    // These hosts ask again after a failure; until the page ends they keep hearing it.
+    const bool marksFailure =
+        hostKind == CClientApp::kMicrosoft || hostKind == CClientApp::kAcrobat || hostKind == CClientApp::kScanModule;
+    auto failed = [&](uint16_t rc) {
+        if (marksFailure) mImageInfoFailed = true;
+        return rc;
+    };
+    if (mState != kStateXferReady && mState != kStateTransferring) return failed(SetConditionCode(TWCC_SEQERROR, TWRC_FAILURE));
+    if (marksFailure && mImageInfoFailed) return SetConditionCode(TWCC_SEQERROR, TWRC_FAILURE);
+    if (pool == nullptr) return failed(SetConditionCode(TWCC_BUMMER, TWRC_FAILURE));
+
+    if (mImageInfoReady && mLinesTransferred > 0) {
+        *info = mImageInfo;
+        return TWRC_SUCCESS;
+    }
     if (!mImageInfoReady && mPendingSheetImages <= 0) {
         // The page is scanned now so that its information is its own.
         uint16_t rc = TWRC_SUCCESS;
@@ -280,14 +307,40 @@ uint16_t CKestZQDS::GetImageInfo(TW_IDENTITY* origin, TW_IMAGEINFO* info) {
         }
         if (rc != TWRC_SUCCESS) {
             RecoverScan();
-            return rc;
+            return failed(rc);
         }
     }
-    if (mImageInfoReady && mLinesTransferred > 0) {
-        *info = mImageInfo;
-        return TWRC_SUCCESS;
+    const uint16_t rc = CDataSource::GetImageInfo(origin, info);
+    if (rc != TWRC_SUCCESS) return failed(rc);
+
+    const bool recognize = GetCapSIntValue(pool, CCAP_KDI_RECOGNIZE_DIRECTION) != 0;
+    const int32_t orientation = recognize ? 1 : GetCapSIntValue(pool, CCAP_KDI_DATAORIENTATION);
+    const bool automaticSize = GetCapSIntValue(pool, CCAP_KDI_DETECTPAGESIZE) != 0 || recognize ||
+                               GetCapSIntValue(pool, CCAP_KDI_AUTORESOLUTION) != 0;
+    const bool folded = GetCapSIntValue(pool, CCAP_KDI_FOLDLARGESIZE) != 0;
+    const bool turned = orientation == 2 || orientation == 4;
+    if (!automaticSize && (turned || folded)) {
+        // A folded sheet comes out as both halves side by side; a quarter turn swaps the sides.
+        if (folded && !recognize) info->ImageWidth *= 2;
+        if (turned) std::swap(info->ImageWidth, info->ImageLength);
     }
-    return CDataSource::GetImageInfo(origin, info);
+    const uint32_t width = uint32_t(std::max<int32_t>(info->ImageWidth, 0));
+    const int16_t samples = std::max<int16_t>(info->SamplesPerPixel, 1);
+    uint32_t bytesPerLine = info->BitsPerPixel / samples == 1 ? (width + 7) / 8 : uint32_t(samples) * width;
+
+    if (hostKind == CClientApp::kMicrosoft && info->SamplesPerPixel == 1) {
+        // This host draws lines of an even byte count only.
+        if (info->BitsPerPixel == 1) {
+            if (bytesPerLine != 1 && bytesPerLine % 2 != 0) --bytesPerLine;
+            info->ImageWidth = int32_t(bytesPerLine * 8);
+        } else {
+            bytesPerLine &= ~1u;
+            info->ImageWidth = int32_t(bytesPerLine);
+        }
+    }
+    mImageInfo = *info;
+    mBytesPerLine = bytesPerLine;
+    return TWRC_SUCCESS;
 }
 
 int32_t CKestZQDS::GetPendingDocumentCount() {
@@ -344,6 +397,7 @@ uint16_t CKestZQDS::PendingEndXfers(TW_IDENTITY*, TW_PENDINGXFERS* pending) {
     if (pending == nullptr) return SetConditionCode(TWCC_BADVALUE, TWRC_FAILURE);
     int32_t count = 0;
     mImageInfoReady = false;
+    mImageInfoFailed = false;
     mLinesTransferred = 0;
     uint32_t error = se::None;
     CCapPool* pool = Pool();

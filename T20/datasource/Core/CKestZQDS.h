@@ -116,6 +116,8 @@ protected:
     int32_t mPendingSheetImages = 0;
     int32_t mContinueCount = 0;
     bool mStopFlag = false;
+    // A failed image information for the hosts that must keep hearing it until the page ends.
+    bool mImageInfoFailed = false;
     bool mRollerCheckPending = false;
     uint32_t mUIScanMode = 0;
     std::shared_ptr<kd::Timer> mTransferReadyTimer;
