@@ -441,6 +441,14 @@ uint16_t CKestZQDS::PendingEndXfers(TW_IDENTITY*, TW_PENDINGXFERS* pending) {
         }
     }
 
+    // Hand feeding: the batch waits at the panel for the next sheet instead of ending.
+    const int32_t manualFeed =
+        pool != nullptr && !IsBackgroundOnlyHost() ? GetCapSIntValue(pool, CCAP_KDI_MANUALFEED) : 0;
+    if (manualFeed != 0 && mDriver && GetCapSIntValue(pool, CAP_XFERCOUNT) != 0 && mUIScanMode != 3 &&
+        mUIScanMode != 5 && !mStopFlag && mPendingSheetImages <= 0 && count == 0) {
+        count = WaitForManualFeed(manualFeed == 3);
+    }
+
     pending->Count = uint16_t(int16_t(count));
     if (count != 0) {
         const CClientApp* host = CClientApp::Current();
@@ -476,4 +484,43 @@ uint16_t CKestZQDS::PendingEndXfers(TW_IDENTITY*, TW_PENDINGXFERS* pending) {
     }
     if (error == se::OperatorAbort && mStopFlag && IsMakerHost()) return SetConditionCode(TWCC_SUCCESS, TWRC_CANCEL);
     return SetConditionCode(TWCC_SUCCESS, TWRC_SUCCESS);
+}
+
+int32_t CKestZQDS::WaitForManualFeed(bool autoStart) {
+    CCapPool* pool = Pool();
+    const bool background = IsBackgroundOnlyHost();
+    const bool blankSkip = GetCapSIntValue(pool, CCAP_KDI_BLANKSKIP) != 0;
+    const bool jamless = GetCapSIntValue(pool, CCAP_KDI_FEEDER_JAMLESS) != 0 && !background;
+    int32_t count = 0;
+    while (!mStopFlag && count == 0) {
+        if (WaitForUserAction(autoStart)) {
+            mStopFlag = true;
+            break;
+        }
+        if (!IsDocumentReady(nullptr)) continue;
+        if (!blankSkip && !jamless) {
+            count = -1;
+            break;
+        }
+        for (;;) {
+            const uint32_t error = PerformSkipBlankPages();
+            if (error == se::None) {
+                count = -1;
+                break;
+            }
+            if (error == se::NoPaper || error == se::NoDocumentFed || error == se::StopWithoutMessage) break;
+            if (error == se::EndOfBatch ||
+                (jamless && (error == se::PaperJam || error == se::CoverOpen || error == se::DoubleFeed))) {
+                if (ShowContinueModeAlert(error) == 3) {
+                    mStopFlag = true;
+                    break;
+                }
+                if (mPendingSheetImages > 0) continue;
+                break;
+            }
+            if (ShowAlert(error) == 3) mStopFlag = true;
+            break;
+        }
+    }
+    return mStopFlag ? 0 : count;
 }

@@ -77,6 +77,9 @@ public:
     virtual uint16_t Prescan();
     // Scans ahead to the next page worth transferring, dropping blank ones; a scanner error.
     virtual uint32_t PerformSkipBlankPages();
+    // At the end of a hand-fed page: waits at the panel until the user feeds the next sheet
+    // (-1, more pages) or stops (0, stop flag set).
+    int32_t WaitForManualFeed(bool autoStart);
     // After a page: the next image of the batch, blank ones dropped. A scanner error.
     uint32_t ScanNextKeptImage(bool blankSkip);
 

@@ -1,0 +1,170 @@
+// Hand feeding: at the end of a page the batch waits at the scan panel for the next sheet.
+#include "DataSourceTestSupport.h"
+
+#include <cstring>
+
+#include <string>
+#include <vector>
+
+#include "Core/ZQDriverFactory.h"
+#include "TWAIN/MemoryHandles.h"
+#include "kd/TwainCustom.h"
+
+namespace {
+
+// A scanner whose pages scan at once and come out white, with the feeder and the panel
+// keys of the test's script.
+class PageDriver : public IZQDriver {
+public:
+    uint32_t OpenSession() override {
+        state = 1;
+        return 0;
+    }
+    uint32_t CloseSession() override {
+        state = 0;
+        return 0;
+    }
+    uint32_t StartScan(tagScanParam*) override {
+        state = 2;
+        return 0;
+    }
+    uint32_t FinishScan() override {
+        state = 1;
+        return 0;
+    }
+    uint32_t AbortScan() override { return 0; }
+    uint32_t GetStatus(const char* key, void* value) override {
+        const std::string k = key;
+        if (k == kStatusPanelKey) std::memcpy(value, &Script().keys, 4);
+        if (k == kStatusDocumentReady) std::memcpy(value, &Script().documents, 4);
+        if (k == kStatusMaxScanLength) std::memcpy(value, &Script().maxLength, 4);
+        if (k == kStatusMaxScanWidth) std::memcpy(value, &Script().maxWidth, 4);
+        if (k == kStatusServiceData) std::memcpy(value, Script().serviceData, 16);
+        return 0;
+    }
+    uint32_t GetState() const override { return state; }
+    uint32_t GetLocationID() override { return 0x1234; }
+    void SetScannerError(uint32_t) override {}
+    void Refresh() override {}
+    void SetOcrPath(const char*) override {}
+    uint32_t ClearRollerCounter(uint8_t) override { return 0; }
+    uint32_t SetScanCounter(const uint32_t*) override { return 0; }
+    uint32_t SetSerialNumber(const char*) override { return 0; }
+    uint32_t SetMaxScanLength(uint32_t) override { return 0; }
+    uint32_t ScanPage(tagScanParam*) override {
+        ++Script().opens;
+        return 0;
+    }
+    uint32_t ReadLines(uint8_t*, uint32_t, uint32_t* lines) override {
+        *lines = 0;
+        return 0;
+    }
+    uint32_t state = 0;
+};
+
+std::unique_ptr<IZQDriver> MakePageDriver(const SScannerDesc&) { return std::make_unique<PageDriver>(); }
+
+class ManualFeedTest : public DataSourceTest {
+protected:
+    void SetUp() override {
+        DataSourceTest::SetUp();
+        SetZQDriverFactory(&MakePageDriver);
+    }
+    // One sheet in the feeder, scanned and taken whole by memory transfer; the feeder is
+    // empty afterwards.
+    void TransferOnePage() {
+        Script().documents = kDocumentsInFeeder;
+        TW_IMAGEINFO info{};
+        ASSERT_EQ(Call(DG_IMAGE, DAT_IMAGEINFO, MSG_GET, &info), TWRC_SUCCESS) << Status();
+        ASSERT_GT(info.ImageLength, 0);
+        std::vector<uint8_t> buffer(size_t(Source()->BytesPerLine()) * size_t(info.ImageLength));
+        TW_IMAGEMEMXFER xfer{};
+        xfer.Memory.Flags = TWMF_APPOWNS | TWMF_POINTER;
+        xfer.Memory.Length = uint32_t(buffer.size());
+        xfer.Memory.TheMem = buffer.data();
+        ASSERT_EQ(Call(DG_IMAGE, DAT_IMAGEMEMXFER, MSG_GET, &xfer), TWRC_XFERDONE) << Status();
+        Script().documents = 0;
+    }
+    void TearDown() override {
+        ScriptedUI::onIdleScanPanel = nullptr;
+        DataSourceTest::TearDown();
+    }
+    TW_UINT16 SetInt32(TW_UINT16 capId, TW_INT32 value) {
+        TW_HANDLE handle = KdNewHandleClear(sizeof(TW_ONEVALUE));
+        char* bytes = KdHLock(handle);
+        const TW_UINT16 type = TWTY_INT32;
+        std::memcpy(bytes + offsetof(TW_ONEVALUE, ItemType), &type, sizeof type);
+        std::memcpy(bytes + offsetof(TW_ONEVALUE, Item), &value, sizeof value);
+        KdHUnlock(handle);
+        TW_CAPABILITY cap{capId, TWON_ONEVALUE, handle};
+        const TW_UINT16 rc = Call(DG_CONTROL, DAT_CAPABILITY, MSG_SET, &cap);
+        KdDisposeHandle(handle);
+        return rc;
+    }
+    // The panel answers `keys` once the wait has idled twice; a stop after 200 idles
+    // bounds the wait should the source miss the answer.
+    static void PanelAnswers(uint32_t keys, uint32_t documents) {
+        ScriptedUI::onIdleScanPanel = [keys, documents](int idles) {
+            if (idles == 2) {
+                Script().keys = keys;
+                Script().documents = documents;
+            }
+            if (idles > 200) Script().keys = 2;
+        };
+    }
+    TW_UINT16 EndTransfer(TW_PENDINGXFERS* pending) {
+        return Call(DG_CONTROL, DAT_PENDINGXFERS, MSG_ENDXFER, pending);
+    }
+};
+
+TEST_F(ManualFeedTest, ASheetFedAtThePanelKeepsTheBatchGoing) {
+    ASSERT_EQ(Open(), TWRC_SUCCESS);
+    ASSERT_EQ(SetInt32(CCAP_KDI_MANUALFEED, 1), TWRC_SUCCESS);
+    ASSERT_EQ(Enable(false), TWRC_SUCCESS);
+    ASSERT_EQ(Source()->State(), CDataSource::kStateXferReady);
+    TransferOnePage();
+    PanelAnswers(0x1, kDocumentsInFeeder);
+    TW_PENDINGXFERS pending{};
+    ASSERT_EQ(EndTransfer(&pending), TWRC_SUCCESS);
+    EXPECT_EQ(pending.Count, 0xFFFF) << "another page follows, number open";
+    EXPECT_EQ(Source()->State(), CDataSource::kStateXferReady);
+    EXPECT_TRUE(Source()->IsTransferReady());
+    EXPECT_EQ(ScriptedUI::sessions, 0) << "the panel's modal session is closed";
+    EXPECT_EQ(Script().opens, 1) << "the next sheet is scanned by the next transfer";
+}
+
+TEST_F(ManualFeedTest, StopAtThePanelEndsTheBatch) {
+    ASSERT_EQ(Open(), TWRC_SUCCESS);
+    ASSERT_EQ(SetInt32(CCAP_KDI_MANUALFEED, 1), TWRC_SUCCESS);
+    ASSERT_EQ(Enable(false), TWRC_SUCCESS);
+    TransferOnePage();
+    int idles = 0;
+    ScriptedUI::onIdleScanPanel = [&idles](int count) {
+        idles = count;
+        if (count == 2) Script().keys = 0x2;
+    };
+    TW_PENDINGXFERS pending{};
+    ASSERT_EQ(EndTransfer(&pending), TWRC_SUCCESS);
+    EXPECT_EQ(pending.Count, 0);
+    EXPECT_EQ(idles, 2) << "the batch waited at the panel until Stop";
+    EXPECT_EQ(Source()->State(), CDataSource::kStateEnabled);
+}
+
+TEST_F(ManualFeedTest, WithoutHandFeedingTheBatchEndsWithoutWaiting) {
+    ASSERT_EQ(Open(), TWRC_SUCCESS);
+    ASSERT_EQ(SetInt32(CCAP_KDI_MANUALFEED, 0), TWRC_SUCCESS);
+    ASSERT_EQ(Enable(false), TWRC_SUCCESS);
+    TransferOnePage();
+    int idles = 0;
+    ScriptedUI::onIdleScanPanel = [&idles](int) {
+        // A wait would end here rather than hang.
+        if (++idles > 5) Script().keys = 0x2;
+    };
+    TW_PENDINGXFERS pending{};
+    ASSERT_EQ(EndTransfer(&pending), TWRC_SUCCESS);
+    EXPECT_EQ(pending.Count, 0);
+    EXPECT_EQ(idles, 0);
+    EXPECT_EQ(Source()->State(), CDataSource::kStateEnabled);
+}
+
+}  // namespace
