@@ -1,4 +1,5 @@
-// Hand feeding: at the end of a page the batch waits at the scan panel for the next sheet.
+// A scanner scripted in the test: hand feeding (at the end of a page the batch waits at the
+// scan panel for the next sheet) and the scan parameters each page is scanned with.
 #include "DataSourceTestSupport.h"
 
 #include <cstring>
@@ -6,11 +7,14 @@
 #include <string>
 #include <vector>
 
+#include "Capability/CapValueFunctions.h"
 #include "Core/ZQDriverFactory.h"
 #include "TWAIN/MemoryHandles.h"
 #include "kd/TwainCustom.h"
 
 namespace {
+
+tagScanParam gLastParam;
 
 // A scanner whose pages scan at once and come out white, with the feeder and the panel
 // keys of the test's script.
@@ -51,7 +55,8 @@ public:
     uint32_t SetScanCounter(const uint32_t*) override { return 0; }
     uint32_t SetSerialNumber(const char*) override { return 0; }
     uint32_t SetMaxScanLength(uint32_t) override { return 0; }
-    uint32_t ScanPage(tagScanParam*) override {
+    uint32_t ScanPage(tagScanParam* param) override {
+        gLastParam = *param;
         ++Script().opens;
         return 0;
     }
@@ -89,10 +94,9 @@ protected:
         ScriptedUI::onIdleScanPanel = nullptr;
         DataSourceTest::TearDown();
     }
-    TW_UINT16 SetInt32(TW_UINT16 capId, TW_INT32 value) {
+    TW_UINT16 SetInt32(TW_UINT16 capId, TW_INT32 value, TW_UINT16 type = TWTY_INT32) {
         TW_HANDLE handle = KdNewHandleClear(sizeof(TW_ONEVALUE));
         char* bytes = KdHLock(handle);
-        const TW_UINT16 type = TWTY_INT32;
         std::memcpy(bytes + offsetof(TW_ONEVALUE, ItemType), &type, sizeof type);
         std::memcpy(bytes + offsetof(TW_ONEVALUE, Item), &value, sizeof value);
         KdHUnlock(handle);
@@ -100,6 +104,9 @@ protected:
         const TW_UINT16 rc = Call(DG_CONTROL, DAT_CAPABILITY, MSG_SET, &cap);
         KdDisposeHandle(handle);
         return rc;
+    }
+    TW_UINT16 SetFix32(TW_UINT16 capId, float value) {
+        return SetInt32(capId, TW_INT32(kd::twain::fix32ToWord(kd::twain::floatToFix32(value))), TWTY_FIX32);
     }
     // The panel answers `keys` once the wait has idled twice; a stop after 200 idles
     // bounds the wait should the source miss the answer.
@@ -165,6 +172,41 @@ TEST_F(ManualFeedTest, WithoutHandFeedingTheBatchEndsWithoutWaiting) {
     EXPECT_EQ(pending.Count, 0);
     EXPECT_EQ(idles, 0);
     EXPECT_EQ(Source()->State(), CDataSource::kStateEnabled);
+}
+
+TEST_F(ManualFeedTest, GammaModeSendsTheTablesOfBothSides) {
+    ASSERT_EQ(Open(), TWRC_SUCCESS);
+    ASSERT_EQ(SetInt32(CCAP_KDIM_GAMMAMODE, 1), TWRC_SUCCESS);
+    ASSERT_EQ(SetInt32(CCAP_KDIM_GAMMAMETHOD, 0, TWTY_UINT32), TWRC_SUCCESS);
+    ASSERT_EQ(SetFix32(CCAP_KDIM_GRAYGAMMA, 2.0f), TWRC_SUCCESS);
+    ASSERT_EQ(Enable(false), TWRC_SUCCESS);
+    TransferOnePage();
+    uint8_t front[256];
+    uint8_t back[256];  // the default gamma's table
+    MakeGammaTable(2.0f, front);
+    MakeGammaTable(1.0f, back);
+    ASSERT_NE(std::memcmp(front, back, 256), 0);
+    EXPECT_EQ(std::memcmp(gLastParam.frontGamma[0], front, 256), 0) << "the front's grey gamma";
+    EXPECT_EQ(std::memcmp(gLastParam.backGamma[0], front, 256), 0) << "a gamma set for both sides";
+    EXPECT_EQ(std::memcmp(gLastParam.frontGamma[1], back, 256), 0) << "the red channel keeps its default";
+    EXPECT_EQ(std::memcmp(gLastParam.backGamma[1], back, 256), 0);
+    EXPECT_EQ(gLastParam.brightnessFront, 0u);
+    EXPECT_EQ(gLastParam.contrastBack, 0u);
+}
+
+TEST_F(ManualFeedTest, ToneBleedThroughAndDetectionReachTheScanner) {
+    ASSERT_EQ(Open(), TWRC_SUCCESS);
+    ASSERT_EQ(SetInt32(CCAP_KDIM_GAMMAMODE, 0), TWRC_SUCCESS);
+    ASSERT_EQ(SetFix32(ICAP_BRIGHTNESS, 500.0f), TWRC_SUCCESS);
+    ASSERT_EQ(SetInt32(CCAP_KDI_BLEEDTHROUGH, 1), TWRC_SUCCESS);
+    ASSERT_EQ(SetInt32(CCAP_KDI_BLEEDTHROUGH_THRESHOLD, 6), TWRC_SUCCESS);
+    ASSERT_EQ(SetInt32(CCAP_KDI_DETECTPAGETYPE_THRESHOLD, 77), TWRC_SUCCESS);
+    ASSERT_EQ(Enable(false), TWRC_SUCCESS);
+    TransferOnePage();
+    EXPECT_GT(gLastParam.brightnessFront, 160u) << "brighter than the middle index";
+    EXPECT_EQ(gLastParam.brightnessBack, gLastParam.brightnessFront) << "the back follows unless enabled on its own";
+    EXPECT_EQ(gLastParam.bleedThrough, 1u | (6u << 16));
+    EXPECT_EQ(gLastParam.detectionThreshold, 77u);
 }
 
 }  // namespace

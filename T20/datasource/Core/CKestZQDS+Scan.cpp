@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "Capability/CapValueFunctions.h"
 #include "Core/CKestZQDS.h"
@@ -96,10 +97,52 @@ tagScanParam CKestZQDS::BuildScanParam() {
     p.colorEnhanceFront = uint32_t(GetCapSIntValue(pool, CCAP_KDI_COLORENHANCE));
     p.dropOutBack = p.dropOutFront;
     p.colorEnhanceBack = p.colorEnhanceFront;
-    if (GetCapSIntValue(pool, CCAP_KDIM_GAMMAMODE) == 0) {
-        p.brightnessFront = p.brightnessBack = ToneIndex(pool, ICAP_BRIGHTNESS);
-        p.contrastFront = p.contrastBack = ToneIndex(pool, ICAP_CONTRAST);
+    // The settings window's preview shows the front's tone, so the back follows it then.
+    const bool frontForBack = GetCapSIntValue(pool, CCAP_KDI_PRESCAN) != 0 && !background;
+    const bool gammaMode = GetCapSIntValue(pool, CCAP_KDIM_GAMMAMODE) != 0;
+    if (!gammaMode) {
+        p.brightnessFront = ToneIndex(pool, ICAP_BRIGHTNESS);
+        p.contrastFront = ToneIndex(pool, ICAP_CONTRAST);
+        const bool ownBrightness = GetCapSIntValue(pool, CCAP_KDIM_BACKBRIGHTNESSENABLED) != 0 && !frontForBack &&
+                                   pool->GetCapability(kdBackSideCap(ICAP_BRIGHTNESS)) != nullptr;
+        const bool ownContrast = GetCapSIntValue(pool, CCAP_KDIM_BACKCONTRASTENABLED) != 0 && !frontForBack &&
+                                 pool->GetCapability(kdBackSideCap(ICAP_CONTRAST)) != nullptr;
+        p.brightnessBack = ownBrightness ? ToneIndex(pool, kdBackSideCap(ICAP_BRIGHTNESS)) : p.brightnessFront;
+        p.contrastBack = ownContrast ? ToneIndex(pool, kdBackSideCap(ICAP_CONTRAST)) : p.contrastFront;
+    } else {
+        const uint32_t method = uint32_t(GetCapSIntValue(pool, CCAP_KDIM_GAMMAMETHOD));
+        auto table = [&](uint16_t curveId, uint16_t gammaId, bool curve, uint8_t out[256]) {
+            const CCapability* stored = pool->GetCapability(curveId);
+            if (curve && stored != nullptr && stored->GetItemSize() >= 256) {
+                std::vector<uint8_t> item(stored->GetItemSize());
+                stored->GetValue(item.data(), kCapCurrent);
+                std::memcpy(out, item.data(), 256);
+            } else {
+                MakeGammaTable(GetCapFloatValue(pool, gammaId), out);
+            }
+        };
+        for (uint16_t channel = 0; channel < 4; ++channel) {
+            table(uint16_t(CCAP_KDIM_GRAYCURVE + channel), uint16_t(CCAP_KDIM_GRAYGAMMA + channel),
+                  (method >> channel) & 1u, p.frontGamma[channel]);
+            if (frontForBack) {
+                std::memcpy(p.backGamma[channel], p.frontGamma[channel], 256);
+            } else {
+                table(kdBackSideCap(uint16_t(CCAP_KDIM_GRAYCURVE + channel)),
+                      kdBackSideCap(uint16_t(CCAP_KDIM_GRAYGAMMA + channel)), (method >> (channel + 4)) & 1u,
+                      p.backGamma[channel]);
+            }
+        }
     }
+    const bool detectType = GetCapSIntValue(pool, CCAP_KDI_DETECTPAGETYPE) != 0;
+    const bool textEnhancedBW = GetCapSIntValue(pool, ICAP_PIXELTYPE) == TWPT_BW &&
+                                GetCapSIntValue(pool, CCAP_KDI_TEXTENHANCE) != 0;
+    if (!textEnhancedBW && !detectType)
+        p.bleedThrough = (uint32_t(GetCapSIntValue(pool, CCAP_KDI_BLEEDTHROUGH)) & 0xFFFFu) |
+                         (uint32_t(GetCapSIntValue(pool, CCAP_KDI_BLEEDTHROUGH_THRESHOLD)) << 16);
+    p.detectionThreshold = uint32_t(GetCapSIntValue(pool, CCAP_KDI_DETECTPAGETYPE_THRESHOLD));
+    p.detectionAmount = uint32_t(GetCapSIntValue(pool, CCAP_KDI_DETECTPAGETYPE_AMOUNT));
+    p.grayDetectionThreshold = uint32_t(GetCapSIntValue(pool, CCAP_KDI_DETECTPAGETYPE_GRAY_THRESHOLD));
+    p.grayDetectionAmount = uint32_t(GetCapSIntValue(pool, CCAP_KDI_DETECTPAGETYPE_GRAY_AMOUNT));
     p.textEnhanceBrightness = uint32_t(GetCapSIntValue(pool, CCAP_KDI_TEXTENHANCE_BRIGHTNESS));
     p.textEnhanceContrast = uint32_t(GetCapSIntValue(pool, CCAP_KDI_TEXTENHANCE_CONTRAST));
     p.inverse = uint32_t(GetCapSIntValue(pool, CCAP_KDI_REVERSESCANTYPE));
