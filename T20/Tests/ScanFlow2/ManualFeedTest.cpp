@@ -9,6 +9,7 @@
 
 #include "Capability/CapValueFunctions.h"
 #include "Core/ZQDriverFactory.h"
+#include "Host/CClientApp.h"
 #include "TWAIN/MemoryHandles.h"
 #include "kd/TwainCustom.h"
 
@@ -207,6 +208,26 @@ TEST_F(ManualFeedTest, ToneBleedThroughAndDetectionReachTheScanner) {
     EXPECT_EQ(gLastParam.brightnessBack, gLastParam.brightnessFront) << "the back follows unless enabled on its own";
     EXPECT_EQ(gLastParam.bleedThrough, 1u | (6u << 16));
     EXPECT_EQ(gLastParam.detectionThreshold, 77u);
+}
+
+TEST_F(ManualFeedTest, TheHostThatDrawsEvenLinesGetsAnEvenByteCountOfBlackAndWhite) {
+    const CClientApp::SAppSignature* row = nullptr;
+    for (uint32_t i = 0; i < CClientApp::CLIENTAPP_COUNT; ++i)
+        if (CClientApp::sAppSignature[i].kind == CClientApp::kMicrosoft) row = &CClientApp::sAppSignature[i];
+    ASSERT_NE(row, nullptr);
+    host = HostIdentity(row->manufacturer, row->productName);
+    ASSERT_EQ(Open(), TWRC_SUCCESS);
+    ASSERT_EQ(SetInt32(ICAP_PIXELTYPE, TWPT_BW, TWTY_UINT16), TWRC_SUCCESS);
+    // 8.5 inches at 100 dpi: 850 pixels in 107 bytes, an odd count.
+    const TW_UINT32 res = kd::twain::fix32ToWord(kd::twain::floatToFix32(100.0f));
+    ASSERT_EQ(SetInt32(ICAP_XRESOLUTION, TW_INT32(res), TWTY_FIX32), TWRC_SUCCESS);
+    ASSERT_EQ(SetInt32(ICAP_YRESOLUTION, TW_INT32(res), TWTY_FIX32), TWRC_SUCCESS);
+    ASSERT_EQ(Enable(false), TWRC_SUCCESS);
+    Script().documents = kDocumentsInFeeder;
+    TW_IMAGEINFO info{};
+    ASSERT_EQ(Call(DG_IMAGE, DAT_IMAGEINFO, MSG_GET, &info), TWRC_SUCCESS) << Status();
+    EXPECT_EQ(Source()->BytesPerLine(), 106u) << "rounded down to even";
+    EXPECT_EQ(info.ImageWidth, 106 * 8);
 }
 
 }  // namespace
