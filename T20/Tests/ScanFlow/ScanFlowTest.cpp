@@ -27,6 +27,7 @@
 
 #include "Foundation/MainThread.h"
 #include "TWAIN/DataSourceManager.h"
+#include "KdTestProcess.h"
 #include "TWAIN/MemoryHandles.h"
 #include "kd/TwainCustom.h"
 #include "kd/TwainUtil.h"
@@ -35,37 +36,13 @@ namespace {
 
 const std::string kTwainFolder = std::string(KD_STAGE_DIR) + "/lib/twain";
 
-pid_t Spawn(const std::vector<std::string>& args) {
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-        const int devnull = ::open("/dev/null", O_WRONLY);
-        if (devnull >= 0) ::dup2(devnull, STDOUT_FILENO);
-        std::vector<char*> argv;
-        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        ::execv(argv[0], argv.data());
-        ::_exit(127);
-    }
-    return pid;
-}
-
-void Reap(pid_t pid, int signal) {
-    if (pid <= 0) return;
-    if (signal != 0) ::kill(pid, signal);
-    int status = 0;
-    for (int i = 0; i < 100; ++i) {
-        if (::waitpid(pid, &status, WNOHANG) == pid) return;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    ::kill(pid, SIGKILL);
-    ::waitpid(pid, &status, 0);
-}
+using kdtest::spawn;
+using kdtest::reap;
 
 void Ctl(const std::vector<std::string>& words) {
     std::vector<std::string> args{KD_VIRTUAL_SCANNER_PATH, "ctl"};
     args.insert(args.end(), words.begin(), words.end());
-    Reap(Spawn(args), 0);
+    reap(spawn(args), 0);
 }
 
 // What the host heard.
@@ -111,7 +88,7 @@ protected:
     // Every test has a fresh scanner with an empty feeder.
     void SetUp() override {
         ::unlink(Socket().c_str());
-        daemon = Spawn({KD_VIRTUAL_SCANNER_PATH, "serve"});
+        daemon = spawn({KD_VIRTUAL_SCANNER_PATH, "serve"});
         struct stat st {};
         for (int i = 0; i < 100 && ::stat(Socket().c_str(), &st) != 0; ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -128,7 +105,7 @@ protected:
             Dsm(DAT_IDENTITY, MSG_CLOSEDS, &source);
         }
         Dsm(DAT_PARENT, MSG_CLOSEDSM, nullptr);
-        Reap(daemon, SIGTERM);
+        reap(daemon, SIGTERM);
     }
 
     void StartHost(const char* manufacturer, const char* product) {
