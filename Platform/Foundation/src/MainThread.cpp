@@ -199,12 +199,20 @@ void runEventLoopFor(double seconds, RunLoopMode mode) {
     }
     const bool onMain = isMainThread();
     if (onMain) detail::pushMode(mode == RunLoopMode::Default ? RunLoopMode::Default : RunLoopMode::Common);
+    // A coarse timer may fire a little early; callers rely on the loop running at least the
+    // asked time, so a precise timer runs again for whatever is left.
+    using namespace std::chrono;
+    const auto deadline = steady_clock::now() + milliseconds(ms);
     QEventLoop loop;
     QTimer timer;
     timer.setSingleShot(true);
+    timer.setTimerType(Qt::PreciseTimer);
     QObject::connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
-    timer.start(ms);
-    loop.exec();
+    do {
+        const auto left = duration_cast<milliseconds>(deadline - steady_clock::now()).count();
+        timer.start(static_cast<int>(left > 0 ? left : 0));
+        loop.exec();
+    } while (steady_clock::now() < deadline);
     if (onMain) detail::popMode();
 }
 
