@@ -106,10 +106,6 @@ int CNormalFilter::DropOutColor(CImg&, tagDROPOUTCOLORINFO*) { return RTN_NOT_SU
 int CNormalFilter::EmphasisColor(CImg&, tagEMPHASISCOLORINFO*) { return RTN_NOT_SUPPORTED; }
 int CNormalFilter::EraseBackPage(CImg&, tagERASEBACKPAGEINFO*) { return RTN_NOT_SUPPORTED; }
 int CNormalFilter::ColorToGray(CImg&) { return RTN_NOT_SUPPORTED; }
-int CNormalFilter::EmphasisEdge(CImg&, tagEMPHASISEDGEINFO*) { return RTN_NOT_SUPPORTED; }
-int CNormalFilter::Inverse(CImg&) { return RTN_NOT_SUPPORTED; }
-int CNormalFilter::TextImageDirection(CImg&, tagTEXTIMAGEDIRECTIONINFO*) { return RTN_NOT_SUPPORTED; }
-int CNormalFilter::IsBlankPage(CImg&, tagBLANKPAGEINFO*) { return RTN_NOT_SUPPORTED; }
 
 int CNormalFilter::GRC(CImg& image, tagGRCINFO* info, ColorMode mode, bool errorDiffusion, bool photo) {
     CIPController<CGRC>& c = m_ctlGRC[SIDE_FRONT];
@@ -218,7 +214,6 @@ int CNormalFilter::execNormalFilter(CImg& front, CImg& back, tagIMAGESTATE state
 
 // ---- model steps the generic chain does not have ----
 
-int CNormalFilter::execDetectColorOrGray(CImg&, tagSIDE, tagIMAGESTATE) { return RTN_NOT_SUPPORTED; }
 int CNormalFilter::execResolutionConvertNormal(CImg&, tagSIDE, tagIMAGESTATE) { return RTN_NOT_SUPPORTED; }
 int CNormalFilter::execResolutionConvertWithReduceMoire(CImg&, tagSIDE, tagIMAGESTATE) {
     return RTN_NOT_SUPPORTED;
@@ -293,11 +288,6 @@ int CNormalFilter::execGRCFolio(CImg& image, tagIMAGESTATE state) {
     return rc;
 }
 
-int CNormalFilter::execEmphasisEdge(CImg&, tagSIDE side, tagIMAGESTATE state) {
-    if (!m_normal[side & 1].pEmphasisEdgeInfo) return RTN_OK;
-    return stepNotAvailable("EmphasisEdge", state);
-}
-
 int CNormalFilter::execGrayToBinary(CImg& image, tagSIDE side, tagIMAGESTATE state) {
     tagGRAYTOBINARYINFO* rec = m_normal[side & 1].pGrayToBinaryInfo;
     if (!rec) return RTN_OK;
@@ -317,11 +307,6 @@ int CNormalFilter::execBinIPFilter(CImg& image, tagSIDE side, tagIMAGESTATE stat
     tagBINIPFILTERINFO* rec = m_normal[side & 1].pBinIPFilterInfo;
     if (!rec) return RTN_OK;
     return wholePageStep(m_ctlBinIPFilter[side & 1], image, rec, state);
-}
-
-int CNormalFilter::execInverse(CImg&, tagSIDE side, tagIMAGESTATE state) {
-    if (!m_normal[side & 1].bInverse) return RTN_OK;
-    return stepNotAvailable("Inverse", state);
 }
 
 int CNormalFilter::execPutImageOnSide(CImg& front, CImg& back, tagIMAGESTATE state, void* fillA,
@@ -353,15 +338,6 @@ int CNormalFilter::execPutImageOnSide(CImg& front, CImg& back, tagIMAGESTATE sta
     return rc;
 }
 
-int CNormalFilter::execTextImageDirection(CImg&, tagSIDE side, tagIMAGESTATE state) {
-    tagTEXTIMAGEDIRECTIONINFO* rec = m_normal[side & 1].pTextImageDirectionInfo;
-    if (!rec) return RTN_OK;
-    // No direction is found without the detection step: the result reads "upright".
-    rec->nDeg = 0;
-    rec->dRad = 0.0;
-    return stepNotAvailable("TextImageDirection", state);
-}
-
 int CNormalFilter::execRotate90x(CImg& image, tagSIDE side, tagIMAGESTATE state) {
     const tagNORMALFILTERINFO& s = m_normal[side & 1];
     int32_t angle = s.pTextImageDirectionInfo ? 360 - s.pTextImageDirectionInfo->nDeg : 0;
@@ -378,13 +354,4 @@ int CNormalFilter::execRotate90x(CImg& image, tagSIDE side, tagIMAGESTATE state)
     tagROTATE90XINFO rec{sizeof(tagROTATE90XINFO), angle};
     return execIP(c, image, &rec, state);
 }
-
-int CNormalFilter::execIsBlankPage(CImg&, tagSIDE side, tagIMAGESTATE state) {
-    tagBLANKPAGEINFO* rec = m_normal[side & 1].pBlankPageInfo;
-    if (!rec) return RTN_OK;
-    if (rec->ulSize != sizeof(tagBLANKPAGEINFO)) return RTN_PAR;
-    rec->bBlankPage = 0;
-    return stepNotAvailable("IsBlankPage", state);
-}
-
 }  // namespace Kdi::Ipvex

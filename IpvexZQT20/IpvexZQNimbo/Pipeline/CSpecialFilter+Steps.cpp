@@ -40,7 +40,6 @@ void rescalePoints(tagDETECT4POINTSINFO* p, int32_t toX, int32_t fromX, int32_t 
 }
 
 bool pageEnd(tagIMAGESTATE state) { return state == IMAGESTATE_WHOLE || state == IMAGESTATE_LAST; }
-
 }  // namespace
 
 int CSpecialFilter::execCollectArrayForSimplex(CImg& image, tagSIDE side, tagIMAGESTATE state) {
@@ -115,37 +114,6 @@ int CSpecialFilter::execFinalPageFix(CImg& image, tagSIDE side, tagIMAGESTATE st
     return execIP(c, image, &order, state);
 }
 
-// ---- steps whose implementations are not part of this build ----
-
-int CSpecialFilter::execDetect4Points(CImg&, tagSIDE side, tagIMAGESTATE state) {
-    if (!special(side).pDetect4PointsInfo) return RTN_OK;
-    return stepNotAvailable("Detect4Points", state);
-}
-
-int CSpecialFilter::execDetect4PointsDuplex(CImg&, tagIMAGESTATE state) {
-    if (!m_record.FrontSpecialFilterInfo.pDetect4PointsInfo ||
-        !m_record.BackSpecialFilterInfo.pDetect4PointsInfo)
-        return RTN_OK;
-    return stepNotAvailable("Detect4PointsDuplex", state);
-}
-
-int CSpecialFilter::execFeedingDirection(CImg&, tagSIDE, tagIMAGESTATE state) {
-    if (!m_record.FrontSpecialFilterInfo.pFeedingDirectionInfo) return RTN_OK;
-    return stepNotAvailable("FeedingDirection", state);
-}
-
-int CSpecialFilter::execColorGapCorrect(CImg& image, tagSIDE side, tagIMAGESTATE state) {
-    if (!special(side).bColorGapCorrect || image.isNull() || image.getSpp() != 3 ||
-        static_cast<Kdi::tagIMAGEINFO*>(image)->lYResolution >= 400)
-        return RTN_OK;
-    return stepNotAvailable("ColorGapCorrect", state);
-}
-
-int CSpecialFilter::execResolutionConvertWithReduceMoire(CImg&, tagSIDE side, tagIMAGESTATE state) {
-    if ((normalInfo(side).bReduceMoire & 0xFF) == 0) return RTN_OK;
-    return stepNotAvailable("ResolutionConvert", state);
-}
-
 int CSpecialFilter::execResolutionConvertNormal(CImg& image, tagSIDE side, tagIMAGESTATE state) {
     if ((normalInfo(side).bReduceMoire & 0xFF) != 0) return RTN_OK;
     CIPController<CResolutionConvertNormal>& c = m_ctlResolutionConvertNormal[side & 1];
@@ -168,45 +136,6 @@ int CSpecialFilter::execResolutionConvertNormal(CImg& image, tagSIDE side, tagIM
     return execIP(c, image, &rec, state);
 }
 
-int CSpecialFilter::execRemoveShadow(CImg&, tagSIDE side, tagIMAGESTATE state) {
-    if (!special(side).pRemoveShadowInfo) return RTN_OK;
-    return stepNotAvailable("RemoveShadow", state);
-}
-
-int CSpecialFilter::execSkewCorrection(CImg&, tagSIDE side, tagIMAGESTATE state) {
-    if (!normalInfo(side).bSkewCorrection) return RTN_OK;
-    if (!special(side).pDetect4PointsInfo) return RTN_COMBINATION;
-    return stepNotAvailable("SkewCorrection", state);
-}
-
-int CSpecialFilter::execAutoSize(CImg&, tagSIDE side, tagIMAGESTATE state) {
-    const tagNORMALFILTERINFO& n = normalInfo(side);
-    if (!n.bAutoSize || n.bSkewCorrection) return RTN_OK;
-    if (!special(side).pDetect4PointsInfo) return RTN_COMBINATION;
-    return stepNotAvailable("AutoSize", state);
-}
-
-int CSpecialFilter::execCutOut(CImg& image, tagSIDE side, tagIMAGESTATE state) {
-    const tagNORMALFILTERINFO& n = normalInfo(side);
-    if (n.bAutoSize || n.bSkewCorrection || image.isNull()) return RTN_OK;
-    return stepNotAvailable("CutOut", state);
-}
-
-int CSpecialFilter::execDetectColorOrGray(CImg&, tagSIDE side, tagIMAGESTATE state) {
-    const tagNORMALFILTERINFO& n = normalInfo(side);
-    if (!n.pDetectColorOrGrayInfo) return RTN_OK;
-    if (!n.pGrayToBinaryInfo) return RTN_PAR;
-    // Without the detection step no page kind is decided and the settings stay as given.
-    return stepNotAvailable("DetectColorOrGray", state);
-}
-
-int CSpecialFilter::execDetectResolution(CImg&, tagSIDE side, tagIMAGESTATE state) {
-    if (!normalInfo(side).bDetectResolution) return RTN_OK;
-    // No resolution is found without the detection step; its result goes to
-    // applyDetectedResolution at the page's end.
-    return stepNotAvailable("DetectResolution", state);
-}
-
 int CSpecialFilter::applyDetectedResolution(CImg& image, tagSIDE side, int32_t resolution) {
     if (resolution <= 0 || image.isNull()) return RTN_OK;
     const Kdi::tagIMAGEINFO& d = *static_cast<Kdi::tagIMAGEINFO*>(image);
@@ -218,18 +147,6 @@ int CSpecialFilter::applyDetectedResolution(CImg& image, tagSIDE side, int32_t r
     } catch (const std::bad_alloc&) {
         return RTN_MEMORY;
     }
-}
-
-int CSpecialFilter::execSRGBConversion(CImg&, tagSIDE side, tagIMAGESTATE state) {
-    if (!special(side).pSRGBConversionInfo) return RTN_OK;
-    const tagNORMALFILTERINFO& front = normalInfo(SIDE_FRONT);
-    if (front.pDropOutColorInfo && front.pEraseBackPageInfo) return RTN_OK;
-    return stepNotAvailable("SRGBConversion", state);
-}
-
-int CSpecialFilter::execColorSaturation(CImg&, tagSIDE side, tagIMAGESTATE state) {
-    if (!normalInfo(side).bColorSaturation) return RTN_OK;
-    return stepNotAvailable("ColorSaturation", state);
 }
 
 // ---- generic steps the model adjusts ----
@@ -252,5 +169,4 @@ int CSpecialFilter::execRotate90x(CImg& image, tagSIDE side, tagIMAGESTATE state
     turn->lDegree = degree;
     return rc;
 }
-
 }  // namespace Kdi::Ipvex::ZQNimbo
