@@ -4,6 +4,15 @@
 
 namespace Kdi::Ipvex {
 
+struct CNormalFilter::AnalysisSteps {};
+
+void CNormalFilter::StepsDeleter::operator()(AnalysisSteps* p) const { delete p; }
+
+CNormalFilter::AnalysisSteps& CNormalFilter::normalAnalysisSteps() {
+    if (!m_normalAnalysisSteps) m_normalAnalysisSteps.reset(new AnalysisSteps);
+    return *m_normalAnalysisSteps;
+}
+
 int CNormalFilter::IsBlankPage(CImg&, tagBLANKPAGEINFO*) { return RTN_NOT_SUPPORTED; }
 
 int CNormalFilter::execIsBlankPage(CImg&, tagSIDE side, tagIMAGESTATE state) {

@@ -4,6 +4,15 @@
 
 namespace Kdi::Ipvex {
 
+struct CNormalFilter::EnhanceSteps {};
+
+void CNormalFilter::StepsDeleter::operator()(EnhanceSteps* p) const { delete p; }
+
+CNormalFilter::EnhanceSteps& CNormalFilter::enhanceSteps() {
+    if (!m_enhanceSteps) m_enhanceSteps.reset(new EnhanceSteps);
+    return *m_enhanceSteps;
+}
+
 int CNormalFilter::EmphasisEdge(CImg&, tagEMPHASISEDGEINFO*) { return RTN_NOT_SUPPORTED; }
 
 int CNormalFilter::Inverse(CImg&) { return RTN_NOT_SUPPORTED; }

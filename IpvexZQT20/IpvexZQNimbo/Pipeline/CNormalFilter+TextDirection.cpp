@@ -4,6 +4,15 @@
 
 namespace Kdi::Ipvex {
 
+struct CNormalFilter::TextDirectionSteps {};
+
+void CNormalFilter::StepsDeleter::operator()(TextDirectionSteps* p) const { delete p; }
+
+CNormalFilter::TextDirectionSteps& CNormalFilter::textDirectionSteps() {
+    if (!m_textDirectionSteps) m_textDirectionSteps.reset(new TextDirectionSteps);
+    return *m_textDirectionSteps;
+}
+
 int CNormalFilter::TextImageDirection(CImg&, tagTEXTIMAGEDIRECTIONINFO*) { return RTN_NOT_SUPPORTED; }
 
 int CNormalFilter::execTextImageDirection(CImg&, tagSIDE side, tagIMAGESTATE state) {

@@ -71,6 +71,9 @@ void CNormalFilter::clear() {
     for (auto& c : m_ctlEPubFilter) c.clear();
     for (auto& c : m_ctlBinIPFilter) c.clear();
     m_ctlPutImageOnSide.clear();
+    m_enhanceSteps.reset();
+    m_normalAnalysisSteps.reset();
+    m_textDirectionSteps.reset();
 }
 
 int CNormalFilter::cehckInfoSEQError(tagSIDE side) {

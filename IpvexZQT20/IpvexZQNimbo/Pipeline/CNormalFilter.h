@@ -15,6 +15,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "Binarization/CBinIPFilter.h"
 #include "Binarization/CEPubFilter.h"
@@ -147,6 +148,23 @@ protected:
     CIPController<CEPubFilter> m_ctlEPubFilter[2];
     CIPController<CBinIPFilter> m_ctlBinIPFilter[2];
     CIPController<CPutImageOnSide> m_ctlPutImageOnSide;
+
+    // State of the enhancement, analysis and text-direction step groups, each defined beside
+    // its steps; made on first use and dropped by clear().
+    struct EnhanceSteps;
+    struct AnalysisSteps;
+    struct TextDirectionSteps;
+    struct StepsDeleter {
+        void operator()(EnhanceSteps* p) const;
+        void operator()(AnalysisSteps* p) const;
+        void operator()(TextDirectionSteps* p) const;
+    };
+    EnhanceSteps& enhanceSteps();
+    AnalysisSteps& normalAnalysisSteps();
+    TextDirectionSteps& textDirectionSteps();
+    std::unique_ptr<EnhanceSteps, StepsDeleter> m_enhanceSteps;
+    std::unique_ptr<AnalysisSteps, StepsDeleter> m_normalAnalysisSteps;
+    std::unique_ptr<TextDirectionSteps, StepsDeleter> m_textDirectionSteps;
 
     char m_szOcrPath[kOcrPathSize];
 };

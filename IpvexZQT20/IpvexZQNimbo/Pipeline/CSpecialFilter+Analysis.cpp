@@ -4,6 +4,15 @@
 
 namespace Kdi::Ipvex::ZQNimbo {
 
+struct CSpecialFilter::AnalysisSteps {};
+
+void CSpecialFilter::StepsDeleter::operator()(AnalysisSteps* p) const { delete p; }
+
+CSpecialFilter::AnalysisSteps& CSpecialFilter::analysisSteps() {
+    if (!m_analysisSteps) m_analysisSteps.reset(new AnalysisSteps);
+    return *m_analysisSteps;
+}
+
 int CSpecialFilter::execDetectColorOrGray(CImg&, tagSIDE side, tagIMAGESTATE state) {
     const tagNORMALFILTERINFO& n = normalInfo(side);
     if (!n.pDetectColorOrGrayInfo) return RTN_OK;

@@ -5,6 +5,15 @@
 
 namespace Kdi::Ipvex::ZQNimbo {
 
+struct CSpecialFilter::ColorSteps {};
+
+void CSpecialFilter::StepsDeleter::operator()(ColorSteps* p) const { delete p; }
+
+CSpecialFilter::ColorSteps& CSpecialFilter::colorSteps() {
+    if (!m_colorSteps) m_colorSteps.reset(new ColorSteps);
+    return *m_colorSteps;
+}
+
 int CSpecialFilter::execColorGapCorrect(CImg& image, tagSIDE side, tagIMAGESTATE state) {
     if (!special(side).bColorGapCorrect || image.isNull() || image.getSpp() != 3 ||
         static_cast<Kdi::tagIMAGEINFO*>(image)->lYResolution >= 400)

@@ -5,6 +5,15 @@
 
 namespace Kdi::Ipvex::ZQNimbo {
 
+struct CSpecialFilter::GeometrySteps {};
+
+void CSpecialFilter::StepsDeleter::operator()(GeometrySteps* p) const { delete p; }
+
+CSpecialFilter::GeometrySteps& CSpecialFilter::geometrySteps() {
+    if (!m_geometrySteps) m_geometrySteps.reset(new GeometrySteps);
+    return *m_geometrySteps;
+}
+
 int CSpecialFilter::execDetect4Points(CImg&, tagSIDE side, tagIMAGESTATE state) {
     if (!special(side).pDetect4PointsInfo) return RTN_OK;
     return stepNotAvailable("Detect4Points", state);

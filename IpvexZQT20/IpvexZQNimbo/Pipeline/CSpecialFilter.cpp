@@ -97,6 +97,9 @@ void CSpecialFilter::clear() {
     for (auto& c : m_ctlCutOffset) c.clear();
     for (auto& c : m_ctlMakePage) c.clear();
     for (auto& c : m_ctlFinalPageFix) c.clear();
+    m_geometrySteps.reset();
+    m_colorSteps.reset();
+    m_analysisSteps.reset();
     CNormalFilter::clear();
 }
 

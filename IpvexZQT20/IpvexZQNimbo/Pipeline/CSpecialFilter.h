@@ -15,6 +15,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "Calibration/AdjustInfo.h"
 #include "Calibration/CAdjustLight.h"
@@ -150,6 +151,23 @@ protected:
     CIPController<CShading> m_ctlShading[2];
     CIPController<Kdi::Ipvex::CMakePage> m_ctlMakePage[2];
     CIPController<Kdi::Ipvex::CMakePage> m_ctlFinalPageFix[2];
+
+    // State of the detection, colour and analysis step groups, each defined beside its
+    // steps; made on first use and dropped by clear().
+    struct GeometrySteps;
+    struct ColorSteps;
+    struct AnalysisSteps;
+    struct StepsDeleter {
+        void operator()(GeometrySteps* p) const;
+        void operator()(ColorSteps* p) const;
+        void operator()(AnalysisSteps* p) const;
+    };
+    GeometrySteps& geometrySteps();
+    ColorSteps& colorSteps();
+    AnalysisSteps& analysisSteps();
+    std::unique_ptr<GeometrySteps, StepsDeleter> m_geometrySteps;
+    std::unique_ptr<ColorSteps, StepsDeleter> m_colorSteps;
+    std::unique_ptr<AnalysisSteps, StepsDeleter> m_analysisSteps;
 
     int32_t m_lOffset = kDefaultSensorOffset;
     bool m_bInCall = false;
