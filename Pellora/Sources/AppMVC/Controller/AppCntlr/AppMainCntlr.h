@@ -1,0 +1,54 @@
+// AppMainCntlr: the application's one main controller (its delegate). The class is split by
+// concern; each concern declares its members in a fragment of its own
+// (AppMainCntlr+<Concern>.members), included inside the class body below, and defines them
+// in AppMainCntlr+<Concern>.cpp. The fragments hold declarations only.
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "PelDeviceCntlrDelegate.h"
+
+class AppMainCntlr : public QObject, public PelDeviceCntlrDelegate {
+public:
+// Instance variables, creation, launch, observers and quitting.
+#include "AppMainCntlr+Base.members"
+// The application state machine.
+#include "AppMainCntlr+State.members"
+// The scan run and its page list.
+#include "AppMainCntlr+ScanRun.members"
+// Main settings panel logic and the settings checks.
+#include "AppMainCntlr+ActionMethod.members"
+// Job selection, job models and the job table.
+#include "AppMainCntlr+JobTable.members"
+// Mail attachment size limit.
+#include "AppMainCntlr+MailLimit.members"
+// Job list persistence.
+#include "AppMainCntlr+SaveLoad.members"
+// Output writing and destinations.
+#include "AppMainCntlr+WriteFiles.members"
+// PDF writer.
+#include "AppMainCntlr+CreatePDF.members"
+// TIFF writer.
+#include "AppMainCntlr+CreateTIFF.members"
+// Page image reader and JPEG writer.
+#include "AppMainCntlr+ReadImage.members"
+// File naming, collisions, rename and move.
+#include "AppMainCntlr+Rename.members"
+// Printing.
+#include "AppMainCntlr+Print.members"
+// Delivery to mail, applications and plug-ins.
+#include "AppMainCntlr+OpenApp.members"
+// Output plug-in host.
+#include "AppMainCntlr+Plugin.members"
+// The link with the menu-bar agent.
+#include "AppMainCntlr+AE.members"
+};
