@@ -1,0 +1,242 @@
+// Two programs talking: this test and carbon_test_peer.
+#include <gtest/gtest.h>
+
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+#include "Carbon/AEManager.h"
+#include "KdTestProcess.h"
+
+using namespace kd::carbon;
+
+namespace {
+
+const QString kPeer = QStringLiteral("com.example.peer");
+const QString kSelf = QStringLiteral("com.example.self");
+
+// Bounded: gives up after five seconds.
+bool waitForFile(const QString& path) {
+    for (int i = 0; i < 500; ++i) {
+        if (QFileInfo::exists(path)) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+}
+
+// The child's exit status, or -1 when it did not end within ten seconds.
+int waitForExit(pid_t pid) {
+    for (int i = 0; i < 1000; ++i) {
+        int status = 0;
+        if (::waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    kdtest::reap(pid, SIGKILL);
+    return -1;
+}
+
+AppleEvent eventTo(const QString& identifier, const char (&cls)[5], const char (&id)[5]) {
+    return AppleEvent(fourCC(cls), fourCC(id), AEDesc::bundleID(identifier));
+}
+
+class AEManagerLink : public ::testing::Test {
+protected:
+    void SetUp() override {
+        QFile::remove(AEManager::socketPathForIdentifier(kPeer));
+        peer = kdtest::spawn({CARBON_TEST_PEER, "serve", kPeer.toStdString()});
+        ASSERT_GT(peer, 0);
+        ASSERT_TRUE(waitForFile(AEManager::socketPathForIdentifier(kPeer)));
+    }
+    void TearDown() override {
+        AEManager::shared().send(eventTo(kPeer, "aevt", "quit"), nullptr, kAECanInteract, kAEDefaultTimeout);
+        if (peer > 0) kdtest::reap(peer, 0);
+        AEManager::shared().stopListening();
+        kd::carbon::testing::setExpectedPeerUid(-1);
+    }
+    pid_t peer = -1;
+};
+
+}  // namespace
+
+TEST_F(AEManagerLink, WaitedEventGetsTheHandlersReply) {
+    AppleEvent event = eventTo(kPeer, "Test", "Echo");
+    event.putParam(fourCC("PmSt"), AEDesc::int32(0x10001));
+    event.putParam(fourCC("Parm"), AEDesc::int16(-1));
+    AppleEvent reply;
+    ASSERT_EQ(AEManager::shared().send(event, &reply, 0x23, kAEDefaultTimeout), noErr);
+    EXPECT_EQ(reply.eventClass(), kCoreEventClass);
+    EXPECT_EQ(reply.eventID(), kAEAnswer);
+    EXPECT_NE(reply.returnID(), kAutoGenerateReturnID);
+    EXPECT_EQ(reply.paramInt32(fourCC("PmSt")), 0x10001);
+    EXPECT_EQ(reply.paramInt32(fourCC("Parm")), -1);
+    ASSERT_TRUE(reply.param(fourCC("Rtrn")));
+    EXPECT_EQ(reply.param(fourCC("Rtrn"))->toText(), QStringLiteral("pong"));
+}
+
+TEST_F(AEManagerLink, EachSendGetsItsOwnReturnId) {
+    AppleEvent first, second;
+    ASSERT_EQ(AEManager::shared().send(eventTo(kPeer, "Test", "Echo"), &first, 0x23, kAEDefaultTimeout), noErr);
+    ASSERT_EQ(AEManager::shared().send(eventTo(kPeer, "Test", "Echo"), &second, 0x23, kAEDefaultTimeout), noErr);
+    EXPECT_NE(first.returnID(), second.returnID());
+}
+
+TEST_F(AEManagerLink, HandlerErrorComesBackAsResultAndErrn) {
+    AppleEvent reply;
+    EXPECT_EQ(AEManager::shared().send(eventTo(kPeer, "Test", "Fail"), &reply, 0x23, kNoTimeOut), 42);
+    EXPECT_EQ(reply.paramInt32(keyErrorNumber), 42);
+}
+
+TEST_F(AEManagerLink, EventWithoutHandlerIsReportedNotHandled) {
+    EXPECT_EQ(AEManager::shared().send(eventTo(kPeer, "Test", "None"), nullptr, 0x23, kAEDefaultTimeout),
+              errAEEventNotHandled);
+}
+
+TEST_F(AEManagerLink, PeerThatDoesNotAnswerTimesOut) {
+    // Six ticks: a tenth of a second.
+    EXPECT_EQ(AEManager::shared().send(eventTo(kPeer, "Test", "Hang"), nullptr, 0x23, 6), errAETimeout);
+    kdtest::reap(peer, SIGKILL);
+    peer = -1;
+}
+
+TEST_F(AEManagerLink, EventWithoutReplyReturnsOnceDelivered) {
+    EXPECT_EQ(AEManager::shared().send(eventTo(kPeer, "Test", "Hang"), nullptr, 0x20, 6), noErr);
+    kdtest::reap(peer, SIGKILL);
+    peer = -1;
+}
+
+TEST_F(AEManagerLink, PeerOfAnotherUserIsRefusedBySender) {
+    kd::carbon::testing::setExpectedPeerUid(long(::geteuid()) + 1);
+    EXPECT_EQ(AEManager::shared().send(eventTo(kPeer, "Test", "Echo"), nullptr, 0x23, kAEDefaultTimeout),
+              errAEPeerNotTrusted);
+}
+
+TEST_F(AEManagerLink, SecondListenerUnderTheSameNameIsRefused) {
+    EXPECT_EQ(AEManager::shared().startListening(kPeer), connectionInvalid);
+    // The peer still answers.
+    EXPECT_EQ(AEManager::shared().send(eventTo(kPeer, "Test", "Echo"), nullptr, 0x23, kAEDefaultTimeout), noErr);
+}
+
+TEST(AEManagerAlone, AbsentPeerIsNotFound) {
+    EXPECT_EQ(AEManager::shared().send(eventTo(QStringLiteral("com.example.nobody"), "Test", "Echo"), nullptr, 0x23,
+                                       kAEDefaultTimeout),
+              procNotFound);
+}
+
+TEST(AEManagerAlone, TargetMustBeAPlainBundleIdentifier) {
+    const char* bad[] = {"../escape", ".hidden", "a/b", "", "sp ace"};
+    for (const char* name : bad) {
+        EXPECT_TRUE(AEManager::socketPathForIdentifier(QString::fromUtf8(name)).isEmpty()) << name;
+        EXPECT_EQ(AEManager::shared().send(eventTo(QString::fromUtf8(name), "Test", "Echo"), nullptr, 0x23, 6),
+                  procNotFound)
+            << name;
+    }
+    AppleEvent noBundle(fourCC("Test"), fourCC("Echo"), AEDesc::utf8(kPeer));
+    EXPECT_EQ(AEManager::shared().send(noBundle, nullptr, 0x23, 6), procNotFound);
+}
+
+TEST(AEManagerAlone, SocketFolderIsPrivate) {
+    const QString folder = AEManager::socketFolder();
+    ASSERT_FALSE(folder.isEmpty());
+    struct stat st {};
+    ASSERT_EQ(::lstat(QFile::encodeName(folder).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    EXPECT_EQ(folder, qEnvironmentVariable("XDG_RUNTIME_DIR") + QStringLiteral("/kd-events"));
+}
+
+TEST(AEManagerAlone, FolderOthersMayEnterIsRefused) {
+    const QByteArray saved = qgetenv("XDG_RUNTIME_DIR");
+    const QString runtime = QString::fromLocal8Bit(saved) + QStringLiteral("/open-runtime");
+    ASSERT_TRUE(QDir().mkpath(runtime + QStringLiteral("/kd-events")));
+    ::chmod(QFile::encodeName(runtime + QStringLiteral("/kd-events")).constData(), 0755);
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime));
+    EXPECT_TRUE(AEManager::socketFolder().isEmpty());
+    EXPECT_EQ(AEManager::shared().startListening(kSelf), connectionInvalid);
+    qputenv("XDG_RUNTIME_DIR", QByteArray("relative/path"));
+    EXPECT_TRUE(AEManager::socketFolder().isEmpty());
+    qputenv("XDG_RUNTIME_DIR", saved);
+}
+
+TEST(AEManagerAlone, StaleSocketOfAnEndedProgramIsReplaced) {
+    const QString path = AEManager::socketPathForIdentifier(kSelf);
+    ASSERT_FALSE(path.isEmpty());
+    // A socket file nobody listens on any more.
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un addr {};
+    addr.sun_family = AF_UNIX;
+    const QByteArray encoded = QFile::encodeName(path);
+    std::memcpy(addr.sun_path, encoded.constData(), size_t(encoded.size()));
+    ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    ::close(fd);
+
+    ASSERT_EQ(AEManager::shared().startListening(kSelf), noErr);
+    EXPECT_EQ(AEManager::shared().listeningIdentifier(), kSelf);
+    AEManager::shared().stopListening();
+    EXPECT_FALSE(QFileInfo::exists(path));
+}
+
+TEST(AEManagerAlone, EventsFromAnotherProgramReachTheHandler) {
+    AEManager& manager = AEManager::shared();
+    ASSERT_EQ(manager.startListening(kSelf), noErr);
+    std::int32_t status = 0, launch = 0;
+    int calls = 0;
+    manager.installEventHandler(fourCC("thZQ"), fourCC("Cnct"), [&](const AppleEvent& event, AppleEvent&) {
+        ++calls;
+        status = event.paramInt32(fourCC("PmSt")).value_or(-99);
+        launch = event.paramInt32(fourCC("PmLa")).value_or(-99);
+        return noErr;
+    });
+    const pid_t child =
+        kdtest::spawn({CARBON_TEST_PEER, "send", kSelf.toStdString(), "thZQ", "Cnct", "PmSt", "65537", "PmLa", "1"});
+    for (int i = 0; i < 50 && calls == 0; ++i) manager.processIncoming(100);
+    EXPECT_EQ(waitForExit(child), 0);
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(status, 65537);
+    EXPECT_EQ(launch, 1);
+    manager.removeEventHandler(fourCC("thZQ"), fourCC("Cnct"));
+    manager.stopListening();
+}
+
+TEST(AEManagerAlone, ListenerRefusesAPeerOfAnotherUser) {
+    AEManager& manager = AEManager::shared();
+    ASSERT_EQ(manager.startListening(kSelf), noErr);
+    int calls = 0;
+    manager.installEventHandler(fourCC("thZQ"), fourCC("Scan"), [&](const AppleEvent&, AppleEvent&) {
+        ++calls;
+        return noErr;
+    });
+    kd::carbon::testing::setExpectedPeerUid(long(::geteuid()) + 1);
+    const pid_t child = kdtest::spawn({CARBON_TEST_PEER, "send", kSelf.toStdString(), "thZQ", "Scan", "Parm", "3"});
+    EXPECT_EQ(waitForExit(child), 0);  // delivered to the socket...
+    int accepted = 0;
+    for (int i = 0; i < 20 && accepted == 0; ++i) accepted = manager.processIncoming(100);
+    EXPECT_EQ(accepted, 1);
+    EXPECT_EQ(calls, 0);  // ...but never handed to the handler
+    kd::carbon::testing::setExpectedPeerUid(-1);
+    manager.removeEventHandler(fourCC("thZQ"), fourCC("Scan"));
+    manager.stopListening();
+}
+
+TEST(AEManagerAlone, SendingToItselfIsHandledWhileWaiting) {
+    AEManager& manager = AEManager::shared();
+    ASSERT_EQ(manager.startListening(kSelf), noErr);
+    manager.installEventHandler(fourCC("thZQ"), fourCC("Data"), [](const AppleEvent&, AppleEvent& reply) {
+        reply.putParam(fourCC("Rtrn"), AEDesc(typeSInt32, QByteArray("\x00\x01", 2)));
+        return noErr;
+    });
+    AppleEvent reply;
+    EXPECT_EQ(manager.send(eventTo(kSelf, "thZQ", "Data"), &reply, 0x23, kNoTimeOut), noErr);
+    EXPECT_EQ(reply.paramInt32(fourCC("Rtrn")), 1);
+    manager.removeEventHandler(fourCC("thZQ"), fourCC("Data"));
+    manager.stopListening();
+}

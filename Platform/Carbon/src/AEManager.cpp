@@ -1,0 +1,421 @@
+#include "Carbon/AEManager.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QPointer>
+#include <QSocketNotifier>
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include "Carbon/AEWire.h"
+
+namespace kd::carbon {
+
+namespace {
+
+// How long one side gives the other to finish writing a message it has started.
+constexpr int kMessageIoMs = 5000;
+
+std::atomic<long> gExpectedPeerUid{-1};
+
+uid_t expectedPeerUid() {
+    const long forced = gExpectedPeerUid.load();
+    return forced >= 0 ? uid_t(forced) : ::geteuid();
+}
+
+bool peerIsTrusted(int fd) {
+    struct ucred cred {};
+    socklen_t len = sizeof cred;
+    if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0 || len != sizeof cred) return false;
+    return cred.uid == expectedPeerUid();
+}
+
+using Clock = std::chrono::steady_clock;
+
+// Milliseconds left until the deadline; -1 for none; 0 once it has passed.
+int remainingMs(const std::optional<Clock::time_point>& deadline) {
+    if (!deadline) return -1;
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(*deadline - Clock::now()).count();
+    return left <= 0 ? 0 : int(std::min<long long>(left, 1 << 30));
+}
+
+std::optional<Clock::time_point> deadlineAfterMs(int ms) {
+    if (ms < 0) return std::nullopt;
+    return Clock::now() + std::chrono::milliseconds(ms);
+}
+
+bool waitFor(int fd, short events, const std::optional<Clock::time_point>& deadline) {
+    for (;;) {
+        struct pollfd p {fd, events, 0};
+        const int n = ::poll(&p, 1, remainingMs(deadline));
+        if (n > 0) return true;
+        if (n == 0) return false;
+        if (errno != EINTR) return false;
+    }
+}
+
+bool writeAll(int fd, const QByteArray& bytes, const std::optional<Clock::time_point>& deadline) {
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::send(fd, bytes.constData() + done, size_t(bytes.size() - done), MSG_NOSIGNAL);
+        if (n > 0) {
+            done += n;
+            continue;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            if (!waitFor(fd, POLLOUT, deadline)) return false;
+            continue;
+        }
+        return false;
+    }
+    return true;
+}
+
+enum class ReadResult { Ok, Closed, TimedOut, Failed };
+
+ReadResult readExact(int fd, char* out, size_t size, const std::optional<Clock::time_point>& deadline) {
+    size_t done = 0;
+    while (done < size) {
+        const ssize_t n = ::recv(fd, out + done, size - done, MSG_DONTWAIT);
+        if (n > 0) {
+            done += size_t(n);
+            continue;
+        }
+        if (n == 0) return ReadResult::Closed;
+        if (errno == EINTR) continue;
+        if (errno == EAGAIN || errno == EWOULDBLOCK) {
+            if (!waitFor(fd, POLLIN, deadline)) return remainingMs(deadline) == 0 ? ReadResult::TimedOut
+                                                                                   : ReadResult::Failed;
+            continue;
+        }
+        return ReadResult::Failed;
+    }
+    return ReadResult::Ok;
+}
+
+// One length-prefixed frame.
+ReadResult readFrame(int fd, QByteArray& frame, const std::optional<Clock::time_point>& deadline) {
+    unsigned char prefix[4];
+    if (auto r = readExact(fd, reinterpret_cast<char*>(prefix), 4, deadline); r != ReadResult::Ok) return r;
+    const std::uint32_t length = (std::uint32_t(prefix[0]) << 24) | (std::uint32_t(prefix[1]) << 16) |
+                                 (std::uint32_t(prefix[2]) << 8) | std::uint32_t(prefix[3]);
+    if (length < wire::kFixedHeaderBytes || length > wire::kMaxFrameBytes) return ReadResult::Failed;
+    frame.resize(qsizetype(length));
+    return readExact(fd, frame.data(), length, deadline);
+}
+
+struct FdCloser {
+    int fd;
+    ~FdCloser() {
+        if (fd >= 0) ::close(fd);
+    }
+};
+
+bool isPlainIdentifier(const QString& identifier) {
+    if (identifier.isEmpty() || identifier.size() > 80 || identifier.startsWith(QLatin1Char('.'))) return false;
+    for (QChar c : identifier) {
+        const char16_t u = c.unicode();
+        const bool ok = (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') || u == '.' ||
+                        u == '-' || u == '_';
+        if (!ok) return false;
+    }
+    return true;
+}
+
+bool fillAddress(const QString& path, sockaddr_un& addr) {
+    const QByteArray encoded = QFile::encodeName(path);
+    if (encoded.isEmpty() || size_t(encoded.size()) >= sizeof addr.sun_path) return false;
+    std::memset(&addr, 0, sizeof addr);
+    addr.sun_family = AF_UNIX;
+    std::memcpy(addr.sun_path, encoded.constData(), size_t(encoded.size()));
+    return true;
+}
+
+}  // namespace
+
+struct AEManager::Private {
+    mutable std::mutex lock;
+    std::map<std::pair<OSType, OSType>, AEEventHandler> handlers;
+    int listenFd = -1;
+    QString identifier;
+    QString socketPath;
+    ino_t socketInode = 0;
+    bool onEventLoop = false;
+    QPointer<QSocketNotifier> notifier;
+    std::atomic<std::int32_t> nextReturnID{1};
+
+    void handleConnection(int fd);
+    void makeNotifier();
+};
+
+AEManager& AEManager::shared() {
+    static AEManager* manager = new AEManager;  // lives as long as the process
+    return *manager;
+}
+
+AEManager::AEManager() : d(std::make_unique<Private>()) {
+    d->nextReturnID = std::int32_t((::getpid() & 0x7FFF) << 16) + 1;
+}
+
+AEManager::~AEManager() { stopListening(); }
+
+QString AEManager::socketFolder() {
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (runtime.isEmpty() || !runtime.startsWith(QLatin1Char('/'))) return {};
+    const QString folder = runtime + QStringLiteral("/kd-events");
+    const QByteArray encoded = QFile::encodeName(folder);
+    if (::mkdir(encoded.constData(), 0700) != 0 && errno != EEXIST) return {};
+    struct stat st {};
+    if (::lstat(encoded.constData(), &st) != 0 || !S_ISDIR(st.st_mode)) return {};
+    if (st.st_uid != ::geteuid() || (st.st_mode & 0077) != 0) return {};
+    return folder;
+}
+
+QString AEManager::socketPathForIdentifier(const QString& identifier) {
+    if (!isPlainIdentifier(identifier)) return {};
+    const QString folder = socketFolder();
+    if (folder.isEmpty()) return {};
+    const QString path = folder + QLatin1Char('/') + identifier + QStringLiteral(".sock");
+    sockaddr_un addr;
+    return fillAddress(path, addr) ? path : QString();
+}
+
+void AEManager::installEventHandler(OSType eventClass, OSType eventID, AEEventHandler handler) {
+    std::lock_guard guard(d->lock);
+    if (handler)
+        d->handlers[{eventClass, eventID}] = std::move(handler);
+    else
+        d->handlers.erase({eventClass, eventID});
+}
+
+void AEManager::removeEventHandler(OSType eventClass, OSType eventID) {
+    installEventHandler(eventClass, eventID, {});
+}
+
+bool AEManager::hasEventHandler(OSType eventClass, OSType eventID) const {
+    std::lock_guard guard(d->lock);
+    return d->handlers.count({eventClass, eventID}) != 0;
+}
+
+OSErr AEManager::startListening(const QString& identifier) {
+    if (!isPlainIdentifier(identifier)) return paramErr;
+    {
+        std::lock_guard guard(d->lock);
+        if (d->listenFd >= 0 && d->identifier == identifier) return noErr;
+    }
+    stopListening();
+    const QString path = socketPathForIdentifier(identifier);
+    sockaddr_un addr;
+    if (path.isEmpty() || !fillAddress(path, addr)) return connectionInvalid;
+
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (fd < 0) return connectionInvalid;
+    const QByteArray encoded = QFile::encodeName(path);
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+        if (errno != EADDRINUSE) {
+            ::close(fd);
+            return connectionInvalid;
+        }
+        // Somebody's socket file: replace it only when nobody answers there any more.
+        const int probe = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        const bool alive = probe >= 0 && ::connect(probe, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
+        if (probe >= 0) ::close(probe);
+        struct stat st {};
+        if (alive || ::lstat(encoded.constData(), &st) != 0 || !S_ISSOCK(st.st_mode) ||
+            ::unlink(encoded.constData()) != 0 ||
+            ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+            ::close(fd);
+            return connectionInvalid;
+        }
+    }
+    ::chmod(encoded.constData(), 0600);
+    struct stat st {};
+    if (::listen(fd, 32) != 0 || ::lstat(encoded.constData(), &st) != 0) {
+        ::close(fd);
+        ::unlink(encoded.constData());
+        return connectionInvalid;
+    }
+    {
+        std::lock_guard guard(d->lock);
+        d->listenFd = fd;
+        d->identifier = identifier;
+        d->socketPath = path;
+        d->socketInode = st.st_ino;
+    }
+    if (d->onEventLoop) d->makeNotifier();
+    return noErr;
+}
+
+void AEManager::stopListening() {
+    delete d->notifier.data();
+    std::lock_guard guard(d->lock);
+    if (d->listenFd < 0) return;
+    const QByteArray encoded = QFile::encodeName(d->socketPath);
+    struct stat st {};
+    // Remove the socket file only while it is still ours.
+    if (::lstat(encoded.constData(), &st) == 0 && st.st_ino == d->socketInode) ::unlink(encoded.constData());
+    ::close(d->listenFd);
+    d->listenFd = -1;
+    d->identifier.clear();
+    d->socketPath.clear();
+}
+
+bool AEManager::isListening() const {
+    std::lock_guard guard(d->lock);
+    return d->listenFd >= 0;
+}
+
+QString AEManager::listeningIdentifier() const {
+    std::lock_guard guard(d->lock);
+    return d->identifier;
+}
+
+void AEManager::attachToEventLoop() {
+    d->onEventLoop = true;
+    d->makeNotifier();
+}
+
+void AEManager::Private::makeNotifier() {
+    if (!QCoreApplication::instance() || notifier) return;
+    int fd;
+    {
+        std::lock_guard guard(lock);
+        fd = listenFd;
+    }
+    if (fd < 0) return;
+    notifier = new QSocketNotifier(fd, QSocketNotifier::Read);
+    QObject::connect(notifier.data(), &QSocketNotifier::activated, notifier.data(),
+                     [] { AEManager::shared().processIncoming(0); });
+}
+
+int AEManager::processIncoming(int timeoutMs) {
+    int fd;
+    {
+        std::lock_guard guard(d->lock);
+        fd = d->listenFd;
+    }
+    if (fd < 0) return 0;
+    if (timeoutMs != 0 && !waitFor(fd, POLLIN, deadlineAfterMs(timeoutMs))) return 0;
+    int handled = 0;
+    for (;;) {
+        const int conn = ::accept4(fd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+        if (conn < 0) {
+            if (errno == EINTR) continue;
+            break;
+        }
+        d->handleConnection(conn);
+        ++handled;
+    }
+    return handled;
+}
+
+void AEManager::Private::handleConnection(int fd) {
+    FdCloser closer{fd};
+    if (!peerIsTrusted(fd)) return;
+    QByteArray frame;
+    if (readFrame(fd, frame, deadlineAfterMs(kMessageIoMs)) != ReadResult::Ok) return;
+    auto decoded = wire::decodeFrame(frame);
+    if (!decoded || decoded->kind != wire::Kind::Event) return;
+    const AppleEvent& event = decoded->event;
+
+    AEEventHandler handler;
+    {
+        std::lock_guard guard(lock);
+        auto it = handlers.find({event.eventClass(), event.eventID()});
+        if (it != handlers.end()) handler = it->second;
+    }
+    AppleEvent reply(kCoreEventClass, kAEAnswer, AEDesc(), event.returnID(), event.transactionID());
+    const OSErr result = handler ? handler(event, reply) : errAEEventNotHandled;
+    if (result != noErr && !reply.param(keyErrorNumber)) reply.putParam(keyErrorNumber, AEDesc::int32(result));
+    if (event.wantsReply()) writeAll(fd, wire::encodeMessage(reply, wire::Kind::Reply), deadlineAfterMs(kMessageIoMs));
+}
+
+OSErr AEManager::send(const AppleEvent& event, AppleEvent* reply, std::int32_t sendMode, std::int32_t timeoutTicks) {
+    if (event.target().type() != typeApplicationBundleID) return procNotFound;
+    const QString path = socketPathForIdentifier(QString::fromUtf8(event.target().data()));
+    sockaddr_un addr;
+    if (path.isEmpty() || !fillAddress(path, addr)) return procNotFound;
+
+    AppleEvent message = event;
+    if (message.returnID() == kAutoGenerateReturnID) {
+        std::int32_t id = d->nextReturnID++;
+        if (id == kAutoGenerateReturnID || id == 0) id = d->nextReturnID++;
+        message.setReturnID(id);
+    }
+    message.setSendMode(sendMode);
+    message.setTimeout(timeoutTicks);
+    const QByteArray bytes = wire::encodeMessage(message, wire::Kind::Event);
+    if (bytes.isEmpty()) return paramErr;
+
+    std::optional<Clock::time_point> deadline;
+    if (timeoutTicks != kNoTimeOut) {
+        const std::int32_t ticks = timeoutTicks < 0 ? kDefaultTimeoutTicks : timeoutTicks;
+        deadline = Clock::now() + std::chrono::milliseconds(std::int64_t(ticks) * 1000 / 60);
+    }
+
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return connectionInvalid;
+    FdCloser closer{fd};
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0)
+        return (errno == ENOENT || errno == ECONNREFUSED) ? procNotFound : connectionInvalid;
+    if (!peerIsTrusted(fd)) return errAEPeerNotTrusted;
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
+
+    const bool waitReply = message.wantsReply();
+    const auto writeDeadline = waitReply ? deadline : deadlineAfterMs(kMessageIoMs);
+    if (!writeAll(fd, bytes, writeDeadline)) return remainingMs(writeDeadline) == 0 ? errAETimeout : connectionInvalid;
+    if (!waitReply) return noErr;
+
+    // Wait for the reply, handling whatever arrives for our own listener meanwhile.
+    for (;;) {
+        int listenFd;
+        {
+            std::lock_guard guard(d->lock);
+            listenFd = d->listenFd;
+        }
+        struct pollfd polls[2] = {{fd, POLLIN, 0}, {listenFd, POLLIN, 0}};
+        const int n = ::poll(polls, listenFd >= 0 ? 2 : 1, remainingMs(deadline));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return connectionInvalid;
+        if (n == 0) return errAETimeout;
+        if (listenFd >= 0 && (polls[1].revents & POLLIN)) processIncoming(0);
+        if (polls[0].revents & (POLLIN | POLLHUP | POLLERR)) break;
+    }
+    QByteArray frame;
+    switch (readFrame(fd, frame, deadline)) {
+    case ReadResult::Ok:
+        break;
+    case ReadResult::TimedOut:
+        return errAETimeout;
+    case ReadResult::Closed:
+        return connectionInvalid;
+    case ReadResult::Failed:
+        return errAECorruptData;
+    }
+    auto decoded = wire::decodeFrame(frame);
+    if (!decoded || decoded->kind != wire::Kind::Reply || decoded->event.returnID() != message.returnID())
+        return errAECorruptData;
+    OSErr result = noErr;
+    if (auto err = decoded->event.paramInt32(keyErrorNumber)) result = *err;
+    if (reply) *reply = std::move(decoded->event);
+    return result;
+}
+
+namespace testing {
+long setExpectedPeerUid(long uid) { return gExpectedPeerUid.exchange(uid < 0 ? -1 : uid); }
+}  // namespace testing
+
+}  // namespace kd::carbon
