@@ -1,0 +1,51 @@
+// Shadow removal: paints over the shadow that the paper's leading or trailing edge casts on
+// the page, through the algorithm layer's shadow engine, in the page's own buffer. Whole
+// pages only; the band calls answer 1. The engine's result is not used: a page where no
+// shadow is found simply stays as it was.
+#pragma once
+
+#include <cstdint>
+
+#include "Core/CIPBase.h"
+
+namespace Kdi::Ipvex::ZQNimbo {
+
+// Built by the pipeline from the side's shadow record, in lines of the page.
+struct tagRMVSHADOWINFO {
+    int32_t ulSize;       // 16
+    int32_t lLength;      // the document's length; must be above 0
+    int32_t lEdgeMargin;  // margin between the scan's start (or end) and the document
+    uint8_t bTopEdge;     // 1: the edge is sought from the top downward; 0: from the bottom
+    uint8_t Reserved[3];
+};
+static_assert(sizeof(tagRMVSHADOWINFO) == 16);
+inline constexpr int32_t RMVSHADOWINFO_SIZE = 16;
+
+class IPVEX_EXPORT CRmvShadow : public Kdi::Ipvex::CIPBase {
+public:
+    CRmvShadow();
+
+    const char* getName() const override { return "RmvShadow"; }
+    int IP(CImg& image) override { return RmvShadow(image); }
+    int IPFirst(CImg&) override { return RTN_NOT_SUPPORTED; }
+    int IPMiddle(CImg&) override { return RTN_NOT_SUPPORTED; }
+    int IPLast(CImg&) override { return RTN_NOT_SUPPORTED; }
+    // 2 for a null record, a size word other than 16 or a length of 0 or below.
+    int setInfo(CImg& image, void* info) override;
+    int setInfoFirst(CImg& image, void* info) override { return setInfo(image, info); }
+    int setInfoMiddle(CImg&, void*) override { return RTN_OK; }
+    int setInfoLast(CImg&, void*) override { return RTN_OK; }
+
+    // Always 0.
+    int RmvShadow(CImg& image);
+    // The line where the engine expects the document's edge: the margin from the top, or
+    // the length plus the margin from the bottom.
+    int32_t edgeLine() const;
+
+    const tagRMVSHADOWINFO& info() const { return m_info; }
+
+private:
+    tagRMVSHADOWINFO m_info;
+};
+
+}  // namespace Kdi::Ipvex::ZQNimbo
