@@ -4,18 +4,36 @@
 // in AppMainCntlr+<Concern>.cpp. The fragments hold declarations only.
 #pragma once
 
+#include <QByteArray>
+#include <QImage>
+#include <QList>
 #include <QObject>
+#include <QRect>
+#include <QSize>
+#include <QSizeF>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <QVariantList>
+#include <QVariantMap>
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <vector>
 
+#include "AppMainCntlrDevice.h"
+#include "AppMainCntlrPeers.h"
+#include "AppMainCntlrUI.h"
+#include "PelAppSettingMdl.h"
 #include "PelDeviceCntlrDelegate.h"
+#include "PelFuncSettingMdl.h"
+#include "PelJobListSettingMdl.h"
+#include "PelPrefsSettingMdl.h"
+#include "PelScanSettingMdl.h"
 
 class AppMainCntlr : public QObject, public PelDeviceCntlrDelegate {
 public:

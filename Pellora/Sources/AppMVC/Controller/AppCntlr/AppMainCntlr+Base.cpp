@@ -1,0 +1,380 @@
+// The main controller's creation, launch, quit guard and quit sequence, the data source's
+// windows, and the main-thread helpers every concern uses.
+#include "AppMainCntlr.h"
+
+#include <QCoreApplication>
+#include <QThread>
+
+#include <thread>
+
+#include "Foundation/MainThread.h"
+#include "KD_Func.h"
+#include "KD_Message.h"
+#include "PelDeviceCntlr.h"
+#include "PelError.h"
+#include "PelJobList.h"
+#include "PelModelEnv.h"
+#include "PelUtilsMethod.h"
+
+std::atomic<bool> AppMainCntlr::sIsQuitApp{false};
+std::atomic<bool> AppMainCntlr::sIsInvalidScanCancelOnMain{false};
+AppMainCntlr* AppMainCntlr::sSharedAppMainCntlr = nullptr;
+
+namespace {
+
+constexpr int kMinWindowWidth = 800;
+constexpr int kMinWindowHeight = 600;
+
+}  // namespace
+
+// ---- The headless window and the device port -------------------------------------------
+
+AppMainCntlrHeadlessUI::AppMainCntlrHeadlessUI(std::shared_ptr<PelPrefsSettingMdl> prefs)
+    : mPrefs(prefs ? std::move(prefs) : std::make_shared<PelPrefsSettingMdl>())
+{
+}
+
+void AppMainCntlrHeadlessUI::requestTerminate()
+{
+    if (auto* app = QCoreApplication::instance())
+        QMetaObject::invokeMethod(app, &QCoreApplication::quit, Qt::QueuedConnection);
+}
+
+AppMainCntlrPelDevice::AppMainCntlrPelDevice()
+{
+    PelDeviceCntlr::sharedDeviceCntlr();
+}
+
+uint32_t AppMainCntlrPelDevice::curDSState() const { return PelDeviceCntlr::sharedDeviceCntlr()->curDSState(); }
+bool AppMainCntlrPelDevice::isOpenScnPanel() const { return PelDeviceCntlr::sharedDeviceCntlr()->isOpenScnPanel(); }
+bool AppMainCntlrPelDevice::openDS(std::shared_ptr<PelScanSettingMdl> model, bool isOpenScnPanel)
+{
+    return PelDeviceCntlr::sharedDeviceCntlr()->openDS(std::move(model), isOpenScnPanel);
+}
+void AppMainCntlrPelDevice::setIsScanCancel(bool cancel) { PelDeviceCntlr::sharedDeviceCntlr()->setIsScanCancel(cancel); }
+bool AppMainCntlrPelDevice::isScanCancel() const { return PelDeviceCntlr::sharedDeviceCntlr()->isScanCancel(); }
+bool AppMainCntlrPelDevice::isRunningMemXfer() const { return PelDeviceCntlr::sharedDeviceCntlr()->isRunningMemXfer(); }
+bool AppMainCntlrPelDevice::isFinishMSGReset() const { return PelDeviceCntlr::sharedDeviceCntlr()->isFinishMSGReset(); }
+bool AppMainCntlrPelDevice::wasSentCancelToDS() const { return PelDeviceCntlr::sharedDeviceCntlr()->wasSentCancelToDS(); }
+void AppMainCntlrPelDevice::resetTmpFileIndex() { PelDeviceCntlr::sharedDeviceCntlr()->resetTmpFileIndex(); }
+
+// ---- Creation ---------------------------------------------------------------------------
+
+AppMainCntlr::AppMainCntlr(std::shared_ptr<AppMainCntlrUI> ui, std::shared_ptr<AppMainCntlrDevice> device,
+                           std::shared_ptr<AppMainCntlrPeers> peers)
+{
+    try {
+        mIsInitialized = false;
+        mIsShowedPluginWin = false;
+        mUI = ui ? std::move(ui) : std::make_shared<AppMainCntlrHeadlessUI>();
+        mPeers = peers ? std::move(peers) : std::make_shared<AppMainCntlrPeers>();
+        PelUtilsMethod::createSetupAuthorization();
+        mPeers->createPluginArray();
+        mPeers->setAppleEvent();
+        mAppState = kStateMain;
+        mAppSettingObj = std::make_shared<PelAppSettingMdl>();
+        mDeviceCntlr = device ? std::move(device) : std::make_shared<AppMainCntlrPelDevice>();
+        mTmpJobSettingMdl.reset();
+        mTmpScanSettingMdl.reset();
+        mZQMainWin = mZQSubWin = nullptr;
+        mIsAutoCloseApp = false;
+        mWritedFileSize = 0;
+        mIsCheckedMailSize = false;
+        mIsCancelMailAttached = false;
+        mSizeOverIndex = -2;
+        mReadImgFileForJobScnCount = 0;
+        mIsFinScanLastIndex = false;
+        mCountWritedFile = 0;
+        mIsScnCancelOnMain = false;
+        mBeforeResp = nullptr;
+        loadJobListMdlFromFile();
+        mIsErrInFinalOutput = false;
+        mIsContinueScanState = false;
+        mWriteFilePathArray.reset();
+        mTmpWriteFileNameArray.reset();
+        mIsWriteFileCancel = false;
+        mIsOpenPDF = false;
+        mWritedFilesSizePDF = 0;
+    } catch (const PelError& error) {
+        KD_Message::showErrorPanel(error);
+        if (mUI)
+            mUI->requestTerminate();
+    }
+    sSharedAppMainCntlr = this;
+    PelDeviceCntlr::setDelegate(this);
+}
+
+AppMainCntlr::~AppMainCntlr()
+{
+    kd::Delayed::cancelPreviousPerformRequests(this);
+    if (PelDeviceCntlr::delegate() == this)
+        PelDeviceCntlr::setDelegate(nullptr);
+    if (sSharedAppMainCntlr == this)
+        sSharedAppMainCntlr = nullptr;
+}
+
+AppMainCntlr* AppMainCntlr::sharedAppMainCntlr()
+{
+    return sSharedAppMainCntlr;
+}
+
+void AppMainCntlr::initializeClass()
+{
+    checkAppPlistIfDiffRemove();
+}
+
+void AppMainCntlr::setPeers(std::shared_ptr<AppMainCntlrPeers> peers)
+{
+    mPeers = peers ? std::move(peers) : std::make_shared<AppMainCntlrPeers>();
+}
+
+void AppMainCntlr::setLaunchInfo(int launchType, int jobNum, uint32_t btnStatus, int connectStatus)
+{
+    mLaunchType = launchType;
+    mJobNum = jobNum;
+    mBtnStatus = btnStatus;
+    mConnectStatus = connectStatus;
+}
+
+std::shared_ptr<PelPrefsSettingMdl> AppMainCntlr::prefsSettingObj() const
+{
+    return mUI ? mUI->prefsSettingObj() : nullptr;
+}
+
+// ---- Launch -----------------------------------------------------------------------------
+
+void AppMainCntlr::applicationWillFinishLaunching()
+{
+    mPeers->checkPluginAndSetup();
+    mIsInitialized = true;
+    mUI->checkAndUpdateTheme();
+    initJobListMainTV();
+    mUI->updateMainTopView(false);
+
+    // The one-time offer of the two Evernote jobs needs two free slots and the application.
+    const auto& defaults = pelModelEnv().userDefaults;
+    const bool offerShown = defaults && defaults->objectForKey(kIsShowedRegEvernoteKey).toBool();
+    const bool offerDue = PelUtilsMethod::currentOSVersion() >= 0x1050 && !offerShown &&
+                          countOfJLMdlForMainJLDisp() <= 10 && !KD_Func::defaultEvernotePath().isEmpty();
+
+    // Window frame: the stored one kept on screen, else 90 % of the visible frame, centred.
+    const QRect visible = mUI->visibleScreenFrame();
+    std::optional<QRect> stored;
+    if (defaults)
+        stored = rectFromString(defaults->objectForKey(kMainWindowFrameKey).toString());
+    if (stored) {
+        QRect frame = *stored;
+        if (!visible.isEmpty()) {
+            if (frame.right() > visible.right())
+                frame.moveRight(visible.right());
+            if (frame.bottom() > visible.bottom())
+                frame.moveBottom(visible.bottom());
+            if (frame.left() < visible.left())
+                frame.moveLeft(visible.left());
+            if (frame.top() < visible.top())
+                frame.moveTop(visible.top());
+        }
+        mUI->setMainWindowFrame(frame);
+    } else {
+        const int w = std::max(kMinWindowWidth, int(visible.width() * 0.9));
+        const int h = std::max(kMinWindowHeight, int(visible.height() * 0.9));
+        QRect frame(0, 0, w, h);
+        frame.moveCenter(visible.center());
+        mUI->setMainWindowFrame(frame);
+    }
+    if (defaults) {
+        if (auto size = sizeFromString(defaults->objectForKey(kJobListViewSizeKey).toString()))
+            mUI->setJobListViewSize(*size);
+    }
+
+    if (mLaunchType == 0) {
+        mUI->checkConnect();
+    } else if (!offerDue) {
+        mUI->orderFrontMainWindow();
+        if (mLaunchType == 1)
+            mPeers->scanFromPerchMenu(mJobNum);
+        else if (mLaunchType == 2)
+            mPeers->scanFromPerchDeviceBtn(0, mBtnStatus, false);
+    }
+    mUI->setFocusInStartBtn();
+    mUI->orderFrontMainWindow();
+    if (offerDue && defaults)
+        defaults->setObject(kIsShowedRegEvernoteKey, true);
+}
+
+// ---- Quit -------------------------------------------------------------------------------
+
+bool AppMainCntlr::applicationShouldTerminate()
+{
+    return isValidAppTerminate();
+}
+
+bool AppMainCntlr::windowShouldClose(bool isMainWindow)
+{
+    if (!isValidAppTerminate())
+        return false;
+    if (isMainWindow)
+        performTerminate();
+    return true;
+}
+
+void AppMainCntlr::checkAndShowScanningOrProcessingMsg()
+{
+    const int s = appState();
+    const char* key = nullptr;
+    if (s >= 100 && s <= 103)
+        key = "Err_NotQuitAppInScanning";
+    else if (s >= 300 && s <= 305)
+        key = "Err_NotQuitAppInProcessing";
+    if (key)
+        KD_Message::showPanel("Error", key, "OK", nullptr, nullptr, 2, 0, true);
+}
+
+bool AppMainCntlr::isModalWindow() const
+{
+    return mUI->hasModalWindow() || isOpenZQWin() || mIsShowedPluginWin.load();
+}
+
+bool AppMainCntlr::isValidAppTerminate()
+{
+    if (isModalWindow())
+        return false;
+    if (isRunningScanThread()) {
+        checkAndShowScanningOrProcessingMsg();
+        return false;
+    }
+    const int s = appState();
+    if (s < 100 || s > 305)
+        return true;
+    if (s == kStateScanFinished || s == kStateScanFailed || s == kStateConfirm) {
+        if (sIsQuitApp.load())
+            return true;
+        const int answer = askLeaveScanRun(true, false);
+        if (answer == KD_Message::kResultSecond || answer == KD_Message::kResultRefused)
+            return false;
+        if (answer == KD_Message::kResultFirst) {
+            releaseImgInfoArray(true);
+            PelUtilsMethod::removeTmpFolder();
+        }
+        sIsQuitApp = true;
+        return true;
+    }
+    checkAndShowScanningOrProcessingMsg();
+    return false;
+}
+
+void AppMainCntlr::performTerminate()
+{
+    performOnMainLater([this] { terminatePel(); });
+}
+
+void AppMainCntlr::terminatePel()
+{
+    if (applicationShouldTerminate()) {
+        applicationWillTerminate();
+        mUI->requestTerminate();
+    }
+}
+
+void AppMainCntlr::applicationWillTerminate()
+{
+    PelUtilsMethod::releaseAuthorization();
+    mPeers->releaseAgentTarget();
+    clearExceptTargetFuncByIndex(-1, false, true);
+    mPeers->saveAppSettingForLogin();
+    saveJobListMdlToFile();
+    releaseImgInfoArray(false);
+    PelUtilsMethod::removeTmpFolder();
+    if (mAppSettingObj)
+        mAppSettingObj->saveAppSttingToFile();
+    mUI->terminateSettingPanels();
+    mPeers->releasePluginArray();
+    mBeforeResp = nullptr;
+    mThumbnailArray.clear();
+    mPeers->releaseWriteFilePathArray(false);
+    {
+        std::lock_guard lock(mFilePathArrayLck);
+        mTmpWriteFileNameArray.reset();
+    }
+    kd::Delayed::cancelPreviousPerformRequests(this);
+}
+
+// ---- The data source's windows ----------------------------------------------------------
+
+void AppMainCntlr::showZQWindow(QObject* window)
+{
+    if (!window)
+        return;
+    if (!mZQMainWin) {
+        if (window == mZQSubWin)
+            return;
+        mZQMainWin = window;
+    } else if (!mZQSubWin) {
+        if (window == mZQMainWin)
+            return;
+        mZQSubWin = window;
+    }
+}
+
+void AppMainCntlr::hideZQWindow(QObject* window)
+{
+    if (!isOpenZQWin() || !window)
+        return;
+    if (window == mZQMainWin)
+        mZQMainWin = nullptr;
+    else if (window == mZQSubWin)
+        mZQSubWin = nullptr;
+}
+
+// ---- Main-thread helpers ----------------------------------------------------------------
+
+bool AppMainCntlr::isMainThread() const
+{
+    return kd::MainThread::isMainThread();
+}
+
+void AppMainCntlr::performOnMainWaiting(const std::function<void()>& fn)
+{
+    if (kd::MainThread::isMainThread()) {
+        fn();
+        return;
+    }
+    kd::MainThread::perform(fn, kd::PerformOptions{true, kd::RunLoopMode::Default, -1});
+}
+
+void AppMainCntlr::performOnMainLater(const std::function<void()>& fn, int delayMs)
+{
+    if (kd::MainThread::isMainThread()) {
+        kd::Delayed::performAfterDelay(this, QString(), fn, delayMs / 1000.0, kd::RunLoopMode::Default);
+        return;
+    }
+    kd::MainThread::perform(
+        [this, fn, delayMs] {
+            kd::Delayed::performAfterDelay(this, QString(), fn, delayMs / 1000.0, kd::RunLoopMode::Default);
+        },
+        kd::PerformOptions{false, kd::RunLoopMode::Default, -1});
+}
+
+void AppMainCntlr::performOnNewThread(std::function<void()> fn)
+{
+    std::thread(std::move(fn)).detach();
+}
+
+// ---- The window's delegate calls handed through ------------------------------------------
+
+QSizeF AppMainCntlr::previewSizeByMainWindow(bool atMinimumWindowSize) const
+{
+    return mUI->previewSizeByMainWindow(atMinimumWindowSize);
+}
+
+void AppMainCntlr::setStateInfoStrForProcWinForPfm(const QStringList& stateAndInfo)
+{
+    const QString state = stateAndInfo.value(0);
+    const QString info = stateAndInfo.value(1);
+    performOnMainWaiting([this, state, info] { mUI->setStateInfoStrForProcWin(state, info); });
+}
+
+void AppMainCntlr::sendChangeValidWatchingDeviceBtn(bool valid)
+{
+    mPeers->sendChangeValidWatchingDeviceBtn(valid);
+}

@@ -1,0 +1,172 @@
+// The job list and the main window's geometry in the user defaults, the settings-version
+// rule, and the blobs the settings backup carries.
+#include "AppMainCntlr.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+#include "Foundation/UserDefaults.h"
+#include "PelBundleAccess.h"
+#include "PelJobList.h"
+#include "PelModelEnv.h"
+#include "PelUtilsMethod.h"
+
+namespace {
+
+std::vector<std::shared_ptr<PelJobListSettingMdl>> toVector(const PelJobListArray& list)
+{
+    return std::vector<std::shared_ptr<PelJobListSettingMdl>>(list.begin(), list.end());
+}
+
+std::optional<uint32_t> storedFileVersion()
+{
+    const auto& defaults = pelModelEnv().userDefaults;
+    if (!defaults)
+        return std::nullopt;
+    const QVariant value = defaults->objectForKey(QString::fromLatin1(AppMainCntlr::kFileVerKey));
+    if (!value.isValid())
+        return std::nullopt;
+    bool ok = false;
+    const uint32_t version = value.toUInt(&ok);
+    return ok ? std::optional<uint32_t>(version) : std::optional<uint32_t>(0);
+}
+
+}  // namespace
+
+uint32_t AppMainCntlr::currentFileVersion()
+{
+    static const uint32_t version = [] {
+        bool ok = false;
+        const uint32_t v = PelBundleAccess::infoValue(QStringLiteral("KDCurrentFileVersion")).toUInt(&ok);
+        return ok ? v : 0U;
+    }();
+    return version;
+}
+
+QString AppMainCntlr::userPreferencesFilePath()
+{
+    return kd::UserDefaults::standard().filePath();
+}
+
+void AppMainCntlr::checkAppPlistIfDiffRemove()
+{
+    const auto stored = storedFileVersion();
+    if (stored && *stored == currentFileVersion())
+        return;
+    const QFileInfo file(userPreferencesFilePath());
+    if (file.exists() && !file.isDir() && file.isReadable())
+        QFile::remove(file.absoluteFilePath());
+    kd::UserDefaults::standard().synchronize();
+}
+
+void AppMainCntlr::loadJobListMdlFromFile()
+{
+    const auto& defaults = pelModelEnv().userDefaults;
+    const QByteArray data = defaults ? defaults->objectForKey(QString::fromLatin1(kMainJobJLMdlKey)).toByteArray()
+                                     : QByteArray();
+    const auto stored = storedFileVersion();
+    if (!data.isEmpty() && stored && *stored == currentFileVersion() && loadJobJLMdlFromData(data))
+        return;
+    setJobListMdlArray(toVector(PelJobList::factoryJobList()));
+}
+
+void AppMainCntlr::saveJobListMdlToFile()
+{
+    const auto& defaults = pelModelEnv().userDefaults;
+    if (!defaults)
+        return;
+    saveFileVersionToUserDefaults();
+    defaults->setObject(QString::fromLatin1(kMainWindowFrameKey), stringFromRect(mUI->mainWindowFrame()));
+    if (const auto size = mUI->jobListViewSize())
+        defaults->setObject(QString::fromLatin1(kJobListViewSizeKey), stringFromSize(*size));
+    defaults->setObject(QString::fromLatin1(kIsShowThumbnailViewKey), mUI->isThumbnailViewCollapsed());
+    defaults->setObject(QString::fromLatin1(kMainJobJLMdlKey), jobJLMdlDictData());
+}
+
+QByteArray AppMainCntlr::jobJLMdlDictData() const
+{
+    PelJobListArray list;
+    const auto jobs = jobListMdlArray();
+    for (size_t slot = 0; slot < list.size() && slot < jobs.size(); ++slot)
+        list[slot] = jobs[slot];
+    return PelJobList::jobListToData(list);
+}
+
+bool AppMainCntlr::loadJobJLMdlFromData(const QByteArray& data)
+{
+    const auto list = PelJobList::jobListFromData(data);
+    if (!list)
+        return false;
+    setJobListMdlArray(toVector(*list));
+    return true;
+}
+
+QByteArray AppMainCntlr::appStngMdlDictData() const
+{
+    const auto settings = appSettingObj();
+    if (!settings)
+        return QByteArray();
+    return PelUtilsMethod::encodeDictToData(settings->appSttingToDict()).value_or(QByteArray());
+}
+
+bool AppMainCntlr::loadAppStngMdlFromData(const QByteArray& data)
+{
+    const auto dict = PelUtilsMethod::decodeDataToDict(data);
+    if (!dict)
+        return false;
+    setAppSettingObj(std::shared_ptr<PelAppSettingMdl>(PelAppSettingMdl::initWithAppSttingDict(&*dict)));
+    return true;
+}
+
+void AppMainCntlr::saveFileVersionToFile(QVariantMap& dict)
+{
+    dict.insert(QString::fromLatin1(kFileVerKey), currentFileVersion());
+}
+
+void AppMainCntlr::saveFileVersionToUserDefaults()
+{
+    if (const auto& defaults = pelModelEnv().userDefaults)
+        defaults->setObject(QString::fromLatin1(kFileVerKey), currentFileVersion());
+}
+
+uint32_t AppMainCntlr::loadFileVersionFromFile(const QVariantMap& dict)
+{
+    return dict.value(QString::fromLatin1(kFileVerKey)).toUInt();
+}
+
+uint32_t AppMainCntlr::loadFileVersionFromUserDefaults()
+{
+    return storedFileVersion().value_or(0);
+}
+
+QString AppMainCntlr::stringFromRect(const QRect& rect)
+{
+    return QStringLiteral("{{%1, %2}, {%3, %4}}").arg(rect.x()).arg(rect.y()).arg(rect.width()).arg(rect.height());
+}
+
+std::optional<QRect> AppMainCntlr::rectFromString(const QString& text)
+{
+    static const QRegularExpression pattern(
+        QStringLiteral(R"(^\s*\{\s*\{\s*(-?\d+(?:\.\d+)?)\s*,\s*(-?\d+(?:\.\d+)?)\s*\}\s*,\s*\{\s*(\d+(?:\.\d+)?)\s*,\s*(\d+(?:\.\d+)?)\s*\}\s*\}\s*$)"));
+    const auto match = pattern.match(text);
+    if (!match.hasMatch())
+        return std::nullopt;
+    return QRect(qRound(match.captured(1).toDouble()), qRound(match.captured(2).toDouble()),
+                 qRound(match.captured(3).toDouble()), qRound(match.captured(4).toDouble()));
+}
+
+QString AppMainCntlr::stringFromSize(const QSize& size)
+{
+    return QStringLiteral("{%1, %2}").arg(size.width()).arg(size.height());
+}
+
+std::optional<QSize> AppMainCntlr::sizeFromString(const QString& text)
+{
+    static const QRegularExpression pattern(
+        QStringLiteral(R"(^\s*\{\s*(\d+(?:\.\d+)?)\s*,\s*(\d+(?:\.\d+)?)\s*\}\s*$)"));
+    const auto match = pattern.match(text);
+    if (!match.hasMatch())
+        return std::nullopt;
+    return QSize(qRound(match.captured(1).toDouble()), qRound(match.captured(2).toDouble()));
+}
