@@ -1,0 +1,42 @@
+// PelPrintOperation: one print job over PelRenderingView: the job's print settings, the
+// printer, and every page of the run, one page per sheet. AppMainCntlr(Print) runs it in
+// state 302 and turns its result into the message and the next state.
+#pragma once
+
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+#include "PelRenderingView.h"
+
+class PelFuncSettingMdl;
+class QPrinter;
+
+namespace PelPrintOperation {
+
+enum class Result {
+    Printed,
+    NoSettings,   // no output settings or no print-info dictionary: "Err_UnknownError"
+    NoPrintInfo,  // the dictionary does not make print settings: "Err_MemFullError"
+    NoOperation,  // no printer could be made: state 308 without a message
+    Failed,       // the print did not run, a page could not be read, or no page: "Err_PrintFailed"
+};
+
+// Makes the printer for the settings (page size and margins are set by the caller).
+using PrinterFactory = std::function<std::unique_ptr<QPrinter>(const PelPrintInfo& info)>;
+
+// The system's printer of that name (the default printer when empty).
+std::unique_ptr<QPrinter> systemPrinter(const PelPrintInfo& info);
+// Printer names known to the system.
+QStringList availablePrinters();
+
+// Prints `pageCount` pages read by `loader`; fitted when the job's layout type is 1.
+Result run(const PelFuncSettingMdl* settings, int pageCount, const PelRenderingView::PageLoader& loader,
+           const PrinterFactory& factory = systemPrinter,
+           const std::function<QStringList()>& printers = availablePrinters);
+
+// The message key of a result ("" for Printed and NoOperation).
+QString messageKey(Result result);
+
+}  // namespace PelPrintOperation
