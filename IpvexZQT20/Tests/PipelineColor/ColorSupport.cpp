@@ -11,6 +11,13 @@ std::vector<uint8_t> usedBytes(CImg& img) {
     std::vector<uint8_t> out;
     if (img.isNull()) return out;
     auto& i = info(img);
+    if (i.ulRGBOrder == Kdi::LINE_ORDER) {
+        for (int64_t row = 0; row < static_cast<int64_t>(i.lHeight) * i.lSpp; ++row) {
+            const uint8_t* line = i.pImage + row * i.lSync;
+            out.insert(out.end(), line, line + i.lWidth);
+        }
+        return out;
+    }
     const int64_t perLine = i.lBps == 8 ? static_cast<int64_t>(i.lWidth) * i.lSpp : (i.lWidth * i.lBps + 7) / 8;
     for (int32_t y = 0; y < i.lHeight; ++y) {
         const uint8_t* line = i.pImage + static_cast<int64_t>(y) * i.lSync;
@@ -27,8 +34,9 @@ CImg bandOf(CImg& page, int32_t first, int32_t count) {
                         p.lYResolution) ||
         band.isNull())
         throw std::runtime_error("band not created");
-    std::memcpy(info(band).pImage, p.pImage + static_cast<int64_t>(first) * p.lSync,
-                static_cast<size_t>(count) * p.lSync);
+    const int64_t rows = p.ulRGBOrder == Kdi::LINE_ORDER ? p.lSpp : 1;
+    std::memcpy(info(band).pImage, p.pImage + static_cast<int64_t>(first) * rows * p.lSync,
+                static_cast<size_t>(count * rows * p.lSync));
     return band;
 }
 

@@ -13,7 +13,8 @@ namespace coltest {
 
 using Kdi::Ipvex::CImg;
 
-// The used bytes of every line (width x samples, or the packed bytes of a bi-level line),
+// The used bytes of every line (width x samples, each colour row of a line-order line, or
+// the packed bytes of a bi-level line),
 // without the padding, one vector for the whole image.
 std::vector<uint8_t> usedBytes(CImg& img);
 

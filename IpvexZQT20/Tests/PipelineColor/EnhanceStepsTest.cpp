@@ -121,6 +121,36 @@ TEST(EmphasisEdgeStep, BandsGiveTheWholePageWithTheHeldLinesAtTheEnd) {
     }
 }
 
+// Colour in line order runs one grey kernel per colour line; bands with held lines must stay
+// inside their images and give the kernel's whole-page lines.
+TEST(EmphasisEdgeStep, LineOrderColourInBands) {
+    CImg page;
+    ASSERT_TRUE(page.createImg(21, 30, 8, 3, Kdi::LINE_ORDER, 300, 300));
+    auto& d = info(page);
+    for (int32_t row = 0; row < 30 * 3; ++row)
+        for (int32_t x = 0; x < 21; ++x)
+            d.pImage[row * d.lSync + x] = static_cast<uint8_t>((((x / 3) + (row / 5)) % 2) ? 220 : 30 + row % 7);
+    const auto before = bytesOf(page);
+    const auto expected = kernelWhole(page, 4, EDGEKIND_LINE_ORDER);
+    CImg whole = page;
+    CEmphasisEdge step;
+    auto rec = edgeStep(4);
+    ASSERT_EQ(step.IPInterface(whole, &rec), RTN_OK);
+    EXPECT_EQ(step.edgeRecord().lLevel, 4);
+    EXPECT_EQ(usedBytes(whole), expected);
+
+    CIPController<CEmphasisEdge> ctl;
+    ASSERT_NE(ctl.create(), nullptr);
+    ctl.setMode(IPMODE_STREAM_FLUSH_ALT);
+    BandRun run = runBands(ctl, page, {11, 9, 10}, &rec);
+    ASSERT_EQ(run.rc, RTN_OK);
+    EXPECT_EQ(run.lines, 30);
+    EXPECT_EQ(run.bytes.size(), expected.size());
+    EXPECT_EQ(run.bytes, expected);
+    EXPECT_NE(bytesOf(page), std::vector<uint8_t>());
+    EXPECT_EQ(bytesOf(page), before);
+}
+
 TEST(EmphasisEdgeStep, RecordChecks) {
     CImg page = edgePage(12, 6, 1);
     CEmphasisEdge step;

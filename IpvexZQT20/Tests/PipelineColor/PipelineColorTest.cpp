@@ -13,6 +13,7 @@
 #include "ColorSupport.h"
 #include "Enhance/Edge/EdgeFunc.h"
 #include "EntryPoints.h"
+#include "Pipeline/CSpecialFilter.h"
 #include "Pipeline/ColorGapCorrectStep.h"
 #include "Pipeline/ColorReduceMoire.h"
 #include "Pipeline/ColorSRGBConversion.h"
@@ -207,6 +208,39 @@ TEST(PipelineColor, ShadowRemovalAtTheTrailingEdge) {
     CImg out;
     CImg raw = pipetest::rawSimplexBand(p.f, p.w, 0, p.h, p.spp, p.res);
     EXPECT_EQ(FilterSimplex(out, raw, &rec), RTN_PAR);
+}
+
+// The back side is read from the sheet's other face: its shadow record looks from the top.
+TEST(PipelineColor, ShadowRemovalOnBothSidesOfADuplexPage) {
+    const Sample topShadow = [](int, int y, int) { return y < 50 ? 230 : (y < 55 ? 100 : 200); };
+    setOffset(0);
+    auto rec = pipetest::duplexRecord(80, 120, 300, 1);
+    tagREMOVESHADOWINFO front{sizeof(tagREMOVESHADOWINFO), 60, 5, 40};
+    tagREMOVESHADOWINFO back{sizeof(tagREMOVESHADOWINFO), 60, 55, 5};
+    rec.FrontSpecialFilterInfo.pRemoveShadowInfo = &front;
+    rec.BackSpecialFilterInfo.pRemoveShadowInfo = &back;
+
+    CImg expectedFront = pipetest::makePage(kBottomShadow, 80, 120, 1, 300, 300);
+    CImg expectedBack = pipetest::makePage(topShadow, 80, 120, 1, 300, 300);
+    const auto scannedBack = usedBytes(expectedBack);
+    tagREMOVE_SHADOW_INFO direct{};
+    direct.dwSize = REMOVE_SHADOW_INFO_SIZE;
+    direct.lEdgeLine = 65;
+    tagKDIIMAGEINFO f = layer(expectedFront);
+    ASSERT_EQ(RemoveShadow(&f, &direct), 0);
+    direct.bTop = 1;
+    direct.lEdgeLine = 55;  // the top margin alone
+    tagKDIIMAGEINFO b = layer(expectedBack);
+    ASSERT_EQ(RemoveShadow(&b, &direct), 0);
+    ASSERT_NE(usedBytes(expectedBack), scannedBack);
+
+    CImg raw = pipetest::rawDuplexBand(kBottomShadow, topShadow, 80, 0, 120, 300);
+    CImg outFront, outBack;
+    const int rc = FilterDuplex(outFront, outBack, raw, &rec);
+    setOffset(CSpecialFilter::kDefaultSensorOffset);
+    ASSERT_EQ(rc, RTN_OK);
+    EXPECT_EQ(usedBytes(outFront), usedBytes(expectedFront));
+    EXPECT_EQ(usedBytes(outBack), usedBytes(expectedBack));
 }
 
 TEST(PipelineColor, ColourConversionMatrixChoice) {
