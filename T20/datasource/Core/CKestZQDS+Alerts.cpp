@@ -122,6 +122,9 @@ uint32_t CKestZQDS::ShowAlert(uint32_t error) {
 
 uint32_t CKestZQDS::ShowContinueModeAlert(uint32_t error) {
     uint32_t result = 3;
+    // The alert belongs to the settings window, made when it does not exist yet; without
+    // it the answer is stop.
+    if (!mUI) CreateUserInterfaceObject();
     const int answer =
         mUI ? mUI->runModalContinueModeAlert(error == se::EndOfBatch, ContinueModeMessage(error)) : 0;
     if (answer == 1) {

@@ -1,7 +1,7 @@
 // The scan of each page: preparing and starting the scan, scanning a sheet, handing its
-// lines to the transfers, ending the page, and deciding at MSG_ENDXFER whether more pages
-// follow. Every driver call that may take long runs with a repeating idle timer on the
-// host's thread, so the host hears its idle ticks and may cancel.
+// lines to the transfers and ending the page (what follows at MSG_ENDXFER is in
+// CKestZQDS+EndXfer.cpp). Every driver call that may take long runs with a repeating idle
+// timer on the host's thread, so the host hears its idle ticks and may cancel.
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -23,7 +23,6 @@ namespace {
 
 constexpr double kScanIdleInterval = 0.3;
 constexpr double kReadIdleInterval = 1.0;
-constexpr double kTransferReadyDelay = 0.2;
 
 uint32_t ToneIndex(CCapPool* pool, uint16_t capId) {
     const float step = GetCapStepSize(pool, capId);
@@ -59,7 +58,9 @@ tagScanParam CKestZQDS::BuildScanParam() {
     const bool background = IsBackgroundOnlyHost();
     p.resolution = GetCapSIntValue(pool, CCAP_KDI_AUTORESOLUTION) != 0 ? 300u
                                                                        : uint32_t(GetCapFloatValue(pool, ICAP_XRESOLUTION));
-    const tagKSize scan = mCaps->GetScanSize(true);
+    // The area the scanner is asked for: with automatic size the page's own size is only
+    // known once it is scanned, so the request is the scan area, never the last page's size.
+    const tagKSize scan = mCaps->GetScanSize(false);
     const tagKSize paper = mCaps->GetCurrentPaperSize();
     const float physicalWidth = GetCapFloatValue(pool, ICAP_PHYSICALWIDTH);
     const bool deskew = GetCapSIntValue(pool, CCAP_KDI_DESKEW) != 0 || GetCapSIntValue(pool, ICAP_AUTOMATICDESKEW) != 0;
@@ -171,10 +172,11 @@ uint32_t CKestZQDS::ScanPage(tagScanParam* param) {
                 SetCapFloatValue(pool, ICAP_XRESOLUTION, r);
                 SetCapFloatValue(pool, ICAP_YRESOLUTION, r);
             }
-            if (r > 0) {
-                mDetectedWidth = float(param->imageWidth) * 1200.0f / r;
-                mDetectedLength = float(param->imageHeight) * 1200.0f / r;
-            }
+            // The page's own size, which its image information and the next scan's request
+            // are computed from.
+            if (r > 0 && mCaps)
+                mCaps->SetDetectedPageSize(float(param->imageWidth) * 1200.0f / r,
+                                           float(param->imageHeight) * 1200.0f / r);
         }
         if (GetCapSIntValue(pool, CCAP_KDI_DETECTPAGETYPE) != 0) {
             const uint32_t t = param->detectedPixelType;
@@ -227,11 +229,14 @@ uint16_t CKestZQDS::PrepareScan() {
                 if (mUIScanMode != 1) SignalDeviceEvent(KD_DEVICEEVENT_SCANSTART);
                 error = ScanPage(&param);
                 mLastPageBlank = param.blankPage != 0;
+                mCardScan = param.card != 0;
                 if (error == se::None || error == se::EndOfBatch) {
                     const int32_t count = GetCapSIntValue(pool, CAP_XFERCOUNT);
                     const int32_t left = count > 0 ? count - mTransferCount : count;
                     mPendingSheetImages = (param.sides == 2 && (left > 1 || left == -1)) ? 2 : 1;
-                    if (error == se::EndOfBatch) error = se::None;
+                    // A double feed kept at the end of a batch is offered to the user in
+                    // continuous feeding; otherwise its image is simply the page.
+                    if (error == se::EndOfBatch && !jamless) error = se::None;
                 }
             }
         } else {
@@ -341,8 +346,17 @@ uint16_t CKestZQDS::GetImageInfo(TW_IDENTITY* origin, TW_IMAGEINFO* info) {
         *info = mImageInfo;
         return TWRC_SUCCESS;
     }
-    if (!mImageInfoReady && mPendingSheetImages <= 0) {
-        // The page is scanned now so that its information is its own.
+    const bool recognize = GetCapSIntValue(pool, CCAP_KDI_RECOGNIZE_DIRECTION) != 0;
+    const bool automaticSize = GetCapSIntValue(pool, CCAP_KDI_DETECTPAGESIZE) != 0 || recognize ||
+                               GetCapSIntValue(pool, CCAP_KDI_AUTORESOLUTION) != 0;
+    const bool detection = automaticSize || GetCapSIntValue(pool, CCAP_KDI_DETECTPAGETYPE) != 0;
+    // With blank skipping in an open batch the page was already scanned ahead.
+    const bool scannedAhead = GetCapSIntValue(pool, CCAP_KDI_BLANKSKIP) != 0 &&
+                              GetCapSIntValue(pool, CAP_XFERCOUNT) == -1 && mUIScanMode != 1 && mUIScanMode != 2;
+    const bool fromWindow = mUIScanMode == 3 || mUIScanMode == 4;
+    // A page whose size or type is found by the scan is scanned now, so that its
+    // information is its own; any other page is scanned by its first transfer.
+    if (!mImageInfoReady && (fromWindow || (mPendingSheetImages <= 0 && detection && !scannedAhead))) {
         uint16_t rc = TWRC_SUCCESS;
         for (;;) {
             rc = PrepareScan();
@@ -356,13 +370,17 @@ uint16_t CKestZQDS::GetImageInfo(TW_IDENTITY* origin, TW_IMAGEINFO* info) {
     const uint16_t rc = CDataSource::GetImageInfo(origin, info);
     if (rc != TWRC_SUCCESS) return failed(rc);
 
-    const bool recognize = GetCapSIntValue(pool, CCAP_KDI_RECOGNIZE_DIRECTION) != 0;
     const int32_t orientation = recognize ? 1 : GetCapSIntValue(pool, CCAP_KDI_DATAORIENTATION);
-    const bool automaticSize = GetCapSIntValue(pool, CCAP_KDI_DETECTPAGESIZE) != 0 || recognize ||
-                               GetCapSIntValue(pool, CCAP_KDI_AUTORESOLUTION) != 0;
     const bool folded = GetCapSIntValue(pool, CCAP_KDI_FOLDLARGESIZE) != 0;
     const bool turned = orientation == 2 || orientation == 4;
-    if (!automaticSize && (turned || folded)) {
+    if (fromWindow) {
+        // The settings window scanned the page: the driver knows its finished size.
+        tagScanParam local;
+        const uint32_t err = mDriver ? mDriver->ScanPage(&local) : uint32_t(se::ScannerNotFound);
+        if (err != se::None && err != se::EndOfBatch) return failed(SetConditionCode(TWCC_CHECKDEVICEONLINE, TWRC_FAILURE));
+        info->ImageWidth = int32_t(local.imageWidth);
+        info->ImageLength = int32_t(local.imageHeight);
+    } else if (!automaticSize && (turned || folded)) {
         // A folded sheet comes out as both halves side by side; a quarter turn swaps the sides.
         if (folded && !recognize) info->ImageWidth *= 2;
         if (turned) std::swap(info->ImageWidth, info->ImageLength);
@@ -384,186 +402,4 @@ uint16_t CKestZQDS::GetImageInfo(TW_IDENTITY* origin, TW_IMAGEINFO* info) {
     mImageInfo = *info;
     mBytesPerLine = bytesPerLine;
     return TWRC_SUCCESS;
-}
-
-int32_t CKestZQDS::GetPendingDocumentCount() {
-    CCapPool* pool = Pool();
-    const int32_t count = pool != nullptr ? GetCapSIntValue(pool, CAP_XFERCOUNT) : 0;
-    const int32_t left = count > 0 ? count - mTransferCount : count;
-    if (left >= 0) return left;
-    if (mXferReady || mPendingSheetImages > 0) return -1;
-    if (!mDriver) return 0;
-    if (!mDriver->IsBatchFeedingRunning()) return IsDocumentReady(nullptr) ? -1 : 0;
-    uint32_t held = 0;
-    const uint32_t err = mDriver->GetStatus("BatchTransferCount", &held);
-    if (err == se::None) return held != 0 ? -1 : 0;
-    if (err == se::NoPaper) mDriver->SetScannerError(se::EndOfBatch);
-    return mXferReady ? 1 : 0;
-}
-
-uint32_t CKestZQDS::ScanNextKeptImage(bool blankSkip) {
-    CCapPool* pool = Pool();
-    if (pool == nullptr || !mDriver) return se::ScannerNotFound;
-    const bool duplex = GetCapSIntValue(pool, CAP_DUPLEXENABLED) != 0;
-    const int32_t xferCount = GetCapSIntValue(pool, CAP_XFERCOUNT);
-    const int32_t left = xferCount > 0 ? xferCount - mTransferCount : xferCount;
-    // Bounded: a feeder of blank sheets ends with the batch long before this.
-    for (int images = 0; images < 10000; ++images) {
-        const bool sheetDone = mPendingSheetImages <= 0;
-        if (sheetDone && !mDriver->IsBatchFeedingRunning()) return se::None;
-        tagScanParam local;
-        uint32_t error = ScanPage(&local);
-        if (error == se::EndOfBatch && mDriver->IsBatchFeedingRunning() && sheetDone) {
-            // A double feed kept at the end of the batch: no sheet follows, and the batch
-            // stops with the double feed's own code.
-            mPendingSheetImages = 0;
-            return se::DoubleFeed;
-        }
-        if (error == se::EndOfBatch) error = se::None;
-        if (error != se::None) {
-            mPendingSheetImages = 0;
-            return error;
-        }
-        if (sheetDone) mPendingSheetImages = duplex && (left > 1 || left == -1) ? 2 : 1;
-        mLastPageBlank = local.blankPage != 0;
-        if (!blankSkip || !mLastPageBlank) return se::None;
-        // A blank image never reaches the host.
-        mDriver->ScanComplete();
-        --mPendingSheetImages;
-        if (mContinueCount > 0) --mContinueCount;
-    }
-    return se::None;
-}
-
-uint16_t CKestZQDS::PendingEndXfers(TW_IDENTITY*, TW_PENDINGXFERS* pending) {
-    if (mState != kStateXferReady && mState != kStateTransferring) return SetConditionCode(TWCC_SEQERROR, TWRC_FAILURE);
-    if (pending == nullptr) return SetConditionCode(TWCC_BADVALUE, TWRC_FAILURE);
-    int32_t count = 0;
-    mImageInfoReady = false;
-    mImageInfoFailed = false;
-    mLinesTransferred = 0;
-    uint32_t error = se::None;
-    CCapPool* pool = Pool();
-
-    if (!mStopFlag && mDriver && pool != nullptr) {
-        if (mPendingSheetImages > 0) --mPendingSheetImages;
-        if (mContinueCount > 0) --mContinueCount;
-        const bool duplex = GetCapSIntValue(pool, CAP_DUPLEXENABLED) != 0;
-        const int32_t xferCount = GetCapSIntValue(pool, CAP_XFERCOUNT);
-        const int32_t left = xferCount > 0 ? xferCount - mTransferCount : xferCount;
-        if (left == 0) {
-            count = 0;
-        } else if (mPendingSheetImages > 0 || IsBatchOperation() || duplex) {
-            const bool blankSkip = GetCapSIntValue(pool, CCAP_KDI_BLANKSKIP) != 0;
-            error = ScanNextKeptImage(blankSkip);
-            if (error == se::None && mPendingSheetImages > 0) count = -1;
-        } else if (left != 0) {
-            count = GetPendingDocumentCount();
-        }
-        if (error == se::NoPaper || error == se::StopWithoutMessage || error == se::EndOfBatch) error = se::None;
-        if (error != se::None) {
-            if (ShowAlert(error) == 3) mStopFlag = true;
-            mDriver->SetScannerError(error);
-            count = 0;
-            mPendingSheetImages = 0;
-        }
-        if (count != 0 && left > 0) count = left;
-    }
-    if (mStopFlag) count = 0;
-
-    if (mPendingSheetImages <= 0 && mDriver) {
-        uint32_t abortState = 0;
-        if (mDriver->GetStatus("AbortState", &abortState) == se::None && abortState == 1) {
-            mStopFlag = true;
-            count = 0;
-            error = se::OperatorAbort;
-        }
-        if (count == 0) {
-            mDriver->FinishScan();
-            mPendingSheetImages = 0;
-        }
-    }
-
-    // Hand feeding: the batch waits at the panel for the next sheet instead of ending.
-    const int32_t manualFeed =
-        pool != nullptr && !IsBackgroundOnlyHost() ? GetCapSIntValue(pool, CCAP_KDI_MANUALFEED) : 0;
-    if (manualFeed != 0 && mDriver && GetCapSIntValue(pool, CAP_XFERCOUNT) != 0 && mUIScanMode != 3 &&
-        mUIScanMode != 5 && !mStopFlag && mPendingSheetImages <= 0 && count == 0) {
-        count = WaitForManualFeed(manualFeed == 3);
-    }
-
-    pending->Count = uint16_t(int16_t(count));
-    if (count != 0) {
-        const CClientApp* host = CClientApp::Current();
-        if (host == nullptr || !host->RequireNextTransferRequest()) {
-            mState = kStateXferReady;
-            mXferReady = true;
-            return SetConditionCode(TWCC_SUCCESS, TWRC_SUCCESS);
-        }
-        // These hosts wait for a fresh MSG_XFERREADY before the next page.
-        InvalidateTransferReadyTimer();
-        mState = kStateXferReady;
-        mXferReady = true;
-        mTransferReadyTimer = kd::Timer::schedule(
-            kTransferReadyDelay, false,
-            [](kd::Timer&) { kd::NotificationCenter::defaultCenter().post(kdds::kXferReadyNotification); },
-            kd::RunLoopMode::Common);
-        return SetConditionCode(TWCC_SUCCESS, TWRC_SUCCESS);
-    }
-
-    if (mUI) {
-        mUI->setShield(false);
-        mUI->hideMainWindow();
-        mUI->hideProgressWindow();
-        mUI->hideScanPanel();
-        mUI->closeRequest(false);
-    }
-    mState = kStateEnabled;
-    mXferReady = false;
-    mCurrentDeviceEvent = KD_DEVICEEVENT_IDLE;
-    if (pool != nullptr && GetCapSIntValue(pool, CCAP_KDI_AUTORESOLUTION) != 0) {
-        SetCapFloatValue(pool, ICAP_XRESOLUTION, 300.0f);
-        SetCapFloatValue(pool, ICAP_YRESOLUTION, 300.0f);
-    }
-    if (error == se::OperatorAbort && mStopFlag && IsMakerHost()) return SetConditionCode(TWCC_SUCCESS, TWRC_CANCEL);
-    return SetConditionCode(TWCC_SUCCESS, TWRC_SUCCESS);
-}
-
-int32_t CKestZQDS::WaitForManualFeed(bool autoStart) {
-    CCapPool* pool = Pool();
-    const bool background = IsBackgroundOnlyHost();
-    const bool blankSkip = GetCapSIntValue(pool, CCAP_KDI_BLANKSKIP) != 0;
-    const bool jamless = GetCapSIntValue(pool, CCAP_KDI_FEEDER_JAMLESS) != 0 && !background;
-    int32_t count = 0;
-    while (!mStopFlag && count == 0) {
-        if (WaitForUserAction(autoStart)) {
-            mStopFlag = true;
-            break;
-        }
-        if (!IsDocumentReady(nullptr)) continue;
-        if (!blankSkip && !jamless) {
-            count = -1;
-            break;
-        }
-        for (;;) {
-            const uint32_t error = PerformSkipBlankPages();
-            if (error == se::None) {
-                count = -1;
-                break;
-            }
-            if (error == se::NoPaper || error == se::NoDocumentFed || error == se::StopWithoutMessage) break;
-            if (error == se::EndOfBatch ||
-                (jamless && (error == se::PaperJam || error == se::CoverOpen || error == se::DoubleFeed))) {
-                if (ShowContinueModeAlert(error) == 3) {
-                    mStopFlag = true;
-                    break;
-                }
-                if (mPendingSheetImages > 0) continue;
-                break;
-            }
-            if (ShowAlert(error) == 3) mStopFlag = true;
-            break;
-        }
-    }
-    return mStopFlag ? 0 : count;
 }

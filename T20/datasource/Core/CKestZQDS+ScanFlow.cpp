@@ -1,7 +1,6 @@
 // Entry points of the scan flow that the TWAIN core calls: the preview for the settings
-// window, the scan-ahead that skips blank pages, and the recovery after a failed or
-// cancelled transfer. The preview is not part of this build yet: it fails with "bad
-// protocol" instead of pretending to have scanned.
+// window and the recovery after a failed or cancelled transfer. The preview is not part of
+// this build yet: it fails with "bad protocol" instead of pretending to have scanned.
 #include "Capability/CapValueFunctions.h"
 #include "Core/CKestZQDS.h"
 #include "kd/ScannerErrors.h"
@@ -9,26 +8,6 @@
 uint16_t CKestZQDS::Prescan() {
     if (mUIScanMode != 1 && mUIScanMode != 2) return SetConditionCode(TWCC_SEQERROR, TWRC_FAILURE);
     return SetConditionCode(TWCC_BADPROTOCOL, TWRC_FAILURE);
-}
-
-uint32_t CKestZQDS::PerformSkipBlankPages() {
-    namespace se = kd::scanerr;
-    CCapPool* pool = Pool();
-    if (pool == nullptr || !mDriver) return se::ScannerNotFound;
-    const bool blankSkip = GetCapSIntValue(pool, CCAP_KDI_BLANKSKIP) != 0;
-    for (int tries = 0; tries < 1000; ++tries) {
-        const uint16_t rc = PrepareScan();
-        if (rc == TWRC_CHECKSTATUS && GetConditionCode() == TWCC_SUCCESS) continue;
-        if (rc != TWRC_SUCCESS) return se::OperatorAbort;
-        if (!blankSkip || !mLastPageBlank) return se::None;
-        const uint32_t err = ScanNextKeptImage(true);
-        if (err != se::None) return err;
-        if (mPendingSheetImages > 0) return se::None;
-        if (mUIScanMode == 3) mUIScanMode = 5;
-        if (mUIScanMode == 4 || mUIScanMode == 6) mUIScanMode = 0;
-        if (!IsDocumentReady(nullptr) && !mDriver->IsBatchFeedingRunning()) return se::NoDocumentFed;
-    }
-    return se::NoDocumentFed;
 }
 
 void CKestZQDS::RecoverScan() {

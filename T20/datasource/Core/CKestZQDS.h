@@ -76,12 +76,16 @@ public:
     // Hand-off points of the scan flow (CKestZQDS+ScanFlow.cpp).
     virtual uint16_t Prescan();
     // Scans ahead to the next page worth transferring, dropping blank ones; a scanner error.
-    virtual uint32_t PerformSkipBlankPages();
+    // *skipped (when given) receives whether the last sheet scanned was blank.
+    virtual uint32_t PerformSkipBlankPages(uint8_t* skipped = nullptr);
     // At the end of a hand-fed page: waits at the panel until the user feeds the next sheet
     // (-1, more pages) or stops (0, stop flag set).
     int32_t WaitForManualFeed(bool autoStart);
-    // After a page: the next image of the batch, blank ones dropped. A scanner error.
-    uint32_t ScanNextKeptImage(bool blankSkip);
+    // After a page: scans the next image of the batch (the back of the sheet or the next
+    // sheet), judged for blankness with checkBlank. Continuous-feeding errors go to the
+    // continuous-mode alert: retry feeds again (*rescan), stop ends with the error and
+    // clears *jamless, continue keeps what was read. A scanner error.
+    uint32_t ScanNextImage(bool checkBlank, bool* jamless, uint8_t* blank, bool* rescan);
 
     // The localizable keys of an error's alert, as the alert table gives them.
     struct SAlertTexts {
@@ -124,8 +128,8 @@ protected:
     bool mRollerCheckPending = false;
     uint32_t mUIScanMode = 0;
     std::shared_ptr<kd::Timer> mTransferReadyTimer;
-    float mDetectedWidth = 0;
-    float mDetectedLength = 0;
+    // The current scan was started with a card in the card path.
+    bool mCardScan = false;
     uint32_t mCurrentDeviceEvent = 0x8001;
     // The driver judged the last page scanned blank.
     bool mLastPageBlank = false;

@@ -1,0 +1,462 @@
+// Continuous (jam-less) feeding at the end of each transfer, with a scanner scripted image by
+// image: a jam, a cover opening or a double feed kept at the end of a batch offers retry,
+// continue and stop; retry starts the scan again with the same settings, continue keeps the
+// image, stop ends the batch with the error; blank images are dropped on the way.
+#include "DataSourceTestSupport.h"
+
+#include <cstring>
+#include <deque>
+#include <string>
+#include <vector>
+
+#include <QFile>
+
+#include "Capability/CDataSourcePreferences.h"
+#include "Capability/CapValueFunctions.h"
+#include "DeviceFault.h"
+#include "VirtualSheet.h"
+#include "Core/ZQDriverFactory.h"
+#include "TWAIN/MemoryHandles.h"
+#include "kd/ScannerErrors.h"
+#include "kd/TwainCustom.h"
+#include "kd/TwainUtil.h"
+
+namespace se = kd::scanerr;
+
+namespace {
+
+// One image the scanner will deliver: its error (0, a feed error, or the double feed kept
+// at the end of a batch), whether the library judged it blank, and a tag its pixels carry.
+struct ScriptedImage {
+    uint32_t error = 0;
+    uint8_t blank = 0;
+    uint8_t tag = 0;
+};
+
+struct BatchScript {
+    std::deque<ScriptedImage> images;  // an empty queue ends the batch
+    std::vector<tagScanParam> starts;  // every StartScan with parameters
+    int scanCompletes = 0;
+    int finishes = 0;
+    uint32_t scannerError = 0;
+    std::vector<uint32_t> scannerErrorsSet;
+};
+
+BatchScript& Batch() {
+    static BatchScript script;
+    return script;
+}
+
+// A scanner that feeds the script's images in order, one SCAN for the whole batch. Like the
+// model driver, ScanPage keeps answering the image it holds until ScanComplete drops it.
+class BatchDriver : public IZQDriver {
+public:
+    uint32_t OpenSession() override { return 0; }
+    uint32_t CloseSession() override { return 0; }
+    uint32_t StartScan(tagScanParam* param) override {
+        if (param != nullptr) {
+            Batch().starts.push_back(*param);
+            mParam = *param;
+            mBatch = param->batchFeeding != 0;
+            mHeld = false;
+        }
+        return 0;
+    }
+    uint32_t FinishScan() override {
+        ++Batch().finishes;
+        mBatch = false;
+        mHeld = false;
+        return 0;
+    }
+    uint32_t AbortScan() override { return 0; }
+    uint32_t GetStatus(const char* key, void* value) override {
+        const std::string k = key;
+        uint32_t word = 0;
+        if (k == kStatusDocumentReady) word = Batch().images.empty() ? 0 : kDocumentsInFeeder;
+        if (k == "BatchTransferCount") word = uint32_t(Batch().images.size());
+        if (k == kStatusMaxScanLength) word = 16800;
+        if (k == kStatusMaxScanWidth) word = 10208;
+        if (k == kStatusServiceData) {
+            std::memset(value, 0, 16);
+            return 0;
+        }
+        std::memcpy(value, &word, 4);
+        return 0;
+    }
+    uint32_t GetState() const override { return 1; }
+    uint32_t GetLocationID() override { return 0x1234; }
+    void SetScannerError(uint32_t error) override {
+        Batch().scannerError = error;
+        Batch().scannerErrorsSet.push_back(error);
+    }
+    uint32_t GetScannerError() const override { return Batch().scannerError; }
+    void Refresh() override {}
+    void SetOcrPath(const char*) override {}
+    uint32_t ClearRollerCounter(uint8_t) override { return 0; }
+    uint32_t SetScanCounter(const uint32_t*) override { return 0; }
+    uint32_t SetSerialNumber(const char*) override { return 0; }
+    uint32_t SetMaxScanLength(uint32_t) override { return 0; }
+    uint32_t ScanPage(tagScanParam* param) override {
+        // The driver answers with its scan's settings whatever the outcome.
+        if (param != nullptr) *param = mParam;
+        if (!mHeld) {
+            if (Batch().images.empty()) {
+                mBatch = false;
+                return se::StopWithoutMessage;
+            }
+            mImage = Batch().images.front();
+            Batch().images.pop_front();
+            // A feed error loses the image; a kept double feed holds it like a good one.
+            if (mImage.error != 0 && mImage.error != se::EndOfBatch) return mImage.error;
+            mHeld = true;
+        }
+        if (param != nullptr) param->blankPage = mImage.blank;
+        return mImage.error;
+    }
+    uint32_t ReadLines(uint8_t* dst, uint32_t bytesPerLine, uint32_t* lines) override {
+        std::memset(dst, mImage.tag, size_t(bytesPerLine) * *lines);
+        return 0;
+    }
+    uint32_t ScanComplete() override {
+        ++Batch().scanCompletes;
+        mHeld = false;
+        return 0;
+    }
+    bool IsBatchFeedingRunning() const override { return mBatch; }
+
+private:
+    tagScanParam mParam;
+    ScriptedImage mImage;
+    bool mBatch = false;
+    bool mHeld = false;
+};
+
+std::unique_ptr<IZQDriver> MakeBatchDriver(const SScannerDesc&) { return std::make_unique<BatchDriver>(); }
+
+// The settings window's continuous-feeding alert, answered from a queue (1 retry, 3
+// continue, 2 stop) and recorded.
+struct ContinueAlert {
+    bool endOfBatchDoubleFeed;
+    QString message;
+};
+std::vector<ContinueAlert> sContinueAlerts;
+std::deque<int> sContinueAnswers;
+
+class AnsweringUI : public ScriptedUI {
+public:
+    int runModalContinueModeAlert(bool endOfBatchDoubleFeed, const QString& message) override {
+        sContinueAlerts.push_back({endOfBatchDoubleFeed, message});
+        if (sContinueAnswers.empty()) return 2;  // stop: never loop for ever
+        const int answer = sContinueAnswers.front();
+        sContinueAnswers.pop_front();
+        return answer;
+    }
+};
+
+std::unique_ptr<IZQUIController> MakeAnsweringUI() { return std::make_unique<AnsweringUI>(); }
+
+constexpr int kRetry = 1;
+constexpr int kStop = 2;
+constexpr int kContinue = 3;
+
+class ContinuousFeedTest : public DataSourceTest {
+protected:
+    void SetUp() override {
+        DataSourceTest::SetUp();
+        Batch() = BatchScript{};
+        sContinueAlerts.clear();
+        sContinueAnswers.clear();
+        SetZQDriverFactory(&MakeBatchDriver);
+        RegisterZQUIControllerClass(kZQUIControllerClassName, &MakeAnsweringUI);
+    }
+
+    TW_UINT16 Set(TW_UINT16 capId, TW_INT32 value, TW_UINT16 type = TWTY_INT32) {
+        TW_HANDLE handle = KdNewHandleClear(sizeof(TW_ONEVALUE));
+        char* bytes = KdHLock(handle);
+        std::memcpy(bytes + offsetof(TW_ONEVALUE, ItemType), &type, sizeof type);
+        std::memcpy(bytes + offsetof(TW_ONEVALUE, Item), &value, sizeof value);
+        KdHUnlock(handle);
+        TW_CAPABILITY cap{capId, TWON_ONEVALUE, handle};
+        const TW_UINT16 rc = Call(DG_CONTROL, DAT_CAPABILITY, MSG_SET, &cap);
+        KdDisposeHandle(handle);
+        return rc;
+    }
+
+    // An open batch fed automatically, grey at 100 dpi, with continuous feeding.
+    void StartBatch(const std::vector<ScriptedImage>& images, bool blankSkip = false) {
+        Batch().images.assign(images.begin(), images.end());
+        ASSERT_EQ(Open(), TWRC_SUCCESS);
+        ASSERT_EQ(Set(ICAP_PIXELTYPE, TWPT_GRAY, TWTY_UINT16), TWRC_SUCCESS);
+        const TW_INT32 res = TW_INT32(kd::twain::fix32ToWord(kd::twain::floatToFix32(100.0f)));
+        ASSERT_EQ(Set(ICAP_XRESOLUTION, res, TWTY_FIX32), TWRC_SUCCESS);
+        ASSERT_EQ(Set(ICAP_YRESOLUTION, res, TWTY_FIX32), TWRC_SUCCESS);
+        ASSERT_EQ(Set(CAP_XFERCOUNT, -1, TWTY_INT16), TWRC_SUCCESS);
+        ASSERT_EQ(Set(CAP_AUTOFEED, 1, TWTY_BOOL), TWRC_SUCCESS);
+        ASSERT_EQ(Set(CCAP_KDI_FEEDER_JAMLESS, 1), TWRC_SUCCESS);
+        ASSERT_EQ(Set(CCAP_KDI_BLANKSKIP, blankSkip ? 1 : 0), TWRC_SUCCESS);
+        ASSERT_EQ(Enable(false), TWRC_SUCCESS);
+        ASSERT_EQ(Source()->State(), CDataSource::kStateXferReady);
+    }
+
+    // Every page of the batch by memory transfer: the tag of each page and the pending
+    // count after it.
+    struct Transferred {
+        std::vector<int> tags;
+        std::vector<int> pendingAfter;
+        TW_UINT16 lastEndRc = TWRC_SUCCESS;
+    };
+    Transferred TransferAll() {
+        Transferred out;
+        for (int page = 0; page < 20; ++page) {
+            TW_IMAGEINFO info{};
+            if (Call(DG_IMAGE, DAT_IMAGEINFO, MSG_GET, &info) != TWRC_SUCCESS) {
+                ADD_FAILURE() << "image information of page " << page << ": " << Status();
+                break;
+            }
+            std::vector<uint8_t> buffer(size_t(Source()->BytesPerLine()) * size_t(info.ImageLength));
+            TW_IMAGEMEMXFER xfer{};
+            xfer.Memory.Flags = TWMF_APPOWNS | TWMF_POINTER;
+            xfer.Memory.Length = uint32_t(buffer.size());
+            xfer.Memory.TheMem = buffer.data();
+            const TW_UINT16 rc = Call(DG_IMAGE, DAT_IMAGEMEMXFER, MSG_GET, &xfer);
+            if (rc != TWRC_XFERDONE) {
+                ADD_FAILURE() << "page " << page << " ended with " << rc;
+                break;
+            }
+            out.tags.push_back(buffer.front());
+            TW_PENDINGXFERS pending{};
+            out.lastEndRc = Call(DG_CONTROL, DAT_PENDINGXFERS, MSG_ENDXFER, &pending);
+            out.pendingAfter.push_back(int16_t(pending.Count));
+            if (pending.Count == 0) break;
+        }
+        return out;
+    }
+};
+
+TEST_F(ContinuousFeedTest, RetryAfterAJamStartsTheScanAgainWithTheSameSettings) {
+    StartBatch({{0, 0, 1}, {se::PaperJam, 0, 2}, {0, 0, 3}, {0, 0, 4}});
+    sContinueAnswers = {kRetry};
+    const Transferred pages = TransferAll();
+    EXPECT_EQ(pages.tags, (std::vector<int>{1, 3, 4})) << "the jammed sheet is fed again";
+    EXPECT_EQ(pages.pendingAfter, (std::vector<int>{-1, -1, 0}));
+    ASSERT_EQ(sContinueAlerts.size(), 1u);
+    EXPECT_FALSE(sContinueAlerts[0].endOfBatchDoubleFeed);
+    ASSERT_EQ(Batch().starts.size(), 2u) << "the first scan and the retry";
+    EXPECT_EQ(Batch().starts[1].resolution, Batch().starts[0].resolution);
+    EXPECT_EQ(Batch().starts[1].width, Batch().starts[0].width);
+    EXPECT_EQ(Batch().starts[1].length, Batch().starts[0].length);
+    EXPECT_EQ(Batch().starts[1].pixelType, Batch().starts[0].pixelType);
+    EXPECT_EQ(Batch().starts[1].batchFeeding, 1u);
+    EXPECT_EQ(Batch().starts[1].jamlessFeeding, 1u);
+    EXPECT_TRUE(alerts.shown.empty()) << "no ordinary alert besides the continuous one";
+    EXPECT_EQ(Source()->State(), CDataSource::kStateEnabled);
+}
+
+TEST_F(ContinuousFeedTest, RetryRepeatsTheAlertWhileTheSheetStillJams) {
+    StartBatch({{0, 0, 1}, {se::PaperJam, 0, 2}, {se::CoverOpen, 0, 3}, {0, 0, 4}});
+    sContinueAnswers = {kRetry, kRetry};
+    const Transferred pages = TransferAll();
+    EXPECT_EQ(pages.tags, (std::vector<int>{1, 4}));
+    EXPECT_EQ(sContinueAlerts.size(), 2u) << "a jam, then a cover opening";
+    EXPECT_EQ(Batch().starts.size(), 3u);
+    EXPECT_TRUE(alerts.shown.empty());
+}
+
+TEST_F(ContinuousFeedTest, StopAfterAJamEndsTheBatchQuietlyWithTheJam) {
+    StartBatch({{0, 0, 1}, {se::PaperJam, 0, 2}, {0, 0, 3}});
+    sContinueAnswers = {kStop};
+    const Transferred pages = TransferAll();
+    EXPECT_EQ(pages.tags, (std::vector<int>{1}));
+    EXPECT_EQ(pages.pendingAfter, (std::vector<int>{0}));
+    EXPECT_EQ(sContinueAlerts.size(), 1u);
+    EXPECT_TRUE(alerts.shown.empty()) << "the user already answered; the jam is not shown again";
+    ASSERT_FALSE(Batch().scannerErrorsSet.empty());
+    EXPECT_EQ(Batch().scannerErrorsSet.back(), uint32_t(se::PaperJam));
+    EXPECT_TRUE(Source()->StopFlag());
+    EXPECT_EQ(Source()->State(), CDataSource::kStateEnabled);
+    EXPECT_GE(Batch().finishes, 1) << "the driver's scan is closed";
+}
+
+TEST_F(ContinuousFeedTest, DoubleFeedKeptAtTheEndOfABatchIsOfferedEvenAfterItsImage) {
+    struct Case {
+        const char* name;
+        int answer;
+        std::vector<int> tags;
+        uint32_t reported;
+    } const cases[] = {
+        {"continue keeps the double-fed image", kContinue, {1, 2, 3}, 0},
+        {"stop reports a double feed", kStop, {1}, se::DoubleFeed},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (CDataSource::ExistingDataSource() != nullptr) {
+            Disable();
+            Close();
+        }
+        Batch() = BatchScript{};
+        sContinueAlerts.clear();
+        sContinueAnswers = {c.answer};
+        StartBatch({{0, 0, 1}, {se::EndOfBatch, 0, 2}, {0, 0, 3}});
+        const Transferred pages = TransferAll();
+        EXPECT_EQ(pages.tags, c.tags);
+        ASSERT_EQ(sContinueAlerts.size(), 1u);
+        EXPECT_TRUE(sContinueAlerts[0].endOfBatchDoubleFeed);
+        EXPECT_TRUE(alerts.shown.empty());
+        if (c.reported != 0) {
+            ASSERT_FALSE(Batch().scannerErrorsSet.empty());
+            EXPECT_EQ(Batch().scannerErrorsSet.back(), c.reported) << "never the internal end-of-batch code";
+        }
+    }
+}
+
+TEST_F(ContinuousFeedTest, BlankImagesAreDroppedAndAJamAfterThemIsRetried) {
+    StartBatch({{0, 0, 1}, {0, 1, 2}, {se::PaperJam, 0, 3}, {0, 1, 4}, {0, 0, 5}, {0, 1, 6}}, true);
+    sContinueAnswers = {kRetry};
+    const Transferred pages = TransferAll();
+    EXPECT_EQ(pages.tags, (std::vector<int>{1, 5})) << "blank images never reach the host";
+    EXPECT_EQ(pages.pendingAfter, (std::vector<int>{-1, 0})) << "a batch ending in blank sheets ends with 0";
+    EXPECT_EQ(sContinueAlerts.size(), 1u);
+    EXPECT_TRUE(alerts.shown.empty());
+    EXPECT_GE(Batch().scanCompletes, 3 + 2) << "each blank image and each page was dropped from the driver";
+}
+
+TEST_F(ContinuousFeedTest, SheetBySheetTheNextSheetIsFedAtTheEndOfTransfer) {
+    // Without automatic feeding every sheet is a scan of its own, started when the previous
+    // page ends; a jam there is answered the same way.
+    for (const int answer : {kRetry, kStop}) {
+        SCOPED_TRACE(answer == kRetry ? "retry" : "stop");
+        if (CDataSource::ExistingDataSource() != nullptr) {
+            Disable();
+            Close();
+        }
+        Batch() = BatchScript{};
+        sContinueAlerts.clear();
+        sContinueAnswers = {answer};
+        Batch().images = {{0, 0, 1}, {se::PaperJam, 0, 2}, {0, 0, 3}};
+        ASSERT_EQ(Open(), TWRC_SUCCESS);
+        ASSERT_EQ(Set(CAP_XFERCOUNT, -1, TWTY_INT16), TWRC_SUCCESS);
+        ASSERT_EQ(Set(CAP_AUTOFEED, 0, TWTY_BOOL), TWRC_SUCCESS);
+        ASSERT_EQ(Set(CCAP_KDI_FEEDER_JAMLESS, 1), TWRC_SUCCESS);
+        ASSERT_EQ(Set(CCAP_KDI_BLANKSKIP, 0), TWRC_SUCCESS);
+        ASSERT_EQ(Enable(false), TWRC_SUCCESS);
+        const Transferred pages = TransferAll();
+        EXPECT_EQ(sContinueAlerts.size(), 1u);
+        EXPECT_TRUE(alerts.shown.empty());
+        if (answer == kRetry) {
+            EXPECT_EQ(pages.tags, (std::vector<int>{1, 3}));
+            EXPECT_EQ(pages.pendingAfter, (std::vector<int>{-1, 0}));
+            EXPECT_EQ(Batch().starts.size(), 3u) << "one scan per sheet, and the retry";
+            for (const tagScanParam& p : Batch().starts) EXPECT_EQ(p.batchFeeding, 0u);
+        } else {
+            EXPECT_EQ(pages.tags, (std::vector<int>{1}));
+            EXPECT_EQ(pages.pendingAfter, (std::vector<int>{0}));
+            EXPECT_TRUE(Source()->StopFlag());
+        }
+        EXPECT_EQ(Source()->State(), CDataSource::kStateEnabled);
+    }
+}
+
+TEST_F(ContinuousFeedTest, WithoutContinuousFeedingAJamIsAnOrdinaryAlert) {
+    Batch().images = {{0, 0, 1}, {se::PaperJam, 0, 2}, {0, 0, 3}};
+    ASSERT_EQ(Open(), TWRC_SUCCESS);
+    ASSERT_EQ(Set(CAP_XFERCOUNT, -1, TWTY_INT16), TWRC_SUCCESS);
+    ASSERT_EQ(Set(CAP_AUTOFEED, 1, TWTY_BOOL), TWRC_SUCCESS);
+    ASSERT_EQ(Set(CCAP_KDI_FEEDER_JAMLESS, 0), TWRC_SUCCESS);  // settings outlive a session
+    ASSERT_EQ(Set(CCAP_KDI_BLANKSKIP, 0), TWRC_SUCCESS);
+    const TW_INT32 res = TW_INT32(kd::twain::fix32ToWord(kd::twain::floatToFix32(100.0f)));
+    ASSERT_EQ(Set(ICAP_XRESOLUTION, res, TWTY_FIX32), TWRC_SUCCESS);
+    ASSERT_EQ(Set(ICAP_YRESOLUTION, res, TWTY_FIX32), TWRC_SUCCESS);
+    ASSERT_EQ(Enable(false), TWRC_SUCCESS);
+    alerts.answer = 1;
+    const Transferred pages = TransferAll();
+    EXPECT_EQ(pages.tags, (std::vector<int>{1}));
+    EXPECT_EQ(pages.pendingAfter, (std::vector<int>{0}));
+    EXPECT_TRUE(sContinueAlerts.empty());
+    ASSERT_EQ(alerts.shown.size(), 1u);
+    EXPECT_TRUE(Source()->StopFlag()) << "OK on a jam stops the batch";
+}
+
+// The same with the model driver and the virtual scanner: the feed errors come from the
+// device itself.
+class ContinuousFeedOnTheScanner : public ContinuousFeedTest {
+protected:
+    void SetUp() override {
+        ContinuousFeedTest::SetUp();
+        SetZQDriverFactory(nullptr);
+        // The sheets are scanned with the default settings, not those an earlier test saved.
+        QFile::remove(CDataSourcePreferences::FilePath());
+    }
+    void Load(std::initializer_list<uint32_t> seeds) {
+        for (uint32_t seed : seeds)
+            device->loadSheet(VirtualScanner::VirtualSheet::Generate(VirtualScanner::VirtualSheet::Kind::Text, seed));
+    }
+    void Inject(VirtualScanner::FaultKind kind) {
+        device->injectFault({kind, VirtualScanner::DefaultFaultTarget(kind)});
+    }
+    // Pages by memory transfer; their first rows are kept to tell them apart.
+    std::vector<std::vector<uint8_t>> ScanAll(std::vector<int>* pendingAfter) {
+        std::vector<std::vector<uint8_t>> pages;
+        for (int page = 0; page < 10; ++page) {
+            TW_IMAGEINFO info{};
+            if (Call(DG_IMAGE, DAT_IMAGEINFO, MSG_GET, &info) != TWRC_SUCCESS) break;
+            std::vector<uint8_t> buffer(size_t(Source()->BytesPerLine()) * size_t(info.ImageLength));
+            TW_IMAGEMEMXFER xfer{};
+            xfer.Memory.Flags = TWMF_APPOWNS | TWMF_POINTER;
+            xfer.Memory.Length = uint32_t(buffer.size());
+            xfer.Memory.TheMem = buffer.data();
+            if (Call(DG_IMAGE, DAT_IMAGEMEMXFER, MSG_GET, &xfer) != TWRC_XFERDONE) break;
+            pages.push_back(buffer);
+            TW_PENDINGXFERS pending{};
+            Call(DG_CONTROL, DAT_PENDINGXFERS, MSG_ENDXFER, &pending);
+            pendingAfter->push_back(int16_t(pending.Count));
+            if (pending.Count == 0) break;
+        }
+        return pages;
+    }
+};
+
+// The scanner reports the error as the scan starts; retry starts it again once the user
+// has cleared the feeder, stop ends the batch before the host hears of a page.
+TEST_F(ContinuousFeedOnTheScanner, RetryAfterAJamScansTheSheetsAgain) {
+    Load({40, 41});
+    Inject(VirtualScanner::FaultKind::Jam);
+    sContinueAnswers = {kRetry};
+    StartBatch({});
+    EXPECT_EQ(sContinueAlerts.size(), 1u);
+    std::vector<int> pending;
+    const auto pages = ScanAll(&pending);
+    ASSERT_EQ(pages.size(), 2u);
+    EXPECT_EQ(pending, (std::vector<int>{-1, 0}));
+    EXPECT_NE(pages[0], pages[1]) << "two different sheets";
+    EXPECT_TRUE(alerts.shown.empty()) << "only the continuous-feeding alert";
+    EXPECT_EQ(Source()->State(), CDataSource::kStateEnabled);
+}
+
+TEST_F(ContinuousFeedOnTheScanner, RetryAfterACoverOpeningScansTheSheetsAgain) {
+    Load({42, 43});
+    // Opened as the sheets are fed, not while the source opens.
+    device->injectFault({VirtualScanner::FaultKind::CoverOpen, *VirtualScanner::ParseFaultTarget("SCAN")});
+    sContinueAnswers = {kRetry};
+    StartBatch({});
+    EXPECT_EQ(sContinueAlerts.size(), 1u);
+    std::vector<int> pending;
+    EXPECT_EQ(ScanAll(&pending).size(), 2u);
+    EXPECT_TRUE(alerts.shown.empty());
+}
+
+TEST_F(ContinuousFeedOnTheScanner, StopAfterAJamEndsBeforeAnyPage) {
+    Load({44, 45});
+    Inject(VirtualScanner::FaultKind::Jam);
+    sContinueAnswers = {kStop};
+    ASSERT_EQ(Open(), TWRC_SUCCESS);
+    ASSERT_EQ(Set(CAP_XFERCOUNT, -1, TWTY_INT16), TWRC_SUCCESS);
+    ASSERT_EQ(Set(CAP_AUTOFEED, 1, TWTY_BOOL), TWRC_SUCCESS);
+    ASSERT_EQ(Set(CCAP_KDI_FEEDER_JAMLESS, 1), TWRC_SUCCESS);
+    ASSERT_EQ(Set(CCAP_KDI_BLANKSKIP, 0), TWRC_SUCCESS);
+    EXPECT_NE(Enable(false), TWRC_SUCCESS);
+    EXPECT_EQ(sContinueAlerts.size(), 1u);
+    EXPECT_TRUE(alerts.shown.empty()) << "the user already answered";
+    EXPECT_NE(Source()->State(), CDataSource::kStateXferReady) << "no page announced";
+}
+
+}  // namespace
