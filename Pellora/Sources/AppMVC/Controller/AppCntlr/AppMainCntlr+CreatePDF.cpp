@@ -1,0 +1,82 @@
+// AppMainCntlr(CreatePDF): the controller as the PDF writer's host. The rules live in
+// AppMainCntlr+CreatePDFWriter.cpp.
+#include <QImage>
+
+#include "AppMainCntlr+CreatePDFWriter.h"
+#include "AppMainCntlr.h"
+#include "PelError.h"
+#include "PelFuncSettingMdl.h"
+
+namespace {
+
+class ControllerPdfHost : public PelPdfWriterHost {
+public:
+    explicit ControllerPdfHost(AppMainCntlr& c) : m(c) {}
+
+    PelPdfSettings pdfSettings() const override {
+        PelPdfSettings s;
+        const std::shared_ptr<PelFuncSettingMdl> func = m.curFuncMdlApp();
+        if (!func) return s;
+        const int slot = PelFuncSettingMdl::fIndexByFType(m.curFuncTypeApp());
+        s.multiType = func->ff_MultiType_PDF(slot);
+        s.multiPageNum = func->multiPageNum_PDF(slot);
+        s.compType = func->ff_CompType(slot);
+        s.compRate = func->compRate_PDF(slot);
+        s.isAddOCR = func->isAddOCR(slot);
+        s.ocrLangType = func->ff_OCRLangType(slot);
+        return s;
+    }
+    bool isExecuteScnState() const override { return m.isExecuteScnState(); }
+    bool isMailSizeCheckDue() const override {
+        return m.isShowMsgLimitOverFromPrefs() && m.curFuncTypeApp() == PelFuncSettingMdl::FuncMail &&
+               !m.isCheckedMailSize();
+    }
+    bool reportMailSize(int index, uint64_t bytes) override {
+        m.resetWritedFileSize();
+        m.setWritedFileSizeForPfm(QVariantList{index, QVariant::fromValue<qulonglong>(bytes)});
+        return m.isCancelMailAttached();
+    }
+    bool isOpenPDF() const override { return m.isOpenPDF(); }
+    void setIsOpenPDF(bool open) override { m.setIsOpenPDF(open); }
+    uint64_t writedFilesSizePDF() const override { return m.writedFilesSizePDF(); }
+    void addWritedFilesSizePDF(uint64_t bytes) override {
+        m.setWritedFilesSizePDF(m.writedFilesSizePDF() + bytes);
+    }
+
+private:
+    AppMainCntlr& m;
+};
+
+}  // namespace
+
+bool AppMainCntlr::writeToPDF(QImage& imgRep, int imgBpp, int imgW, int imgH, float imgXRes, float imgYRes,
+                              const QString& path, int index, bool isLastIndex) {
+    // pgkit2 reads width x height pixels through the bitmap's rows: never more than it holds.
+    if (imgRep.isNull() || imgW <= 0 || imgH <= 0 || imgW > imgRep.width() || imgH > imgRep.height() ||
+        imgBpp <= 0 || static_cast<int64_t>(imgW) * imgBpp > static_cast<int64_t>(imgRep.bytesPerLine()) * 8)
+        throw PelError(QStringLiteral("Err_FileWriteFailed"));
+    PelPdfPage page;
+    page.bits = imgRep.constBits();
+    page.bytesPerRow = static_cast<int32_t>(imgRep.bytesPerLine());
+    page.bpp = imgBpp;
+    page.width = imgW;
+    page.height = imgH;
+    page.xRes = imgXRes;
+    page.yRes = imgYRes;
+    ControllerPdfHost host(*this);
+    return PelPdf::writePage(host, *PGK_functionTable(), page, path, index, isLastIndex);
+}
+
+int AppMainCntlr::closePDF() {
+    ControllerPdfHost host(*this);
+    return PelPdf::closePDF(host, *PGK_functionTable());
+}
+
+void AppMainCntlr::checkClosePDF() {
+    const int funcType = curFuncTypeApp();
+    if (funcType == PelFuncSettingMdl::FuncPrint) return;
+    const std::shared_ptr<PelFuncSettingMdl> func = curFuncMdlApp();
+    if (!func) return;
+    if (func->fileFormatType(PelFuncSettingMdl::fIndexByFType(funcType)) == PelFuncSettingMdl::FormatPDF)
+        closePDF();
+}
