@@ -61,6 +61,29 @@ TEST(DetectResStep, RecordAndResults) {
     EXPECT_EQ(quiet.IPInterface(text, &none), RTN_OK);
 }
 
+TEST(DetectResStep, MarginsReachTheDetector) {
+    // Fine print along the left and top borders only; the rest has no fine detail.
+    const Sample soft = softPage(), text = textPage();
+    const Sample f = [&](int x, int y, int c) { return x < 150 || y < 150 ? text(x, y, c) : soft(x, y, c); };
+    CImg page = makePage(f, 720, 720, 1, 300, 300);
+    int32_t whole = 0;
+    ASSERT_EQ(detect(page, whole), RTN_OK);
+    CImg alone = makePage(soft, 720, 720, 1, 300, 300);
+    int32_t softOnly = 0;
+    ASSERT_EQ(detect(alone, softOnly), RTN_OK);
+    ASSERT_GT(whole, softOnly) << "the fine print needs more resolution";
+
+    CDetectRes step;
+    int32_t inner = 0;
+    tagDETECTRESSTEP rec{DETECTRESSTEP_SIZE, &inner, 160, 0, 160, 0};
+    ASSERT_EQ(step.IPInterface(page, &rec), RTN_OK);
+    EXPECT_EQ(inner, softOnly) << "top and left margins leave the fine print out";
+    int32_t wrongSides = 0;
+    tagDETECTRESSTEP other{DETECTRESSTEP_SIZE, &wrongSides, 0, 160, 0, 160};
+    ASSERT_EQ(step.IPInterface(page, &other), RTN_OK);
+    EXPECT_EQ(wrongSides, whole) << "bottom and right margins keep it in";
+}
+
 TEST(DetectResPipeline, PageIsConvertedToTheResolutionFound) {
     const Sample f = softPage();
     CImg alone = makePage(f, 600, 480, 1, 300, 300);
