@@ -231,8 +231,8 @@ TW_UINT16 FakeTwainSource::source(TW_UINT32, TW_UINT16 dat, TW_UINT16 msg, TW_ME
         *info = {};
         info->XResolution = page.xRes;
         info->YResolution = page.yRes;
-        info->ImageWidth = page.width;
-        info->ImageLength = page.length;
+        info->ImageWidth = page.reportedWidth.value_or(page.width);
+        info->ImageLength = page.reportedLength.value_or(page.length);
         info->SamplesPerPixel = page.samples;
         for (int i = 0; i < page.samples; ++i) info->BitsPerSample[i] = page.bitsPerSample;
         info->BitsPerPixel = static_cast<TW_INT16>(page.samples * page.bitsPerSample);

@@ -10,6 +10,7 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <optional>
 #include <set>
 #include <vector>
 
@@ -39,6 +40,8 @@ struct FakePage {
     TW_INT16 samples = 1, bitsPerSample = 8;
     TW_FIX32 xRes{200, 0}, yRes{200, 0};
     std::vector<unsigned char> rows;  // length rows of unpadded bytes
+    // What the image information says when it differs from the page (e.g. -1, length unknown).
+    std::optional<TW_INT32> reportedWidth, reportedLength;
 
     TW_UINT32 rowBytes() const {
         return static_cast<TW_UINT32>((static_cast<int64_t>(width) * samples * bitsPerSample + 7) / 8);

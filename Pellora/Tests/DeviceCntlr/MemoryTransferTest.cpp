@@ -5,6 +5,7 @@
 
 #include <QFile>
 #include <chrono>
+#include <optional>
 #include <thread>
 
 #include "FG_Zoom.h"
@@ -367,4 +368,77 @@ TEST(PreviewSize, FitsWithoutEnlarging) {
         EXPECT_EQ(w, c.ew) << c.w << "x" << c.h;
         EXPECT_EQ(h, c.eh) << c.w << "x" << c.h;
     }
+}
+
+TEST_F(MemoryTransfer, APageWithoutAWidthIsRefusedWithItsOwnMessage) {
+    const struct {
+        const char* name;
+        std::optional<TW_INT32> width, length;
+    } cases[] = {
+        {"width 0", 0, std::nullopt},
+        {"negative width", -5, std::nullopt},
+        {"length 0", std::nullopt, 0},
+        {"negative length other than unknown", std::nullopt, -2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        workflow.state = 0;
+        workflow.states.clear();
+        alerts.messages.clear();
+        controller->setIsScanCancel(false);
+        FakePage page = FakePage::pattern(40, 30, 1, 8, 1);
+        page.reportedWidth = c.width;
+        page.reportedLength = c.length;
+        ds.pages = {page};
+        ASSERT_TRUE(scan());
+        EXPECT_EQ(alerts.messages, QStringList{"Err_ImageSizeError"}) << "not taken for a lack of memory";
+        EXPECT_TRUE(workflow.pages.isEmpty());
+        EXPECT_FALSE(fileExists(0));
+        EXPECT_EQ(ds.count(DAT_IMAGEMEMXFER, MSG_GET), 0) << "nothing is fetched for a page that cannot be stored";
+        EXPECT_EQ(tail(3), (QStringList{"RESET", "DISABLEDS", "CLOSEDS"}));
+        EXPECT_EQ(workflow.states.back(), 105);
+    }
+}
+
+TEST_F(MemoryTransfer, AnUnknownLengthGrowsWithTheStrips) {
+    // Two pages whose length the source learns only at their ends: the page record takes the
+    // rows that arrived, the file holds them, and the preview is drawn from the whole page.
+    FakePage grey = FakePage::pattern(120, 90, 1, 8, 21);
+    grey.reportedLength = -1;
+    FakePage colour = FakePage::pattern(827, 1169, 3, 8, 22);
+    colour.reportedLength = -1;
+    ds.pages = {grey, colour};
+    ds.maxBufSize = 827 * 3 * 4 + 7;  // strips that divide neither page
+    ASSERT_TRUE(scan());
+    ASSERT_EQ(workflow.pages.size(), 2);
+    EXPECT_TRUE(alerts.messages.isEmpty()) << alerts.messages.join(",").toStdString();
+    const FakePage* sources[] = {&grey, &colour};
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        const FakePage& page = *sources[i];
+        EXPECT_EQ(fileBytes(i), pageBytes(page));
+        EXPECT_EQ(workflow.pages[i].record.value("ImgInfo_HeightKey").toInt(), page.length);
+        EXPECT_EQ(workflow.pages[i].record.value("ImgInfo_WidthKey").toInt(), page.width);
+        int pw = page.width, ph = page.length;
+        PelDeviceCntlr::sizeForPreImg(&pw, &ph, workflow.previewAtMinimum);
+        EXPECT_EQ(workflow.pages[i].preview.size(), QSize(pw, ph));
+        EXPECT_TRUE(previewHolds(workflow.pages[i].preview, resampled(page, pw, ph)));
+    }
+    EXPECT_EQ(workflow.states, (QList<int>{101, 104}));
+}
+
+TEST_F(MemoryTransfer, AnUnknownLengthThatEndsWithNoRowsFailsThePage) {
+    FakePage page = FakePage::pattern(64, 40, 1, 8, 3);
+    page.reportedLength = -1;
+    ds.pages = {page};
+    ds.afterStrip = [](int, TW_IMAGEMEMXFER& xfer, TW_UINT16& rc) {
+        // The source claims the page done before any row arrived.
+        xfer.Rows = 0;
+        xfer.BytesWritten = 0;
+        rc = TWRC_XFERDONE;
+    };
+    ASSERT_TRUE(scan());
+    EXPECT_TRUE(workflow.pages.isEmpty());
+    EXPECT_FALSE(fileExists(0));
+    EXPECT_EQ(workflow.states.back(), 105);
 }

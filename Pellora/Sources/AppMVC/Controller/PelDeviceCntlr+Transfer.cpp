@@ -8,9 +8,11 @@
 #include <QPainter>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <new>
 #include <unistd.h>
+#include <vector>
 
 #include "FG_Zoom.h"
 #include "Foundation/MainThread.h"
@@ -28,6 +30,10 @@ constexpr int kFuncTypePrint = 2;
 // mScnErr values of the thread's own failures.
 constexpr int32_t kInternalNoMemory = -1;
 constexpr int32_t kInternalDiskError = -2;
+constexpr int32_t kInternalBadImageInfo = -3;
+
+// TWAIN's length of a page whose end is known only when its last strip has arrived.
+constexpr int32_t kLengthUnknown = -1;
 
 // Preview box used when there is no main window to ask.
 const QSizeF kFallbackPreviewBox(1000.0, 1000.0);
@@ -187,6 +193,14 @@ void PelDeviceCntlr::completeMemoryXfer() {
         if (mScnErr != 0) break;
         const double xRes = resolution(mImageInfo.XResolution);
         const double yRes = resolution(mImageInfo.YResolution);
+        // A page without a width (or with no rows to come) cannot be stored: it is refused
+        // with its own message rather than taken for a lack of memory.
+        if (mImageInfo.ImageWidth <= 0 || mImageInfo.BitsPerPixel <= 0 ||
+            (mImageInfo.ImageLength <= 0 && mImageInfo.ImageLength != kLengthUnknown)) {
+            mScnErr = kInternalBadImageInfo;
+            failureKey = "Err_ImageSizeError";
+            break;
+        }
 
         onMainWaiting([this] { getPendingXfersOnMain(); });
         if (mScnErr != 0) break;
@@ -205,13 +219,15 @@ void PelDeviceCntlr::completeMemoryXfer() {
         if (!file) ::close(fd);
 
         const int32_t width = mImageInfo.ImageWidth;
-        const int32_t length = mImageInfo.ImageLength;
+        // An unknown length grows with every strip; the page ends at the source's last strip.
+        const bool lengthUnknown = mImageInfo.ImageLength == kLengthUnknown;
+        int32_t length = mImageInfo.ImageLength;
         const int32_t bpp = mImageInfo.BitsPerPixel;
-        const uint64_t rowBytes = width > 0 && bpp > 0 ? (static_cast<uint64_t>(width) * bpp + 7) / 8 : 0;
+        const uint64_t rowBytes = (static_cast<uint64_t>(width) * bpp + 7) / 8;
         const uint32_t bufferSize = mSetupMemXfer.MaxBufSize;
         // A buffer that cannot hold one row would make the source deliver nothing, forever.
         std::unique_ptr<uint8_t[]> buffer;
-        if (rowBytes > 0 && length > 0 && bufferSize >= rowBytes) buffer.reset(new (std::nothrow) uint8_t[bufferSize]);
+        if (bufferSize >= rowBytes) buffer.reset(new (std::nothrow) uint8_t[bufferSize]);
 
         QSizeF displayBox = kFallbackPreviewBox, pixelBox = kFallbackPreviewBox;
         onMainWaiting([&] {
@@ -220,21 +236,32 @@ void PelDeviceCntlr::completeMemoryXfer() {
                 pixelBox = workflow->previewSizeByMainWindow(true);
             }
         });
-        int displayW = width, displayH = length, pixelW = width, pixelH = length;
-        sizeForPreImg(&displayW, &displayH, displayBox);
-        sizeForPreImg(&pixelW, &pixelH, pixelBox);
-        QImage bitmap = buffer ? makePreviewBitmap(mImageInfo, pixelW, pixelH) : QImage();
+        int displayW = 0, displayH = 0, pixelW = 0, pixelH = 0;
+        QImage bitmap;
         FG_Zoom zoom;
-        const bool zoomOpen =
-            !bitmap.isNull() && zoom.Open(pixelW, pixelH, width, length, bpp, 2) == FG_Zoom::kOK;
-        if (!buffer || bitmap.isNull() || !zoomOpen) {
+        int32_t outRow = 0;
+        // The preview of a page `rows` long: its sizes, its bitmap and the resampler into it.
+        auto openPreview = [&](int32_t rows) {
+            displayW = pixelW = width;
+            displayH = pixelH = rows;
+            sizeForPreImg(&displayW, &displayH, displayBox);
+            sizeForPreImg(&pixelW, &pixelH, pixelBox);
+            bitmap = makePreviewBitmap(mImageInfo, pixelW, pixelH);
+            outRow = 0;
+            return !bitmap.isNull() && zoom.Open(pixelW, pixelH, width, rows, bpp, 2) == FG_Zoom::kOK;
+        };
+        auto drawRow = [&](const uint8_t* row) {
+            int zrc = zoom.Send(row);
+            while (zrc == FG_Zoom::kOK && zoom.readyLines() > 0 && outRow < pixelH)
+                zrc = zoom.Read(bitmap.scanLine(outRow++));
+        };
+        if (!buffer || (!lengthUnknown && !openPreview(length))) {
             mScnErr = kInternalNoMemory;
             break;
         }
         if (!file) setIsScanCancel(true);
 
         mTWAINHandler->setDSState(KD_TWAINHandler::kStateTransferring);
-        int32_t outRow = 0;
         uint32_t rowsDone = 0;
         do {
             if (!cancelNoted && isScanCancel()) noteCancel();
@@ -252,11 +279,14 @@ void PelDeviceCntlr::completeMemoryXfer() {
             // Only whole rows of this page, in order, inside the buffer, are written.
             const TW_IMAGEMEMXFER& strip = mImageMemXfer;
             const uint64_t stripBytes = static_cast<uint64_t>(strip.Rows) * rowBytes;
+            const uint64_t rowsAfter = static_cast<uint64_t>(rowsDone) + strip.Rows;
             const bool fits = strip.BytesPerRow == rowBytes && strip.BytesWritten == stripBytes &&
                               strip.BytesWritten <= bufferSize && strip.YOffset == rowsDone &&
-                              static_cast<uint64_t>(rowsDone) + strip.Rows <= static_cast<uint64_t>(length) &&
+                              (lengthUnknown ? rowsAfter <= static_cast<uint64_t>(INT32_MAX)
+                                             : rowsAfter <= static_cast<uint64_t>(length)) &&
                               (strip.Rows > 0 || lastStrip);
-            if (!fits || (lastStrip && rowsDone + strip.Rows != static_cast<uint32_t>(length))) {
+            const bool endsWrong = lastStrip && (lengthUnknown ? rowsAfter == 0 : rowsAfter != static_cast<uint64_t>(length));
+            if (!fits || endsWrong) {
                 pageBroken = true;
                 break;
             }
@@ -267,14 +297,11 @@ void PelDeviceCntlr::completeMemoryXfer() {
                 break;
             }
             rowsDone += strip.Rows;
-            for (uint32_t k = 0; k < strip.Rows; ++k) {
-                int zrc = zoom.Send(buffer.get() + static_cast<std::size_t>(k) * rowBytes);
-                while (zrc == FG_Zoom::kOK && zoom.readyLines() > 0 && outRow < pixelH)
-                    zrc = zoom.Read(bitmap.scanLine(outRow++));
-            }
+            if (!lengthUnknown)
+                for (uint32_t k = 0; k < strip.Rows; ++k) drawRow(buffer.get() + static_cast<std::size_t>(k) * rowBytes);
         } while (mScnErr == TWRC_SUCCESS);
         buffer.reset();
-        zoom.Close();
+        if (!lengthUnknown) zoom.Close();
 
         if (file) {
             if (std::fflush(file) != 0 && mScnErr == TWRC_XFERDONE) {
@@ -288,6 +315,25 @@ void PelDeviceCntlr::completeMemoryXfer() {
 
         const bool complete = lastStrip && !pageBroken && mScnErr == TWRC_XFERDONE && !cancelNoted;
         if (!complete) break;
+        if (lengthUnknown) {
+            // The page's length is known now: its preview is drawn from its file.
+            length = static_cast<int32_t>(rowsDone);
+            const QByteArray name = path.toLocal8Bit();
+            FILE* page = std::fopen(name.constData(), "rb");
+            std::vector<uint8_t> row(rowBytes);
+            bool drawn = page != nullptr && openPreview(length);
+            for (int32_t y = 0; drawn && y < length; ++y) {
+                drawn = std::fread(row.data(), 1, row.size(), page) == row.size();
+                if (drawn) drawRow(row.data());
+            }
+            if (page) std::fclose(page);
+            zoom.Close();
+            if (!drawn) {
+                mScnErr = kInternalNoMemory;
+                handedOver = false;
+                break;
+            }
+        }
 
         PelDeviceCntlrDelegate* workflow = delegate();
         if (workflow) {
@@ -343,7 +389,7 @@ void PelDeviceCntlr::completeMemoryXfer() {
         ::unlink(name.constData());
     }
     const int32_t internal = mScnErr;
-    if (internal == kInternalNoMemory || internal == kInternalDiskError) {
+    if (internal == kInternalNoMemory || internal == kInternalDiskError || internal == kInternalBadImageInfo) {
         setIsScanCancel(true);
         onMainWaiting([failureKey] {
             if (PelDeviceCntlrDelegate* workflow = delegate()) workflow->setIsWriteFileCancel(true);
