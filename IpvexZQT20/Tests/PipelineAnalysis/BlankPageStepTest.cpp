@@ -107,6 +107,13 @@ TEST(BlankPageStep, BilevelThresholdIsInclusive) {
     EXPECT_EQ(verdict, 1);
     EXPECT_EQ(bytesOf(page), before) << "the page is not changed";
 
+    // The x resolution chooses the row: at 150 dpi across the same count would be busy.
+    info(page).lYResolution = 150;
+    ASSERT_EQ(layerEdgeCount(page), 1484);
+    std::tie(rc, verdict) = judge(page, 10);
+    EXPECT_EQ(verdict, 1);
+    info(page).lYResolution = 300;
+
     // One more dark pixel just right of the frame adds the one pair across its border.
     setDark(page, 341, 150);
     ASSERT_EQ(layerEdgeCount(page), 1485);
@@ -213,6 +220,42 @@ TEST(BlankPageStep, EachKindUsesItsOwnRow) {
     }
     // The pages are busy enough that a wrong row would change some verdicts.
     EXPECT_GT(discriminating, 10);
+}
+
+TEST(BlankPageStep, GreyAndColourRowsTellApart) {
+    // At 400 dpi and sensitivity 11 the grey row gives 2006 and the colour row 1886: a page
+    // whose count lies between is blank as grey and not blank as colour. The same marks go
+    // into a grey page and into a colour page with three equal planes, which counts alike.
+    auto marks = [](int n) {
+        return [n](int x, int y, int) {
+            const int cx = (x - 96) / 16, cy = (y - 96) / 16;
+            const bool in = x >= 96 && y >= 96 && cx < 26 && cy * 26 + cx < n && (x - 96) % 16 < 3 &&
+                            (y - 96) % 16 < 3;
+            return in ? 20 : 232 + noise(x, y, 0, 4);
+        };
+    };
+    const int32_t low = 1886, high = 2006;
+    int lo = 0, hi = 26 * 26;
+    while (lo < hi) {  // fewest marks that pass the colour threshold
+        const int mid = (lo + hi) / 2;
+        CImg probe = pipetest::makePage(marks(mid), 600, 600, 1, 400, 400);
+        if (layerEdgeCount(probe) > low + 4)
+            hi = mid;
+        else
+            lo = mid + 1;
+    }
+    CImg grey = pipetest::makePage(marks(lo), 600, 600, 1, 400, 400);
+    CImg colour = pipetest::makePage(marks(lo), 600, 600, 3, 400, 400);
+    const int32_t edges = layerEdgeCount(grey);
+    ASSERT_GT(edges, low);
+    ASSERT_LT(edges, high) << "the fixture must land between the two rows";
+    ASSERT_EQ(layerEdgeCount(colour), edges);
+    auto [rc, verdict] = judge(grey, 11);
+    ASSERT_EQ(rc, RTN_OK);
+    EXPECT_EQ(verdict, 1) << edges << " edges, grey";
+    std::tie(rc, verdict) = judge(colour, 11);
+    ASSERT_EQ(rc, RTN_OK);
+    EXPECT_EQ(verdict, 0) << edges << " edges, colour";
 }
 
 TEST(BlankPageStep, SingleStepEntryPointWritesTheVerdict) {
