@@ -487,26 +487,38 @@ TEST_F(ScanFlow, HostsAskingForEveryPageHearTransferReadyAgainAfterEndOfTransfer
 }
 
 TEST_F(ScanFlow, BlankSkippingKeepsThePendingCountOfTheKeptPages) {
-    Ctl({"load", "gen:text:17", "gen:blank:18", "gen:text:19", "gen:blank:20"});
     OpenSource();
     ConfigureGreyBatch(false);
     ASSERT_EQ(SetOneValue(CCAP_KDI_BLANKSKIP, TWTY_INT32, 1), TWRC_SUCCESS);
-    ASSERT_EQ(Enable(), TWRC_SUCCESS);
-    const std::vector<Page> pages = ScanBatchByMemory(256);
-    ASSERT_FALSE(pages.empty());
-    RecordProperty("kept_pages", int(pages.size()));
-    // Blank sheets are dropped when the image library judges them blank; either way every
-    // page but the last announces more to come, and the last says none.
-    EXPECT_TRUE(pages.size() == 2u || pages.size() == 4u) << pages.size();
-    for (size_t i = 0; i < pages.size(); ++i)
-        EXPECT_EQ(pages[i].pendingAfter, i + 1 < pages.size() ? 0xFFFF : 0) << i;
-    if (pages.size() == 2u) {
-        for (const Page& p : pages) {
-            const size_t mid = p.bytes.size() / 2;
-            EXPECT_LT(Mean(p.bytes, mid, mid + size_t(p.info.ImageWidth)), 254.5) << "a kept page has print";
+    // Blank sheets first, between and last: only the printed ones reach the host, every page
+    // but the last announces more, and a batch whose remaining sheets are blank ends with 0.
+    const struct {
+        std::vector<std::string> sheets;
+        size_t kept;
+    } batches[] = {
+        {{"gen:text:17", "gen:blank:18", "gen:text:19", "gen:blank:20"}, 2},
+        {{"gen:blank:21", "gen:blank:22", "gen:text:23", "gen:blank:24", "gen:blank:25"}, 1},
+    };
+    for (const auto& batch : batches) {
+        SCOPED_TRACE(batch.sheets.front());
+        std::vector<std::string> load{"load"};
+        load.insert(load.end(), batch.sheets.begin(), batch.sheets.end());
+        Ctl(load);
+        ASSERT_EQ(Enable(), TWRC_SUCCESS);
+        const std::vector<Page> pages = ScanBatchByMemory(256);
+        ASSERT_EQ(pages.size(), batch.kept);
+        for (size_t i = 0; i < pages.size(); ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(pages[i].pendingAfter, i + 1 < pages.size() ? 0xFFFF : 0);
+            // A kept page has print: some clearly dark pixels.
+            const size_t dark = size_t(std::count_if(pages[i].bytes.begin(), pages[i].bytes.end(),
+                                                     [](uint8_t v) { return v < 100; }));
+            EXPECT_GT(dark, pages[i].bytes.size() / 1000);
         }
+        EXPECT_TRUE(sAlerts.empty()) << sAlerts.front();
+        TW_USERINTERFACE ui{};
+        ASSERT_EQ(Ds(DG_CONTROL, DAT_USERINTERFACE, MSG_DISABLEDS, &ui), TWRC_SUCCESS) << "the batch ended";
     }
-    EXPECT_TRUE(sAlerts.empty());
 }
 
 TEST_F(ScanFlow, QuarterTurnSwapsTheSidesAndFoldingDoublesTheWidth) {
