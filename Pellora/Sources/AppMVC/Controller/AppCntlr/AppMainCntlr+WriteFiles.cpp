@@ -1,0 +1,600 @@
+// Output writing: every page of every output path passes through exeWriteImgFiles, which
+// picks the folder and the name, dispatches to the PDF, TIFF or JPEG writer, records each
+// new file and moves the state on. A failed page stops the output; in a job scan it also
+// stops the scanner, keeps the pages written before it and, unless the mail limit was
+// reached, removes the failing page's own file.
+#include "AppMainCntlr.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QUrl>
+
+#include <cerrno>
+#include <chrono>
+#include <cmath>
+#include <limits>
+#include <thread>
+#include <unistd.h>
+
+#include "KD_Func.h"
+#include "KD_Message.h"
+#include "KdFileSystem.h"
+#include "PelError.h"
+#include "PelUtilsMethod.h"
+
+std::atomic<int> AppMainCntlr::sWriteFileNumber{-1};
+
+namespace {
+
+constexpr int kScanModeFree = 0;
+constexpr int kScanModeJob = 1;
+constexpr int kFuncSave = PelFuncSettingMdl::FuncSave;
+constexpr int kFuncMail = PelFuncSettingMdl::FuncMail;
+constexpr int kFuncPrint = PelFuncSettingMdl::FuncPrint;
+constexpr int kFuncApplication = PelFuncSettingMdl::FuncApplication;
+constexpr int kFuncPlugin = PelFuncSettingMdl::FuncPlugin;
+
+bool isWritingFunc(int funcType) {
+    return funcType == kFuncSave || funcType == kFuncMail || funcType == kFuncApplication || funcType == kFuncPlugin;
+}
+
+// Something (a file, a folder, even a dangling link) is at the path.
+bool somethingAt(const QString& path) {
+    return KdFileSystem::entryKind(path) != KdFileSystem::EntryKind::Missing;
+}
+
+// Removes a regular file (or a link) at the path; never a folder.
+void removeFileAt(const QString& path) {
+    const auto kind = KdFileSystem::entryKind(path);
+    if (kind == KdFileSystem::EntryKind::File || kind == KdFileSystem::EntryKind::SymbolicLink)
+        ::unlink(QFile::encodeName(path).constData());
+}
+
+// Splits ".../name.ext" into ".../name" and ".ext" (no extension: empty).
+void splitExtension(const QString& path, QString* base, QString* ext) {
+    const int slash = path.lastIndexOf(QLatin1Char('/'));
+    const int dot = path.lastIndexOf(QLatin1Char('.'));
+    if (dot > slash + 1) {
+        *base = path.left(dot);
+        *ext = path.mid(dot);
+    } else {
+        *base = path;
+        ext->clear();
+    }
+}
+
+bool allDigits(const QString& s) {
+    if (s.isEmpty()) return false;
+    for (QChar c : s)
+        if (c < QLatin1Char('0') || c > QLatin1Char('9')) return false;
+    return true;
+}
+
+QString zeroPadded(qulonglong n, int width) {
+    return QStringLiteral("%1").arg(n, width, 10, QLatin1Char('0'));
+}
+
+// The exception being handled as a PelError (copied), or none for anything else.
+std::optional<PelError> currentPelError(std::exception_ptr error) {
+    try {
+        if (error) std::rethrow_exception(error);
+    } catch (const PelError& e) {
+        return e;
+    } catch (...) {
+    }
+    return std::nullopt;
+}
+
+std::exception_ptr withSavedFileCount(std::exception_ptr error, int count) {
+    if (const auto e = currentPelError(error)) {
+        QVariantMap info = e->userInfo();
+        info.insert(QString::fromLatin1(PelError::kSavedFileCountKey), count);
+        return std::make_exception_ptr(PelError(e->name(), info));
+    }
+    return error;
+}
+
+bool validRecord(const QVariantList& param, int* index) {
+    *index = -1;
+    if (param.size() != 3) return false;
+    bool ok = false;
+    const int i = param.at(0).toInt(&ok);
+    if (!ok) return false;
+    *index = i;
+    return true;
+}
+
+}  // namespace
+
+// ---- Writing one page -------------------------------------------------------------------------
+
+void AppMainCntlr::exeWriteImgFiles(int index, QImage& imgRep, int imgBpp, int imgW, int imgH, float imgXRes,
+                                    float imgYRes, bool isLastIndex, const QString& /*remakePath*/,
+                                    const std::optional<QVariantList>& param) {
+    const int funcType = curFuncTypeApp();
+    const int fIndex = PelFuncSettingMdl::fIndexByFType(funcType);
+    const std::shared_ptr<PelFuncSettingMdl> func = curFuncMdlApp();
+    const int scanMode = curScanModeType();
+    QString newPath;
+    try {
+        if (imgRep.isNull() || imgBpp == 0 || imgW == 0 || imgH == 0 || imgXRes == 0 || imgYRes == 0) return;
+        if (!isWritingFunc(funcType)) return;
+        if (!func) throw PelError(QStringLiteral("Err_UnknownError"));
+
+        setImageRepSizeByResolution(imgRep, imgXRes, imgYRes);
+
+        const int format = func->fileFormatType(fIndex);
+        bool isNewFile = true;
+        if (format == PelFuncSettingMdl::FormatPDF || format == PelFuncSettingMdl::FormatTIFF) {
+            const bool grouped = format == PelFuncSettingMdl::FormatPDF ? func->ff_MultiType_PDF(fIndex) != 0
+                                                                         : func->ff_MultiType_TIFF(fIndex) != 0;
+            const int perFile = format == PelFuncSettingMdl::FormatPDF ? func->multiPageNum_PDF(fIndex)
+                                                                        : func->multiPageNum_TIFF(fIndex);
+            isNewFile = grouped ? std::fmod(static_cast<float>(index), static_cast<float>(std::max(1, perFile))) == 0.0f
+                                : index == 0;
+        }
+
+        const QString folder = outputFolderForFunc(funcType, func.get(), fIndex);
+        const QString name = scanMode == kScanModeJob || func->isUseFNSetting(fIndex)
+                                 ? func->imgFileName(fIndex, true)
+                                 : func->freeFileName(fIndex, true).value_or(QString());
+        if (name.isEmpty() || folder.isEmpty() || !KD_Func::isDirectory(folder))
+            throw PelError(QStringLiteral("Err_NotFoundFile"));
+        // A name is one path component; anything else would write outside the folder.
+        if (name.contains(QLatin1Char('/')) || name == QLatin1String("..") || name == QLatin1String("."))
+            throw PelError(QStringLiteral("Err_MakeFileNameFailed"));
+
+        const QString path = folder + QLatin1Char('/') + name;
+        if (isNewFile) {
+            newPath = checkFilePath(path, false);
+            if (newPath.isEmpty()) throw PelError(QStringLiteral("Err_MakeFileNameFailed"));
+        }
+
+        bool written = false;
+        switch (format) {
+        case PelFuncSettingMdl::FormatPDF:
+            written = writeToPDF(imgRep, imgBpp, imgW, imgH, imgXRes, imgYRes, newPath, index, isLastIndex);
+            break;
+        case PelFuncSettingMdl::FormatTIFF:
+            written = writeToTIFF(imgRep, imgBpp, newPath, index, isLastIndex);
+            break;
+        case PelFuncSettingMdl::FormatJPEG:
+            written = writeToJPEG(imgRep, newPath, index);
+            break;
+        default:
+            break;
+        }
+        if (!written) throw PelError(QStringLiteral("Err_UnknownError"));
+
+        if (!newPath.isEmpty()) addWriteFilePath(newPath);
+        displayPreviewByJobScan(param);
+        if (isLastIndex) {
+            sendAppState();
+        } else if (scanMode == kScanModeJob && funcType != kFuncPrint && isExecuteScnState() &&
+                   isFinScanAndWritedFile(false, index)) {
+            sendAppState();
+        }
+    } catch (...) {
+        setIsWriteFileCancel(true);
+        if (scanMode == kScanModeJob && funcType != kFuncPrint && isExecuteScnState()) {
+            const auto error = currentPelError(std::current_exception());
+            const bool sizeOver = error && isMailSizeOver(*error);
+            cancelDriver(true);
+            waitToFinishScan();
+            if (sizeOver) {
+                // The page that crossed the limit is kept and shown; later pages are dropped.
+                if (!newPath.isEmpty() && somethingAt(newPath)) addWriteFilePath(newPath);
+                displayPreviewByJobScan(param);
+            } else if (!newPath.isEmpty()) {
+                removeFileAt(newPath);
+                std::lock_guard lock(mFilePathArrayLck);
+                if (mWriteFilePathArray) mWriteFilePathArray->removeAll(newPath);
+            }
+        }
+        throw;
+    }
+}
+
+void AppMainCntlr::writeImageFileByIndex(int index, bool isLastIndex, const QString& remakePath,
+                                         const std::optional<QVariantList>& param) {
+    int bpp = 0, w = 0, h = 0, rot = 0;
+    float xRes = 0, yRes = 0;
+    QImage rep = imageRepByIndex(index, &bpp, &w, &h, &xRes, &yRes, &rot);
+    if (rep.isNull()) throw PelError(QStringLiteral("Err_UnknownError"));
+    const auto func = curFuncMdlApp();
+    const int fIndex = PelFuncSettingMdl::fIndexByFType(curFuncTypeApp());
+    const int format = func ? func->fileFormatType(fIndex) : PelFuncSettingMdl::FormatPDF;
+    reversalImageBW(rep, bpp, w, h, format);
+    conversionRGBToBGRImage(rep, bpp, w, h, format);
+    exeWriteImgFiles(index, rep, bpp, w, h, xRes, yRes, isLastIndex, remakePath, param);
+}
+
+// ---- The writer threads -----------------------------------------------------------------------
+
+void AppMainCntlr::readImgFiles() {
+    int written = 0;
+    try {
+        const QString folder = PelUtilsMethod::tmpImageFolderPath();
+        if (folder.isEmpty() || !KD_Func::directoryFilesAtPath(folder)) throw PelError(QStringLiteral("Err_NotFoundFile"));
+        const unsigned count = countOfImgInfoDict();
+        for (unsigned i = 0; i < count; ++i) {
+            written = static_cast<int>(i);
+            writeImageFileByIndex(static_cast<int>(i), i + 1 == count, QString(), std::nullopt);
+        }
+    } catch (...) {
+        std::exception_ptr error = std::current_exception();
+        if (written > 0 && curFuncTypeApp() != kFuncMail) error = withSavedFileCount(error, written);
+        performOnMainWaiting([error] { KD_Message::showErrorPanel(error); });
+        sendAppStateByErr();
+    }
+}
+
+void AppMainCntlr::readImgFileForJobScn(int index, const QImage& preview, const QImage& thumbnail) {
+    readImgFileForJobScn(QVariantList{index, preview, thumbnail});
+}
+
+void AppMainCntlr::readImgFileForJobScn(const QVariantList& param) {
+    // The scan run counts this writer in before the thread starts and out after it ends.
+    std::lock_guard writeLock(mReadWriteFileLck);
+    int index = -1;
+    const bool valid = validRecord(param, &index);
+    try {
+        if (isWriteFileCancel()) return;
+        if (!valid || index < 0) throw PelError(QStringLiteral("Err_UnknownError"));
+        writeImageFileByIndex(index, false, QString(), param);
+    } catch (...) {
+        std::exception_ptr error = std::current_exception();
+        setIsWriteFileCancel(true);
+        cancelDriver(true);
+        if (index >= 0) {
+            waitToFinishScan();
+            const auto pelError = currentPelError(error);
+            const bool sizeOver = pelError && isMailSizeOver(*pelError);
+            setSizeOverIndex(sizeOver ? index : index - 1);
+            removeImgInfoByIndexOver();
+        }
+        if (!isMainTopState()) {
+            if (index > 0) error = withSavedFileCount(error, index);
+            performOnMainWaiting([error] { KD_Message::showErrorPanel(error); });
+            sendAppStateByErr();
+        }
+    }
+}
+
+// ---- Next state ---------------------------------------------------------------------------------
+
+void AppMainCntlr::sendAppState() {
+    const int scanMode = curScanModeType();
+    const int funcType = curFuncTypeApp();
+    int next = 0;
+    if (scanMode != kScanModeFree) {
+        const int state = appState();
+        if (state >= kStateConfirm) {
+            if (isCurConfirmOutput() || isErrInFinalOutput()) next = kStateRenameAndMove;
+            else next = funcType != kFuncSave ? kStateHandOver : kStateDone;
+        } else {
+            waitToFinishScan();
+            const int now = appState();
+            next = now <= kStateWriting ? kStateScanFinished : now;
+        }
+    } else {
+        next = funcType != kFuncSave ? kStateHandOver : kStateDone;
+    }
+    setAppStateNum(next);
+}
+
+void AppMainCntlr::sendAppStateByErr() {
+    const bool jobScanInScan = curScanModeType() == kScanModeJob && appState() <= kStateScanFailed;
+    setAppStateNum(jobScanInScan ? kStateScanFailed : kStateOutputFailed);
+}
+
+void AppMainCntlr::waitToFinishScan() {
+    while (!isFinishScan()) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+}
+
+bool AppMainCntlr::isMailSizeOver(const std::exception& error) {
+    const auto* e = dynamic_cast<const PelError*>(&error);
+    return e && e->name() == QLatin1String(PelError::kMailSizeOver);
+}
+
+void AppMainCntlr::displayPreviewByJobScan(const std::optional<QVariantList>& param) {
+    if (!param || curScanModeType() != kScanModeJob || curFuncTypeApp() == kFuncPrint || !isExecuteScnState()) return;
+    int index = -1;
+    if (!validRecord(*param, &index)) return;
+    const QImage preview = param->at(1).value<QImage>();
+    const QImage thumbnail = param->at(2).value<QImage>();
+    performOnMainWaiting([this, index, preview, thumbnail] {
+        if (AppMainCntlrUI* window = ui()) window->displayOfPreview(index, preview, thumbnail);
+    });
+}
+
+// ---- Folders, sizes and new files ---------------------------------------------------------------
+
+QString AppMainCntlr::outputFolderForFunc(int funcType, const PelFuncSettingMdl* func, int fIndex) {
+    auto workFolder = [](const QString& folder) {
+        return !folder.isEmpty() && KD_Func::isDirectory(folder) ? folder : KD_Func::defaultPictureFolder();
+    };
+    if (funcType == kFuncMail) return workFolder(PelUtilsMethod::createAndMailFolderPath());
+    if (funcType != kFuncSave && funcType != kFuncApplication && funcType != kFuncPlugin) return QString();
+    if (funcType == kFuncPlugin && func && !func->isLeaveFile())
+        return workFolder(PelUtilsMethod::createAndSendPluginFolderPath(false));
+    if (!func) return QString();
+    switch (func->saveType(fIndex)) {
+    case PelFuncSettingMdl::SavePictures: return KD_Func::defaultPictureFolder();
+    case PelFuncSettingMdl::SaveDocuments: return KD_Func::defaultDocumentFolder();
+    case PelFuncSettingMdl::SaveDesktop: return KD_Func::defaultDesktopPath();
+    default: return func->fileSavePath(fIndex).value_or(QString());
+    }
+}
+
+void AppMainCntlr::setImageRepSizeByResolution(QImage& imgRep, float xRes, float yRes) {
+    if (imgRep.isNull() || xRes <= 0 || yRes <= 0) return;
+    const double w = static_cast<double>(imgRep.width()) / (static_cast<double>(xRes) / 72.0);
+    const double h = static_cast<double>(imgRep.height()) / (static_cast<double>(yRes) / 72.0);
+    const float wPt = static_cast<float>(w), hPt = static_cast<float>(h);
+    imgRep.setText(QString::fromLatin1(kImageRepPointSizeKey),
+                   QStringLiteral("%1 %2").arg(static_cast<double>(wPt), 0, 'g', 9).arg(static_cast<double>(hPt), 0, 'g', 9));
+    imgRep.setText(QString::fromLatin1(kImageRepResolutionKey),
+                   QStringLiteral("%1 %2").arg(static_cast<double>(xRes), 0, 'g', 9).arg(static_cast<double>(yRes), 0, 'g', 9));
+    imgRep.setDotsPerMeterX(static_cast<int>(std::lround(xRes / 0.0254)));
+    imgRep.setDotsPerMeterY(static_cast<int>(std::lround(yRes / 0.0254)));
+}
+
+QSizeF AppMainCntlr::imageRepSizeInPoints(const QImage& imgRep) {
+    const QStringList parts = imgRep.text(QString::fromLatin1(kImageRepPointSizeKey)).split(QLatin1Char(' '));
+    if (parts.size() != 2) return {};
+    return {parts[0].toDouble(), parts[1].toDouble()};
+}
+
+bool AppMainCntlr::imageRepResolution(const QImage& imgRep, double* xRes, double* yRes) {
+    const QStringList parts = imgRep.text(QString::fromLatin1(kImageRepResolutionKey)).split(QLatin1Char(' '));
+    bool okX = false, okY = false;
+    const double x = parts.size() == 2 ? parts[0].toDouble(&okX) : 0;
+    const double y = parts.size() == 2 ? parts[1].toDouble(&okY) : 0;
+    if (!okX || !okY || x <= 0 || y <= 0) return false;
+    if (xRes) *xRes = x;
+    if (yRes) *yRes = y;
+    return true;
+}
+
+bool AppMainCntlr::writeDataToNewFile(const QString& path, const QByteArray& data) {
+    if (path.isEmpty() || data.isEmpty()) return false;
+    const QFileInfo info(path);
+    static std::atomic<unsigned> counter{0};
+    QString temporary;
+    int fd = -1;
+    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+        temporary = info.absolutePath() + QStringLiteral("/.%1.%2.%3.part")
+                                              .arg(info.fileName())
+                                              .arg(::getpid())
+                                              .arg(counter.fetch_add(1));
+        fd = KdFileSystem::createExclusive(temporary, 0666);
+        if (fd < 0 && errno != EEXIST) return false;
+    }
+    if (fd < 0) return false;
+    const char* p = data.constData();
+    qsizetype left = data.size();
+    bool ok = true;
+    while (left > 0) {
+        const ssize_t n = ::write(fd, p, static_cast<size_t>(left));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            ok = false;
+            break;
+        }
+        p += n;
+        left -= n;
+    }
+    ok = ::fsync(fd) == 0 && ok;
+    ok = ::close(fd) == 0 && ok;
+    const QByteArray from = QFile::encodeName(temporary), to = QFile::encodeName(path);
+    if (ok) ok = KdFileSystem::renameNoReplace(from.constData(), to.constData()) == 0;
+    if (!ok) ::unlink(from.constData());
+    return ok;
+}
+
+bool AppMainCntlr::addWrittenSizeForMailLimit(int index, const QString& path) {
+    if (!isShowMsgLimitOverFromPrefs() || curFuncTypeApp() != kFuncMail || isCheckedMailSize()) return false;
+    setWritedFileSizeForPfm(QVariantList{index, static_cast<qlonglong>(PelUtilsMethod::fileBytesByPath(path))});
+    return isCancelMailAttached();
+}
+
+// ---- The list of written files ------------------------------------------------------------------
+
+void AppMainCntlr::initWriteFilePathArray() {
+    {
+        std::lock_guard lock(mFilePathArrayLck);
+        if (!mWriteFilePathArray) mWriteFilePathArray = QStringList();
+    }
+    sWriteFileNumber.store(-1);
+}
+
+void AppMainCntlr::releaseWriteFilePathArray(bool deleteFiles) {
+    std::lock_guard lock(mFilePathArrayLck);
+    if (deleteFiles) removeWriteFilesOfArray();
+    mWriteFilePathArray.reset();
+}
+
+void AppMainCntlr::removeWriteFilesOfArray() {
+    if (!mWriteFilePathArray) return;
+    for (const QString& path : *mWriteFilePathArray) removeFileAt(path);
+}
+
+void AppMainCntlr::addWriteFilePath(const QString& path) {
+    std::lock_guard lock(mFilePathArrayLck);
+    if (path.isEmpty() || !mWriteFilePathArray) return;
+    mWriteFilePathArray->append(path);
+}
+
+void AppMainCntlr::setWriteFilePathArray(const std::optional<QStringList>& paths) {
+    std::lock_guard lock(mFilePathArrayLck);
+    mWriteFilePathArray = paths;
+}
+
+QString AppMainCntlr::writeFilePathAtIndex(int index) const {
+    std::lock_guard lock(mFilePathArrayLck);
+    if (!mWriteFilePathArray || index < 0 || index >= mWriteFilePathArray->size()) return QString();
+    return mWriteFilePathArray->at(index);
+}
+
+std::optional<QStringList> AppMainCntlr::cpyWriteFilePathArray() const {
+    std::lock_guard lock(mFilePathArrayLck);
+    if (!mWriteFilePathArray) return std::nullopt;
+    QStringList copy;
+    for (const QString& path : *mWriteFilePathArray) copy.append(QString(path.constData(), path.size()));
+    return copy;
+}
+
+std::optional<QStringList> AppMainCntlr::cpyWriteFileNameArray() const {
+    const auto paths = cpyWriteFilePathArray();
+    if (!paths) return std::nullopt;
+    QStringList names;
+    for (const QString& path : *paths) {
+        QString base, ext;
+        splitExtension(QFileInfo(path).fileName(), &base, &ext);
+        names.append(base);
+    }
+    return names;
+}
+
+QList<QUrl> AppMainCntlr::filePathUrls() const {
+    QList<QUrl> urls;
+    if (const auto paths = cpyWriteFilePathArray())
+        for (const QString& path : *paths)
+            if (QFileInfo::exists(path)) urls.append(QUrl::fromLocalFile(path));
+    return urls;
+}
+
+void AppMainCntlr::setTmpWriteFileNameArray(const std::optional<QStringList>& names) {
+    std::lock_guard lock(mFilePathArrayLck);
+    mTmpWriteFileNameArray = names;
+}
+
+std::optional<QStringList> AppMainCntlr::tmpWriteFileNameArray() const {
+    std::lock_guard lock(mFilePathArrayLck);
+    return mTmpWriteFileNameArray;
+}
+
+// ---- Names ----------------------------------------------------------------------------------------
+
+QString AppMainCntlr::currentPartFileName() const {
+    const auto func = curFuncMdlApp();
+    if (!func) return QString();
+    const int fIndex = PelFuncSettingMdl::fIndexByFType(curFuncTypeApp());
+    return PelUtilsMethod::deleteSpaceHeadAndTail(func->partFileName(fIndex)).value_or(QString());
+}
+
+QString AppMainCntlr::checkFilePath(const QString& path, bool isRenameMove) {
+    if (path.isEmpty()) return QString();
+    const auto func = curFuncMdlApp();
+    const int fIndex = PelFuncSettingMdl::fIndexByFType(curFuncTypeApp());
+    const bool numbered = !isRenameMove && func && func->isAddNumber(fIndex) &&
+                          (curScanModeType() == kScanModeJob || func->isUseFNSetting(fIndex));
+    QString candidate = path;
+    for (int attempt = 0; attempt < kMaxNameAttempts; ++attempt) {
+        if (numbered) {
+            const int memory = sWriteFileNumber.load();
+            if (memory < 0) {
+                sWriteFileNumber.store(numberInPath(candidate));
+            } else if (numberInPath(candidate) <= memory) {
+                candidate = changeNumInPath(candidate, memory + 1);
+                sWriteFileNumber.store(numberInPath(candidate));
+            }
+        }
+        if (!somethingAt(candidate)) return candidate;
+        candidate = checkPathAndAddNumStrForPath(candidate, isAddedNumInString(QFileInfo(candidate).fileName()));
+        if (candidate.isEmpty()) return QString();
+    }
+    return QString();
+}
+
+QString AppMainCntlr::checkPathAndAddNumStrForPath(const QString& path, bool isAddedNum) const {
+    if (path.isEmpty() || !KD_Func::isDirectory(QFileInfo(path).absolutePath())) return QString();
+    QString base, ext;
+    splitExtension(path, &base, &ext);
+    if (!isAddedNum) return base + QStringLiteral("_001") + ext;
+    const int slash = base.lastIndexOf(QLatin1Char('/'));
+    const int underscore = base.lastIndexOf(QLatin1Char('_'));
+    if (underscore <= slash) return base + QStringLiteral("_001") + ext;
+    const QString digits = base.mid(underscore + 1);
+    bool ok = false;
+    const qulonglong value = digits.toULongLong(&ok);
+    // Beyond what fits, no further name can be formed.
+    if (!ok || !allDigits(digits) || digits.size() > 18) return QString();
+    return base.left(underscore) + QLatin1Char('_') + zeroPadded(value + 1, static_cast<int>(digits.size())) + ext;
+}
+
+bool AppMainCntlr::isAddedNumInString(const QString& fileName) const {
+    QString base, ext;
+    splitExtension(fileName, &base, &ext);
+    const QString part = currentPartFileName();
+    if (!part.isEmpty()) {
+        const auto without = PelUtilsMethod::deleteString(part, base);
+        if (!without) return false;
+        base = *without;
+    }
+    const int underscore = base.lastIndexOf(QLatin1Char('_'));
+    return underscore >= 0 && allDigits(base.mid(underscore + 1));
+}
+
+int AppMainCntlr::numberInPath(const QString& path) const {
+    if (path.isEmpty() || !KD_Func::isDirectory(QFileInfo(path).absolutePath())) return -1;
+    QString base, ext;
+    splitExtension(QFileInfo(path).fileName(), &base, &ext);
+    const QString part = currentPartFileName();
+    if (!part.isEmpty()) {
+        const auto without = PelUtilsMethod::deleteString(part, base);
+        if (!without) return -1;
+        base = *without;
+    }
+    const int underscore = base.lastIndexOf(QLatin1Char('_'));
+    if (underscore < 0 || underscore + 1 >= base.size()) return -1;
+    // The leading digits' value, as a plain integer read of the text gives it.
+    const QString tail = base.mid(underscore + 1);
+    qlonglong value = 0;
+    for (QChar c : tail) {
+        if (c < QLatin1Char('0') || c > QLatin1Char('9')) break;
+        value = value * 10 + (c.unicode() - '0');
+        if (value > std::numeric_limits<int>::max()) return std::numeric_limits<int>::max();
+    }
+    return static_cast<int>(value);
+}
+
+QString AppMainCntlr::changeNumInPath(const QString& path, int num) {
+    QString base, ext;
+    splitExtension(path, &base, &ext);
+    const int slash = base.lastIndexOf(QLatin1Char('/'));
+    const int underscore = base.lastIndexOf(QLatin1Char('_'));
+    if (underscore <= slash || underscore + 1 >= base.size() || num < 0) return path;
+    const int width = static_cast<int>(base.size() - underscore - 1);
+    return base.left(underscore + 1) + zeroPadded(static_cast<qulonglong>(num), width) + ext;
+}
+
+int AppMainCntlr::maxDigNumForFileWrite(int digits) {
+    int value = 0;
+    for (int i = 0; i < digits && i < 9; ++i) value = value * 10 + 9;
+    return value;
+}
+
+AppMainCntlr::PageRange AppMainCntlr::targetRangeByIndex(int index, int imgCnt, int* pRealIndex) const {
+    const auto func = curFuncMdlApp();
+    const int fIndex = PelFuncSettingMdl::fIndexByFType(curFuncTypeApp());
+    const int format = func ? func->fileFormatType(fIndex) : PelFuncSettingMdl::FormatPDF;
+    if (func && (format == PelFuncSettingMdl::FormatPDF || format == PelFuncSettingMdl::FormatTIFF)) {
+        const int grouping = format == PelFuncSettingMdl::FormatPDF ? func->ff_MultiType_PDF(fIndex)
+                                                                     : func->ff_MultiType_TIFF(fIndex);
+        const int perFile = format == PelFuncSettingMdl::FormatPDF ? func->multiPageNum_PDF(fIndex)
+                                                                    : func->multiPageNum_TIFF(fIndex);
+        if (grouping == 0) {
+            if (pRealIndex) *pRealIndex = 0;
+            return {0, imgCnt};
+        }
+        if (grouping == 1 && perFile > 0) {
+            const int first = perFile * (index / perFile);
+            if (pRealIndex) *pRealIndex = first / perFile;
+            return {first, std::min(perFile, imgCnt - first)};
+        }
+    }
+    if (pRealIndex) *pRealIndex = index;
+    return {index, 1};
+}
