@@ -3,6 +3,7 @@
 // state 302 and turns its result into the message and the next state.
 #pragma once
 
+#include <QPrinter>
 #include <QString>
 
 #include <functional>
@@ -11,7 +12,7 @@
 #include "PelRenderingView.h"
 
 class PelFuncSettingMdl;
-class QPrinter;
+
 
 namespace PelPrintOperation {
 
