@@ -1,0 +1,35 @@
+// Cut-out: the wanted output area taken from a finished page when neither deskew nor
+// automatic size is on. A source rectangle is copied to a destination position of a new page
+// of the output size; whatever the copy does not cover gets the platen colour of the side's
+// shading step (zero without one). 8-bit pixel-order pages only.
+#pragma once
+
+#include "Core/CIPBase.h"
+#include "Pipeline/GeometryRecords.h"
+
+namespace Kdi::Ipvex::ZQNimbo {
+
+class IPVEX_EXPORT CCutOut : public Kdi::Ipvex::CIPBase {
+public:
+    CCutOut();
+    const char* getName() const override { return "CutOut"; }
+    // 2 for a null record or a size word other than CUTOUTINFO_SIZE.
+    int setInfo(CImg& image, void* info) override;
+    int setInfoFirst(CImg& image, void* info) override { return setInfo(image, info); }
+    int setInfoMiddle(CImg&, void*) override { return 0; }
+    int setInfoLast(CImg&, void*) override { return 0; }
+    int IP(CImg& image) override { return CutOut(image); }
+    int IPFirst(CImg&) override { return RTN_NOT_SUPPORTED; }
+    int IPMiddle(CImg&) override { return RTN_NOT_SUPPORTED; }
+    int IPLast(CImg&) override { return RTN_NOT_SUPPORTED; }
+
+    // 0 (also for an output height of 0 or an empty page: nothing to do); 2 for a page that is
+    // not 8-bit pixel order or an output that cannot be made; 3 no memory. The page is
+    // replaced only on success.
+    int CutOut(CImg& page);
+
+private:
+    tagCUTOUTINFO m_info;
+};
+
+}  // namespace Kdi::Ipvex::ZQNimbo
