@@ -127,6 +127,40 @@ TEST(DetectResPipeline, PageIsConvertedToTheResolutionFound) {
     EXPECT_EQ(ipvextest::bytesOf(out), ipvextest::bytesOf(plain));
 }
 
+TEST(DetectResPipeline, BandsAndDuplexSidesGiveTheWholePageResult) {
+    const Sample f = softPage(), text = textPage();
+    auto rec = simplexRecord(600, 480, 300, 1);
+    rec.NormalFilterInfo.bDetectResolution = 1;
+    CImg whole;
+    CImg raw = rawSimplexBand(f, 600, 0, 480, 1, 300);
+    ASSERT_EQ(FilterSimplex(whole, raw, &rec), RTN_OK);
+    ASSERT_LT(info(whole).lXResolution, 300);
+
+    CImg out;
+    CImg a = rawSimplexBand(f, 600, 0, 200, 1, 300);
+    ASSERT_EQ(FilterSimplexFirst(out, a, &rec), RTN_OK);
+    EXPECT_TRUE(out.isNull());
+    CImg b = rawSimplexBand(f, 600, 200, 280, 1, 300);
+    ASSERT_EQ(FilterSimplexLast(out, b, &rec), RTN_OK);
+    EXPECT_EQ(info(out).lXResolution, info(whole).lXResolution);
+    EXPECT_EQ(ipvextest::bytesOf(out), ipvextest::bytesOf(whole));
+
+    // Each side of a duplex page gets its own answer.
+    auto drec = duplexRecord(600, 480, 300, 1);
+    drec.FrontNormalFilterInfo.bDetectResolution = 1;
+    drec.BackNormalFilterInfo.bDetectResolution = 1;
+    CImg draw = rawDuplexBand(f, text, 600, 0, 480 + getOffset(300), 300);
+    CImg front, back;
+    ASSERT_EQ(FilterDuplex(front, back, draw, &drec), RTN_OK);
+    ASSERT_FALSE(back.isNull());
+    CImg backAlone = makePage(text, 600, info(back).lHeight * 300 / info(back).lYResolution, 1, 300, 300);
+    int32_t backFound = 0;
+    ASSERT_EQ(detect(backAlone, backFound), RTN_OK);
+    EXPECT_EQ(info(front).lXResolution, info(whole).lXResolution);
+    EXPECT_EQ(info(back).lXResolution, backFound);
+    EXPECT_NE(info(front).lXResolution, info(back).lXResolution);
+}
+
 TEST(DetectResPipeline, UnequalResolutionsEndThePage) {
     auto rec = simplexRecord(200, 200, 300, 1);
     rec.RawImageInfo.lYResolution = 600;
