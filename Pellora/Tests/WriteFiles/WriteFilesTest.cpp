@@ -5,6 +5,7 @@
 
 #include <tiffio.h>
 
+#include <QRegularExpression>
 #include <QUrl>
 
 #include "Foundation/MainThread.h"
@@ -527,6 +528,35 @@ TEST_F(WriteTest, ThePassingStateAfterConfirmWritesNothingAndMovesOn) {
     cntlr->checkRotateAndRemakeImg();
     EXPECT_EQ(cntlr->appState(), AppMainCntlr::kStateRenameAndMove);
     EXPECT_TRUE(outFiles().isEmpty());
+}
+
+}  // namespace
+
+// ---- PDF ------------------------------------------------------------------------------------------
+
+namespace {
+
+int pdfPageCount(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return -1;
+    const QString text = QString::fromLatin1(f.readAll());
+    if (!text.startsWith(QStringLiteral("%PDF")) || !text.trimmed().endsWith(QStringLiteral("%%EOF"))) return -1;
+    return static_cast<int>(text.count(QRegularExpression(QStringLiteral("/Type\\s*/Page(?![s\\w])"))));
+}
+
+TEST_F(WriteTest, PdfPagesGoIntoANewFileEveryTwoPages) {
+    useJob(kFreeRow, PelFuncSettingMdl::FuncSave, PelFuncSettingMdl::FormatPDF);
+    func()->setIsAddOCR(false, slot());
+    grouping(PelFuncSettingMdl::FormatPDF, 2);
+    addPage(RawPage::pattern(24, 30, 20, 110));
+    addPage(RawPage::pattern(8, 30, 20, 111));
+    addPage(RawPage::pattern(1, 30, 20, 112));
+    runFreeScanOutput();
+    ASSERT_EQ(written(), (QStringList{out(QStringLiteral("Page_01.pdf")), out(QStringLiteral("Page_02.pdf"))}));
+    EXPECT_EQ(pdfPageCount(written().at(0)), 2);
+    EXPECT_EQ(pdfPageCount(written().at(1)), 1);
+    EXPECT_TRUE(alerts.all().isEmpty());
+    EXPECT_EQ(cntlr->appState(), AppMainCntlr::kStateDone);
 }
 
 }  // namespace
