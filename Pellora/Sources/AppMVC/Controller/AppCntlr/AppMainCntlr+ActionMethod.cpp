@@ -48,7 +48,10 @@ bool AppMainCntlr::checkJobTitle(const CntlSender& sender)
     if (!isMainTopState() || curScanModeType() != 1)
         return true;
     const auto job = curJobListMdl();
-    const QString stored = job && job->jList_Title() ? *job->jList_Title() : QString();
+    // Without a job there is no title to check; the selection check reports it.
+    if (!job)
+        return true;
+    const QString stored = job->jList_Title() ? *job->jList_Title() : QString();
     const bool fromField = sender.tag == kTagJobTitle || sender.tag == kTagStart;
     QString title = stored;
     if (fromField) {
@@ -269,6 +272,13 @@ bool AppMainCntlr::checkJobConfirm_FileName(const CntlSender& /*sender*/)
     }
     mUI->clearFirstResponder();
     return true;
+}
+
+void AppMainCntlr::setWrittenFilesForTesting(const QStringList& written, const QStringList& editedNames)
+{
+    std::lock_guard lock(mFilePathArrayLck);
+    mWriteFilePathArray = written;
+    mTmpWriteFileNameArray = editedNames;
 }
 
 bool AppMainCntlr::checkSettingValue(const CntlSender& sender)
