@@ -53,7 +53,15 @@ double Sheet::bottom() const { return std::max({corner(0).y, corner(1).y, corner
 
 int sampleAt(const Sheet& sheet, const Look& look, double x, double y) {
     const double cx = x + 0.5, cy = y + 0.5;
-    if (sheet.inside(cx, cy)) return look.paper;
+    if (sheet.inside(cx, cy)) {
+        if (look.mark) {
+            const double r = sheet.deg * M_PI / 180.0, c = std::cos(r), s = std::sin(r);
+            const double dx = cx - sheet.cx, dy = cy - sheet.cy;
+            const double u = dx * c + dy * s + sheet.w / 2, v = -dx * s + dy * c + sheet.h / 2;
+            if (u >= 20 && u < 60 && v >= 20 && v < 60) return look.mark;
+        }
+        return look.paper;
+    }
     const double t = sheet.beyondTop(cx, cy), b = sheet.beyondBottom(cx, cy);
     if ((t > 0 && t <= look.topShadow) || (b > 0 && b <= look.bottomShadow)) return look.shadow;
     return look.backing;

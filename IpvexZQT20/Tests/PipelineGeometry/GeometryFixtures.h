@@ -41,6 +41,7 @@ struct Look {
     int shadow = 50;
     double topShadow = 4;     // shadow line widths in pixels, 0 none
     double bottomShadow = 4;
+    int mark = 0;             // non-zero: a 40 x 40 block of this level near the sheet's left-top corner
 };
 
 // The sample at (x, y) of the scan of `sheet` with `look`; the sheet's own pixels come from

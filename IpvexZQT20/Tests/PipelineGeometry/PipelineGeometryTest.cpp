@@ -194,6 +194,32 @@ TEST(PipelineGeometry, MissingOrShortRecordsAreRefused) {
     EXPECT_TRUE(out.isNull());
 }
 
+TEST(PipelineGeometry, ReversedFeedIsTurnedBeforeTheDeskew) {
+    // The sheet went through upside down: its mark, near its left-top corner on the scan,
+    // belongs at the bottom right of the finished page.
+    Look look;
+    look.mark = 120;
+    auto points = pointsRecord();
+    auto rec = simplexRecord(&points, true, true);
+    tagFEEDINGDIRECTIONINFO feed{20, 180, 520, 0, kBottomMargin};
+    rec.SpecialFilterInfo.pFeedingDirectionInfo = &feed;
+    CImg out, raw = rawScan(kSheet, look, kWidth, 0, kHeight, kRawRes);
+    ASSERT_EQ(FilterSimplex(out, raw, &rec), RTN_OK);
+    ASSERT_FALSE(out.isNull());
+    EXPECT_NEAR(out.getWidth(), kSheet.w / 2, 4);
+    EXPECT_NEAR(out.getHeight(), kSheet.h / 2, 4);
+    const int w = out.getWidth(), h = out.getHeight();
+    EXPECT_NEAR(px(out, w - 20, h - 20), 120, 12);
+    EXPECT_NEAR(px(out, 20, 20), 230, 12);
+    EXPECT_NEAR(px(out, w - 20, 20), 230, 12);
+    EXPECT_NEAR(px(out, 20, h - 20), 230, 12);
+    // The record now describes the turned page (margins exchanged, corners at output resolution).
+    EXPECT_EQ(points.lTopMargin, kBottomMargin);
+    EXPECT_EQ(points.lBottomMargin, 0);
+    EXPECT_LT(points.LeftTop.x, points.RightTop.x);
+    EXPECT_LT(points.LeftTop.y, points.LeftBottom.y);
+}
+
 // ---- duplex ----
 
 struct DuplexRecords {
