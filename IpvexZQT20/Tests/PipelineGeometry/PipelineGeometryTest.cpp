@@ -279,6 +279,24 @@ TEST(PipelineGeometry, DuplexBands) {
     expectUprightSheet(back, "back");
 }
 
+TEST(PipelineGeometry, DuplexBlankPageComesOutWithoutFailing) {
+    const Sheet none{-1000, -1000, 1, 1, 0};
+    DuplexRecords r(true, true);
+    CImg front, back;
+    for (int first = 0; first < kHeight; first += 320) {
+        CImg band = rawDuplex(none, first, 320);
+        const int rc = first == 0 ? FilterDuplexFirst(front, back, band, &r.rec)
+                                  : FilterDuplexLast(front, back, band, &r.rec);
+        ASSERT_EQ(rc, RTN_OK) << first;
+    }
+    for (CImg* side : {&front, &back}) {
+        ASSERT_FALSE(side->isNull());
+        EXPECT_GT(side->getWidth(), 0);
+        EXPECT_LE(side->getWidth(), kWidth / 2);
+        EXPECT_LE(side->getHeight(), kHeight / 2);
+    }
+}
+
 TEST(PipelineGeometry, DuplexAutomaticSizeAndMissingBackRecord) {
     DuplexRecords r(false, true);
     CImg front, back, raw = rawDuplex(kSheet, 0, kHeight);
