@@ -2,8 +2,6 @@
 // application or the job's output plug-in.
 #include "AppMainCntlr.h"
 
-#include <mutex>
-
 #include "AppMainCntlrLinkHooks.h"
 #include "KD_Func.h"
 #include "KD_Message.h"
@@ -32,12 +30,7 @@ void AppMainCntlr::openFileOnApp(bool isFinal) {
         } else {
             application = PelUtilsMethod::defaultMailAppPath();
         }
-        QStringList written;
-        {
-            std::lock_guard lock(mFilePathArrayLck);
-            if (mWriteFilePathArray) written = *mWriteFilePathArray;
-        }
-        const QStringList files = PelDelivery::existingFiles(written);
+        const QStringList files = PelDelivery::existingFiles(cpyWriteFilePathArray().value_or(QStringList()));
         const PelDelivery::Launcher launch =
             linkHooks().launcher ? linkHooks().launcher : PelDelivery::systemLauncher();
         const QString key = type == PelFuncSettingMdl::FuncMail
@@ -56,11 +49,7 @@ void AppMainCntlr::sendFileToPlugin() {
     bool delivered = false;
     try {
         if (curFuncTypeApp() != PelFuncSettingMdl::FuncPlugin) throw PelError(QStringLiteral("Err_UnknownError"));
-        QStringList files;
-        {
-            std::lock_guard lock(mFilePathArrayLck);
-            if (mWriteFilePathArray) files = *mWriteFilePathArray;
-        }
+        const QStringList files = cpyWriteFilePathArray().value_or(QStringList());
         if (files.isEmpty()) throw PelError(QStringLiteral("Err_NotFoundFile"));
         const std::shared_ptr<PelJobListSettingMdl> job = curJobListMdl();
         PelOutputPlugin* plugin = job ? pluginObjectByID(job->jList_PluginID().value_or(QString())) : nullptr;
