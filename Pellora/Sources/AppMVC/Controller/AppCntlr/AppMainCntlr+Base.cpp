@@ -7,6 +7,7 @@
 
 #include <thread>
 
+#include "AppMainCntlrMemberPeers.h"
 #include "Foundation/MainThread.h"
 #include "KD_Func.h"
 #include "KD_Message.h"
@@ -67,7 +68,7 @@ AppMainCntlr::AppMainCntlr(std::shared_ptr<AppMainCntlrUI> ui, std::shared_ptr<A
         mIsInitialized = false;
         mIsShowedPluginWin = false;
         mUI = ui ? std::move(ui) : std::make_shared<AppMainCntlrHeadlessUI>();
-        mPeers = peers ? std::move(peers) : std::make_shared<AppMainCntlrPeers>();
+        mPeers = peers ? std::move(peers) : std::make_shared<AppMainCntlrMemberPeers>(this);
         PelUtilsMethod::createSetupAuthorization();
         mPeers->createPluginArray();
         mPeers->setAppleEvent();
@@ -125,7 +126,7 @@ void AppMainCntlr::initializeClass()
 
 void AppMainCntlr::setPeers(std::shared_ptr<AppMainCntlrPeers> peers)
 {
-    mPeers = peers ? std::move(peers) : std::make_shared<AppMainCntlrPeers>();
+    mPeers = peers ? std::move(peers) : std::make_shared<AppMainCntlrMemberPeers>(this);
 }
 
 void AppMainCntlr::setLaunchInfo(int launchType, int jobNum, uint32_t btnStatus, int connectStatus)

@@ -3,7 +3,6 @@
 #include "AppMainCntlr.h"
 
 #include "KD_Message.h"
-#include "PelBundleAccess.h"
 #include "PelUtilsMethod.h"
 
 namespace {
@@ -358,12 +357,8 @@ void AppMainCntlr::duplicateJobByMenu()
     if (pluginJob) {
         QString newID;
         const int code = mPeers->copyPluginJobID(*source, &newID);
-        if (code != 0) {
-            const QString text =
-                PelBundleAccess::formatInteger(PelBundleAccess::localizedString("Err_NotPossibleContinue"), code);
-            KD_Message::showPanelLocalizedStr("Error", text, "OK", nullptr, nullptr, 2, 0, true);
+        if (code != 0)
             return;
-        }
         if (!newID.isEmpty()) {
             copy->setJList_PluginID(source->jList_PluginID());
             copy->setJList_PluginGUID(newID);

@@ -52,7 +52,8 @@ public:
     virtual void releasePluginArray() {}
     virtual void setupAndAddDataToPluginDict() {}
     // Asks the job's plug-in (when loaded) to copy its per-job settings: the plug-in's
-    // code (0 success) and the new per-job id. Not loaded: 0 and no id.
+    // code (0 success; any other code was already shown to the user) and the new per-job
+    // id. Not loaded: 0 and no id.
     virtual int copyPluginJobID(const PelJobListSettingMdl& /*job*/, QString* newID)
     {
         if (newID)

@@ -1,0 +1,195 @@
+// Pellora: the scanning application. Until the main window exists it runs without one:
+//
+//   Pellora --job SLOT [--bundle DIR] [--timeout SECONDS]
+//   Pellora --key STATUS [--bundle DIR] [--timeout SECONDS]
+//
+// --job starts the job of a job-list slot as the scanner's key would; --key launches as the
+// agent does after a key press (launch reason 2 with that key status), which starts the job
+// the key is assigned to. The job is scanned through the device controller and written by
+// the output writers; the finished state quits (after the automatic quit's delay when it is
+// armed). A confirm view is answered with Execute, since nobody can answer it. Alerts are
+// written to the standard error and answered with their default button.
+//
+// Exit status: 0 when the output finished, 1 when the scan or the output failed or the job
+// could not start, 2 when the time-out passed first, 64 for a bad command line.
+#include <QApplication>
+#include <QStringList>
+#include <QTimer>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <optional>
+
+#include "AppMainCntlr.h"
+#include "Foundation/Bundle.h"
+#include "Foundation/MainThread.h"
+#include "KD_Message.h"
+#include "KdAlertPresenter.h"
+#include "PelDeviceCntlr.h"
+#include "PelPrefsSettingMdl.h"
+
+namespace {
+
+constexpr int kExitDone = 0;
+constexpr int kExitFailed = 1;
+constexpr int kExitTimedOut = 2;
+constexpr int kExitUsage = 64;
+
+void say(const QString& text)
+{
+    std::fprintf(stderr, "Pellora: %s\n", text.toLocal8Bit().constData());
+    std::fflush(stderr);
+}
+
+// Alerts without a window: the text on the standard error, the default button's answer.
+class ConsoleAlertPresenter : public KdAlertPresenter {
+public:
+    std::optional<int> runModal(const KdAlertRequest& request) override
+    {
+        say(request.messageText + QStringLiteral(": ") + request.informativeText);
+        for (const auto& button : request.buttons) {
+            if (button.keyEquivalent == QLatin1String("\r"))
+                return button.result;
+        }
+        return request.buttons.isEmpty() ? 1 : request.buttons.first().result;
+    }
+};
+
+// The window-less run of one job: follows the states and ends the program.
+class HeadlessRunUI : public AppMainCntlrHeadlessUI {
+public:
+    explicit HeadlessRunUI(QApplication& app) : mApp(app) {}
+
+    void setController(AppMainCntlr* cntlr) { mCntlr = cntlr; }
+    bool finished() const { return mFinished; }
+
+    void finish(int code)
+    {
+        if (mFinished)
+            return;
+        mFinished = true;
+        mApp.exit(code);
+    }
+
+    void updateUIByAppState(int state) override
+    {
+        say(QStringLiteral("state %1").arg(state));
+        if (!mCntlr)
+            return;
+        if (state == AppMainCntlr::kStateConfirm && !mCntlr->isErrInFinalOutput()) {
+            mCntlr->performOnMainLater([this] {
+                if (mCntlr->appState() == AppMainCntlr::kStateConfirm)
+                    mCntlr->executeFunction(-1);
+            });
+        } else if (state == AppMainCntlr::kStateScanFailed || state == AppMainCntlr::kStateOutputFailed ||
+                   state == AppMainCntlr::kStateOutputFailed2) {
+            say(QStringLiteral("the job failed"));
+            finish(kExitFailed);
+        } else if (state == AppMainCntlr::kStateDone) {
+            // An armed automatic quit ends the program by itself after its delay.
+            mCntlr->performOnMainLater([this] {
+                if (!mCntlr->isValidAutoCloseApp())
+                    mCntlr->terminatePel();
+            });
+        }
+    }
+    void setStateInfoStrForProcWin(const QString& state, const QString& info) override
+    {
+        if (!state.isEmpty() || !info.isEmpty())
+            say(state + (info.isEmpty() ? QString() : QStringLiteral(" ") + info));
+    }
+    void requestTerminate() override { finish(kExitDone); }
+
+private:
+    QApplication& mApp;
+    AppMainCntlr* mCntlr = nullptr;
+    bool mFinished = false;
+};
+
+void usage()
+{
+    std::fprintf(stderr,
+                 "usage: Pellora --job SLOT [--bundle DIR] [--timeout SECONDS]\n"
+                 "       Pellora --key STATUS [--bundle DIR] [--timeout SECONDS]\n");
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY"))
+        ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    QApplication app(argc, argv);
+
+    std::optional<int> jobSlot;
+    std::optional<uint32_t> keyStatus;
+    double timeoutSeconds = 300.0;
+    const QStringList args = app.arguments();
+    for (int i = 1; i < args.size(); ++i) {
+        const QString& arg = args.at(i);
+        const bool hasValue = i + 1 < args.size();
+        bool ok = true;
+        if (arg == QLatin1String("--job") && hasValue) {
+            jobSlot = args.at(++i).toInt(&ok);
+            ok = ok && *jobSlot >= 0 && *jobSlot < PelJobListSettingMdl::kSlotCount &&
+                 *jobSlot != PelJobListSettingMdl::kHeadingSlot;
+        } else if (arg == QLatin1String("--key") && hasValue) {
+            keyStatus = args.at(++i).toUInt(&ok);
+        } else if (arg == QLatin1String("--bundle") && hasValue) {
+            kd::Bundle::setMainBundlePath(args.at(++i));
+        } else if (arg == QLatin1String("--timeout") && hasValue) {
+            timeoutSeconds = args.at(++i).toDouble(&ok);
+            ok = ok && timeoutSeconds > 0;
+        } else {
+            ok = false;
+        }
+        if (!ok) {
+            usage();
+            return kExitUsage;
+        }
+    }
+    if (jobSlot.has_value() == keyStatus.has_value()) {
+        usage();
+        return kExitUsage;
+    }
+
+    ConsoleAlertPresenter alerts;
+    KD_Message::setPresenter(&alerts);
+    KD_Message::setThemedPresenter(&alerts);
+    KD_Message::setStatusLineHandler([](const QStringList& lines) { say(lines.join(QLatin1Char(' ')).trimmed()); });
+
+    AppMainCntlr::initializeClass();
+    auto ui = std::make_shared<HeadlessRunUI>(app);
+    int status = kExitFailed;
+    {
+        AppMainCntlr cntlr(ui);
+        ui->setController(&cntlr);
+        if (keyStatus)
+            cntlr.setLaunchInfo(2, 0, *keyStatus, 0);
+        cntlr.applicationWillFinishLaunching();
+        if (jobSlot) {
+            cntlr.selectJobRow(*jobSlot);
+            // A job started this way quits when it has finished, as a key-started one does.
+            cntlr.setIsAutoCloseApp(true);
+            cntlr.startScanByMenu();
+        }
+        // Nothing started (an alert said why): no state will ever end the run.
+        if (cntlr.appState() == AppMainCntlr::kStateMain && !cntlr.isRunningScanThread() &&
+            cntlr.curDSStateOnCntlr() < 50) {
+            say(QStringLiteral("the job did not start"));
+            ui->finish(kExitFailed);
+        }
+        QTimer::singleShot(int(timeoutSeconds * 1000), &app, [&] {
+            say(QStringLiteral("timed out"));
+            ui->finish(kExitTimedOut);
+        });
+        status = ui->finished() ? kExitFailed : app.exec();
+        kd::MainThread::runEventLoopUntil([&] { return !cntlr.isRunningScanThread(); }, 10.0, 0.01);
+        ui->setController(nullptr);
+    }
+    PelDeviceCntlr::terminateDeviceCntlr();
+    KD_Message::setPresenter(nullptr);
+    KD_Message::setThemedPresenter(nullptr);
+    return status;
+}
