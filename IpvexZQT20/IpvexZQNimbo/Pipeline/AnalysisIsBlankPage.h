@@ -29,7 +29,6 @@ struct tagISBLANKPAGESTEP {
 inline constexpr uint32_t ISBLANKPAGESTEP_SIZE = sizeof(tagISBLANKPAGESTEP);
 
 // (resolution, addend) pairs for the bi-level judgement.
-using BlankSkipPlusTable = double[10][2];
 inline constexpr double DEFAULTBLANKSKIPPLUS[10][2] = {
     {100, 0}, {150, 0}, {200, 0}, {240, 0}, {300, 0.4}, {400, 1.1}, {600, 1.8}, {0, 0}, {0, 0}, {0, 0}};
 inline constexpr double dBlankSkipPlus[10][2] = {
