@@ -2,8 +2,8 @@
 // dump (that header followed by the pixel buffer as held) and uncompressed BMP files.
 // Every operation answers false on failure and leaves no half-built image behind.
 //
-// All byte layouts are little-endian and written field by field. The PDF dump is not
-// offered: it needs an output framework this library does not link.
+// All byte layouts are little-endian and written field by field. The PDF dump goes through
+// the output framework's calls that the data source registers (TextOrientationTable.h).
 #pragma once
 
 #include <cstdint>
@@ -36,6 +36,12 @@ public:
     // The image would be converted to JPEG first; that conversion is reserved, so this
     // answers false and creates no file.
     bool saveJpg(const char* path, int quality) const;
+    // A one-page PDF through the registered output framework: compressed with `compress`
+    // at `quality`; with `textLayer` a text layer in the languages `lang` and `langExtra`.
+    // False without pixels or framework, for a path without ".pdf", a side above 10200 or
+    // an image that is not colour, 8-bit grey or 1-bit, and when any call fails.
+    bool savePdf(const char* path, bool compress, int32_t quality, bool textLayer, int32_t lang,
+                 int32_t langExtra) const;
 
     // Bytes of one BMP row: padded to a multiple of 4.
     static int64_t calcSync(int64_t width, int64_t bitsPerPixel);

@@ -159,7 +159,8 @@ int PGKC_submodeset(int32_t selector, const void* record) {
 int PGKC_spmake(const PGK_PAGEINFO* page, const PGK_RECT* rect) {
     return guarded([&] {
         if (int rc = checkPage(page); rc != PGK_OK) return rc;
-        if (!rect) return int{PGK_ERR_PARAM};
+        const PGK_RECT whole{0, 0, page->lWidth, page->lHeight};
+        if (!rect) rect = &whole;
         if (rect->left < 0 || rect->top < 0 || rect->right > page->lWidth || rect->bottom > page->lHeight ||
             rect->left >= rect->right || rect->top >= rect->bottom)
             return int{PGK_ERR_PARAM};

@@ -150,6 +150,18 @@ TEST(PdfOutput, PlacementRectangleCropsThePage) {
     EXPECT_EQ(g[0], grey.pixels[5 * grey.info.lSync + 10]);
 }
 
+TEST(PdfOutput, NoPlacementTakesTheWholeImage) {
+    const std::string path = tmpPath("whole.pdf");
+    ASSERT_EQ(openOutput(path, PGK_MODE_PLAIN), PGK_OK);
+    Page grey = makePage(PGK_KIND_GRAY, 40, 30, 72, 144);
+    ASSERT_EQ(PGKC_spmake(&grey.info, nullptr), PGK_OK);
+    ASSERT_EQ(PGKC_exclose(0), PGK_OK);
+    const pgktest::PdfFile f = pgktest::readPdf(path);
+    ASSERT_TRUE(f.valid) << f.error;
+    EXPECT_NEAR(f.pages.at(0).width, 40.0, 0.01);
+    EXPECT_NEAR(f.pages.at(0).height, 15.0, 0.01);
+}
+
 TEST(PdfOutput, CallsOutOfOrderAreRefused) {
     Page p = makePage(PGK_KIND_GRAY, 8, 8, 72, 72);
     uint32_t size = 0;
@@ -201,12 +213,13 @@ TEST(PdfOutput, BadRecordsAndPagesAreRefused) {
         {"area outside", [](Page& p) { p.rect.right = 9; }, PGK_ERR_PARAM},
         {"empty area", [](Page& p) { p.rect.bottom = 0; }, PGK_ERR_PARAM},
     };
+    Page grey0 = makePage(PGK_KIND_GRAY, 8, 8, 72, 72);
     for (const Case& c : cases) {
         Page p = makePage(PGK_KIND_GRAY, 8, 8, 72, 72);
         c.spoil(p);
         EXPECT_EQ(PGKC_spmake(&p.info, &p.rect), c.expected) << c.name;
     }
-    EXPECT_EQ(PGKC_spmake(nullptr, nullptr), PGK_ERR_PARAM);
+    EXPECT_EQ(PGKC_spmake(nullptr, &grey0.rect), PGK_ERR_PARAM);
     EXPECT_EQ(PGKC_getFileSize(nullptr), PGK_ERR_PARAM);
     ASSERT_EQ(PGKC_exclose(0), PGK_OK);
     const pgktest::PdfFile f = pgktest::readPdf(path);

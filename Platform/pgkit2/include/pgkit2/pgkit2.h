@@ -134,7 +134,7 @@ PGK_EXTERN int PGKC_exmodeset(int32_t mode, int32_t langFlags, int32_t langExtra
 // Opens the output file (created or truncated, mode 0644) or the detection session.
 PGK_EXTERN int PGKC_exopen(const char* path, int32_t openMode, int32_t reserved);
 PGK_EXTERN int PGKC_submodeset(int32_t selector, const void* record);
-// Adds one page to the open output file.
+// Adds one page to the open output file; a null placement takes the whole image.
 PGK_EXTERN int PGKC_spmake(const PGK_PAGEINFO* page, const PGK_RECT* rect);
 // Bytes written to the open output file so far.
 PGK_EXTERN int PGKC_getFileSize(uint32_t* size);
