@@ -317,9 +317,11 @@ TEST(ColorOrGrayStep, DecisionWordIsWrittenEvenOnFailure) {
     EXPECT_EQ(decision, PAGEKIND_COLOR);
 
     CImg bw = makePage(blackAndWhitePage(), kW, kH, 3, 300, 300);
+    const auto before = ipvextest::bytesOf(bw);
     decision = -1;
     EXPECT_EQ(step.IPInterface(bw, &rec), RTN_OK);
     EXPECT_EQ(decision, PAGEKIND_BILEVEL);
+    EXPECT_EQ(ipvextest::bytesOf(bw), before) << "the page is only looked at";
 }
 
 }  // namespace

@@ -52,7 +52,10 @@ TEST(DetectResStep, RecordAndResults) {
     EXPECT_EQ(found, -1);
 
     CImg text = makePage(textPage(), 600, 600, 1, 300, 300);
+    const auto before = ipvextest::bytesOf(text);
     ASSERT_EQ(detect(text, found), RTN_OK);
+    EXPECT_EQ(ipvextest::bytesOf(text), before) << "the page is only looked at";
+    EXPECT_EQ(info(text).lXResolution, 300);
     EXPECT_GE(found, 150);
     EXPECT_LE(found, 300);
     // Without a place for the result the detection still succeeds.
