@@ -220,6 +220,34 @@ TEST(PipelineGeometry, ReversedFeedIsTurnedBeforeTheDeskew) {
     EXPECT_LT(points.LeftTop.y, points.LeftBottom.y);
 }
 
+TEST(PipelineGeometry, CardIsCentredAcrossTheWantedArea) {
+    // A level card near the top of the scan; the card feed turns it round first. The output
+    // keeps the wanted size, the card centred across it and as far down as the margin read
+    // before it (after the turn: the lines that followed it on the scan).
+    const Sheet card{150, 120, 160, 100, 0};
+    constexpr int32_t kAfter = 460;  // lines read after the card (it ends near line 174)
+    tagDETECT4POINTSINFO points = pointsRecord();
+    points.lBottomMargin = kAfter;
+    tagFILTERSIMPLEXINFO rec = pipetest::simplexRecord(kWidth, kHeight, kRawRes);
+    tagFEEDINGDIRECTIONINFO feed{20, 180, kHeight, 0, 0};
+    rec.SpecialFilterInfo.bCardScan = 1;
+    rec.SpecialFilterInfo.pDetect4PointsInfo = &points;
+    rec.SpecialFilterInfo.pFeedingDirectionInfo = &feed;
+    CImg out, raw = rawScan(card, Look{}, kWidth, 0, kHeight, kRawRes);
+    ASSERT_EQ(FilterSimplex(out, raw, &rec), RTN_OK);
+    ASSERT_EQ(out.getWidth(), kWidth);
+    ASSERT_EQ(out.getHeight(), kHeight);
+    const int left = (kWidth - 160) / 2, top = kAfter;
+    EXPECT_NEAR(px(out, left + 8, top + 8), 230, 12);
+    EXPECT_NEAR(px(out, left + 152, top + 92), 230, 12);
+    EXPECT_NEAR(px(out, kWidth / 2, top + 50), 230, 12);
+    // No shading step: what the card does not cover stays zero.
+    EXPECT_EQ(px(out, left - 8, top + 50), 0);
+    EXPECT_EQ(px(out, left + 168, top + 50), 0);
+    EXPECT_EQ(px(out, kWidth / 2, top - 8), 0);
+    EXPECT_EQ(px(out, kWidth / 2, top + 108), 0);
+}
+
 // ---- duplex ----
 
 struct DuplexRecords {
