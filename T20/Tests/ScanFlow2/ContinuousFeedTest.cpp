@@ -1,7 +1,8 @@
 // Continuous (jam-less) feeding at the end of each transfer, with a scanner scripted image by
 // image: a jam, a cover opening or a double feed kept at the end of a batch offers retry,
 // continue and stop; retry starts the scan again with the same settings, continue keeps the
-// image, stop ends the batch with the error; blank images are dropped on the way.
+// image, stop ends the batch with the error; blank images are dropped on the way. Also the
+// image information of pages whose size the scan finds.
 #include "DataSourceTestSupport.h"
 
 #include <cstring>
@@ -31,6 +32,8 @@ struct ScriptedImage {
     uint32_t error = 0;
     uint8_t blank = 0;
     uint8_t tag = 0;
+    // The finished page's size as the library found it; 0: not reported.
+    uint32_t width = 0, height = 0;
 };
 
 struct BatchScript {
@@ -110,7 +113,13 @@ public:
             if (mImage.error != 0 && mImage.error != se::EndOfBatch) return mImage.error;
             mHeld = true;
         }
-        if (param != nullptr) param->blankPage = mImage.blank;
+        if (param != nullptr) {
+            param->blankPage = mImage.blank;
+            if (mImage.width != 0) {
+                param->imageWidth = mImage.width;
+                param->imageHeight = mImage.height;
+            }
+        }
         return mImage.error;
     }
     uint32_t ReadLines(uint8_t* dst, uint32_t bytesPerLine, uint32_t* lines) override {
@@ -168,6 +177,8 @@ protected:
         sContinueAnswers.clear();
         SetZQDriverFactory(&MakeBatchDriver);
         RegisterZQUIControllerClass(kZQUIControllerClassName, &MakeAnsweringUI);
+        // Every test starts from the default settings, not from those an earlier one saved.
+        QFile::remove(CDataSourcePreferences::FilePath());
     }
 
     TW_UINT16 Set(TW_UINT16 capId, TW_INT32 value, TW_UINT16 type = TWTY_INT32) {
@@ -356,6 +367,46 @@ TEST_F(ContinuousFeedTest, SheetBySheetTheNextSheetIsFedAtTheEndOfTransfer) {
     }
 }
 
+TEST_F(ContinuousFeedTest, AutomaticSizeReportsEachPagesOwnSize) {
+    Batch().images = {{0, 0, 1, 400, 600}, {0, 0, 2, 300, 200}};
+    ASSERT_EQ(Open(), TWRC_SUCCESS);
+    ASSERT_EQ(Set(ICAP_PIXELTYPE, TWPT_GRAY, TWTY_UINT16), TWRC_SUCCESS);
+    const TW_INT32 res = TW_INT32(kd::twain::fix32ToWord(kd::twain::floatToFix32(100.0f)));
+    ASSERT_EQ(Set(ICAP_XRESOLUTION, res, TWTY_FIX32), TWRC_SUCCESS);
+    ASSERT_EQ(Set(ICAP_YRESOLUTION, res, TWTY_FIX32), TWRC_SUCCESS);
+    ASSERT_EQ(Set(CAP_XFERCOUNT, -1, TWTY_INT16), TWRC_SUCCESS);
+    ASSERT_EQ(Set(CAP_AUTOFEED, 0, TWTY_BOOL), TWRC_SUCCESS);  // a scan per sheet
+    ASSERT_EQ(Set(CCAP_KDI_DETECTPAGESIZE, 1), TWRC_SUCCESS);
+    ASSERT_EQ(Enable(false), TWRC_SUCCESS);
+    const uint32_t sizes[][2] = {{400, 600}, {300, 200}};
+    for (int page = 0; page < 2; ++page) {
+        SCOPED_TRACE(page);
+        TW_IMAGEINFO info{};
+        ASSERT_EQ(Call(DG_IMAGE, DAT_IMAGEINFO, MSG_GET, &info), TWRC_SUCCESS) << Status();
+        EXPECT_EQ(Batch().starts.size(), size_t(page + 1)) << "the page is scanned before its information is answered";
+        EXPECT_EQ(info.ImageWidth, int32_t(sizes[page][0]));
+        EXPECT_EQ(info.ImageLength, int32_t(sizes[page][1]));
+        EXPECT_EQ(Source()->BytesPerLine(), sizes[page][0]);
+        std::vector<uint8_t> buffer(size_t(sizes[page][0]) * sizes[page][1] + 100);
+        TW_IMAGEMEMXFER xfer{};
+        xfer.Memory.Flags = TWMF_APPOWNS | TWMF_POINTER;
+        xfer.Memory.Length = uint32_t(buffer.size());
+        xfer.Memory.TheMem = buffer.data();
+        ASSERT_EQ(Call(DG_IMAGE, DAT_IMAGEMEMXFER, MSG_GET, &xfer), TWRC_XFERDONE);
+        EXPECT_EQ(xfer.Rows, sizes[page][1]);
+        TW_PENDINGXFERS pending{};
+        ASSERT_EQ(Call(DG_CONTROL, DAT_PENDINGXFERS, MSG_ENDXFER, &pending), TWRC_SUCCESS);
+        EXPECT_EQ(pending.Count, page == 0 ? 0xFFFF : 0);
+    }
+    // The second sheet's scan asks for the scan area, not for the size the first page happened
+    // to have (400 x 600 pixels at 100 dpi).
+    ASSERT_EQ(Batch().starts.size(), 2u);
+    EXPECT_EQ(Batch().starts[1].width, Batch().starts[0].width);
+    EXPECT_EQ(Batch().starts[1].length, Batch().starts[0].length);
+    EXPECT_NE(Batch().starts[1].width, 4800.0f);
+    EXPECT_NE(Batch().starts[1].length, 7200.0f);
+}
+
 TEST_F(ContinuousFeedTest, WithoutContinuousFeedingAJamIsAnOrdinaryAlert) {
     Batch().images = {{0, 0, 1}, {se::PaperJam, 0, 2}, {0, 0, 3}};
     ASSERT_EQ(Open(), TWRC_SUCCESS);
@@ -383,8 +434,6 @@ protected:
     void SetUp() override {
         ContinuousFeedTest::SetUp();
         SetZQDriverFactory(nullptr);
-        // The sheets are scanned with the default settings, not those an earlier test saved.
-        QFile::remove(CDataSourcePreferences::FilePath());
     }
     void Load(std::initializer_list<uint32_t> seeds) {
         for (uint32_t seed : seeds)
