@@ -12,6 +12,7 @@
 #include "FakeHost.h"
 #include "PdfReader.h"
 #include "PelError.h"
+#include "TextPage.h"
 
 namespace {
 
@@ -68,6 +69,33 @@ TEST(PdfWriterFiles, GroupsOfTwoMakeTwoFilesWithPagesByKind) {
     EXPECT_EQ(b.pages[0].image.filter, "CCITTFaxDecode");
     EXPECT_NEAR(b.pages[0].width, 612.0, 0.01);
     EXPECT_NEAR(b.pages[0].height, 792.0, 0.01);
+}
+
+TEST(PdfWriterFiles, TextLayerInTheJobsLanguageHoldsThePrintedWords) {
+    const QImage text = pgktest::drawText(pgktest::sampleText(), 200);
+    const pgktest::RawPage mono = pgktest::bilevelPage(text);  // as the reader prepares it: 1 = black
+    const PelPdfPage page{mono.pixels.data(), mono.stride, 1, mono.width, mono.height, 200.0f, 200.0f};
+    FakePdfHost host;
+    host.settings.isAddOCR = true;
+    host.settings.ocrLangType = 2;  // English
+    const std::string path = tmpPath("ocr.pdf");
+    try {
+        ASSERT_TRUE(PelPdf::writePage(host, *PGK_functionTable(), page, QString::fromStdString(path), 0, true));
+    } catch (const PelError& e) {
+        if (e.name() == QStringLiteral("Err_LoadModuleFailed")) GTEST_SKIP() << "no English recognition data";
+        FAIL() << e.name().toStdString();
+    }
+    const pgktest::PdfFile f = pgktest::readPdf(path);
+    ASSERT_TRUE(f.valid) << f.error;
+    ASSERT_EQ(f.pages.size(), 1u);
+    EXPECT_TRUE(f.pages[0].invisibleText);
+    bool quick = false, searchable = false;
+    for (const std::string& w : f.pages[0].words) {
+        quick = quick || w.find("quick") != std::string::npos;
+        searchable = searchable || w.find("searchable") != std::string::npos;
+    }
+    EXPECT_TRUE(quick);
+    EXPECT_TRUE(searchable);
 }
 
 TEST(PdfWriterFiles, MissingFolderIsFileCreateFailed) {
