@@ -31,7 +31,18 @@ void PerchAppCntlr::setAppleEvent() {
         if (mEnv.quit) mEnv.quit();
         return noErr;
     });
+    mListening = true;
     if (manager.startListening(mEnv.agentIdentifier) == noErr) manager.attachToEventLoop();
+}
+
+void PerchAppCntlr::removeAppleEvent() {
+    if (!mListening) return;
+    mListening = false;
+    AEManager& manager = AEManager::shared();
+    manager.removeEventHandler(kClassLaunch, kEventCheckStatus);
+    manager.removeEventHandler(kClassPerch, kEventConnect);
+    manager.removeEventHandler(kCoreEventClass, kAEQuitApplication);
+    manager.stopListening();
 }
 
 OSErr PerchAppCntlr::handleCheckStatus(const AppleEvent&, AppleEvent& reply) {

@@ -81,6 +81,7 @@ QIcon applicationIcon(const QString& path) {
 PerchAppCntlr::PerchAppCntlr(PerchAppEnv env, QObject* parent) : QObject(parent), mEnv(std::move(env)) {}
 
 PerchAppCntlr::~PerchAppCntlr() {
+    removeAppleEvent();
     terminateTimer();
     delete mStatusItem;
     delete mStatusItemMenu;

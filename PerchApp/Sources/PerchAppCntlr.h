@@ -91,6 +91,8 @@ public:
     // ---- Events (PerchAppCntlr+AppleEvent.cpp) ------------------------------------------
     kd::carbon::AEDesc getTargetDescriptor() const;
     void setAppleEvent();
+    // Handlers removed and listening stopped (at destruction).
+    void removeAppleEvent();
     kd::carbon::OSErr handleCheckStatus(const kd::carbon::AppleEvent& event, kd::carbon::AppleEvent& reply);
     kd::carbon::OSErr handleButtonAction(const kd::carbon::AppleEvent& event, kd::carbon::AppleEvent& reply);
     void transConnectInfo(std::int16_t connectStatus, std::uint32_t btnStatus, bool appStatus);
@@ -143,6 +145,7 @@ private:
     QIcon mDammyImage;
     kd::carbon::AEDesc mTargetAppAed;
     bool mHasTarget = false;
+    bool mListening = false;
     QAction* mDefFoaMItem = nullptr;
     QAction* mDef01MItem = nullptr;
     QAction* mDef0301MItem = nullptr;

@@ -23,13 +23,20 @@ QString execProgram(const QString& exec) {
     QString word;
     qsizetype i = 0;
     while (i < exec.size() && exec[i].isSpace()) ++i;
-    if (i < exec.size() && exec[i] == u'"') {
-        for (++i; i < exec.size() && exec[i] != u'"'; ++i) {
-            if (exec[i] == u'\\' && i + 1 < exec.size()) ++i;
-            word += exec[i];
+    const bool quoted = i < exec.size() && exec[i] == u'"';
+    if (quoted) ++i;
+    for (; i < exec.size(); ++i) {
+        const QChar c = exec[i];
+        if (quoted ? c == u'"' : c.isSpace()) break;
+        if (quoted && c == u'\\' && i + 1 < exec.size()) {
+            word += exec[++i];
+        } else if (c == u'%' && i + 1 < exec.size() && exec[i + 1] == u'%') {
+            // A literal percent sign is written twice.
+            word += c;
+            ++i;
+        } else {
+            word += c;
         }
-    } else {
-        for (; i < exec.size() && !exec[i].isSpace(); ++i) word += exec[i];
     }
     return word;
 }
