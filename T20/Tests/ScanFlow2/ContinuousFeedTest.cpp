@@ -407,6 +407,29 @@ TEST_F(ContinuousFeedTest, AutomaticSizeReportsEachPagesOwnSize) {
     EXPECT_NE(Batch().starts[1].length, 7200.0f);
 }
 
+TEST_F(ContinuousFeedTest, DeskewWithAScanAreaNeverSetScansTheWholePaper) {
+    // Deskew sizes the page from the scan area; an area nobody has set is the paper, exactly
+    // as without deskew, never a page of no size.
+    ASSERT_EQ(Open(), TWRC_SUCCESS);
+    ASSERT_EQ(Set(ICAP_PIXELTYPE, TWPT_GRAY, TWTY_UINT16), TWRC_SUCCESS);
+    ASSERT_EQ(Set(CAP_AUTOFEED, 0, TWTY_BOOL), TWRC_SUCCESS);
+    TW_IMAGEINFO plain{}, deskewed{};
+    // Deskewed first: sizing a page without deskew fills the area in.
+    for (TW_IMAGEINFO* info : {&deskewed, &plain}) {
+        ASSERT_EQ(Set(CCAP_KDI_DESKEW, info == &deskewed ? 1 : 0), TWRC_SUCCESS);
+        Batch().images = {{0, 0, 1}};
+        ASSERT_EQ(Enable(false), TWRC_SUCCESS);
+        ASSERT_EQ(Call(DG_IMAGE, DAT_IMAGEINFO, MSG_GET, info), TWRC_SUCCESS) << Status();
+        TW_PENDINGXFERS pending{};
+        Call(DG_CONTROL, DAT_PENDINGXFERS, MSG_RESET, &pending);
+        ASSERT_EQ(Disable(), TWRC_SUCCESS);
+    }
+    ASSERT_GT(plain.ImageWidth, 0);
+    ASSERT_GT(plain.ImageLength, 0);
+    EXPECT_EQ(deskewed.ImageWidth, plain.ImageWidth);
+    EXPECT_EQ(deskewed.ImageLength, plain.ImageLength);
+}
+
 TEST_F(ContinuousFeedTest, WithoutContinuousFeedingAJamIsAnOrdinaryAlert) {
     Batch().images = {{0, 0, 1}, {se::PaperJam, 0, 2}, {0, 0, 3}};
     ASSERT_EQ(Open(), TWRC_SUCCESS);

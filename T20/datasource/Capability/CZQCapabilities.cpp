@@ -325,7 +325,9 @@ tagKSize CZQCapabilities::GetScanSize(bool forScan) {
     if (SInt(CCAP_KDI_DESKEW) != 0 || UInt(ICAP_AUTOMATICDESKEW) != 0 || SInt(CCAP_KDI_DETECTPAGESIZE) != 0 ||
         SInt(CCAP_KDI_FOLDLARGESIZE) != 0) {
         tagKSize size{static_cast<float>(SInt(CCAP_KDIM_SCANAREA_WIDTH)), static_cast<float>(SInt(CCAP_KDIM_SCANAREA_HEIGHT))};
-        if (paper.width < size.width || size.height > paper.height) {
+        // An area never set (empty) is the whole paper, as it is without these switches; a
+        // page of no size would be scanned otherwise.
+        if (paper.width < size.width || size.height > paper.height || size.width <= 0 || size.height <= 0) {
             SetSInt(CCAP_KDIM_SCANAREA_WIDTH, TruncToInt32(paper.width));
             SetSInt(CCAP_KDIM_SCANAREA_HEIGHT, TruncToInt32(paper.height));
             size = paper;
