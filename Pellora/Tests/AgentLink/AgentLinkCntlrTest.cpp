@@ -235,3 +235,16 @@ TEST_F(AgentLinkCntlr, WindowAndAboutRequests) {
     EXPECT_EQ(deliver(about, nullptr, 0x23), noErr);
     EXPECT_FALSE(cntlr->isAutoCloseApp());
 }
+
+TEST_F(AgentLinkCntlr, AgentsQuitGoesThroughTheQuitGuard) {
+    linkWithAgent(0, 0);
+    deliver(AppleEvent(kCoreEventClass, kAEQuitApplication, AEDesc::bundleID(kAppID)));
+    EXPECT_TRUE(waitFor([this] { return ui->terminateRequests == 1; }, 5.0));
+
+    // A modal window refuses the quit without a word.
+    ui->terminateRequests = 0;
+    ui->modal = true;
+    deliver(AppleEvent(kCoreEventClass, kAEQuitApplication, AEDesc::bundleID(kAppID)));
+    kd::MainThread::runEventLoopFor(0.1);
+    EXPECT_EQ(ui->terminateRequests, 0);
+}

@@ -44,6 +44,8 @@ public:
     void checkConnect() override { ++connectChecks; }
     void orderFrontMainWindow() override { ++frontRequests; }
     bool hasModalWindow() const override { return modal; }
+    void requestTerminate() override { ++terminateRequests; }
+    int terminateRequests = 0;
     // The title field (3003) shows the selected job's title, as the window keeps it.
     QVariant controlValue(int tag) const override {
         if (tag == 3003 && titleOfRow) return titleOfRow(selectedRowOfJobTable());

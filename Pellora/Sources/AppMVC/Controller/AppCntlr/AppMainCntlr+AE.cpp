@@ -96,6 +96,11 @@ void AppMainCntlr::setAppleEvent() {
                                     if (int32Param(event, PelAgentLink::kKeyParam, &job) == noErr) scanFromPerchMenu(job);
                                     return noErr;
                                 });
+    // Quitting the agent quits the application, through the same guard as any quit request.
+    manager.installEventHandler(kCoreEventClass, kAEQuitApplication, [this](const AppleEvent&, AppleEvent&) {
+        performTerminate();
+        return noErr;
+    });
 }
 
 bool AppMainCntlr::launchTaskApp(const QString& path) {
@@ -126,6 +131,7 @@ void AppMainCntlr::releaseAgentTarget() {
     for (OSType id : {PelAgentLink::kEventConnect, PelAgentLink::kEventAppData, PelAgentLink::kEventActiveWindow,
                       PelAgentLink::kEventVersionPanel, PelAgentLink::kEventScan})
         manager.removeEventHandler(PelAgentLink::kClassPerch, id);
+    manager.removeEventHandler(kCoreEventClass, kAEQuitApplication);
     manager.stopListening();
     mTargetDescForAE.clear();
 }
