@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCursor>
 #include <QFileInfo>
 #include <QFont>
 #include <QMenu>
@@ -110,6 +111,10 @@ void PerchAppCntlr::init() {
         mStatusItem = new QSystemTrayIcon();
         mStatusItem->setContextMenu(mStatusItemMenu);
         mStatusItem->setToolTip(mStatusToolTip);
+        // A plain click opens the menu too, as a menu-bar item does.
+        connect(mStatusItem, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+            if (reason == QSystemTrayIcon::Trigger && mStatusItemMenu) mStatusItemMenu->popup(QCursor::pos());
+        });
     }
     setStatusImage(mConnectErr);
     connect(mStatusItemMenu, &QMenu::aboutToShow, this, &PerchAppCntlr::menuNeedsUpdate);
