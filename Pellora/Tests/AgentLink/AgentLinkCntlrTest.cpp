@@ -248,3 +248,14 @@ TEST_F(AgentLinkCntlr, AgentsQuitGoesThroughTheQuitGuard) {
     kd::MainThread::runEventLoopFor(0.1);
     EXPECT_EQ(ui->terminateRequests, 0);
 }
+
+TEST_F(AgentLinkCntlr, EventsArriveThroughTheEventLoop) {
+    makeJobs(3);
+    linkWithAgent(0, 0);
+    AppleEvent scan = perchEvent(PelAgentLink::kEventScan);
+    scan.putParam(PelAgentLink::kKeyParam, AEDesc::int32(1));
+    ASSERT_EQ(AEManager::shared().send(scan, nullptr, 0x20, kAEDefaultTimeout), noErr);
+    // No explicit processing: the application's event loop hands the event over.
+    EXPECT_TRUE(waitFor([this] { return !device->opened.empty(); }, 5.0));
+    EXPECT_EQ(ui->selectedRowOfJobTable(), 2);
+}
