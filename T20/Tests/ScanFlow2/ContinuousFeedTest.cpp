@@ -17,6 +17,8 @@
 #include "DeviceFault.h"
 #include "VirtualSheet.h"
 #include "Core/ZQDriverFactory.h"
+#include "Foundation/NotificationCenter.h"
+#include "Host/DataSourceNotifications.h"
 #include "TWAIN/MemoryHandles.h"
 #include "kd/ScannerErrors.h"
 #include "kd/TwainCustom.h"
@@ -428,6 +430,34 @@ TEST_F(ContinuousFeedTest, DeskewWithAScanAreaNeverSetScansTheWholePaper) {
     ASSERT_GT(plain.ImageLength, 0);
     EXPECT_EQ(deskewed.ImageWidth, plain.ImageWidth);
     EXPECT_EQ(deskewed.ImageLength, plain.ImageLength);
+}
+
+TEST_F(ContinuousFeedTest, APageTheSettingsWindowScannedHasTheDriversSize) {
+    // The window scanned the sheet already (scan complete): its information is the finished
+    // page's own size from the driver, not the paper's, and the batch ends with that page.
+    Batch().images = {{0, 0, 7, 400, 600}};
+    ASSERT_EQ(Open(), TWRC_SUCCESS);
+    ASSERT_EQ(Set(ICAP_PIXELTYPE, TWPT_GRAY, TWTY_UINT16), TWRC_SUCCESS);
+    ASSERT_EQ(Enable(true), TWRC_SUCCESS);
+    QVariant parameters = QVariantMap{{kdds::kScanModeParamKey, 3}, {kdds::kPendingImageCountKey, 1}};
+    kd::NotificationCenter::defaultCenter().post(kdds::kXferReadyNotification, &parameters);
+    ASSERT_EQ(Source()->State(), CDataSource::kStateXferReady);
+    TW_IMAGEINFO info{};
+    ASSERT_EQ(Call(DG_IMAGE, DAT_IMAGEINFO, MSG_GET, &info), TWRC_SUCCESS) << Status();
+    EXPECT_EQ(info.ImageWidth, 400);
+    EXPECT_EQ(info.ImageLength, 600);
+    EXPECT_TRUE(Batch().starts.empty()) << "nothing is fed again";
+    std::vector<uint8_t> buffer(400 * 600);
+    TW_IMAGEMEMXFER xfer{};
+    xfer.Memory.Flags = TWMF_APPOWNS | TWMF_POINTER;
+    xfer.Memory.Length = uint32_t(buffer.size());
+    xfer.Memory.TheMem = buffer.data();
+    ASSERT_EQ(Call(DG_IMAGE, DAT_IMAGEMEMXFER, MSG_GET, &xfer), TWRC_XFERDONE);
+    EXPECT_EQ(buffer.front(), 7);
+    TW_PENDINGXFERS pending{};
+    ASSERT_EQ(Call(DG_CONTROL, DAT_PENDINGXFERS, MSG_ENDXFER, &pending), TWRC_SUCCESS);
+    EXPECT_EQ(pending.Count, 0);
+    EXPECT_EQ(Source()->State(), CDataSource::kStateEnabled);
 }
 
 TEST_F(ContinuousFeedTest, WithoutContinuousFeedingAJamIsAnOrdinaryAlert) {
