@@ -156,7 +156,7 @@ protected:
     // Selects the row and gives its job the function and format, saving into outDir under
     // the rule name "Page" with a two-digit number and no date.
     void useJob(int row, int function, int format) {
-        ui->selectRowOfJobTable(row);
+        cntlr->selectJobRow(row);
         auto job = cntlr->jobListMdlAtIndex(row);
         job->setJList_FunctionType(function);
         auto f = job->jList_FuncSettingMdl();

@@ -5,6 +5,10 @@
 
 #include <tiffio.h>
 
+#include <chrono>
+#include <functional>
+#include <thread>
+
 #include <QRegularExpression>
 #include <QUrl>
 
@@ -312,6 +316,38 @@ TEST_F(JobScanTest, PagesAreWrittenAndShownAsTheyArriveAndTheLastOneFinishesTheS
     EXPECT_EQ(cntlr->appState(), AppMainCntlr::kStateScanFinished);
     EXPECT_EQ(written().size(), 3);
     EXPECT_EQ(ui->previewed, (std::vector<int>{0, 1, 2}));
+}
+
+// Waits without running the main thread's event loop; false after 10 s.
+bool waitPlain(const std::function<bool()>& done) {
+    for (int i = 0; i < 10000; ++i) {
+        if (done()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return done();
+}
+
+TEST_F(JobScanTest, PagesWaitingForTheWriterEnterTheFileInPageOrder) {
+    useJob(kJobRow, PelFuncSettingMdl::FuncSave, PelFuncSettingMdl::FormatTIFF);
+    for (int i = 0; i < 3; ++i) addPage(RawPage::pattern(8, 10 + i, 4, 120 + i));
+    // The first writer keeps the page-write lock until the main thread has shown its page,
+    // which it cannot before the event loop runs; meanwhile page 2's writer, then page 1's,
+    // wait for the lock.
+    std::thread first([this] { writePage(0); });
+    ASSERT_TRUE(waitPlain([this] { return written().size() == 1; }));
+    std::thread third([this] { writePage(2); });
+    ASSERT_TRUE(waitPlain([this] { return cntlr->pendingJobScnPageCount() == 1; }));
+    std::thread second([this] { writePage(1); });
+    ASSERT_TRUE(waitPlain([this] { return cntlr->pendingJobScnPageCount() == 2; }));
+    EXPECT_TRUE(kd::MainThread::runEventLoopUntil([this] { return ui->previewed.size() == 3; }, 10.0, 0.005));
+    first.join();
+    second.join();
+    third.join();
+    EXPECT_EQ(ui->previewed, (std::vector<int>{0, 1, 2}));
+    ASSERT_EQ(written().size(), 1);
+    std::vector<uint32_t> widths;
+    for (const auto& p : readTiff(written().at(0))) widths.push_back(p.width);
+    EXPECT_EQ(widths, (std::vector<uint32_t>{10, 11, 12}));
 }
 
 TEST_F(JobScanTest, AFailingThirdPageStopsTheScanDropsItsFileAndKeepsTheFirstTwo) {

@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QUrl>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cmath>
@@ -233,9 +234,28 @@ void AppMainCntlr::readImgFileForJobScn(int index, const QImage& preview, const 
     readImgFileForJobScn(QVariantList{index, preview, thumbnail});
 }
 
-void AppMainCntlr::readImgFileForJobScn(const QVariantList& param) {
+int AppMainCntlr::pendingJobScnPageCount() const {
+    std::lock_guard lock(mJobScnPendingLck);
+    return static_cast<int>(mJobScnPending.size());
+}
+
+void AppMainCntlr::readImgFileForJobScn(const QVariantList& handedOver) {
     // The scan run counts this writer in before the thread starts and out after it ends.
+    {
+        int key = -1;
+        validRecord(handedOver, &key);
+        std::lock_guard lock(mJobScnPendingLck);
+        mJobScnPending.emplace_back(key, handedOver);
+    }
     std::lock_guard writeLock(mReadWriteFileLck);
+    QVariantList param;
+    {
+        std::lock_guard lock(mJobScnPendingLck);
+        const auto lowest = std::min_element(mJobScnPending.begin(), mJobScnPending.end(),
+                                             [](const auto& a, const auto& b) { return a.first < b.first; });
+        param = lowest->second;
+        mJobScnPending.erase(lowest);
+    }
     int index = -1;
     const bool valid = validRecord(param, &index);
     try {
