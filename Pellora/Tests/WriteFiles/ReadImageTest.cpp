@@ -297,3 +297,28 @@ TEST_F(OutputTest, JpegRefusesBiLevelPagesAndNeverReplacesAFile) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(OutputTest, ATurnedPageIsWrittenWithItsTurnedSizeAndResolutions) {
+    RawPage p = RawPage::pattern(24, 40, 24, 13, 300, 200);
+    p.rotate = 3;
+    addPage(p);
+    useJob(kFreeRow, PelFuncSettingMdl::FuncSave, PelFuncSettingMdl::FormatJPEG);
+    cntlr->setAppState(AppMainCntlr::kStateOutputStarted);
+    cntlr->setAppState(AppMainCntlr::kStateWriteAll);
+    cntlr->initWriteFilePathArray();
+    cntlr->readImgFiles();
+    const QStringList files = cntlr->cpyWriteFilePathArray().value_or(QStringList());
+    ASSERT_EQ(files.size(), 1);
+    QFile file(files.at(0));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    DecodedJpeg jpeg;
+    ASSERT_TRUE(decodeJpeg(file.readAll(), &jpeg));
+    EXPECT_EQ(jpeg.width, 24);
+    EXPECT_EQ(jpeg.height, 40);
+    EXPECT_EQ(jpeg.xDensity, 200);
+    EXPECT_EQ(jpeg.yDensity, 300);
+}
+
+}  // namespace

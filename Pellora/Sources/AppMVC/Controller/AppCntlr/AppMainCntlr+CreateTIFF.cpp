@@ -112,7 +112,6 @@ QByteArray AppMainCntlr::tiffRepresentation(const QImage& imgRep, int compressio
     }
 
     MemoryTiff memory;
-    TIFFSetWarningHandler(nullptr);
     TIFF* tiff = TIFFClientOpen("page", "wl", &memory, memRead, memWrite, memSeek, memClose, memSize, memMap, memUnmap);
     if (!tiff) return {};
     const uint32_t width = static_cast<uint32_t>(imgRep.width()), height = static_cast<uint32_t>(imgRep.height());
