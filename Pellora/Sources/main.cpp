@@ -174,9 +174,13 @@ int main(int argc, char** argv)
             cntlr.setIsAutoCloseApp(true);
             cntlr.startScanByMenu();
         }
-        // Nothing started (an alert said why): no state will ever end the run.
-        if (cntlr.appState() == AppMainCntlr::kStateMain && !cntlr.isRunningScanThread() &&
-            cntlr.curDSStateOnCntlr() < 50) {
+        // Nothing started when the data source is not enabled (an alert said why): no state
+        // would ever end the run.
+        const uint32_t dsState = cntlr.curDSStateOnCntlr();
+        const bool enabled = dsState >= 50 && dsState < 80;
+        if (cntlr.appState() == AppMainCntlr::kStateMain && !cntlr.isRunningScanThread() && !enabled) {
+            // Alerts already posted to the main thread tell the reason.
+            kd::MainThread::runEventLoopFor(0.2);
             say(QStringLiteral("the job did not start"));
             ui->finish(kExitFailed);
         }

@@ -52,13 +52,18 @@ bool AppMainCntlr::checkJobTitle(const CntlSender& sender)
     if (!job)
         return true;
     const QString stored = job->jList_Title() ? *job->jList_Title() : QString();
-    const bool fromField = sender.tag == kTagJobTitle || sender.tag == kTagStart;
+    bool fromField = false;
     QString title = stored;
-    if (fromField) {
-        if (sender.tag == kTagJobTitle && sender.value.isValid())
-            title = sender.value.toString();
-        else
-            title = mUI->controlValue(kTagJobTitle).toString();
+    if (sender.tag == kTagJobTitle && sender.value.isValid()) {
+        title = sender.value.toString();
+        fromField = true;
+    } else if (sender.tag == kTagJobTitle || sender.tag == kTagStart) {
+        // Without a title field (no window) the stored title is checked.
+        const QVariant field = mUI->controlValue(kTagJobTitle);
+        if (field.isValid()) {
+            title = field.toString();
+            fromField = true;
+        }
     }
     const auto trimmed = PelUtilsMethod::deleteSpaceHeadAndTail(title);
     if (!trimmed || trimmed->isEmpty()) {
@@ -279,6 +284,12 @@ void AppMainCntlr::setWrittenFilesForTesting(const QStringList& written, const Q
     std::lock_guard lock(mFilePathArrayLck);
     mWriteFilePathArray = written;
     mTmpWriteFileNameArray = editedNames;
+}
+
+QStringList AppMainCntlr::tmpWriteFileNamesForTesting() const
+{
+    std::lock_guard lock(mFilePathArrayLck);
+    return mTmpWriteFileNameArray.value_or(QStringList());
 }
 
 bool AppMainCntlr::checkSettingValue(const CntlSender& sender)

@@ -9,8 +9,10 @@
 
 #include "AppMainCntlrMemberPeers.h"
 #include "Foundation/MainThread.h"
+#include "Foundation/Format.h"
 #include "KD_Func.h"
 #include "KD_Message.h"
+#include "PelBundleAccess.h"
 #include "PelDeviceCntlr.h"
 #include "PelError.h"
 #include "PelJobList.h"
@@ -152,11 +154,8 @@ void AppMainCntlr::applicationWillFinishLaunching()
     initJobListMainTV();
     mUI->updateMainTopView(false);
 
-    // The one-time offer of the two Evernote jobs needs two free slots and the application.
     const auto& defaults = pelModelEnv().userDefaults;
-    const bool offerShown = defaults && defaults->objectForKey(kIsShowedRegEvernoteKey).toBool();
-    const bool offerDue = PelUtilsMethod::currentOSVersion() >= 0x1050 && !offerShown &&
-                          countOfJLMdlForMainJLDisp() <= 10 && !KD_Func::defaultEvernotePath().isEmpty();
+    const bool offerDue = isEvernoteOfferDue();
 
     // Window frame: the stored one kept on screen, else 90 % of the visible frame, centred.
     const QRect visible = mUI->visibleScreenFrame();
@@ -199,8 +198,70 @@ void AppMainCntlr::applicationWillFinishLaunching()
     }
     mUI->setFocusInStartBtn();
     mUI->orderFrontMainWindow();
-    if (offerDue && defaults)
-        defaults->setObject(kIsShowedRegEvernoteKey, true);
+    if (offerDue) {
+        const QString text = kd::formatString(PelBundleAccess::localizedString("Cnfm_RegisterEvernoteYesOrNo"),
+                                              {PelBundleAccess::localizedString("JobList_Def04"),
+                                               PelBundleAccess::localizedString("JobList_Def05")});
+        mUI->showEvernoteOffer(text);
+        // Shown once, whatever the answer.
+        if (defaults)
+            defaults->setObject(kIsShowedRegEvernoteKey, true);
+    }
+}
+
+bool AppMainCntlr::isEvernoteOfferDue() const
+{
+    const auto& defaults = pelModelEnv().userDefaults;
+    const bool shown = defaults && defaults->objectForKey(kIsShowedRegEvernoteKey).toBool();
+    // The two jobs need two free slots.
+    return PelUtilsMethod::currentOSVersion() >= 0x1050 && !shown && countOfJLMdlForMainJLDisp() <= 10 &&
+           !KD_Func::defaultEvernotePath().isEmpty();
+}
+
+void AppMainCntlr::registerEvernoteSheetDidEnd(int returnCode)
+{
+    if (returnCode != 1)
+        return;
+    bool failed = false;
+    for (int number = 0; number < 2 && !failed; ++number) {
+        const int slot = countOfJLMdlForMainJLDisp();
+        std::shared_ptr<PelJobListSettingMdl> job;
+        if (slot >= 2 && slot <= 11)
+            job = PelJobListSettingMdl::initEvernoteJob(slot, number);
+        if (job)
+            replaceMdlInJLMdlArray(job);
+        else
+            failed = true;
+    }
+    if (failed)
+        KD_Message::showPanel("Error", "Err_JobRegisterFailed", "OK", nullptr, nullptr, 2, 0, true);
+    mUI->reloadJobTable();
+}
+
+bool AppMainCntlr::validateMenuItem(MenuAction action) const
+{
+    using Window = AppMainCntlrUI::Window;
+    switch (action) {
+    case MenuAction::Terminate: return !isModalWindow();
+    case MenuAction::ShowAbout: return !isShowedPluginWin();
+    case MenuAction::ShowPrefs: return isMainTopState() && !isModalWindow();
+    case MenuAction::PerformClose:
+        return (mUI->isWindowActive(Window::Main) && !isModalWindow()) || mUI->isWindowActive(Window::About) ||
+               mUI->isWindowActive(Window::Prefs);
+    case MenuAction::Other: return true;
+    }
+    return true;
+}
+
+void AppMainCntlr::performClosePel()
+{
+    using Window = AppMainCntlrUI::Window;
+    for (Window window : {Window::Main, Window::About, Window::Prefs}) {
+        if (mUI->isWindowActive(window)) {
+            mUI->performCloseWindow(window);
+            return;
+        }
+    }
 }
 
 // ---- Quit -------------------------------------------------------------------------------

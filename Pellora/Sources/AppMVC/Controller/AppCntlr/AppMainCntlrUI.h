@@ -16,6 +16,7 @@
 #include <QString>
 #include <QVariant>
 
+#include <atomic>
 #include <memory>
 #include <optional>
 
@@ -69,6 +70,29 @@ public:
     virtual void setControlValue(int tag, const QVariant& value) = 0;
     // Ends editing: the main window's first responder is cleared.
     virtual void clearFirstResponder() = 0;
+
+    // ---- Main settings panel (defaults do nothing) -----------------------------------
+    // Copies the current job's models into the controls.
+    virtual void reflectValueMainView() {}
+    // Enables the controls for the current job.
+    virtual void changeEnabledCntlr() {}
+    // Opens the dialog a control stands for: 5003 the application sheet, 5008 the file-name
+    // rule panel, 5013 the file-option panel (argument: the format tag), 5017 the folder
+    // sheet, 5019 the plug-in's settings, 5022 the printer panel, 5023 the page layout.
+    // The sheets report back through the controller's ...DidEnd members.
+    virtual void openPanelForControl(int /*tag*/, const QVariant& /*argument*/) {}
+    // The two disclosure buttons' states.
+    virtual void setDisclosureStates(bool /*scanOpen*/, bool /*outputOpen*/) {}
+
+    // ---- Launch and menus (defaults: nothing shown, no window active) ------------------
+    // Shows the one-time offer sheet with its text; the sheet's end calls
+    // AppMainCntlr::registerEvernoteSheetDidEnd.
+    virtual void showEvernoteOffer(const QString& /*text*/) {}
+    enum class Window { Main, About, Prefs };
+    // The window is visible, key and not miniaturised.
+    virtual bool isWindowActive(Window /*window*/) const { return false; }
+    // Asks the window to close as its close button would.
+    virtual void performCloseWindow(Window /*window*/) {}
 
     // ---- Job table ---------------------------------------------------------------------
     virtual bool hasJobTable() const = 0;
@@ -166,7 +190,8 @@ public:
 
 private:
     std::shared_ptr<PelPrefsSettingMdl> mPrefs;
-    int mSelectedRow = -1;
+    // Read by the page writers' threads through the current job.
+    std::atomic<int> mSelectedRow{-1};
     QRect mFrame;
     QRect mScreen{0, 0, 1280, 800};
     std::optional<QSize> mJobListSize;

@@ -1,0 +1,219 @@
+// The application program runs a job from the virtual scanner into output files: the
+// scanner daemon serves generated sheets, the program scans them through the staged data
+// source and the Data Source Manager, writes them with the job's output settings and quits
+// by itself when the job has finished.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QVariantMap>
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <string>
+#include <sys/stat.h>
+#include <thread>
+#include <tiffio.h>
+
+#include "Foundation/PropertyList.h"
+#include "Foundation/UserDefaults.h"
+#include "KdTestEnv.h"
+#include "KdTestProcess.h"
+#include "PelJobList.h"
+#include "PelScanSettingMdl.h"
+
+namespace {
+
+const QString kIdentifier = QStringLiteral("com.example.PelloraE2E");
+constexpr uint32_t kVersion = 3;
+
+QString home()
+{
+    return QString::fromStdString(kdtest::privateHome());
+}
+
+// The application bundle: the scanner's data-source identity and the settings version.
+QString writeBundle()
+{
+    const QString path = home() + QStringLiteral("/bundle/Pellora");
+    QDir().mkpath(path + QStringLiteral("/Resources/en.lproj"));
+    const QVariantMap info{
+        {QStringLiteral("CFBundleIdentifier"), kIdentifier},
+        {QStringLiteral("CFBundleDevelopmentRegion"), QStringLiteral("en")},
+        {QStringLiteral("KDDeviceName"), QStringLiteral("T20")},
+        {QStringLiteral("KDCurrentFileVersion"), int(kVersion)},
+        {QStringLiteral("KDDSManufacturer"), QStringLiteral("Copyright Kesto Electronics 2013")},
+        {QStringLiteral("KDDSProductFamily"), QStringLiteral("Kesto T-20 Driver")},
+        {QStringLiteral("KDDSProductName"), QStringLiteral("Kesto T-20 TWAIN")},
+    };
+    kd::PropertyList::writeDictionary(path + QStringLiteral("/Info.plist"), info);
+    return path;
+}
+
+// Stores a job list whose slot holds `job`, as the application keeps it.
+void storeJobList(int slot, const std::function<void(PelJobListSettingMdl&)>& configure)
+{
+    PelJobListArray list = PelJobList::factoryJobList();
+    for (int i = 2; i < PelJobListSettingMdl::kSlotCount; ++i) {
+        if (!list[size_t(i)] || list[size_t(i)]->isBlankJob())
+            list[size_t(i)] = PelJobListSettingMdl::initWithBlankJobMdlIndex(i);
+    }
+    std::shared_ptr<PelJobListSettingMdl> job(PelJobListSettingMdl::initWithBlankJobMdlIndex(slot));
+    job->setJList_Title(QStringLiteral("End to end"));
+    auto scan = job->jList_ScanSettingMdl();
+    scan->setIsFullAutoMode(false);
+    scan->setIsUseDriverSetting(false);
+    scan->setScnStColType(PelScanSettingMdl::ColGray);
+    scan->setScnStResType(PelScanSettingMdl::Res300);
+    scan->setScnStReaderSideType(PelScanSettingMdl::SideOne);
+    scan->setScnStPapSizeType(PelScanSettingMdl::PapA4);
+    configure(*job);
+    list[size_t(slot)] = job;
+    // One job holds the scanner's key at most.
+    if (job->jList_ScanBtnStatus() == 1) {
+        for (auto& other : list) {
+            if (other && other != job)
+                other->setJList_ScanBtnStatus(-1);
+        }
+    }
+    auto& defaults = kd::UserDefaults::forIdentifier(kIdentifier);
+    defaults.setObject(QStringLiteral("FileVerKey"), kVersion);
+    defaults.setObject(QStringLiteral("MainJobJLMdlKey"), PelJobList::jobListToData(list));
+    defaults.synchronize();
+}
+
+int tiffPageCount(const QString& path, uint32_t* firstWidth)
+{
+    TIFF* tiff = TIFFOpen(path.toLocal8Bit().constData(), "r");
+    if (!tiff)
+        return -1;
+    TIFFGetField(tiff, TIFFTAG_IMAGEWIDTH, firstWidth);
+    int pages = 0;
+    do {
+        ++pages;
+    } while (TIFFReadDirectory(tiff));
+    TIFFClose(tiff);
+    return pages;
+}
+
+class PelloraJob : public ::testing::Test {
+protected:
+    static std::string socketPath()
+    {
+        return std::string(std::getenv("XDG_RUNTIME_DIR")) + "/kesto-virtual-scanner/scanner.sock";
+    }
+    void SetUp() override
+    {
+        ::unlink(socketPath().c_str());
+        daemon = kdtest::spawn({KD_VIRTUAL_SCANNER_PATH, "serve", "gen:text", "gen:text"});
+        struct stat st {};
+        for (int i = 0; i < 100 && ::stat(socketPath().c_str(), &st) != 0; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        ASSERT_EQ(::stat(socketPath().c_str(), &st), 0) << "the virtual scanner did not start";
+        bundle = writeBundle();
+        output = home() + QStringLiteral("/scans");
+        QDir(output).removeRecursively();
+        QDir().mkpath(output);
+    }
+    void TearDown() override { kdtest::reap(daemon, SIGTERM); }
+
+    // Runs the program; its exit status, or -1 when it did not end in time.
+    int run(const QStringList& args)
+    {
+        QProcess program;
+        program.setProcessChannelMode(QProcess::MergedChannels);
+        QStringList all = args;
+        all << QStringLiteral("--bundle") << bundle << QStringLiteral("--timeout") << QStringLiteral("90");
+        program.start(QStringLiteral(KD_PELLORA_PATH), all);
+        if (!program.waitForFinished(120000)) {
+            program.kill();
+            program.waitForFinished(5000);
+            log = QString::fromLocal8Bit(program.readAll());
+            return -1;
+        }
+        log = QString::fromLocal8Bit(program.readAll());
+        return program.exitStatus() == QProcess::NormalExit ? program.exitCode() : -1;
+    }
+    QStringList outputFiles() const { return QDir(output).entryList(QDir::Files, QDir::Name); }
+
+    pid_t daemon = -1;
+    QString bundle;
+    QString output;
+    QString log;
+};
+
+}  // namespace
+
+TEST_F(PelloraJob, JobSlotScansEverySheetIntoOneTiff)
+{
+    storeJobList(2, [this](PelJobListSettingMdl& job) {
+        job.setJList_FunctionType(0);
+        auto func = job.jList_FuncSettingMdl();
+        func->setFileFormatType(1, 0);  // TIFF
+        func->setFF_MultiType_TIFF(0, 0);
+        func->setSaveType(3, 0);
+        func->setFileSavePath(output, 0);
+        func->setIsUseFNSetting(false, 0);
+        func->setFreeFileName(QStringLiteral("batch"), 0);
+    });
+    ASSERT_EQ(run({QStringLiteral("--job"), QStringLiteral("2")}), 0) << log.toStdString();
+    const QStringList files = outputFiles();
+    ASSERT_EQ(files.size(), 1) << files.join(", ").toStdString() << "\n" << log.toStdString();
+    EXPECT_TRUE(files.first().endsWith(QStringLiteral(".tiff"))) << files.first().toStdString();
+    uint32_t width = 0;
+    EXPECT_EQ(tiffPageCount(QDir(output).filePath(files.first()), &width), 2);
+    EXPECT_NEAR(double(width), 2480.0, 4.0) << "A4 at 300 dpi";
+    // The run went through the scan and the job-scan output to the finished state.
+    EXPECT_TRUE(log.contains(QStringLiteral("state 102")));
+    EXPECT_TRUE(log.contains(QStringLiteral("state 306")));
+    EXPECT_FALSE(log.contains(QStringLiteral("state 105")));
+}
+
+TEST_F(PelloraJob, KeyLaunchRunsTheJobTheKeyIsAssignedTo)
+{
+    storeJobList(3, [this](PelJobListSettingMdl& job) {
+        job.setJList_FunctionType(0);
+        job.setJList_ScanBtnStatus(1);
+        auto func = job.jList_FuncSettingMdl();
+        func->setFileFormatType(2, 0);  // JPEG, a file a page
+        func->setSaveType(3, 0);
+        func->setFileSavePath(output, 0);
+    });
+    ASSERT_EQ(run({QStringLiteral("--key"), QStringLiteral("1")}), 0) << log.toStdString();
+    const QStringList files = outputFiles();
+    ASSERT_EQ(files.size(), 2) << files.join(", ").toStdString() << "\n" << log.toStdString();
+    for (const QString& name : files) {
+        QFile file(QDir(output).filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QByteArray head = file.read(3);
+        EXPECT_EQ(head, QByteArray("\xFF\xD8\xFF", 3)) << name.toStdString();
+    }
+}
+
+TEST_F(PelloraJob, AJobWithoutAScannerIdentityFailsInsteadOfWaiting)
+{
+    storeJobList(2, [](PelJobListSettingMdl&) {});
+    // A bundle naming no data source: the device controller cannot open one.
+    const QVariantMap info{{QStringLiteral("CFBundleIdentifier"), kIdentifier},
+                           {QStringLiteral("KDCurrentFileVersion"), int(kVersion)}};
+    kd::PropertyList::writeDictionary(bundle + QStringLiteral("/Info.plist"), info);
+    EXPECT_EQ(run({QStringLiteral("--job"), QStringLiteral("2")}), 1) << log.toStdString();
+    EXPECT_TRUE(outputFiles().isEmpty());
+    // No data source is the scanner's: the device controller says so.
+    EXPECT_TRUE(log.contains(QStringLiteral("Err_NotUseScannerDriver"))) << log.toStdString();
+}
+
+TEST(PelloraCommandLine, RefusesAMissingOrDoubleJob)
+{
+    QProcess program;
+    program.start(QStringLiteral(KD_PELLORA_PATH), {QStringLiteral("--job"), QStringLiteral("1")});
+    ASSERT_TRUE(program.waitForFinished(30000));
+    EXPECT_EQ(program.exitCode(), 64);
+    program.start(QStringLiteral(KD_PELLORA_PATH),
+                  {QStringLiteral("--job"), QStringLiteral("2"), QStringLiteral("--key"), QStringLiteral("1")});
+    ASSERT_TRUE(program.waitForFinished(30000));
+    EXPECT_EQ(program.exitCode(), 64);
+}
