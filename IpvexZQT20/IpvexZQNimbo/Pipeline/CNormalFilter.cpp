@@ -72,6 +72,7 @@ void CNormalFilter::clear() {
     for (auto& c : m_ctlBinIPFilter) c.clear();
     m_ctlPutImageOnSide.clear();
     m_enhanceSteps.reset();
+    m_colorEnhanceSteps.reset();
     m_normalAnalysisSteps.reset();
     m_textDirectionSteps.reset();
 }
@@ -104,11 +105,6 @@ int CNormalFilter::setOcrPath(const char* path) {
 }
 
 // ---- single-step entry points ----
-
-int CNormalFilter::DropOutColor(CImg&, tagDROPOUTCOLORINFO*) { return RTN_NOT_SUPPORTED; }
-int CNormalFilter::EmphasisColor(CImg&, tagEMPHASISCOLORINFO*) { return RTN_NOT_SUPPORTED; }
-int CNormalFilter::EraseBackPage(CImg&, tagERASEBACKPAGEINFO*) { return RTN_NOT_SUPPORTED; }
-int CNormalFilter::ColorToGray(CImg&) { return RTN_NOT_SUPPORTED; }
 
 int CNormalFilter::GRC(CImg& image, tagGRCINFO* info, ColorMode mode, bool errorDiffusion, bool photo) {
     CIPController<CGRC>& c = m_ctlGRC[SIDE_FRONT];
@@ -225,26 +221,6 @@ int CNormalFilter::execSkewCorrection(CImg&, tagSIDE, tagIMAGESTATE) { return RT
 int CNormalFilter::execAutoSize(CImg&, tagSIDE, tagIMAGESTATE) { return RTN_NOT_SUPPORTED; }
 
 // ---- generic steps ----
-
-int CNormalFilter::execDropOutColor(CImg&, tagSIDE side, tagIMAGESTATE state) {
-    if (!m_normal[side & 1].pDropOutColorInfo) return RTN_OK;
-    return stepNotAvailable("DropOutColor", state);
-}
-
-int CNormalFilter::execEmphasisColor(CImg&, tagSIDE side, tagIMAGESTATE state) {
-    if (!m_normal[side & 1].pEmphasisColorInfo) return RTN_OK;
-    return stepNotAvailable("EmphasisColor", state);
-}
-
-int CNormalFilter::execEraseBackPage(CImg&, tagSIDE side, tagIMAGESTATE state) {
-    if (!m_normal[side & 1].pEraseBackPageInfo) return RTN_OK;
-    return stepNotAvailable("EraseBackPage", state);
-}
-
-int CNormalFilter::execColorToGray(CImg& image, tagSIDE, tagIMAGESTATE state) {
-    if (image.isNull() || image.getSpp() != 3 || m_outInfo.lSpp != 1) return RTN_OK;
-    return stepNotAvailable("ColorToGray", state);
-}
 
 int CNormalFilter::execGRC(CImg& image, tagSIDE side, tagIMAGESTATE state) {
     const tagNORMALFILTERINFO& s = m_normal[side & 1];

@@ -7,11 +7,9 @@
 // Each exec operation switches its step on or off from the working settings of one side,
 // creates the step on first use and runs it through that side's controller.
 //
-// Steps whose implementations this build does not carry yet (colour, edge, text direction,
-// blank page, inversion) keep their place in the order: the
-// chain still applies its own checks for them (record sizes, combinations) and then passes
-// the image on unchanged, reporting no result (a text direction of 0, a page that is not
-// blank). Their single-step entry points answer 1.
+// The four model steps (colour-or-grey detection, both resolution conversions, deskew and
+// automatic size) are not generic: this class answers 1 for them, and a usable chain (the
+// model pipeline) supplies them.
 #pragma once
 
 #include <cstdint>
@@ -149,22 +147,26 @@ protected:
     CIPController<CBinIPFilter> m_ctlBinIPFilter[2];
     CIPController<CPutImageOnSide> m_ctlPutImageOnSide;
 
-    // State of the enhancement, analysis and text-direction step groups, each defined beside
-    // its steps; made on first use and dropped by clear().
+    // State of the enhancement, analysis, text-direction and colour step groups, each
+    // defined beside its steps; made on first use and dropped by clear().
     struct EnhanceSteps;
     struct AnalysisSteps;
     struct TextDirectionSteps;
+    struct ColorEnhanceSteps;
     struct StepsDeleter {
         void operator()(EnhanceSteps* p) const;
         void operator()(AnalysisSteps* p) const;
         void operator()(TextDirectionSteps* p) const;
+        void operator()(ColorEnhanceSteps* p) const;
     };
     EnhanceSteps& enhanceSteps();
     AnalysisSteps& normalAnalysisSteps();
     TextDirectionSteps& textDirectionSteps();
+    ColorEnhanceSteps& colorEnhanceSteps();
     std::unique_ptr<EnhanceSteps, StepsDeleter> m_enhanceSteps;
     std::unique_ptr<AnalysisSteps, StepsDeleter> m_normalAnalysisSteps;
     std::unique_ptr<TextDirectionSteps, StepsDeleter> m_textDirectionSteps;
+    std::unique_ptr<ColorEnhanceSteps, StepsDeleter> m_colorEnhanceSteps;
 
     char m_szOcrPath[kOcrPathSize];
 };

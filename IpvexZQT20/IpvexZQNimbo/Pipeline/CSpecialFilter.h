@@ -8,10 +8,10 @@
 // The record is taken again at every band call. A duplex page arrives interleaved in one
 // image: the front result stays in that image, the back result in the back image member.
 //
-// Model steps that this build does not carry yet (corner detection, feeding direction,
-// colour-gap, resolution conversion with moire reduction, resolution detection, shadow
-// removal, deskew, automatic size, cut-out, colour conversion and saturation, colour-or-grey
-// detection) keep their place and their checks, and pass the page on unchanged.
+// The model steps answer the generic chain's colour-or-grey detection, both resolution
+// conversions, deskew and automatic size; the generic steps (colour, tone, edge, text
+// direction, turns, blank page, binarisation and its filters, inversion) run as the generic
+// chain defines them, in this pipeline's order.
 #pragma once
 
 #include <cstdint>
