@@ -169,7 +169,10 @@ TEST(ColourStepsChain, BandsGiveTheWholePageResult) {
                                                                     : IMAGESTATE_MIDDLE;
                 ASSERT_EQ(chain.setInfo(b, &rec), 0);
                 ASSERT_EQ(chain.execNormalFilter(b, SIDE_FRONT, state), 0) << "band " << i;
+                // The steps stream: every band comes back at once, with its own lines.
+                ASSERT_EQ(b.isNull(), split[i] == 0) << "band " << i;
                 if (!b.isNull()) {
+                    EXPECT_EQ(info(b).lHeight, split[i]) << "band " << i;
                     EXPECT_EQ(info(b).lSpp, s.outSpp) << "band " << i;
                     ASSERT_TRUE(joined.appendImg(b));
                 }
