@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -10,6 +11,7 @@
 #include "Log/KdiLogger.h"
 #include "Pipeline/CSpecialFilter.h"
 #include "PipelineFixtures.h"
+#include "Rotation/CRotate90x.h"
 #include "TestImages.h"
 
 using namespace ipvextest;
@@ -113,13 +115,17 @@ TEST(EntryPoints, DuplexBandsWithSensorOffset) {
     ASSERT_EQ(FilterDuplexLast(front, back, raw, &rec), 0);
     setOffset(CSpecialFilter::kDefaultSensorOffset);
 
+    // Both sides come out at the output record's 12 lines. The back sensor saw 11 of them;
+    // without a shading step the line it never saw is left zero.
     ASSERT_EQ(front.getHeight(), 12);
-    ASSERT_EQ(back.getHeight(), 11);
+    ASSERT_EQ(back.getHeight(), 12);
     ASSERT_EQ(front.getWidth(), 3);
+    ASSERT_EQ(back.getWidth(), 3);
     for (int y = 0; y < 12; ++y)
         for (int x = 0; x < 3; ++x) ASSERT_EQ(pixel(front, x, y), y * 16 + x);
     for (int y = 0; y < 11; ++y)
         for (int x = 0; x < 3; ++x) ASSERT_EQ(pixel(back, x, y), 128 + (y + 5) * 8 + x);
+    for (int x = 0; x < 3; ++x) EXPECT_EQ(pixel(back, x, 11), 0);
 }
 
 TEST(EntryPoints, FailingDuplexCallKeepsCallersImages) {
@@ -150,20 +156,53 @@ TEST(EntryPoints, FolioDuplexGivesOneJoinedPage) {
 }
 
 TEST(EntryPoints, CardScanTurnsTheOtherWay) {
-    auto rec = simplexRecord(3, 2);
-    tagDETECT4POINTSINFO points{};
-    points.ulSize = 100;
-    tagFEEDINGDIRECTIONINFO feed{20, 0, 0, 0, 0};
+    // A card with a dark block in one corner, fed as cards are: the card feed turns the scan
+    // round, the card is cut out where it was found, and the caller's quarter turn then runs
+    // the other way round.
+    constexpr int32_t kW = 240, kH = 200;
+    const LevelSheet card{40, 30, 160, 100, 180, 230, 50, 4, 100};
+    auto cardRecord = [&](tagDETECT4POINTSINFO& points, tagFEEDINGDIRECTIONINFO& feed) {
+        auto rec = simplexRecord(kW, kH);
+        std::memset(&points, 0, sizeof points);
+        points.ulSize = 100;
+        points.lBottomMargin = kH - (card.top + card.height);
+        feed = {20, 180, kH, 0, 0};
+        rec.SpecialFilterInfo.bCardScan = 1;
+        rec.SpecialFilterInfo.pDetect4PointsInfo = &points;
+        rec.SpecialFilterInfo.pFeedingDirectionInfo = &feed;
+        return rec;
+    };
+
+    tagDETECT4POINTSINFO points;
+    tagFEEDINGDIRECTIONINFO feed;
+    auto rec = cardRecord(points, feed);
+    CImg plain, raw = rawSimplexBand(sheetScan(card), kW, 0, kH);
+    ASSERT_EQ(FilterSimplex(plain, raw, &rec), 0);
+    ASSERT_EQ(plain.getWidth(), kW);
+    ASSERT_EQ(plain.getHeight(), kH);
+    int paper = 0, block = 0;
+    for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW; ++x) {
+            paper += std::abs(pixel(plain, x, y) - card.paper) <= 12;
+            block += std::abs(pixel(plain, x, y) - card.mark) <= 12;
+        }
+    ASSERT_GT(paper, card.width * card.height / 2);  // the card was found and kept
+    ASSERT_GT(block, 800);
+
     tagROTATE90XINFO turn{8, 90};
-    rec.SpecialFilterInfo.bCardScan = 1;
-    rec.SpecialFilterInfo.pDetect4PointsInfo = &points;
-    rec.SpecialFilterInfo.pFeedingDirectionInfo = &feed;
+    rec = cardRecord(points, feed);
     rec.NormalFilterInfo.pRotate90xInfo = &turn;
-    CImg out, raw = rawSimplexBand(3, 0, 2);
+    CImg out;
+    raw = rawSimplexBand(sheetScan(card), kW, 0, kH);
     ASSERT_EQ(FilterSimplex(out, raw, &rec), 0);
     EXPECT_EQ(turn.lDegree, 90);
-    // Turned by 270: new line i is old column 2 - i read top to bottom.
-    EXPECT_EQ(bytesOf(out), (std::vector<uint8_t>{2, 18, 1, 17, 0, 16}));
+    CImg byQuarter = plain, byThreeQuarters = plain;
+    tagROTATE90XINFO quarter{8, 90}, threeQuarters{8, 270};
+    ASSERT_EQ(CRotate90x().IPInterface(byQuarter, &quarter), 0);
+    ASSERT_EQ(CRotate90x().IPInterface(byThreeQuarters, &threeQuarters), 0);
+    ASSERT_NE(bytesOf(byQuarter), bytesOf(byThreeQuarters));
+    ASSERT_EQ(out.getWidth(), kH);
+    EXPECT_EQ(bytesOf(out), bytesOf(byThreeQuarters));
 
     rec.SpecialFilterInfo.pFeedingDirectionInfo = nullptr;
     CImg raw2 = rawSimplexBand(3, 0, 2), out2;

@@ -165,8 +165,10 @@ TEST(NormalFilter, BlankPageRecordSize) {
     makeGrey(page, 4, 4);
     EXPECT_EQ(chain.execIsBlankPage(page, SIDE_FRONT, IMAGESTATE_WHOLE), RTN_PAR);
     blank.ulSize = 12;
+    blank.bBlankPage = 0;
     EXPECT_EQ(chain.execIsBlankPage(page, SIDE_FRONT, IMAGESTATE_WHOLE), 0);
-    EXPECT_EQ(blank.bBlankPage, 0);  // no verdict without the detection step
+    // A 4 x 4 page lies wholly in the border the edge count leaves out: blank.
+    EXPECT_EQ(blank.bBlankPage, 1);
 }
 
 TEST(NormalFilter, ToneOfBilevelOutputNeedsBinarisation) {

@@ -47,6 +47,14 @@ tagFILTERDUPLEXINFO duplexRecord(int32_t sideWidth, int32_t h, int32_t res, int3
     return rec;
 }
 
+void askResolution(Kdi::tagIMAGEINFO& out, const Kdi::tagIMAGEINFO& raw, int32_t outX, int32_t outY) {
+    out.lXResolution = outX;
+    out.lYResolution = outY;
+    out.lWidth = raw.lXResolution > 0 ? static_cast<int32_t>(static_cast<int64_t>(raw.lWidth) * outX / raw.lXResolution) : 0;
+    out.lHeight =
+        raw.lYResolution > 0 ? static_cast<int32_t>(static_cast<int64_t>(raw.lHeight) * outY / raw.lYResolution) : 0;
+}
+
 CImg rawSimplexBand(const Sample& f, int32_t w, int32_t firstLine, int32_t lines, int32_t spp, int32_t res) {
     CImg img;
     if (!img.createImg(w, lines, w + (w % 2), 8, spp, Kdi::LINE_ORDER, res, res) || img.isNull())
@@ -84,6 +92,22 @@ CImg rawDuplexBand(const Sample& front, const Sample& back, int32_t sideWidth, i
 CImg rawDuplexBand(int32_t sideWidth, int32_t firstLine, int32_t lines, int32_t res) {
     return rawDuplexBand([](int x, int y, int) { return y * 16 + x; },
                          [](int x, int y, int) { return 128 + y * 8 + x; }, sideWidth, firstLine, lines, res);
+}
+
+Sample sheetScan(const LevelSheet& s) {
+    return [s](int x, int y, int) {
+        const bool across = x >= s.left && x < s.left + s.width;
+        if (across && y >= s.top && y < s.top + s.height) {
+            const int32_t u = x - s.left, v = y - s.top;
+            if (s.mark >= 0 && u >= s.width / 8 && u < s.width * 3 / 8 && v >= s.height / 8 && v < s.height * 3 / 8)
+                return s.mark;
+            return s.paper;
+        }
+        if (across && ((y >= s.top - s.shadowLines && y < s.top) ||
+                       (y >= s.top + s.height && y < s.top + s.height + s.shadowLines)))
+            return s.shadow;
+        return s.backing;
+    };
 }
 
 CImg makePage(const Sample& f, int32_t w, int32_t h, int32_t spp, int32_t xres, int32_t yres) {

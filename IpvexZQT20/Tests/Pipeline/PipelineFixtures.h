@@ -25,6 +25,10 @@ Kdi::tagIMAGEINFO descriptor(int32_t w, int32_t h, int32_t res, int32_t spp = 1)
 tagFILTERSIMPLEXINFO simplexRecord(int32_t w, int32_t h, int32_t res = 300, int32_t spp = 1);
 tagFILTERDUPLEXINFO duplexRecord(int32_t sideWidth, int32_t h, int32_t res, int32_t spp = 1);
 
+// The output descriptor as the data source fills it for a page asked at other resolutions:
+// the raw page's area (one side's width) measured at outX by outY.
+void askResolution(Kdi::tagIMAGEINFO& out, const Kdi::tagIMAGEINFO& raw, int32_t outX, int32_t outY);
+
 // Raw simplex band as the scanner sends it: line order, every colour row mirrored, lines
 // firstLine .. firstLine + lines - 1 of the page `f`.
 CImg rawSimplexBand(const Sample& f, int32_t w, int32_t firstLine, int32_t lines, int32_t spp = 1,
@@ -38,6 +42,19 @@ CImg rawDuplexBand(const Sample& front, const Sample& back, int32_t sideWidth, i
                    int32_t lines, int32_t res, int32_t spp = 1);
 // Front pixel y * 16 + x, back pixel 128 + y * 8 + x.
 CImg rawDuplexBand(int32_t sideWidth, int32_t firstLine, int32_t lines, int32_t res);
+
+// A level sheet on the scanner's duller backing, as the sheet-finding step sees it: the paper,
+// the dark shadow line its leading and trailing edges cast, and optionally a block of another
+// level in its left-top quarter so that a turned page can be told from the original.
+struct LevelSheet {
+    int32_t left, top, width, height;  // scan pixels
+    int backing = 180;
+    int paper = 230;
+    int shadow = 50;
+    int32_t shadowLines = 4;  // above the top edge and below the bottom edge
+    int mark = -1;            // level of the block; negative: none
+};
+Sample sheetScan(const LevelSheet& sheet);
 
 // A finished 8-bit page in pixel order.
 CImg makePage(const Sample& f, int32_t w, int32_t h, int32_t spp, int32_t xres, int32_t yres);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -51,15 +52,13 @@ constexpr int32_t kH = 31;
 
 tagFILTERSIMPLEXINFO askedSimplex(const Case& c) {
     auto rec = simplexRecord(kW, kH, c.rawRes, c.spp);
-    rec.OutImageInfo.lXResolution = c.outX;
-    rec.OutImageInfo.lYResolution = c.outY;
+    askResolution(rec.OutImageInfo, rec.RawImageInfo, c.outX, c.outY);
     return rec;
 }
 
 tagFILTERDUPLEXINFO askedDuplex(const Case& c, int32_t h) {
     auto rec = duplexRecord(kW, h, c.rawRes, c.spp);
-    rec.OutImageInfo.lXResolution = c.outX;
-    rec.OutImageInfo.lYResolution = c.outY;
+    askResolution(rec.OutImageInfo, rec.RawImageInfo, c.outX, c.outY);
     return rec;
 }
 
@@ -106,7 +105,9 @@ TEST(PipelineResolution, SamePageAtTheScannersResolutionPassesUnchanged) {
     ASSERT_EQ(FilterSimplex(out, raw, &rec), RTN_OK);
     ASSERT_EQ(out.getWidth(), kW);
     ASSERT_EQ(out.getHeight(), kH);
-    EXPECT_EQ(out.getSync(), kW + 1);  // the scanner's padded lines are kept as they came
+    // The cut-out lays the page into lines of the output width: the scanner's padding byte
+    // does not reach the caller.
+    EXPECT_EQ(out.getSync(), kW);
     for (int32_t y = 0; y < kH; ++y)
         for (int32_t x = 0; x < kW; ++x) ASSERT_EQ(pixel(out, x, y), kPattern(x, y, 0) & 0xFF) << x << "," << y;
 }
@@ -222,68 +223,127 @@ TEST(PipelineResolution, SideShorterThanTheSensorOffsetStaysEmpty) {
     EXPECT_TRUE(back.isNull());
 }
 
+// A sheet the corner detection finds, on a page wider and longer than the sheet.
+constexpr int32_t kPageW = 400;
+constexpr int32_t kPageH = 520;
+const LevelSheet kSheet{60, 50, 280, 380};
+
 tagDETECT4POINTSINFO cornerRecord() {
-    tagDETECT4POINTSINFO p{};
+    tagDETECT4POINTSINFO p;
+    std::memset(&p, 0, sizeof p);
     p.ulSize = 100;
-    p.LeftTop = {301, 150};
-    p.RightTop = {-299, 151};
-    p.LeftBottom = {3, -7};
-    p.RightBottom = {600, 2};
-    p.rectDoc = {-1, 149, 899, 300};
-    p.vectorSlant = {30, 40};
-    p.Size = {900, 300};
-    p.lTopMargin = 300;
-    p.lLeftTrim = 33;
+    p.lBottomMargin = kPageH - (kSheet.top + kSheet.height);
     return p;
 }
 
-// x * 200 / 300 and y * 600 / 300, each truncated toward zero.
-void expectScaled(const tagDETECT4POINTSINFO& p) {
-    EXPECT_EQ(p.LeftTop.x, 200);
-    EXPECT_EQ(p.LeftTop.y, 300);
-    EXPECT_EQ(p.RightTop.x, -199);
-    EXPECT_EQ(p.RightTop.y, 302);
-    EXPECT_EQ(p.LeftBottom.x, 2);
-    EXPECT_EQ(p.LeftBottom.y, -14);
-    EXPECT_EQ(p.RightBottom.x, 400);
-    EXPECT_EQ(p.rectDoc.left, 0);
-    EXPECT_EQ(p.rectDoc.top, 298);
-    EXPECT_EQ(p.rectDoc.right, 599);
-    EXPECT_EQ(p.rectDoc.bottom, 600);
-    // Slant, size, margins and trims are not positions on the page.
-    EXPECT_EQ(p.vectorSlant.x, 30);
-    EXPECT_EQ(p.Size.cx, 900);
-    EXPECT_EQ(p.lTopMargin, 300);
-    EXPECT_EQ(p.lLeftTrim, 33);
+// The detector's answer at the scanner's resolution, as a page asked at that resolution
+// returns it.
+void expectFound(const tagDETECT4POINTSINFO& p) {
+    const int32_t right = kSheet.left + kSheet.width, bottom = kSheet.top + kSheet.height;
+    EXPECT_NEAR(p.LeftTop.x, kSheet.left, 3);
+    EXPECT_NEAR(p.LeftTop.y, kSheet.top, 3);
+    EXPECT_NEAR(p.RightTop.x, right, 3);
+    EXPECT_NEAR(p.LeftBottom.y, bottom, 3);
+    EXPECT_NEAR(p.RightBottom.x, right, 3);
+    EXPECT_NEAR(p.RightBottom.y, bottom, 3);
+}
+
+// `got` is `raw` with every position brought from 300 dpi to 200 across and 600 down, each
+// truncated toward zero; the slant, size and margins are not positions and stay.
+void expectScaled(const tagDETECT4POINTSINFO& got, const tagDETECT4POINTSINFO& raw) {
+    auto x = [](int32_t v) { return v * 200 / 300; };
+    auto y = [](int32_t v) { return v * 600 / 300; };
+    EXPECT_EQ(got.LeftTop.x, x(raw.LeftTop.x));
+    EXPECT_EQ(got.LeftTop.y, y(raw.LeftTop.y));
+    EXPECT_EQ(got.RightTop.x, x(raw.RightTop.x));
+    EXPECT_EQ(got.RightTop.y, y(raw.RightTop.y));
+    EXPECT_EQ(got.LeftBottom.x, x(raw.LeftBottom.x));
+    EXPECT_EQ(got.LeftBottom.y, y(raw.LeftBottom.y));
+    EXPECT_EQ(got.RightBottom.x, x(raw.RightBottom.x));
+    EXPECT_EQ(got.RightBottom.y, y(raw.RightBottom.y));
+    EXPECT_EQ(got.rectDoc.left, x(raw.rectDoc.left));
+    EXPECT_EQ(got.rectDoc.top, y(raw.rectDoc.top));
+    EXPECT_EQ(got.rectDoc.right, x(raw.rectDoc.right));
+    EXPECT_EQ(got.rectDoc.bottom, y(raw.rectDoc.bottom));
+    EXPECT_EQ(got.vectorSlant.x, raw.vectorSlant.x);
+    EXPECT_EQ(got.vectorSlant.y, raw.vectorSlant.y);
+    EXPECT_EQ(got.Size.cx, raw.Size.cx);
+    EXPECT_EQ(got.Size.cy, raw.Size.cy);
+    EXPECT_EQ(got.lTopMargin, raw.lTopMargin);
+    EXPECT_EQ(got.lBottomMargin, raw.lBottomMargin);
+}
+
+// One simplex page of the sheet, whole or in bands of 64 lines, with a fresh corner record.
+tagDETECT4POINTSINFO simplexCorners(int32_t outX, int32_t outY, bool banded) {
+    auto rec = simplexRecord(kPageW, kPageH, 300);
+    askResolution(rec.OutImageInfo, rec.RawImageInfo, outX, outY);
+    tagDETECT4POINTSINFO points = cornerRecord();
+    rec.SpecialFilterInfo.pDetect4PointsInfo = &points;
+    CImg out;
+    for (int32_t first = 0; first < kPageH; first += banded ? 64 : kPageH) {
+        const int32_t n = std::min(banded ? 64 : kPageH, kPageH - first);
+        CImg raw = rawSimplexBand(sheetScan(kSheet), kPageW, first, n);
+        int rc;
+        if (!banded)
+            rc = FilterSimplex(out, raw, &rec);
+        else if (first == 0)
+            rc = FilterSimplexFirst(out, raw, &rec);
+        else if (first + n < kPageH)
+            rc = FilterSimplexMiddle(out, raw, &rec);
+        else
+            rc = FilterSimplexLast(out, raw, &rec);
+        EXPECT_EQ(rc, RTN_OK) << "band from line " << first;
+    }
+    EXPECT_EQ(out.getHeight(), kPageH * outY / 300);
+    return points;
 }
 
 TEST(PipelineResolution, CornerRecordFollowsThePageOncePerPage) {
-    const Case c{"grey 300 to 200 across, 600 down", 1, 300, 200, 600};
-    auto rec = askedSimplex(c);
-    tagDETECT4POINTSINFO points = cornerRecord();
-    rec.SpecialFilterInfo.pDetect4PointsInfo = &points;
-    CImg out, raw = rawSimplexBand(kPattern, kW, 0, kH, 1, 300);
-    ASSERT_EQ(FilterSimplex(out, raw, &rec), RTN_OK);
-    expectScaled(points);
+    const tagDETECT4POINTSINFO found = simplexCorners(300, 300, false);
+    expectFound(found);
+    expectScaled(simplexCorners(200, 600, false), found);
 
-    // Bands: only the page's end rescales.
-    points = cornerRecord();
-    CImg banded;
-    ASSERT_EQ(simplexInBands(banded, rec, c), RTN_OK);
-    expectScaled(points);
+    // Bands: the answer comes at the page's end and is rescaled once.
+    const tagDETECT4POINTSINFO bandsFound = simplexCorners(300, 300, true);
+    expectFound(bandsFound);
+    expectScaled(simplexCorners(200, 600, true), bandsFound);
 }
 
 TEST(PipelineResolution, DuplexCornerRecordsFollowTheirSides) {
     OffsetFor offset(0);
-    const Case c{"grey 300 to 200 across, 600 down", 1, 300, 200, 600};
-    auto rec = askedDuplex(c, kH);
-    tagDETECT4POINTSINFO frontPoints = cornerRecord(), backPoints = cornerRecord();
-    rec.FrontSpecialFilterInfo.pDetect4PointsInfo = &frontPoints;
-    rec.BackSpecialFilterInfo.pDetect4PointsInfo = &backPoints;
-    CImg front, back;
-    ASSERT_EQ(duplexPage(front, back, rec, c, kH, true), RTN_OK);
-    expectScaled(frontPoints);
-    expectScaled(backPoints);
+    // The back sensor sees the sheet mirrored across the feed.
+    const Sample front = sheetScan(kSheet);
+    const Sample back = [front](int x, int y, int c) { return front(kPageW - 1 - x, y, c); };
+    auto corners = [&](int32_t outX, int32_t outY, tagDETECT4POINTSINFO& f, tagDETECT4POINTSINFO& b) {
+        auto rec = duplexRecord(kPageW, kPageH, 300);
+        askResolution(rec.OutImageInfo, rec.RawImageInfo, outX, outY);
+        f = cornerRecord();
+        b = cornerRecord();
+        rec.FrontSpecialFilterInfo.pDetect4PointsInfo = &f;
+        rec.BackSpecialFilterInfo.pDetect4PointsInfo = &b;
+        CImg frontOut, backOut;
+        for (int32_t first = 0; first < kPageH; first += 64) {
+            const int32_t n = std::min(64, kPageH - first);
+            CImg raw = rawDuplexBand(front, back, kPageW, first, n, 300);
+            int rc;
+            if (first == 0)
+                rc = FilterDuplexFirst(frontOut, backOut, raw, &rec);
+            else if (first + n < kPageH)
+                rc = FilterDuplexMiddle(frontOut, backOut, raw, &rec);
+            else
+                rc = FilterDuplexLast(frontOut, backOut, raw, &rec);
+            ASSERT_EQ(rc, RTN_OK) << "band from line " << first;
+        }
+        EXPECT_EQ(frontOut.getHeight(), kPageH * outY / 300);
+        EXPECT_EQ(backOut.getHeight(), kPageH * outY / 300);
+    };
+    tagDETECT4POINTSINFO frontFound, backFound, frontPoints, backPoints;
+    corners(300, 300, frontFound, backFound);
+    expectFound(frontFound);
+    expectFound(backFound);
+    corners(200, 600, frontPoints, backPoints);
+    expectScaled(frontPoints, frontFound);
+    expectScaled(backPoints, backFound);
 }
 
 class TestPipeline : public CSpecialFilter {

@@ -167,8 +167,7 @@ TEST(PipelineTone, ConvertedBandsGetTheSameTones) {
     for (int32_t spp : {1, 3}) {
         SCOPED_TRACE(spp);
         auto rec = simplexRecord(kW, kH, 300, spp);
-        rec.OutImageInfo.lXResolution = 200;
-        rec.OutImageInfo.lYResolution = 600;
+        askResolution(rec.OutImageInfo, rec.RawImageInfo, 200, 600);
         tagGRCINFO grc = toneRecord(128, 128);
         rec.NormalFilterInfo.pGRCInfo = &grc;
         CImg whole;
