@@ -3,6 +3,7 @@
 // the disclosure buttons.
 #include "MainCntlrFakes.h"
 
+#include <QHash>
 #include <QTemporaryDir>
 
 namespace {
@@ -153,6 +154,70 @@ TEST_F(PanelTest, EditedNamesAtConfirmFollowTheList)
     cntlr->controlTextDidChange(AppMainCntlr::kTagFileNameList, QStringLiteral("renamed"), 1);
     cntlr->controlTextDidChange(AppMainCntlr::kTagFileNameList, QStringLiteral("ignored"), 5);
     EXPECT_EQ(cntlr->tmpWriteFileNamesForTesting(), (QStringList{QStringLiteral("a"), QStringLiteral("renamed")}));
+}
+
+}  // namespace
+
+namespace {
+
+// Two plug-ins with working jobs; each hands out numbered per-job ids.
+class PluginPeers : public RecordingPeers {
+public:
+    PluginPeers()
+    {
+        for (const char* id : {"plugin.a", "plugin.b"})
+            work.insert(QString::fromLatin1(id), std::make_shared<PelJobListSettingMdl>());
+    }
+    QString pluginIDAtIndex(int index) const override
+    {
+        return index == 0 ? QStringLiteral("plugin.a") : index == 1 ? QStringLiteral("plugin.b") : QString();
+    }
+    std::shared_ptr<PelJobListSettingMdl> pluginModData(const QString& id) const override { return work.value(id); }
+    int createPluginJobID(const QString& id, QString* newID) override
+    {
+        *newID = id + QStringLiteral("#%1").arg(++created);
+        return 0;
+    }
+    QHash<QString, std::shared_ptr<PelJobListSettingMdl>> work;
+    int created = 0;
+};
+
+class PluginSwitchTest : public MainCntlrTest {
+protected:
+    void SetUp() override
+    {
+        MainCntlrTest::SetUp();
+        pluginPeers = std::make_shared<PluginPeers>();
+        peers = pluginPeers;
+        makeController();
+        makeJobs(3, 0);
+        select(2);
+    }
+    std::shared_ptr<PluginPeers> pluginPeers;
+};
+
+TEST_F(PluginSwitchTest, SwitchingBackBringsThePluginsOwnSettingsBack)
+{
+    cntlr->changeMainSettings(Sender(AppMainCntlr::kTagFunction, 4));  // plug-in A
+    EXPECT_EQ(job(2)->jList_FunctionType(), 4);
+    EXPECT_EQ(job(2)->jList_PluginID().value_or(QString()), QStringLiteral("plugin.a"));
+    EXPECT_EQ(job(2)->jList_PluginGUID().value_or(QString()), QStringLiteral("plugin.a#1"));
+    job(2)->jList_FuncSettingMdl()->setFileFormatType(1, 3);  // A's job writes TIFF
+
+    cntlr->changeMainSettings(Sender(AppMainCntlr::kTagFunction, 5));  // plug-in B
+    EXPECT_EQ(job(2)->jList_PluginGUID().value_or(QString()), QStringLiteral("plugin.b#2"));
+    EXPECT_EQ(pluginPeers->work.value("plugin.a")->jList_PluginGUID().value_or(QString()), QStringLiteral("plugin.a#1"));
+    EXPECT_EQ(pluginPeers->work.value("plugin.a")->jList_FuncSettingMdl()->fileFormatType(3), 1);
+
+    cntlr->changeMainSettings(Sender(AppMainCntlr::kTagFunction, 4));  // back to A: no new id
+    EXPECT_EQ(job(2)->jList_PluginGUID().value_or(QString()), QStringLiteral("plugin.a#1"));
+    EXPECT_EQ(job(2)->jList_FuncSettingMdl()->fileFormatType(3), 1);
+    EXPECT_EQ(pluginPeers->created, 2);
+
+    cntlr->changeMainSettings(Sender(AppMainCntlr::kTagFunction, 0));  // save
+    EXPECT_EQ(job(2)->jList_FunctionType(), 0);
+    EXPECT_TRUE(job(2)->jList_PluginID().value_or(QString()).isEmpty());
+    EXPECT_TRUE(job(2)->jList_PluginGUID().value_or(QString()).isEmpty());
 }
 
 }  // namespace

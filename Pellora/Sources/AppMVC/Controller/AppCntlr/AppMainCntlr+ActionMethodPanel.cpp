@@ -61,12 +61,9 @@ void AppMainCntlr::changeMainSettings(const CntlSender& sender)
         const int oldType = job->jList_FunctionType();
         const int newType = index < 4 ? index : 4;
         changed = oldType != newType;
-        job->setJList_FunctionType(newType);
-        if (oldType == 4 && newType != 4) {
-            job->setJList_PluginID(QString());
-            job->setJList_PluginGUID(QString());
+        if ((oldType == 4 || newType == 4) && switchJobPlugin(*job, oldType, newType, index))
             changed = true;
-        }
+        job->setJList_FunctionType(newType);
         if (tag == kTagConfirmFunction)
             mUI->transitionViewToConfirmOutput();
         break;
@@ -279,4 +276,40 @@ void AppMainCntlr::didEndPrinterPnl(bool success, const QString& printerName,
         func->setPrintInfoDict(printInfo);
     }
     refreshAfterSettingChange(true, false);
+}
+
+bool AppMainCntlr::switchJobPlugin(PelJobListSettingMdl& job, int oldType, int newType, int menuIndex)
+{
+    constexpr int kPluginSlot = 3;
+    const QString newID = newType == 4 ? mPeers->pluginIDAtIndex(menuIndex - 4) : QString();
+    const QString oldID = job.jList_PluginID().value_or(QString());
+    if (newID == oldID)
+        return false;
+    if (oldType == 4) {
+        if (const auto previous = mPeers->pluginModData(oldID)) {
+            previous->setJList_PluginID(job.jList_PluginID());
+            previous->setJList_PluginGUID(job.jList_PluginGUID());
+            PelFuncSettingMdl::copydataByFIndex(job.jList_FuncSettingMdl().get(),
+                                                previous->jList_FuncSettingMdl().get(), kPluginSlot);
+        }
+    }
+    if (newType == 4) {
+        if (const auto next = mPeers->pluginModData(newID)) {
+            if (next->jList_PluginID().value_or(QString()).isEmpty()) {
+                QString perJobID;
+                if (mPeers->createPluginJobID(newID, &perJobID) == 0) {
+                    next->setJList_PluginGUID(perJobID);
+                    next->setJList_PluginID(newID);
+                }
+            }
+            job.setJList_PluginID(next->jList_PluginID());
+            job.setJList_PluginGUID(next->jList_PluginGUID());
+            PelFuncSettingMdl::copydataByFIndex(next->jList_FuncSettingMdl().get(), job.jList_FuncSettingMdl().get(),
+                                                kPluginSlot);
+        }
+    } else {
+        job.setJList_PluginID(QString());
+        job.setJList_PluginGUID(QString());
+    }
+    return true;
 }

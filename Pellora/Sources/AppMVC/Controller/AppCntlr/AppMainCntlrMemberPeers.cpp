@@ -1,6 +1,7 @@
 #include "AppMainCntlrMemberPeers.h"
 
 #include "AppMainCntlr.h"
+#include "PelOutputPlugin.h"
 
 void AppMainCntlrMemberPeers::readImgFiles() { mCntlr->readImgFiles(); }
 void AppMainCntlrMemberPeers::readImgFileForJobScn(int index, const QImage& preview, const QImage& thumbnail)
@@ -36,4 +37,19 @@ void AppMainCntlrMemberPeers::scanFromPerchMenu(int jobNum) { mCntlr->scanFromPe
 void AppMainCntlrMemberPeers::scanFromPerchDeviceBtn(int connectStatus, uint32_t btnStatus, bool isLaunchApp)
 {
     mCntlr->scanFromPerchDeviceBtn(connectStatus, btnStatus, isLaunchApp);
+}
+QString AppMainCntlrMemberPeers::pluginIDAtIndex(int index) const { return mCntlr->pluginIDAtIndex(index); }
+std::shared_ptr<PelJobListSettingMdl> AppMainCntlrMemberPeers::pluginModData(const QString& pluginID) const
+{
+    return mCntlr->pluginModData(pluginID);
+}
+int AppMainCntlrMemberPeers::createPluginJobID(const QString& pluginID, QString* newID)
+{
+    PelOutputPlugin* plugin = mCntlr->pluginObjectByID(pluginID);
+    if (!plugin)
+        return -1;
+    const int code = plugin->createID(newID);
+    if (code != 0)
+        AppMainCntlr::showPluginError(code);
+    return code;
 }

@@ -28,6 +28,9 @@ public:
     void setupAndAddDataToPluginDict() override;
     int copyPluginJobID(const PelJobListSettingMdl& job, QString* newID) override;
     void deletePluginJobID(const PelJobListSettingMdl& job) override;
+    QString pluginIDAtIndex(int index) const override;
+    std::shared_ptr<PelJobListSettingMdl> pluginModData(const QString& pluginID) const override;
+    int createPluginJobID(const QString& pluginID, QString* newID) override;
     void setAppleEvent() override;
     void saveAppSettingForLogin() override;
     void releaseAgentTarget() override;

@@ -61,6 +61,14 @@ public:
         return 0;
     }
     virtual void deletePluginJobID(const PelJobListSettingMdl& /*job*/) {}
+    // The id of the loaded plug-in at an index of the function menus' plug-in part; empty
+    // when none.
+    virtual QString pluginIDAtIndex(int /*index*/) const { return {}; }
+    // The plug-in's working job (its default job data); null when the plug-in is unknown.
+    virtual std::shared_ptr<PelJobListSettingMdl> pluginModData(const QString& /*pluginID*/) const { return nullptr; }
+    // Asks the plug-in for a new per-job id: its code (non-zero codes already shown to the
+    // user); -1 without such a plug-in.
+    virtual int createPluginJobID(const QString& /*pluginID*/, QString* /*newID*/) { return -1; }
 
     // ---- Agent link --------------------------------------------------------------------
     // Asks the agent for the launch reason: fills the controller's launch fields.
