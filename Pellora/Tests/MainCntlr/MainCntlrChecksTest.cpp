@@ -62,6 +62,11 @@ struct FormatCase {
     bool accepted;
 };
 
+void PrintTo(const FormatCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class FileFormatTest : public ChecksTest, public ::testing::WithParamInterface<FormatCase> {};
 
 TEST_P(FileFormatTest, JpegNeedsAKnownColour)

@@ -11,6 +11,11 @@ struct SelectionCase {
     int mode;
 };
 
+void PrintTo(const SelectionCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class SelectionTest : public MainCntlrTest, public ::testing::WithParamInterface<SelectionCase> {};
 
 TEST_P(SelectionTest, GivesScanModeAndSelectedJob)

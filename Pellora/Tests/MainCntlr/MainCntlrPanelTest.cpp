@@ -30,6 +30,11 @@ struct ControlCase {
     QVariant expected;
 };
 
+void PrintTo(const ControlCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class ControlTableTest : public PanelTest, public ::testing::WithParamInterface<ControlCase> {};
 
 TEST_P(ControlTableTest, WritesTheControlsValue)

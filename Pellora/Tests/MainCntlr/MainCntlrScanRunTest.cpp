@@ -29,6 +29,11 @@ struct StartRefusal {
     const char* alert;
 };
 
+void PrintTo(const StartRefusal& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class StartRefusalTest : public MainCntlrTest, public ::testing::WithParamInterface<StartRefusal> {};
 
 TEST_P(StartRefusalTest, RefusesWithItsAlert)
@@ -228,6 +233,11 @@ struct CancelClick {
     bool dialogMode;
     bool accepted;
 };
+
+void PrintTo(const CancelClick& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class CancelClickTest : public MainCntlrTest, public ::testing::WithParamInterface<CancelClick> {};
 

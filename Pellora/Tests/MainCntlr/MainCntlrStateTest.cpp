@@ -15,6 +15,11 @@ struct FilterCase {
     bool refreshed;
 };
 
+void PrintTo(const FilterCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class StateFilterTest : public MainCntlrTest, public ::testing::WithParamInterface<FilterCase> {};
 
 TEST_P(StateFilterTest, AppliesTheFilter)
@@ -77,6 +82,11 @@ struct DispatchCase {
     const char* expected;  // peer work, or "" for none
     bool onMain;
 };
+
+void PrintTo(const DispatchCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class StateDispatchTest : public MainCntlrTest, public ::testing::WithParamInterface<DispatchCase> {};
 
@@ -180,6 +190,11 @@ struct OutputFlowCase {
     std::vector<int> states;
 };
 
+void PrintTo(const OutputFlowCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class OutputFlowTest : public MainCntlrTest, public ::testing::WithParamInterface<OutputFlowCase> {};
 
 TEST_P(OutputFlowTest, ExecuteFunctionMovesThroughTheOutputStates)
@@ -240,6 +255,11 @@ struct AutoCloseCase {
     bool continuousRun;
     bool valid;
 };
+
+void PrintTo(const AutoCloseCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class AutoCloseTest : public MainCntlrTest, public ::testing::WithParamInterface<AutoCloseCase> {};
 
@@ -314,6 +334,11 @@ struct QuitCase {
     bool allowed;
     const char* alert;  // "" for none
 };
+
+void PrintTo(const QuitCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class QuitGuardTest : public MainCntlrTest, public ::testing::WithParamInterface<QuitCase> {};
 
