@@ -206,6 +206,22 @@ TEST(PelloraBundleInfo, IdentityAndAgentKeys) {
               info.value(QStringLiteral("CFBundleIdentifier")).toString());
 }
 
+TEST(PelloraBundleInfo, EveryInfoKeyTheSourcesNameIsPresent) {
+    // The application's own Info.plist keys carry the KD prefix; bundle keys the CF prefix.
+    static const QRegularExpression infoKey(QStringLiteral("\"((?:KD|CF)[A-Z][A-Za-z]*)\""));
+    const QVariantMap info = stagedInfo();
+    QSet<QString> seen;
+    for (const auto& [path, text] : applicationSources()) {
+        for (auto m = infoKey.globalMatch(text); m.hasNext();) {
+            const QString key = m.next().captured(1);
+            seen.insert(key);
+            EXPECT_TRUE(info.contains(key)) << key.toStdString() << " (read in " << path.toStdString()
+                                            << ") is missing from Info.plist";
+        }
+    }
+    EXPECT_TRUE(seen.contains(QStringLiteral("KDTaskAppName")));
+}
+
 TEST(PelloraBundleInfo, DeviceAndSettingsVersion) {
     const QVariantMap info = stagedInfo();
     const QString device = info.value(QStringLiteral("KDDeviceName")).toString();
