@@ -1,0 +1,439 @@
+#include "ui/ComKestoElectronicsT20ZQUIController.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QEvent>
+#include <QGuiApplication>
+#include <QObject>
+#include <QScreen>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QWidget>
+
+#include <array>
+
+#include "CCapPool.h"
+#include "CapValueFunctions.h"
+#include "CapabilityTables.h"
+#include "Foundation/Bundle.h"
+#include "Foundation/Format.h"
+#include "Foundation/MainThread.h"
+#include "Foundation/NotificationCenter.h"
+#include "Host/DataSourceNotifications.h"
+#include "kd/Twain.h"
+#include "kd/TwainCustom.h"
+#include "ui/BundleNib.h"
+#include "ui/ZQControlsByTag.h"
+
+
+namespace {
+
+const QString kDelayedCloseRequestKey = QStringLiteral("postCloseRequestNotification");
+constexpr double kCloseRequestDelaySeconds = 0.1;
+// Size of the 66-byte name record of the favourite-name capability.
+constexpr size_t kNameRecordSize = 66;
+
+kd::Bundle& ModuleBundle() {
+    kd::Bundle* bundle = kd::Bundle::containingAddress(reinterpret_cast<const void*>(&RegisterComKestoElectronicsT20ZQUIController));
+    return bundle != nullptr ? *bundle : kd::Bundle::main();
+}
+
+QString Localized(const char* key) { return ModuleBundle().localizedString(QString::fromLatin1(key), QString()); }
+
+// A host without a widget application cannot show windows; the data source then treats
+// the window as one that cannot be made.
+std::unique_ptr<IZQUIController> MakeController() {
+    if (qobject_cast<QApplication*>(QCoreApplication::instance()) == nullptr) return nullptr;
+    return std::make_unique<ComKestoElectronicsT20ZQUIController>();
+}
+
+}  // namespace
+
+// Turns the settings window's close into windowWillClose, before the window goes away.
+class ComKestoElectronicsT20ZQUIController::CloseWatcher : public QObject {
+public:
+    explicit CloseWatcher(ComKestoElectronicsT20ZQUIController* owner) : mOwner(owner) {}
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Close && watched == mOwner->mWindow) mOwner->windowWillClose();
+        return false;
+    }
+
+private:
+    ComKestoElectronicsT20ZQUIController* mOwner;
+};
+
+void RegisterComKestoElectronicsT20ZQUIController() {
+    RegisterZQUIControllerClass(kZQUIControllerClassName, &MakeController);
+}
+
+// ---------------------------------------------------------------------------------------
+// Life cycle
+// ---------------------------------------------------------------------------------------
+
+ComKestoElectronicsT20ZQUIController::ComKestoElectronicsT20ZQUIController() {
+    QList<QWidget*> loaded;
+    if (LoadBundleNib(QStringLiteral("KestZQUI"), ZQUIClassMap(), &ResourcePeeker, &loaded) != 0)
+        mTopLevelObjects = loaded;
+    loadWindows(QString());
+}
+
+ComKestoElectronicsT20ZQUIController::ComKestoElectronicsT20ZQUIController(const QString& nibPath) {
+    loadWindows(nibPath);
+}
+
+void ComKestoElectronicsT20ZQUIController::loadWindows(const QString& nibPath) {
+    if (!nibPath.isEmpty()) {
+        QList<QWidget*> loaded;
+        if (LoadNibFile(nibPath, ZQUIClassMap(), &ResourcePeeker, &loaded) != 0) mTopLevelObjects = loaded;
+    }
+    for (QWidget* window : mTopLevelObjects) {
+        const QString name = window->objectName();
+        if (name == QLatin1String("mWindow")) mWindow = window;
+        else if (name == QLatin1String("mProgressWindow")) mProgressWindow = window;
+        else if (name == QLatin1String("mScanPanel")) mScanPanel = window;
+    }
+    if (mWindow != nullptr) {
+        mSettingModeTab = mWindow->findChild<QTabWidget*>(QStringLiteral("mSettingModeTab"));
+        mSimpleModeView = mWindow->findChild<QWidget*>(QStringLiteral("mSimpleModeView"));
+        mAdvanceModeView = mWindow->findChild<QWidget*>(QStringLiteral("mAdvanceModeView"));
+        mCloseWatcher = std::make_unique<CloseWatcher>(this);
+        mWindow->installEventFilter(mCloseWatcher.get());
+    }
+    if (mScanPanel != nullptr) mScanPanel->setWindowFlag(Qt::Tool, true);
+    wireActions();
+}
+
+ComKestoElectronicsT20ZQUIController::~ComKestoElectronicsT20ZQUIController() {
+    kd::Delayed::cancelPreviousPerformRequests(this);
+    setShield(false);
+    hideProgressWindow();
+    hideScanPanel();
+    mScanPanelSession.reset();
+    hideMainWindow();
+    if (mWindow != nullptr) mWindow->removeEventFilter(mCloseWatcher.get());
+    qDeleteAll(mTopLevelObjects);
+}
+
+void ComKestoElectronicsT20ZQUIController::wireActions() {
+    auto connectTag = [](QWidget* container, int tag, auto action) {
+        if (auto* button = qobject_cast<QAbstractButton*>(ViewWithTag(container, tag)))
+            QObject::connect(button, &QAbstractButton::clicked, button, action);
+    };
+    connectTag(mWindow, kZQTagSimpleScan, [this] { performScan(); });
+    connectTag(mWindow, kZQTagAdvancedScan, [this] { performScan(); });
+    connectTag(mWindow, kZQTagSimplePreview, [this] { performPrescan(); });
+    connectTag(mWindow, kZQTagAdvancedPreview, [this] { performPrescan(); });
+    connectTag(mWindow, kZQTagOK, [this] { performScanComplete(); });
+    connectTag(mWindow, kZQTagCancel, [this] { performCancel(); });
+    connectTag(mWindow, kZQTagReset, [this] { performReset(); });
+    connectTag(mProgressWindow, kZQTagCancel, [this] { abortScan(); });
+    for (int tag : {kZQTagScanPanelScan, kZQTagScanPanelStop}) {
+        QWidget* button = ViewWithTag(mScanPanel, tag);
+        connectTag(mScanPanel, tag, [this, button] { pressScanPanelButton(button); });
+    }
+}
+
+// ---------------------------------------------------------------------------------------
+// Set-up, showing and hiding
+// ---------------------------------------------------------------------------------------
+
+bool ComKestoElectronicsT20ZQUIController::setupMainUIWithParam(QVariantMap* parameters, bool scanning) {
+    if (mWindow == nullptr || parameters == nullptr) return false;
+    mUIParameters = *parameters;
+    mIsSetupSequence = !scanning;
+    mSettings = nullptr;
+    mActiveGammaChannel = 0;
+    mMinWindowWidth = mWindow->minimumWidth();
+    if (mUIParameters.contains(QStringLiteral("CapabiltyObject")))
+        mSettings = mUIParameters.value(QStringLiteral("CapabiltyObject")).value<CCapPool*>();
+
+    mWindow->setWindowTitle(kd::formatString(Localized("WindowTitle"),
+                                             {mScannerInfo.value(QStringLiteral("ScannerName")).toString()}));
+
+    if (mIsSetupSequence) {
+        SetItemString(mWindow, kZQTagCancel, Localized("Cancel"));
+        if (mSettingModeTab != nullptr && mSettingModeTab->count() > 1) {
+            mSettingModeTab->removeTab(0);
+            mSettingModeTab->tabBar()->hide();
+            mSettingModeTab->setDocumentMode(false);
+            if (mSimpleModeView != nullptr) mSimpleModeView->hide();
+        }
+    }
+
+    // Filling the panels writes capabilities, which may clear the favourite name; the name
+    // chosen before the window opened is kept.
+    std::array<uint8_t, kNameRecordSize> favourite{};
+    const size_t favouriteSize = GetCapStrValueBounded(mSettings, CCAP_KDIM_FAVORITENAME, favourite.data(), favourite.size());
+
+    if (!mIsSetupSequence && isSimpleMode()) resetSettingsForSimpleScan();
+
+    buildToneSettingView();
+    setupRollOverButtons();
+    buildFavoriteControls();
+    initBasicSettingUI();
+    initAreaSelectionUI();
+    initImageEnhanceUI();
+    initToneSettingUI();
+    initExtraSettingUI();
+    initPrescanUI();
+    initScannerInformationPanel();
+
+    if (favouriteSize > 0) SetCapStrValueBounded(mSettings, CCAP_KDIM_FAVORITENAME, favourite.data(), favouriteSize);
+    updateFavoriteControls();
+
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        QRect frame = mWindow->frameGeometry();
+        frame.moveCenter(screen->availableGeometry().center());
+        mWindow->move(frame.topLeft());
+    }
+    return true;
+}
+
+void ComKestoElectronicsT20ZQUIController::showMainWindow() {
+    if (mWindow == nullptr) return;
+    const bool wasVisible = mWindow->isVisible();
+    if (!wasVisible) {
+        mWindow->show();
+        mWindow->raise();
+        mWindow->activateWindow();
+        postWindowNotification(kShowZQWindowNotification, mWindow);
+    }
+    RecalcKeyViewLoop(mWindow);
+    if (!wasVisible) {
+        const int tag = mIsSetupSequence ? kZQTagOK : (isSimpleMode() ? kZQTagSimpleScan : kZQTagAdvancedScan);
+        if (QWidget* first = ViewWithTag(mWindow, tag)) first->setFocus(Qt::OtherFocusReason);
+    }
+}
+
+void ComKestoElectronicsT20ZQUIController::hideMainWindow() {
+    if (mWindow == nullptr || !mWindow->isVisible()) return;
+    postWindowNotification(kHideZQWindowNotification, mWindow);
+    mWindow->hide();
+    storeWindowState();
+}
+
+bool ComKestoElectronicsT20ZQUIController::isMainWindowVisible() const {
+    return mWindow != nullptr && mWindow->isVisible();
+}
+
+QWidget* ComKestoElectronicsT20ZQUIController::currentView() const {
+    return mSettingModeTab != nullptr ? mSettingModeTab->currentWidget() : nullptr;
+}
+
+bool ComKestoElectronicsT20ZQUIController::isSimpleMode() const {
+    return mSimpleModeView != nullptr && currentView() == mSimpleModeView;
+}
+
+bool ComKestoElectronicsT20ZQUIController::hasScanImage() const {
+    return !mPositioningPrescanMode && mHasPreviewImage;
+}
+
+QWidget* ComKestoElectronicsT20ZQUIController::windowItem(int tag) const { return ViewWithTag(mWindow, tag); }
+
+// ---------------------------------------------------------------------------------------
+// Notifications
+// ---------------------------------------------------------------------------------------
+
+void ComKestoElectronicsT20ZQUIController::postXferReady(int32_t mode) {
+    QVariantMap parameters;
+    parameters.insert(kdds::kScanModeParamKey, mode);
+    if (mode == kZQScanModeScanComplete || mode == kZQScanModeContinueScan)
+        parameters.insert(kdds::kPendingImageCountKey, GetCapUIntValue(mSettings, CAP_DUPLEXENABLED) != 0 ? 2 : 1);
+    QVariant object(parameters);
+    kd::NotificationCenter::defaultCenter().post(kdds::kXferReadyNotification, &object);
+}
+
+void ComKestoElectronicsT20ZQUIController::postWindowNotification(const char* name, QWidget* window) {
+    kd::NotificationCenter::defaultCenter().post(QString::fromLatin1(name), window);
+}
+
+void ComKestoElectronicsT20ZQUIController::closeRequest(bool save) {
+    kd::Delayed::performAfterDelay(
+        this, kDelayedCloseRequestKey,
+        [save] {
+            QVariant object(save);
+            kd::NotificationCenter::defaultCenter().post(kdds::kCloseRequestNotification, &object);
+        },
+        kCloseRequestDelaySeconds);
+}
+
+void ComKestoElectronicsT20ZQUIController::cancelPreviousPerformRequests() {
+    kd::Delayed::cancelPreviousPerformRequests(this);
+}
+
+void ComKestoElectronicsT20ZQUIController::windowWillClose() {
+    takeScanAreaControls(false);
+    hideMainWindow();
+    if (mWindow != nullptr) mWindow->removeEventFilter(mCloseWatcher.get());
+    mWindow = nullptr;
+    closeRequest(true);
+}
+
+int ComKestoElectronicsT20ZQUIController::runModalContinueModeAlert(bool, const QString&) { return 0; }
+
+void ComKestoElectronicsT20ZQUIController::runModalRollerExchangeAlert(const QString&, bool, bool) {}
+
+// ---------------------------------------------------------------------------------------
+// Resets
+// ---------------------------------------------------------------------------------------
+
+void ComKestoElectronicsT20ZQUIController::resetCaps(bool simpleModeRowsOnly) {
+    for (uint32_t i = 0; i < sUIRelatedCapsCount; ++i) {
+        if (!simpleModeRowsOnly || sUIRelatedCaps[i].simpleReset == 1) ResetCapValue(mSettings, sUIRelatedCaps[i].capId);
+    }
+}
+
+void ComKestoElectronicsT20ZQUIController::setScanAreaToPhysicalSize() {
+    SetCapFloatValue(mSettings, CCAP_KDIM_SCANAREA_WIDTH, GetCapFloatValue(mSettings, ICAP_PHYSICALWIDTH));
+    SetCapFloatValue(mSettings, CCAP_KDIM_SCANAREA_HEIGHT, GetCapFloatValue(mSettings, ICAP_PHYSICALHEIGHT));
+}
+
+void ComKestoElectronicsT20ZQUIController::resetSettingsForSimpleScan() { resetCaps(true); }
+
+void ComKestoElectronicsT20ZQUIController::performReset() {
+    mActiveGammaChannel = 0;
+    resetCaps(false);
+    setScanAreaToPhysicalSize();
+    clearScanImage();
+    initBasicSettingUI();
+    initAreaSelectionUI();
+    initImageEnhanceUI();
+    initToneSettingUI();
+    initExtraSettingUI();
+    initPrescanUI();
+    updateFavoriteControls();
+}
+
+void ComKestoElectronicsT20ZQUIController::performFullAutoSetting() {
+    resetCaps(false);
+    setScanAreaToPhysicalSize();
+    clearScanImage();
+    SetCapSIntValue(mSettings, ICAP_PIXELTYPE, 2);
+    SetCapSIntValue(mSettings, CCAP_KDI_DETECTPAGETYPE, 1);
+    SetCapSIntValue(mSettings, CCAP_KDIM_PAPERSIZE, -2);
+    SetCapSIntValue(mSettings, CCAP_KDI_DETECTPAGESIZE, 1);
+    SetCapSIntValue(mSettings, CAP_DUPLEXENABLED, 1);
+    SetCapSIntValue(mSettings, CCAP_KDI_BLANKSKIP, 1);
+    SetCapSIntValue(mSettings, CCAP_KDI_AUTORESOLUTION, 1);
+    SetCapSIntValue(mSettings, CCAP_KDI_DESKEW, 1);
+    SetCapSIntValue(mSettings, CCAP_KDI_RECOGNIZE_DIRECTION, 1);
+}
+
+// ---------------------------------------------------------------------------------------
+// Scan actions
+// ---------------------------------------------------------------------------------------
+
+void ComKestoElectronicsT20ZQUIController::performScan() {
+    if (isSimpleMode()) {
+        resetSettingsForSimpleScan();
+    } else if (hasScanImage()) {
+        performContinueScan();
+        return;
+    }
+    takeScanAreaControls(false);
+    int32_t mode = kZQScanModeScanWithPrescanCap;
+    if (GetCapSIntValue(mSettings, CCAP_KDI_PRESCAN) != 1) {
+        mode = kZQScanModeScan;
+        saveMainUISettings();
+    }
+    setShieldWindow(mWindow, true);
+    postXferReady(mode);
+}
+
+void ComKestoElectronicsT20ZQUIController::performPrescan() {
+    // The prescan runs inside the post; these are put back once it is over.
+    struct Saved {
+        uint16_t capId;
+        float value;
+    };
+    std::array<Saved, 11> saved{{{CCAP_KDI_PRESCAN, 0},
+                                 {CCAP_KDI_FEEDER_JAMLESS, 0},
+                                 {ICAP_XRESOLUTION, 0},
+                                 {ICAP_YRESOLUTION, 0},
+                                 {CAP_AUTOFEED, 0},
+                                 {CAP_XFERCOUNT, 0},
+                                 {CCAP_KDI_MARGINLENGTH, 0},
+                                 {CCAP_KDI_BLANKSKIP, 0},
+                                 {CCAP_KDI_DETECTDBLFEED_LENGTH, 0},
+                                 {CCAP_KDI_DETECTDBLFEED_ULTRASONIC, 0},
+                                 {CCAP_KDI_AUTORESOLUTION, 0}}};
+    std::array<int32_t, 11> savedInts{};
+    for (size_t i = 0; i < saved.size(); ++i) {
+        saved[i].value = GetCapFloatValue(mSettings, saved[i].capId);
+        savedInts[i] = GetCapSIntValue(mSettings, saved[i].capId);
+    }
+    takeScanAreaControls(true);
+    SetCapSIntValue(mSettings, CCAP_KDI_PRESCAN, 1);
+    SetCapSIntValue(mSettings, CCAP_KDI_FEEDER_JAMLESS, 0);
+    SetCapFloatValue(mSettings, ICAP_XRESOLUTION, 150.0f);
+    SetCapFloatValue(mSettings, ICAP_YRESOLUTION, 150.0f);
+    SetCapSIntValue(mSettings, CCAP_KDI_AUTORESOLUTION, 0);
+    SetCapSIntValue(mSettings, CAP_XFERCOUNT, 1);
+    SetCapSIntValue(mSettings, CAP_AUTOFEED, 0);
+    SetCapSIntValue(mSettings, CCAP_KDI_MARGINLENGTH, 0);
+    SetCapSIntValue(mSettings, CCAP_KDI_BLANKSKIP, 0);
+    SetCapSIntValue(mSettings, CCAP_KDI_DETECTDBLFEED_LENGTH, 0);
+    SetCapSIntValue(mSettings, CCAP_KDI_DETECTDBLFEED_ULTRASONIC, 0);
+    postXferReady(kZQScanModePrescan);
+    for (size_t i = 0; i < saved.size(); ++i) {
+        // Resolutions are float items; the rest are integers and go back exactly.
+        if (saved[i].capId == ICAP_XRESOLUTION || saved[i].capId == ICAP_YRESOLUTION)
+            SetCapFloatValue(mSettings, saved[i].capId, saved[i].value);
+        else
+            SetCapSIntValue(mSettings, saved[i].capId, savedInts[i]);
+    }
+    syncAllSettingUI();
+}
+
+void ComKestoElectronicsT20ZQUIController::performContinueScan() {
+    SetCapSIntValue(mSettings, CCAP_KDI_PRESCAN, -1);
+    if (isSimpleMode()) resetSettingsForSimpleScan();
+    takeScanAreaControls(false);
+    saveMainUISettings();
+    if (mIsSetupSequence) {
+        setShield(false);
+        hideMainWindow();
+    }
+    postXferReady(kZQScanModeContinueScan);
+}
+
+void ComKestoElectronicsT20ZQUIController::performScanComplete() {
+    takeScanAreaControls(false);
+    saveMainUISettings();
+    if (!mIsSetupSequence || hasScanImage()) {
+        setShieldWindow(mWindow, true);
+        if (mIsSetupSequence) {
+            setShield(false);
+            hideMainWindow();
+        }
+        SetCapSIntValue(mSettings, CCAP_KDI_PRESCAN, -1);
+        postXferReady(kZQScanModeScanComplete);
+        return;
+    }
+    if (mWindow != nullptr) mWindow->close();
+    kd::Delayed::cancelPreviousPerformRequests(this, kDelayedCloseRequestKey);
+    QVariant object{QVariantMap()};
+    kd::NotificationCenter::defaultCenter().post(kdds::kCloseDSOkayNotification, &object);
+}
+
+void ComKestoElectronicsT20ZQUIController::performCancel() {
+    if (mIsSetupSequence) {
+        if (mWindow != nullptr) mWindow->close();
+        return;
+    }
+    if (isSimpleMode()) {
+        for (uint16_t capId : {ICAP_BRIGHTNESS, kdBackSideCap(ICAP_BRIGHTNESS), CCAP_KDI_TEXTENHANCE_BRIGHTNESS,
+                               ICAP_CONTRAST, kdBackSideCap(ICAP_CONTRAST), CCAP_KDI_TEXTENHANCE_CONTRAST})
+            ResetCapValue(mSettings, capId);
+    }
+    destroyPreviewImage();
+    syncAllSettingUI();
+}
+
+void ComKestoElectronicsT20ZQUIController::destroyPreviewImage() {
+    kd::NotificationCenter::defaultCenter().post(kdds::kDestroyImageRequestNotification, nullptr);
+    resetScanArea();
+    takeScanAreaControls(true);
+    clearScanImage();
+    resetScanArea();
+}

@@ -1,0 +1,207 @@
+// The data source's own window: the settings window with its simple and advanced modes,
+// the progress window and the scan panel. The data source creates it through the class
+// registry (RegisterComKestoElectronicsT20ZQUIController), prepares it with the parameter
+// dictionary and drives it while scanning.
+//
+// The controller keeps no copy of a setting: controls read the capability pool and write
+// changes back at once. It talks back to the data source only by notifications posted
+// synchronously on the main thread (Host/DataSourceNotifications.h), so the data source's
+// reaction (saving, a whole prescan, the host's callback) is over when a post returns.
+//
+// Windows come from the resource "KestZQUI.ui" (outlets by objectName: mWindow,
+// mProgressWindow, mScanPanel; inside mWindow: mSettingModeTab, mSimpleModeView,
+// mAdvanceModeView). Buttons by tag: settings window 600/610 Scan, 601/611 Preview,
+// 2 Cancel, 3 OK, 4 Reset; progress window 2 Cancel; scan panel 800 Scan, 801 Stop,
+// 802 status text.
+//
+// The panels (basic settings, scan area, image enhancement, tone, extra settings, prescan,
+// scanner information, favourites) are separate source files of this class that fill the
+// virtual hooks below; the ones not built yet leave them empty.
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QVariantMap>
+
+#include <cstdint>
+#include <memory>
+
+#include "Host/IZQUIController.h"
+
+class CCapPool;
+class QWidget;
+class QTabWidget;
+class QEvent;
+class QObject;
+
+namespace kd {
+class ModalSession;
+}
+
+// Notifications the window posts besides the data source's own: the host runs the shown
+// window modally over its own windows. The object is the window (a QWidget*).
+inline constexpr const char* kShowZQWindowNotification = "ShowZQWindowNotification";
+inline constexpr const char* kHideZQWindowNotification = "HideZQWindowNotification";
+
+// Scan modes carried by XferReadyNotification.
+enum EZQScanMode : int32_t {
+    kZQScanModeScan = 0,
+    kZQScanModePrescan = 1,
+    kZQScanModeScanWithPrescanCap = 2,
+    kZQScanModeScanComplete = 3,
+    kZQScanModeContinueScan = 4,
+};
+
+// Tags of the window's controls named by the data source's contract.
+inline constexpr int kZQTagCancel = 2;
+inline constexpr int kZQTagOK = 3;
+inline constexpr int kZQTagReset = 4;
+inline constexpr int kZQTagAdvancedScan = 600;
+inline constexpr int kZQTagAdvancedPreview = 601;
+inline constexpr int kZQTagSimpleScan = 610;
+inline constexpr int kZQTagSimplePreview = 611;
+inline constexpr int kZQTagScanPanelScan = 800;
+inline constexpr int kZQTagScanPanelStop = 801;
+inline constexpr int kZQTagScanPanelText = 802;
+
+
+class ComKestoElectronicsT20ZQUIController : public IZQUIController {
+public:
+    // Loads the bundle's "KestZQUI.ui"; a controller whose windows could not be loaded
+    // refuses its set-up.
+    ComKestoElectronicsT20ZQUIController();
+    // The same from another .ui file (tests, other layouts).
+    explicit ComKestoElectronicsT20ZQUIController(const QString& nibPath);
+    ~ComKestoElectronicsT20ZQUIController() override;
+    ComKestoElectronicsT20ZQUIController(const ComKestoElectronicsT20ZQUIController&) = delete;
+    ComKestoElectronicsT20ZQUIController& operator=(const ComKestoElectronicsT20ZQUIController&) = delete;
+
+    // ----- called by the data source -----
+    bool setupMainUIWithParam(QVariantMap* parameters, bool scanning) override;
+    void showMainWindow() override;
+    void hideMainWindow() override;
+    bool isMainWindowVisible() const override;
+    void closeRequest(bool save) override;
+    void cancelPreviousPerformRequests() override;
+    // Alerts of the window state part; not built in this slice: the continue-mode alert
+    // answers "stop" and the exchange reminder shows nothing.
+    int runModalContinueModeAlert(bool endOfBatchDoubleFeed, const QString& message) override;
+    void runModalRollerExchangeAlert(const QString& message, bool pad, bool backgroundOnly) override;
+
+    // ----- progress window (ComKestoElectronicsT20ZQUIController+ProgressPanel.cpp) -----
+    void setShield(bool on) override;
+    void showProgressWindow();
+    void hideProgressWindow() override;
+    void suspendProgressWindow() override;
+    void resumeProgressWindow();
+    bool idleProgress() override;
+    void abortScan();
+
+    // ----- scan panel (ComKestoElectronicsT20ZQUIController+ScanPanel.cpp) -----
+    void showScanPanel();
+    void hideScanPanel() override;
+    bool isScanPanelVisible() const override;
+    void updateScanPanel(uint32_t flags);
+    int scanPanelStatus() const override;
+    void pressScanPanelButton(QWidget* sender);
+    void clearScanPanelButtonStatus();
+    int beginScanPanelModalSession() override;
+    void endScanPanelModalSession(int token) override;
+    void idleScanPanel() override;
+    void setScanPanelWorksWhenModal(bool works) override;
+    void setScanPanelEnabled(bool enabled);
+
+    // ----- actions of the settings window -----
+    void performScan();
+    void performPrescan();
+    void performContinueScan();
+    void performScanComplete();
+    void performCancel();
+    void performReset();
+    void performFullAutoSetting();
+    void resetSettingsForSimpleScan();
+    void destroyPreviewImage();
+
+    // ----- state the panels use -----
+    QWidget* currentView() const;
+    bool isSimpleMode() const;
+    bool hasScanImage() const;
+    bool isSetupSequence() const { return mIsSetupSequence; }
+    CCapPool* settings() const { return mSettings; }
+    const QVariantMap& uiParameters() const { return mUIParameters; }
+    QWidget* mainWindow() const { return mWindow; }
+    QWidget* progressWindow() const { return mProgressWindow; }
+    QWidget* scanPanel() const { return mScanPanel; }
+    QTabWidget* settingModeTab() const { return mSettingModeTab; }
+
+protected:
+    // Panel hooks, called in the order of the set-up. Empty until each panel is built.
+    virtual void buildToneSettingView() {}
+    virtual void setupRollOverButtons() {}
+    virtual void buildFavoriteControls() {}
+    virtual void initBasicSettingUI() {}
+    virtual void initAreaSelectionUI() {}
+    virtual void initImageEnhanceUI() {}
+    virtual void initToneSettingUI() {}
+    virtual void initExtraSettingUI() {}
+    virtual void initPrescanUI() {}
+    virtual void initScannerInformationPanel() {}
+    virtual void updateFavoriteControls() {}
+    virtual void syncAllSettingUI() {}
+    // Takes the scan-area controls into the capabilities (refrectScanAreaControls and
+    // decideScanArea of the area panel).
+    virtual void takeScanAreaControls(bool forPrescan) { (void)forPrescan; }
+    virtual void resetScanArea() {}
+    // The prescan image of the preview; setting none drops it.
+    virtual void clearScanImage() { mHasPreviewImage = false; }
+    // The window state kept in the preferences file.
+    virtual void saveMainUISettings() {}
+    virtual void storeWindowState() {}
+
+    // The view tagged `tag` in the settings window's content; null when none.
+    QWidget* windowItem(int tag) const;
+
+    bool mHasPreviewImage = false;
+    bool mPositioningPrescanMode = false;
+
+private:
+    void loadWindows(const QString& nibPath);
+    void wireActions();
+    void postXferReady(int32_t mode);
+    void postWindowNotification(const char* name, QWidget* window);
+    void windowWillClose();
+    void resetCaps(bool simpleModeRowsOnly);
+    void setScanAreaToPhysicalSize();
+    static void setShieldWindow(QWidget* window, bool on);
+    static bool hasShieldWindow(const QWidget* window);
+    static void setWindowModal(QWidget* window, bool modal);
+
+    class CloseWatcher;
+
+    QList<QWidget*> mTopLevelObjects;  // owned; every window of the .ui
+    QWidget* mWindow = nullptr;
+    QWidget* mProgressWindow = nullptr;
+    QWidget* mScanPanel = nullptr;
+    QTabWidget* mSettingModeTab = nullptr;
+    QWidget* mSimpleModeView = nullptr;
+    QWidget* mAdvanceModeView = nullptr;
+    std::unique_ptr<CloseWatcher> mCloseWatcher;
+
+    bool mIsSetupSequence = false;
+    CCapPool* mSettings = nullptr;
+    QVariantMap mUIParameters;
+    QVariantMap mScannerInfo;
+    int mActiveGammaChannel = 0;
+    int mMinWindowWidth = 0;
+
+    std::unique_ptr<kd::ModalSession> mProgressSession;
+    std::unique_ptr<kd::ModalSession> mScanPanelSession;
+    int mScanPanelSessionToken = 0;
+    int mLastScanPanelToken = 0;
+    bool mScanPanelWorksWhenModal = true;
+};
+
+// Makes the data source find this controller under its class name; to be
+// called once when the module loads. Unit tests that link the sources choose for themselves. A process without a
+// QApplication gets no controller from the registered maker.
+void RegisterComKestoElectronicsT20ZQUIController();
