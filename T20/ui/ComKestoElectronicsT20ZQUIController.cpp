@@ -6,6 +6,7 @@
 #include <QGuiApplication>
 #include <QObject>
 #include <QScreen>
+#include <QSignalBlocker>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QWidget>
@@ -96,6 +97,11 @@ void ComKestoElectronicsT20ZQUIController::loadWindows(const QString& nibPath) {
         mSettingModeTab = mWindow->findChild<QTabWidget*>(QStringLiteral("mSettingModeTab"));
         mSimpleModeView = mWindow->findChild<QWidget*>(QStringLiteral("mSimpleModeView"));
         mAdvanceModeView = mWindow->findChild<QWidget*>(QStringLiteral("mAdvanceModeView"));
+        if (mSettingModeTab != nullptr) {
+            mSelectedModeIndex = mSettingModeTab->currentIndex();
+            QObject::connect(mSettingModeTab, &QTabWidget::currentChanged, mSettingModeTab,
+                             [this](int index) { settingModeDidChange(index); });
+        }
         mCloseWatcher = std::make_unique<CloseWatcher>(this);
         mWindow->installEventFilter(mCloseWatcher.get());
     }
@@ -153,7 +159,9 @@ bool ComKestoElectronicsT20ZQUIController::setupMainUIWithParam(QVariantMap* par
     if (mIsSetupSequence) {
         SetItemString(mWindow, kZQTagCancel, Localized("Cancel"));
         if (mSettingModeTab != nullptr && mSettingModeTab->count() > 1) {
+            const QSignalBlocker quiet(mSettingModeTab);
             mSettingModeTab->removeTab(0);
+            mSelectedModeIndex = mSettingModeTab->currentIndex();
             mSettingModeTab->tabBar()->hide();
             mSettingModeTab->setDocumentMode(false);
             if (mSimpleModeView != nullptr) mSimpleModeView->hide();
@@ -267,6 +275,24 @@ void ComKestoElectronicsT20ZQUIController::windowWillClose() {
     if (mWindow != nullptr) mWindow->removeEventFilter(mCloseWatcher.get());
     mWindow = nullptr;
     closeRequest(true);
+}
+
+// A mode switch returns every setting to its default and drops the preview; the user may
+// refuse it, and the tab then stays where it was.
+void ComKestoElectronicsT20ZQUIController::settingModeDidChange(int index) {
+    if (mSettingModeTab == nullptr || index == mSelectedModeIndex) return;
+    if (!confirmModeSwitch()) {
+        const QSignalBlocker quiet(mSettingModeTab);
+        mSettingModeTab->setCurrentIndex(mSelectedModeIndex);
+        return;
+    }
+    mSelectedModeIndex = index;
+    if (isSimpleMode()) savePalettes();
+    hidePalettes();
+    performReset();
+    destroyPreviewImage();
+    if (!isSimpleMode()) restorePalettes();
+    if (mWindow != nullptr) RecalcKeyViewLoop(mWindow);
 }
 
 int ComKestoElectronicsT20ZQUIController::runModalContinueModeAlert(bool, const QString&) { return 0; }

@@ -156,6 +156,13 @@ protected:
     virtual void clearScanImage() { mHasPreviewImage = false; }
     // The window state kept in the preferences file.
     virtual void saveMainUISettings() {}
+    // Whether the user lets a mode switch drop the settings (the reset alert); yes until the
+    // alerts are built.
+    virtual bool confirmModeSwitch() { return true; }
+    // The palettes of the advanced mode, shown and hidden with it.
+    virtual void savePalettes() {}
+    virtual void restorePalettes() {}
+    virtual void hidePalettes() {}
     virtual void storeWindowState() {}
 
     // The view tagged `tag` in the settings window's content; null when none.
@@ -170,6 +177,7 @@ private:
     void postXferReady(int32_t mode);
     void postWindowNotification(const char* name, QWidget* window);
     void windowWillClose();
+    void settingModeDidChange(int index);
     void resetCaps(bool simpleModeRowsOnly);
     void setScanAreaToPhysicalSize();
     static void setShieldWindow(QWidget* window, bool on);
@@ -198,6 +206,7 @@ private:
     std::unique_ptr<kd::ModalSession> mScanPanelSession;
     int mScanPanelSessionToken = 0;
     int mLastScanPanelToken = 0;
+    int mSelectedModeIndex = 0;
     bool mScanPanelWorksWhenModal = true;
 };
 

@@ -126,9 +126,9 @@ TEST_F(Controller, SimpleScanResetsFlaggedRowsKeepsTheOthersAndPostsModeZeroSync
 
 TEST_F(Controller, ScanWithThePrescanCapabilityPostsModeTwo) {
     auto controller = MakeReady(true);
+    controller->settingModeTab()->setCurrentIndex(1);  // advanced: nothing reset at the scan
     SetCapSIntValue(pool, CCAP_KDI_PRESCAN, 1);
     NotificationRecorder recorder(kDataSourceNames);
-    controller->settingModeTab()->setCurrentIndex(1);  // advanced: nothing reset
     controller->performScan();
     ASSERT_EQ(recorder.posted.size(), 1u);
     EXPECT_EQ(ModeOf(recorder.posted[0]), kZQScanModeScanWithPrescanCap);
@@ -332,4 +332,37 @@ TEST(UIRelatedCaps, TableHoldsEachCapabilityOnceWithTheSimpleModeFlags) {
     EXPECT_EQ(flagged, 51);
     EXPECT_EQ(sUIRelatedCaps[0].capId, ICAP_PIXELTYPE);
     EXPECT_EQ(sUIRelatedCaps[77].capId, CCAP_KDIM_FAVORITENAME);
+}
+
+class ModeSwitch : public SettingsWindowTest {};
+
+class VetoingController : public TestController {
+protected:
+    bool confirmModeSwitch() override { return false; }
+};
+
+TEST_F(ModeSwitch, SwitchingModesResetsEverySettingAndDropsThePreview) {
+    auto controller = MakeReady(true);
+    controller->setPreviewImage(true);
+    SetCapFloatValue(pool, ICAP_XRESOLUTION, 600.0f);
+    SetCapSIntValue(pool, CCAP_KDIM_PAPERSIZE, 3);
+    NotificationRecorder recorder(kDataSourceNames);
+    controller->settingModeTab()->setCurrentIndex(1);
+    EXPECT_FALSE(controller->isSimpleMode());
+    EXPECT_FLOAT_EQ(GetCapFloatValue(pool, ICAP_XRESOLUTION), 200.0f);
+    EXPECT_NE(GetCapSIntValue(pool, CCAP_KDIM_PAPERSIZE), 3);
+    EXPECT_EQ(GetCapSIntValue(pool, CCAP_KDIM_SCANAREA_WIDTH), static_cast<int>(GetCapFloatValue(pool, ICAP_PHYSICALWIDTH)));
+    EXPECT_FALSE(controller->hasScanImage());
+    EXPECT_EQ(recorder.names(), QStringList{kdds::kDestroyImageRequestNotification});
+}
+
+TEST_F(ModeSwitch, ARefusedSwitchKeepsTheModeAndTheSettings) {
+    auto controller = std::make_unique<VetoingController>();
+    ASSERT_TRUE(controller->setupMainUIWithParam(&parameters, true));
+    SetCapFloatValue(pool, ICAP_XRESOLUTION, 600.0f);
+    NotificationRecorder recorder(kDataSourceNames);
+    controller->settingModeTab()->setCurrentIndex(1);
+    EXPECT_TRUE(controller->isSimpleMode());
+    EXPECT_FLOAT_EQ(GetCapFloatValue(pool, ICAP_XRESOLUTION), 600.0f);
+    EXPECT_TRUE(recorder.posted.empty());
 }
