@@ -5,6 +5,8 @@
 #include <QEvent>
 #include <QGuiApplication>
 #include <QObject>
+#include <QLineEdit>
+#include <QPointer>
 #include <QScreen>
 #include <QSignalBlocker>
 #include <QTabBar>
@@ -24,12 +26,15 @@
 #include "kd/Twain.h"
 #include "kd/TwainCustom.h"
 #include "ui/BundleNib.h"
+#include "ui/ZQUIClasses.h"
 #include "ui/ZQControlsByTag.h"
 
 
 namespace {
 
 const QString kDelayedCloseRequestKey = QStringLiteral("postCloseRequestNotification");
+// Typing is applied this long after the last keystroke.
+constexpr double kTextActionDelaySeconds = 1.0;
 constexpr double kCloseRequestDelaySeconds = 0.1;
 // Size of the 66-byte name record of the favourite-name capability.
 constexpr size_t kNameRecordSize = 66;
@@ -107,6 +112,7 @@ void ComKestoElectronicsT20ZQUIController::loadWindows(const QString& nibPath) {
     }
     if (mScanPanel != nullptr) mScanPanel->setWindowFlag(Qt::Tool, true);
     wireActions();
+    for (QWidget* window : mTopLevelObjects) watchTextFields(window);
 }
 
 ComKestoElectronicsT20ZQUIController::~ComKestoElectronicsT20ZQUIController() {
@@ -214,10 +220,12 @@ void ComKestoElectronicsT20ZQUIController::showMainWindow() {
 }
 
 void ComKestoElectronicsT20ZQUIController::hideMainWindow() {
-    if (mWindow == nullptr || !mWindow->isVisible()) return;
-    postWindowNotification(kHideZQWindowNotification, mWindow);
-    mWindow->hide();
-    storeWindowState();
+    if (mWindow != nullptr && mWindow->isVisible()) {
+        postWindowNotification(kHideZQWindowNotification, mWindow);
+        mWindow->hide();
+        storeWindowState();
+    }
+    hidePalettes();
 }
 
 bool ComKestoElectronicsT20ZQUIController::isMainWindowVisible() const {
@@ -275,6 +283,36 @@ void ComKestoElectronicsT20ZQUIController::windowWillClose() {
     if (mWindow != nullptr) mWindow->removeEventFilter(mCloseWatcher.get());
     mWindow = nullptr;
     closeRequest(true);
+}
+
+void ComKestoElectronicsT20ZQUIController::watchTextFields(QWidget* window) {
+    if (window == nullptr) return;
+    for (QLineEdit* edit : window->findChildren<QLineEdit*>()) {
+        if (dynamic_cast<ComKestoElectronicsT20FTextField*>(edit) == nullptr || edit->property("kdTypingWatched").toBool())
+            continue;
+        edit->setProperty("kdTypingWatched", true);
+        QObject::connect(edit, &QLineEdit::textEdited, edit, [this, edit] { controlTextDidChange(edit); });
+    }
+}
+
+// A field with an action applies the value once, a second after the last keystroke, also
+// while a modal panel runs.
+void ComKestoElectronicsT20ZQUIController::controlTextDidChange(QWidget* field) {
+    auto* textField = dynamic_cast<ComKestoElectronicsT20FTextField*>(field);
+    if (textField == nullptr) return;
+    if (!textField->hasAction()) {
+        fieldTextDidChange(field);
+        return;
+    }
+    const QString key = QStringLiteral("textAction:%1").arg(reinterpret_cast<quintptr>(field));
+    kd::Delayed::cancelPreviousPerformRequests(this, key);
+    QPointer<QWidget> guarded(field);
+    kd::Delayed::performAfterDelay(
+        this, key,
+        [guarded] {
+            if (auto* f = dynamic_cast<ComKestoElectronicsT20FTextField*>(guarded.data())) f->performAction();
+        },
+        kTextActionDelaySeconds, kd::RunLoopMode::Common);
 }
 
 // A mode switch returns every setting to its default and drops the preview; the user may

@@ -163,7 +163,14 @@ protected:
     virtual void savePalettes() {}
     virtual void restorePalettes() {}
     virtual void hidePalettes() {}
+    // Typing in a filtered field that has no action of its own (the list panels' name and
+    // size fields), by the field's window.
+    virtual void fieldTextDidChange(QWidget* field) { (void)field; }
     virtual void storeWindowState() {}
+
+    // Connects the filtered text fields of a window to the delayed typing; the panels call
+    // it for windows they make themselves.
+    void watchTextFields(QWidget* window);
 
     // The view tagged `tag` in the settings window's content; null when none.
     QWidget* windowItem(int tag) const;
@@ -178,6 +185,7 @@ private:
     void postWindowNotification(const char* name, QWidget* window);
     void windowWillClose();
     void settingModeDidChange(int index);
+    void controlTextDidChange(QWidget* field);
     void resetCaps(bool simpleModeRowsOnly);
     void setScanAreaToPhysicalSize();
     static void setShieldWindow(QWidget* window, bool on);

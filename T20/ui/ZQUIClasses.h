@@ -9,6 +9,8 @@
 #include <QScrollArea>
 #include <QWidget>
 
+#include <functional>
+
 class ComKestoElectronicsT20FWindow : public QWidget {
 public:
     explicit ComKestoElectronicsT20FWindow(QWidget* parent = nullptr) : QWidget(parent) {}
@@ -19,9 +21,19 @@ public:
     explicit ComKestoElectronicsT20FKeyPanel(QWidget* parent = nullptr) : QWidget(parent) {}
 };
 
+// A text field whose action applies the typed value; the settings window runs the action
+// a moment after the last keystroke rather than at each one.
 class ComKestoElectronicsT20FTextField : public QLineEdit {
 public:
     explicit ComKestoElectronicsT20FTextField(QWidget* parent = nullptr) : QLineEdit(parent) {}
+    void setAction(std::function<void()> action) { mAction = std::move(action); }
+    bool hasAction() const { return static_cast<bool>(mAction); }
+    void performAction() const {
+        if (mAction) mAction();
+    }
+
+private:
+    std::function<void()> mAction;
 };
 
 class ComKestoElectronicsT20FStaticTextField : public QLabel {

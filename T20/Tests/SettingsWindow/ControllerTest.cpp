@@ -1,6 +1,8 @@
 // The settings window controller: set-up by flag, showing and hiding, and the
 // notifications its actions post to the data source.
 #include <QAbstractButton>
+#include <QCoreApplication>
+#include <QKeyEvent>
 #include <QTabWidget>
 #include <QWidget>
 
@@ -12,6 +14,7 @@
 #include "CapabilityTables.h"
 #include "SettingsWindowTestSupport.h"
 #include "ui/ZQControlsByTag.h"
+#include "ui/ZQUIClasses.h"
 
 namespace {
 
@@ -365,4 +368,49 @@ TEST_F(ModeSwitch, ARefusedSwitchKeepsTheModeAndTheSettings) {
     EXPECT_TRUE(controller->isSimpleMode());
     EXPECT_FLOAT_EQ(GetCapFloatValue(pool, ICAP_XRESOLUTION), 600.0f);
     EXPECT_TRUE(recorder.posted.empty());
+}
+
+namespace {
+
+void Type(QWidget* field, const QString& text) {
+    for (QChar c : text) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+        QCoreApplication::sendEvent(field, &press);
+    }
+}
+
+}  // namespace
+
+TEST_F(Controller, TypingInAFieldWithAnActionAppliesItOnceAfterTheLastKeystroke) {
+    auto controller = MakeReady(true);
+    auto* field = new ComKestoElectronicsT20FTextField(controller->currentView());
+    int applied = 0;
+    QString appliedText;
+    field->setAction([&] {
+        ++applied;
+        appliedText = field->text();
+    });
+    controller->watchTextFields(controller->mainWindow());
+
+    Type(field, QStringLiteral("12"));
+    kd::MainThread::runEventLoopFor(0.2);
+    Type(field, QStringLiteral("5"));
+    EXPECT_EQ(applied, 0);  // never at the keystroke itself
+    ASSERT_TRUE(kd::MainThread::runEventLoopUntil([&] { return applied > 0; }, 10.0));
+    kd::MainThread::runEventLoopFor(1.3);  // a second request would have come by now
+    EXPECT_EQ(applied, 1);
+    EXPECT_EQ(appliedText, QStringLiteral("125"));
+    EXPECT_EQ(controller->fieldTextChanges, 0);
+}
+
+TEST_F(Controller, TypingInAFieldWithoutActionGoesToItsPanelAtOnce) {
+    auto controller = MakeReady(true);
+    auto* field = new ComKestoElectronicsT20FTextField(controller->currentView());
+    auto* plain = new QLineEdit(controller->currentView());
+    controller->watchTextFields(controller->mainWindow());
+    controller->watchTextFields(controller->mainWindow());  // watching twice hears each key once
+    Type(field, QStringLiteral("A4"));
+    EXPECT_EQ(controller->fieldTextChanges, 2);
+    Type(plain, QStringLiteral("x"));
+    EXPECT_EQ(controller->fieldTextChanges, 2);
 }

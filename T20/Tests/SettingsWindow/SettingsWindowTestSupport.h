@@ -22,6 +22,11 @@ class TestController : public ComKestoElectronicsT20ZQUIController {
 public:
     void setPreviewImage(bool present) { mHasPreviewImage = present; }
     void setPositioningPrescan(bool on) { mPositioningPrescanMode = on; }
+    using ComKestoElectronicsT20ZQUIController::watchTextFields;
+    int fieldTextChanges = 0;
+
+protected:
+    void fieldTextDidChange(QWidget*) override { ++fieldTextChanges; }
 };
 
 struct PostedNotification {
