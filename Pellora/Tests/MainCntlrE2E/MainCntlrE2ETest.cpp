@@ -193,6 +193,29 @@ TEST_F(PelloraJob, KeyLaunchRunsTheJobTheKeyIsAssignedTo)
     }
 }
 
+TEST_F(PelloraJob, PdfJobWritesOneDocument)
+{
+    storeJobList(4, [this](PelJobListSettingMdl& job) {
+        job.setJList_FunctionType(0);
+        auto func = job.jList_FuncSettingMdl();
+        func->setFileFormatType(0, 0);  // PDF, one file for all pages
+        func->setFF_MultiType_PDF(0, 0);
+        func->setIsAddOCR(false, 0);
+        job.jList_ScanSettingMdl()->setIsRecCharDir(false);
+        func->setSaveType(3, 0);
+        func->setFileSavePath(output, 0);
+    });
+    ASSERT_EQ(run({QStringLiteral("--job"), QStringLiteral("4")}), 0) << log.toStdString();
+    const QStringList files = outputFiles();
+    ASSERT_EQ(files.size(), 1) << files.join(", ").toStdString() << "\n" << log.toStdString();
+    EXPECT_TRUE(files.first().endsWith(QStringLiteral(".pdf"))) << files.first().toStdString();
+    QFile file(QDir(output).filePath(files.first()));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    EXPECT_TRUE(bytes.startsWith("%PDF-"));
+    EXPECT_TRUE(bytes.trimmed().endsWith("%%EOF"));
+}
+
 TEST_F(PelloraJob, AJobWithoutAScannerIdentityFailsInsteadOfWaiting)
 {
     storeJobList(2, [](PelJobListSettingMdl&) {});
