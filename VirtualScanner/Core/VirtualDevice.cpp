@@ -565,8 +565,7 @@ void VirtualDevice::fillImage(std::vector<uint8_t>& out, uint32_t want) {
                 const int physical = windows == 2 ? side : firstSide;
                 const double fx = w.upperLeftX + (x + 0.5) * 1200.0 / w.xResolution;
                 const double fy = w.upperLeftY + (y + 0.5) * 1200.0 / w.yResolution;
-                const double r = sheet->atFeed(physical, fx, fy, c, feedWidth);
-                return r < 0 ? backing : r;
+                return sheet->seenAt(physical, fx, fy, c, feedWidth, backing);
             };
             const int32_t delay = windows == 2 ? int32_t(backDelayLines(w.yResolution)) : 0;
             s.buffered = m_sensor.pageLines(req, fn, int32_t(s.linesMade), int32_t(count), delay, backing);

@@ -199,15 +199,30 @@ void VirtualSheet::finish() {
 
 uint32_t VirtualSheet::feedLength() const { return m_feedLength; }
 
-double VirtualSheet::atFeed(int side, double x, double y, int channel, double feedWidth) const {
+void VirtualSheet::toSheet(int side, double x, double y, double feedWidth, double& u, double& v) const {
     const double dx = x - feedWidth / 2;
     const double dy = y - m_feedLength / 2.0;
     // The back is seen from the other face: mirror across the feed.
     const double sx = side == 1 ? -dx : dx;
-    const double u = m_cos * sx + m_sin * dy + m_width / 2.0;
-    const double v = -m_sin * sx + m_cos * dy + m_length / 2.0;
+    u = m_cos * sx + m_sin * dy + m_width / 2.0;
+    v = -m_sin * sx + m_cos * dy + m_length / 2.0;
+}
+
+double VirtualSheet::atFeed(int side, double x, double y, int channel, double feedWidth) const {
+    double u, v;
+    toSheet(side, x, y, feedWidth, u, v);
     if (u < 0 || v < 0 || u >= m_width || v >= m_length) return -1.0;
     return onSheet(side, u, v, channel);
+}
+
+double VirtualSheet::seenAt(int side, double x, double y, int channel, double feedWidth, double backing) const {
+    double u, v;
+    toSheet(side, x, y, feedWidth, u, v);
+    if (u < 0 || u >= m_width) return backing;
+    if (v >= 0 && v < m_length) return onSheet(side, u, v, channel);
+    // Measured along the edge's normal, so the line follows a slanted sheet's edge.
+    const bool shadow = (v < 0 && v >= -kShadowWidth) || (v >= m_length && v < m_length + kShadowWidth);
+    return shadow ? backing * kShadowShare : backing;
 }
 
 double VirtualSheet::onSheet(int side, double u, double v, int channel) const {

@@ -33,10 +33,18 @@ public:
     // sheet's leading edge, both 1/1200 inch; feedWidth is the width of the feed, the sheet
     // lies centred on it. Outside the sheet: a negative value.
     double atFeed(int side, double x, double y, int channel, double feedWidth) const;
+    // What a sensor sees at a point of the feed (as atFeed): the sheet where it lies, else the
+    // backing of reflectance `backing`, darkened to kShadowShare of it in the thin line the
+    // sheet's leading and trailing edges cast on it, kShadowWidth deep.
+    double seenAt(int side, double x, double y, int channel, double feedWidth, double backing) const;
+    static constexpr double kShadowWidth = 16.0;  // 1/1200 inch: 4 lines at 300 dpi
+    static constexpr double kShadowShare = 0.25;
 
 private:
     VirtualSheet() = default;
     void finish();
+    // (u, v) on the sheet, 1/1200 inch from its top-left corner, of a point of the feed.
+    void toSheet(int side, double x, double y, double feedWidth, double& u, double& v) const;
     double onSheet(int side, double u, double v, int channel) const;
     double generated(int side, double u, double v, int channel) const;
 

@@ -1,7 +1,9 @@
 // Sheets: generated pages and PNM files, and where they lie on the feed.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <fstream>
+#include <utility>
 
 #include "KdTestEnv.h"
 #include "VirtualSheet.h"
@@ -96,4 +98,39 @@ TEST(VirtualSheet, RefusesWhatItCannotRead) {
     EXPECT_FALSE(VirtualSheet::Parse(WriteFile("huge.pgm", "P5 100000 100000 255\n"), &error));
     EXPECT_FALSE(VirtualSheet::Parse(WriteFile("range.pgm", "P2 1 1 10\n11\n"), &error));
     EXPECT_FALSE(VirtualSheet::Parse(WriteFile("zero.pgm", "P2 0 1 10\n"), &error));
+}
+
+TEST(VirtualSheet, EdgesCastAThinShadowOnTheBacking) {
+    constexpr double kFeed = 10208, kBacking = 0.1;
+    const double shadow = kBacking * VirtualSheet::kShadowShare;
+    auto text = VirtualSheet::Parse("gen:text", nullptr);
+    const double mid = kFeed / 2, len = text->feedLength();
+    const double d = VirtualSheet::kShadowWidth;
+    // Just before the leading edge and just after the trailing edge: the shadow line.
+    EXPECT_DOUBLE_EQ(text->seenAt(0, mid, -1, 0, kFeed, kBacking), shadow);
+    EXPECT_DOUBLE_EQ(text->seenAt(0, mid, -(d - 1), 0, kFeed, kBacking), shadow);
+    EXPECT_DOUBLE_EQ(text->seenAt(0, mid, len + 1, 0, kFeed, kBacking), shadow);
+    EXPECT_DOUBLE_EQ(text->seenAt(1, mid, -1, 2, kFeed, kBacking), shadow);
+    // Farther out, and beside the sheet: the plain backing.
+    EXPECT_DOUBLE_EQ(text->seenAt(0, mid, -(d + 1), 0, kFeed, kBacking), kBacking);
+    EXPECT_DOUBLE_EQ(text->seenAt(0, mid, len + d + 1, 0, kFeed, kBacking), kBacking);
+    EXPECT_DOUBLE_EQ(text->seenAt(0, 5, -1, 0, kFeed, kBacking), kBacking);
+    EXPECT_DOUBLE_EQ(text->seenAt(0, 5, len / 2, 0, kFeed, kBacking), kBacking);
+    // On the sheet: what the sheet shows.
+    EXPECT_DOUBLE_EQ(text->seenAt(0, mid, 1, 0, kFeed, kBacking), text->atFeed(0, mid, 1, 0, kFeed));
+
+    // A slanted sheet's shadow follows its leading edge down across the feed.
+    auto slant = VirtualSheet::Parse("gen:slant", nullptr);
+    const double t = slant->slantDegrees() * M_PI / 180.0;
+    const double c = std::cos(t), s = std::sin(t);
+    auto onFeed = [&](double u, double v) {
+        const double du = u - slant->width() / 2.0, dv = v - slant->length() / 2.0;
+        return std::pair{c * du - s * dv + kFeed / 2, s * du + c * dv + slant->feedLength() / 2.0};
+    };
+    for (double u : {200.0, slant->width() / 2.0, slant->width() - 200.0}) {
+        const auto [x, y] = onFeed(u, -d / 2);
+        EXPECT_DOUBLE_EQ(slant->seenAt(0, x, y, 1, kFeed, kBacking), shadow) << u;
+        const auto [ox, oy] = onFeed(u, -d - 8);
+        EXPECT_DOUBLE_EQ(slant->seenAt(0, ox, oy, 1, kFeed, kBacking), kBacking) << u;
+    }
 }
