@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "CalibrationDriver.h"
+#include "VirtualDevice.h"
 #include "VirtualSheet.h"
 
 using calibtest::Driver;
@@ -24,7 +25,8 @@ constexpr int32_t kRes = 300;
 // The window starts this far (1/1200 inch) before the sheet's leading edge and goes on as far
 // past its trailing edge, as the device feeds backing around a sheet.
 constexpr int32_t kMargin = 300;
-constexpr double kBacking = 0.1;  // the device's dark backing
+// The device's backing.
+const double kBacking = VirtualScanner::DeviceConfig{}.backing;
 
 struct Found {
     tagDETECT4POINTSINFO points;
