@@ -233,6 +233,7 @@ TEST(PipelineBinarization, CombinationsTheChainRefuses) {
     tagERASEBACKPAGEINFO erase;
     std::memset(&erase, 0, sizeof erase);
     erase.ulSize = sizeof erase;
+    erase.ulCoefficient = 3;
     tagGRCINFO tone;
     std::memset(&tone, 0, sizeof tone);
     tone.ulSize = sizeof tone;
@@ -257,7 +258,8 @@ TEST(PipelineBinarization, CombinationsTheChainRefuses) {
         auto rec = bilevelRecord(&g2b);
         rec.NormalFilterInfo.pEraseBackPageInfo = c.erase ? &erase : nullptr;
         rec.NormalFilterInfo.pGRCInfo = c.tone ? &tone : nullptr;
-        CImg out, raw = rawSimplexBand(kPattern, kW, 0, kH, 1);
+        // Back-page erasure works on colour pages only, so its cases scan in colour.
+        CImg out, raw = rawSimplexBand(kPattern, kW, 0, kH, c.erase ? 3 : 1);
         EXPECT_EQ(FilterSimplex(out, raw, &rec), c.want);
         if (c.want != RTN_OK) {
             EXPECT_TRUE(out.isNull());
