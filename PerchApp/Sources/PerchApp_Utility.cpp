@@ -12,12 +12,13 @@
 #include "Foundation/Bundle.h"
 #include "Foundation/PropertyList.h"
 #include "Foundation/UserDefaults.h"
+#include "PelAgentProtocol.h"
 #include "PelBundleAccess.h"
 #include "PelUtilsMethod.h"
 
 namespace {
 
-const QString kAppSettingKey = QStringLiteral("ZQ_AppSetting");
+using PelAgentProtocol::kAppSettingKey;
 
 bool isPlainFileName(const QString& name) {
     return !name.isEmpty() && !name.contains(QLatin1Char('/')) && name != QLatin1String(".") &&
