@@ -35,7 +35,10 @@ struct DeviceConfig {
     uint32_t maxLengthDots = 8400;  // at 600 dpi: 14 inches
     bool reportTotalLength = true;  // else kind 1 reports 0xFFFFFFFF
     uint32_t sheetEndZeroPolls = 2; // kind 8 reads 0 this often before it reports the end
-    double backing = 0.1;           // reflectance of the backing around the sheet
+    // Reflectance of the backing around the sheet: duller than paper but well above the
+    // shadow line a sheet's edges cast, so that the front's trailing edge shows as that dark
+    // line followed by brighter backing, which is how the size detection finds it.
+    double backing = 0.7;
     // Device memory holds light curves (neutral ones, for both sides at 300 and 600 dpi, in
     // colour and grey, plain and for drop-out and colour-enhance scans) instead of the
     // erased block.

@@ -287,12 +287,6 @@ static std::string writeSheet(const std::string& name, int width, int height) {
 
 // With the automatic paper size (the job's default) every page has its own sheet's size.
 TEST_F(DeviceCntlrT20, AutomaticPaperSizeGivesEachPageItsSheetsSize) {
-    // Pages come out at their sheets' widths and whole, but 32 lines (2.7 mm at 300 dpi)
-    // shorter than the sheets: the scanned page starts 14 lines into the sheet (with a fixed
-    // paper size too), and the found length ends 18 lines before the sheet's trailing edge.
-    // Both lie in the driver's window or the image library's size detection, not in the
-    // device controller or the data source; remove this skip once they are mended.
-    GTEST_SKIP() << "automatic size ends 32 lines short of the sheet (driver window / size detection)";
     reap(daemon, SIGTERM);
     const std::string small = writeSheet("small.pgm", 1200, 1600);
     ASSERT_FALSE(small.empty());

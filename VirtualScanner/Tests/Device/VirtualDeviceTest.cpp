@@ -218,7 +218,10 @@ TEST_F(DeviceTest, DuplexSheetsFeedOnUntilTheBackHasTheWholeWindow) {
 }
 
 TEST_F(DeviceTest, TheBackSideReachesTheSheetTheDelayLaterAndEndsTheDelayLater) {
-    // Lit lamps, so the sheet stands out from the dark backing.
+    // A dark backing and lit lamps, so the sheet stands out from the backing in raw samples.
+    DeviceConfig dark;
+    dark.backing = 0.1;
+    Plug(dark);
     uint8_t adjust[20] = {0, 0, 0, 0, 100, 100, 100, 0};
     for (int c = 0; c < 3; ++c) {
         const uint16_t led = 1500;
