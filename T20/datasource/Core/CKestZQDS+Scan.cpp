@@ -242,6 +242,9 @@ uint16_t CKestZQDS::PrepareScan() {
         } else {
             error = readyError != se::None ? readyError : uint32_t(se::NoDocumentFed);
         }
+    } else if (mContinueCount > 0 && mUIScanMode != 1 && mUIScanMode != 6) {
+        // The pages the settings window scanned get their final filter when the host takes them.
+        error = ApplyFinalImageFilter();
     }
     if (error == se::None) return SetConditionCode(TWCC_SUCCESS, TWRC_SUCCESS);
 

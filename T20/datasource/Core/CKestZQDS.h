@@ -18,6 +18,8 @@
 #include "ScanParam.h"
 #include "Foundation/Timer.h"
 
+struct SImageFilterParam;
+
 class CKestZQDS : public CDataSource {
 public:
     CKestZQDS();
@@ -72,6 +74,10 @@ public:
     virtual uint32_t IsBlankPage(uint8_t* blank, tagScanParam* param);
     // The scan parameter record of the next scan, from the capabilities.
     tagScanParam BuildScanParam();
+    // The final filter of a page the settings window scanned, with the parameters of the
+    // capabilities as they are now; a scanner error.
+    virtual uint32_t ApplyFinalImageFilter();
+    SImageFilterParam BuildFinalImageFilterParam();
 
     // Hand-off points of the scan flow (CKestZQDS+ScanFlow.cpp).
     virtual uint16_t Prescan();
@@ -116,6 +122,8 @@ protected:
     bool IsBatchOperation();
     // A repeating idle timer on the host's thread for the length of one driver call.
     std::shared_ptr<kd::Timer> StartIdleTimer(double interval);
+    // Hands the filter parameters to the driver that holds the page.
+    virtual uint32_t ApplyDriverImageFilter(const SImageFilterParam& filter);
     // A localized text of the data source bundle.
     static QString LocalizedText(const char* key);
 
