@@ -6,6 +6,8 @@
 #include <cstring>
 
 #include "Capability/CapValueFunctions.h"
+#include "Core/CKestZQDriver.h"
+#include "Core/ZQDriverFactory.h"
 #include "ImageFilterParam.h"
 #include "kd/TwainCustom.h"
 
@@ -28,6 +30,7 @@ class FinalFilterTest : public DataSourceTest {
 protected:
     void SetUp() override {
         DataSourceTest::SetUp();
+        BeforeOpen();
         ASSERT_EQ(Open(), TWRC_SUCCESS);
         pool = Source()->Pool();
         ASSERT_NE(pool, nullptr);
@@ -43,6 +46,7 @@ protected:
     void SetCurve(uint16_t channel, const std::array<uint8_t, 256>& curve) {
         ASSERT_NE(SetCapStrValueBounded(pool, uint16_t(CCAP_KDIM_GRAYCURVE + channel), curve.data(), curve.size()), 0);
     }
+    virtual void BeforeOpen() {}
     SImageFilterParam Build() { return Source()->BuildFinalImageFilterParam(); }
 
     CCapPool* pool = nullptr;
@@ -229,6 +233,37 @@ TEST_F(FinalFilterTest, EPubFilterOnlyForBlackAndWhiteWithoutPageTypeDetection) 
 // settings window is shielded as for any scan step.
 TEST_F(FinalFilterTest, ScriptedDriverPageNeedsNoFilter) {
     EXPECT_EQ(Source()->ApplyFinalImageFilter(), 0u);
+}
+
+}  // namespace
+
+namespace {
+
+// The model driver over the virtual scanner: the page it holds is filtered with what the
+// capabilities say when the filter is applied.
+class FinalFilterOnTheScanner : public FinalFilterTest {
+protected:
+    void BeforeOpen() override { SetZQDriverFactory(nullptr); }
+};
+
+TEST_F(FinalFilterOnTheScanner, TheHeldPageIsFilteredWithTheCurrentSettings) {
+    device->loadSheet(VirtualScanner::VirtualSheet::Generate(VirtualScanner::VirtualSheet::Kind::Text, 7));
+    SetPixelType(TWPT_GRAY);
+    // Blank-page judging makes the scan hold the whole page before it answers.
+    SetInt(CCAP_KDI_BLANKSKIP, 1);
+    ASSERT_EQ(Source()->PrepareScan(), TWRC_SUCCESS) << Status();
+    auto* driver = dynamic_cast<CKestZQDriver*>(Source()->Driver());
+    ASSERT_NE(driver, nullptr);
+    uint32_t width = 0, height = 0, bpl = 0, bps = 0, spp = 0;
+    ASSERT_GT(driver->Model().GetThumbnailImageInfo(&width, &height, &bpl, &bps, &spp), 0u);
+    EXPECT_EQ(bps, 8u);
+
+    SetPixelType(TWPT_BW);
+    SetInt(CCAP_KDI_BLANKSKIP, 0);
+    EXPECT_EQ(Source()->ApplyFinalImageFilter(), 0u);
+    ASSERT_GT(driver->Model().GetThumbnailImageInfo(&width, &height, &bpl, &bps, &spp), 0u);
+    EXPECT_EQ(bps, 1u) << "black-and-white settings binarise the grey page";
+    EXPECT_EQ(bpl, (width + 7) / 8);
 }
 
 }  // namespace
