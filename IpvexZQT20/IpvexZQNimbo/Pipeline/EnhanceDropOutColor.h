@@ -48,4 +48,20 @@ private:
     tagDROPOUTCOLORINFO m_info;
 };
 
+// Runs `line(row, width, channel)` over every row of an 8-bit, 3-sample, pixel-order page for a
+// colour selector (channel 0 red, 1 green, 2 blue). Nothing for an empty page or no colour;
+// RTN_PAR for another page kind; RTN_NOT_SUPPORTED for line order or a selector past blue.
+template <class LineFn>
+int forEachSelectedColourLine(CImg& image, int32_t selector, LineFn line) {
+    if (image.isNull()) return RTN_OK;
+    if (image.getBps() != 8 || image.getSpp() != 3) return RTN_PAR;
+    if (image.getRGBOrder() != Kdi::PIXEL_ORDER) return RTN_NOT_SUPPORTED;
+    if (selector == DROPCOLOR_NONE) return RTN_OK;
+    if (selector < DROPCOLOR_RED || selector > DROPCOLOR_BLUE) return RTN_NOT_SUPPORTED;
+    const Kdi::tagIMAGEINFO& d = *static_cast<Kdi::tagIMAGEINFO*>(image);
+    for (int32_t y = 0; y < d.lHeight; ++y)
+        line(d.pImage + static_cast<int64_t>(y) * d.lSync, d.lWidth, selector - 1);
+    return RTN_OK;
+}
+
 }  // namespace Kdi::Ipvex

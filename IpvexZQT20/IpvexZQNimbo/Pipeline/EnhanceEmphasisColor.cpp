@@ -27,16 +27,7 @@ void CEmphasisColor::EmphasisColorLine(uint8_t* line, int32_t width, int channel
 }
 
 int CEmphasisColor::EmphasisColor(CImg& image) {
-    if (image.isNull()) return RTN_OK;
-    if (image.getBps() != 8 || image.getSpp() != 3) return RTN_PAR;
-    if (image.getRGBOrder() != Kdi::PIXEL_ORDER) return RTN_NOT_SUPPORTED;
-    const int32_t selector = m_info.lColor;
-    if (selector == DROPCOLOR_NONE) return RTN_OK;
-    if (selector < DROPCOLOR_RED || selector > DROPCOLOR_BLUE) return RTN_NOT_SUPPORTED;
-    const Kdi::tagIMAGEINFO& d = *static_cast<Kdi::tagIMAGEINFO*>(image);
-    for (int32_t y = 0; y < d.lHeight; ++y)
-        EmphasisColorLine(d.pImage + static_cast<int64_t>(y) * d.lSync, d.lWidth, selector - 1);
-    return RTN_OK;
+    return forEachSelectedColourLine(image, m_info.lColor, &CEmphasisColor::EmphasisColorLine);
 }
 
 }  // namespace Kdi::Ipvex
