@@ -162,7 +162,7 @@ TEST(BlankPageStep, OtherDepthsHaveThresholdZero) {
     EXPECT_EQ(verdict, 1);
 }
 
-// The spec's threshold rows, written out independently of the step.
+// The documented threshold rows, written out independently of the step.
 int32_t expectedThreshold(int bits, int res, int s) {
     static const int32_t bin[5][5] = {{0, 676, 1356, 3686, 100000}, {0, 915, 1862, 5025, 150000},
                                       {0, 1484, 2922, 7823, 220000}, {0, 2026, 3951, 10541, 300000},
