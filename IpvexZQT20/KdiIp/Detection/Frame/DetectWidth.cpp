@@ -323,41 +323,40 @@ int32_t KeepLongest(const std::vector<CBlockLen>& all, CBlockLen* blocks, int32_
 }
 }  // namespace
 
-int32_t CImageInfoDetect::GetHBlockList(const KdiRect& r, CBlockLen* blocks, int32_t max) const {
-    std::vector<CBlockLen> all;
+namespace {
+// The runs of consecutive positions in [first, end) that `isOn` accepts, as start and length.
+template <class IsOn>
+std::vector<CBlockLen> CollectRuns(int32_t first, int32_t end, IsOn isOn) {
+    std::vector<CBlockLen> runs;
     int32_t runStart = -1;
-    for (int32_t y = r.top; y <= r.top + r.height; ++y) {
-        bool on = false;
-        if (y < r.top + r.height) {
-            int32_t count = 0;
-            for (int32_t x = r.left; x < r.left + r.width; ++x) count += Get(x, y) ? 1 : 0;
-            on = count > 5;
-        }
-        if (on && runStart < 0) runStart = y;
+    for (int32_t p = first; p <= end; ++p) {
+        const bool on = p < end && isOn(p);
+        if (on && runStart < 0) runStart = p;
         if (!on && runStart >= 0) {
-            all.push_back(CBlockLen{runStart, y - runStart});
+            runs.push_back(CBlockLen{runStart, p - runStart});
             runStart = -1;
         }
     }
+    return runs;
+}
+}  // namespace
+
+// A row or column is part of a block when more than five of its pixels are set.
+int32_t CImageInfoDetect::GetHBlockList(const KdiRect& r, CBlockLen* blocks, int32_t max) const {
+    std::vector<CBlockLen> all = CollectRuns(r.top, r.top + r.height, [&](int32_t y) {
+        int32_t count = 0;
+        for (int32_t x = r.left; x < r.left + r.width; ++x) count += Get(x, y) ? 1 : 0;
+        return count > 5;
+    });
     return KeepLongest(all, blocks, max);
 }
 
 int32_t CImageInfoDetect::GetVBlockList(const KdiRect& r, CBlockLen* blocks, int32_t max) const {
-    std::vector<CBlockLen> all;
-    int32_t runStart = -1;
-    for (int32_t x = r.left; x <= r.left + r.width; ++x) {
-        bool on = false;
-        if (x < r.left + r.width) {
-            int32_t count = 0;
-            for (int32_t y = r.top; y < r.top + r.height; ++y) count += Get(x, y) ? 1 : 0;
-            on = count > 5;
-        }
-        if (on && runStart < 0) runStart = x;
-        if (!on && runStart >= 0) {
-            all.push_back(CBlockLen{runStart, x - runStart});
-            runStart = -1;
-        }
-    }
+    std::vector<CBlockLen> all = CollectRuns(r.left, r.left + r.width, [&](int32_t x) {
+        int32_t count = 0;
+        for (int32_t y = r.top; y < r.top + r.height; ++y) count += Get(x, y) ? 1 : 0;
+        return count > 5;
+    });
     return KeepLongest(all, blocks, max);
 }
 
