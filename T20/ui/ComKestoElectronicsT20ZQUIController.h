@@ -15,8 +15,8 @@
 // 802 status text.
 //
 // The panels (basic settings, scan area, image enhancement, tone, extra settings, prescan,
-// scanner information, favourites) are separate source files of this class that fill the
-// virtual hooks below; the ones not built yet leave them empty.
+// scanner information, favourites) and the window state are concerns of this class, each
+// with a members fragment and a source file of its own.
 #pragma once
 
 #include <QList>
@@ -135,38 +135,14 @@ public:
     QTabWidget* settingModeTab() const { return mSettingModeTab; }
 
 protected:
-    // Panel hooks, called in the order of the set-up. Empty until each panel is built.
-    virtual void buildToneSettingView() {}
-    virtual void setupRollOverButtons() {}
-    virtual void buildFavoriteControls() {}
-    virtual void initBasicSettingUI() {}
-    virtual void initAreaSelectionUI() {}
-    virtual void initImageEnhanceUI() {}
-    virtual void initToneSettingUI() {}
-    virtual void initExtraSettingUI() {}
-    virtual void initPrescanUI() {}
-    virtual void initScannerInformationPanel() {}
-    virtual void updateFavoriteControls() {}
-    virtual void syncAllSettingUI() {}
-    // Takes the scan-area controls into the capabilities (refrectScanAreaControls and
-    // decideScanArea of the area panel).
-    virtual void takeScanAreaControls(bool forPrescan) { (void)forPrescan; }
-    virtual void resetScanArea() {}
-    // The prescan image of the preview; setting none drops it.
-    virtual void clearScanImage() { mHasPreviewImage = false; }
-    // The window state kept in the preferences file.
-    virtual void saveMainUISettings() {}
-    // Whether the user lets a mode switch drop the settings (the reset alert); yes until the
-    // alerts are built.
-    virtual bool confirmModeSwitch() { return true; }
-    // The palettes of the advanced mode, shown and hidden with it.
-    virtual void savePalettes() {}
-    virtual void restorePalettes() {}
-    virtual void hidePalettes() {}
-    // Typing in a filtered field that has no action of its own (the list panels' name and
-    // size fields), by the field's window.
-    virtual void fieldTextDidChange(QWidget* field) { (void)field; }
-    virtual void storeWindowState() {}
+    // The panels are concerns of this class: each declares its members in a fragment
+    // included here and defines them in the source file of the same name. The set-up and
+    // the actions above call their hooks.
+#include "ui/ComKestoElectronicsT20ZQUIController+State.members"
+#include "ui/ComKestoElectronicsT20ZQUIController+Basic.members"
+#include "ui/ComKestoElectronicsT20ZQUIController+Enhance.members"
+#include "ui/ComKestoElectronicsT20ZQUIController+Tone.members"
+#include "ui/ComKestoElectronicsT20ZQUIController+Prescan.members"
 
     // Connects the filtered text fields of a window to the delayed typing; the panels call
     // it for windows they make themselves.
