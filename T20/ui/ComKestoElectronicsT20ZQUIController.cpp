@@ -1,6 +1,9 @@
 #include "ui/ComKestoElectronicsT20ZQUIController.h"
 
 #include <QAbstractButton>
+#include <QBoxLayout>
+#include <QDir>
+#include <QFileInfo>
 #include <QApplication>
 #include <QEvent>
 #include <QGuiApplication>
@@ -89,6 +92,7 @@ ComKestoElectronicsT20ZQUIController::ComKestoElectronicsT20ZQUIController(const
 
 void ComKestoElectronicsT20ZQUIController::loadWindows(const QString& nibPath) {
     if (!nibPath.isEmpty()) {
+        mNibFolder = QFileInfo(nibPath).absolutePath();
         QList<QWidget*> loaded;
         if (LoadNibFile(nibPath, ZQUIClassMap(), &ResourcePeeker, &loaded) != 0) mTopLevelObjects = loaded;
     }
@@ -245,6 +249,36 @@ bool ComKestoElectronicsT20ZQUIController::hasScanImage() const {
 }
 
 QWidget* ComKestoElectronicsT20ZQUIController::windowItem(int tag) const { return ViewWithTag(mWindow, tag); }
+
+QList<QWidget*> ComKestoElectronicsT20ZQUIController::loadPanelNib(const QString& name) {
+    QList<QWidget*> loaded;
+    const int ok = mNibFolder.isEmpty()
+                       ? LoadBundleNib(name, ZQUIClassMap(), &ResourcePeeker, &loaded)
+                       : LoadNibFile(QDir(mNibFolder).filePath(name + QStringLiteral(".ui")), ZQUIClassMap(),
+                                     &ResourcePeeker, &loaded);
+    if (ok == 0) return {};
+    mTopLevelObjects += loaded;
+    for (QWidget* window : loaded) watchTextFields(window);
+    return loaded;
+}
+
+void ComKestoElectronicsT20ZQUIController::insertPanel(QWidget* modeView, QWidget* panel) {
+    if (modeView == nullptr || panel == nullptr) return;
+    auto* layout = qobject_cast<QBoxLayout*>(modeView->layout());
+    if (layout == nullptr && modeView->layout() == nullptr) layout = new QVBoxLayout(modeView);
+    if (layout == nullptr) {
+        panel->setParent(modeView);
+        return;
+    }
+    // Keep the mode view's own buttons (added by the .ui) below the panels.
+    int at = 0;
+    while (at < layout->count() && layout->itemAt(at)->widget() != nullptr &&
+           layout->itemAt(at)->widget()->property("kdPanel").toBool())
+        ++at;
+    panel->setProperty("kdPanel", true);
+    mTopLevelObjects.removeAll(panel);
+    layout->insertWidget(at, panel);
+}
 
 // ---------------------------------------------------------------------------------------
 // Notifications

@@ -151,6 +151,16 @@ protected:
     // The view tagged `tag` in the settings window's content; null when none.
     QWidget* windowItem(int tag) const;
 
+    // Loads a panel's own .ui file ("<name>.ui") from where the window's file came from
+    // (the module's resources, or the folder of the file given to the constructor). The
+    // controller owns the top-level widgets; they are also returned. Empty when missing.
+    QList<QWidget*> loadPanelNib(const QString& name);
+    // Puts a panel's view at the end of a mode view (mSimpleModeView or mAdvanceModeView,
+    // see simpleModeView() / advanceModeView()), under the panels already there.
+    void insertPanel(QWidget* modeView, QWidget* panel);
+    QWidget* simpleModeView() const { return mSimpleModeView; }
+    QWidget* advanceModeView() const { return mAdvanceModeView; }
+
     bool mHasPreviewImage = false;
     bool mPositioningPrescanMode = false;
 
@@ -171,6 +181,7 @@ private:
     class CloseWatcher;
 
     QList<QWidget*> mTopLevelObjects;  // owned; every window of the .ui
+    QString mNibFolder;                 // folder of the .ui given to the constructor, if any
     QWidget* mWindow = nullptr;
     QWidget* mProgressWindow = nullptr;
     QWidget* mScanPanel = nullptr;
