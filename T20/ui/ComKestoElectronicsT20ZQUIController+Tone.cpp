@@ -3,3 +3,7 @@
 
 void ComKestoElectronicsT20ZQUIController::buildToneSettingView() {}
 void ComKestoElectronicsT20ZQUIController::initToneSettingUI() {}
+
+QVariantMap ComKestoElectronicsT20ZQUIController::currentImageFilterParam() {
+    return {};
+}
