@@ -367,9 +367,6 @@ void ComKestoElectronicsT20ZQUIController::settingModeDidChange(int index) {
     if (mWindow != nullptr) RecalcKeyViewLoop(mWindow);
 }
 
-int ComKestoElectronicsT20ZQUIController::runModalContinueModeAlert(bool, const QString&) { return 0; }
-
-void ComKestoElectronicsT20ZQUIController::runModalRollerExchangeAlert(const QString&, bool, bool) {}
 
 // ---------------------------------------------------------------------------------------
 // Resets

@@ -19,16 +19,25 @@
 // with a members fragment and a source file of its own.
 #pragma once
 
+#include <QImage>
 #include <QList>
+#include <QPixmap>
+#include <QSize>
 #include <QString>
 #include <QVariantMap>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <optional>
 
 #include "Host/IZQUIController.h"
 
 class CCapPool;
+class IZQDriver;
+class QEventLoop;
+struct SImageFilterParam;
+struct ZQThumbnailTaskState;
 class QWidget;
 class QTabWidget;
 class QEvent;
@@ -64,6 +73,11 @@ inline constexpr int kZQTagScanPanelScan = 800;
 inline constexpr int kZQTagScanPanelStop = 801;
 inline constexpr int kZQTagScanPanelText = 802;
 
+// The palettes of the advanced mode, in the order their state is saved.
+inline constexpr int kZQImagePalette = 0;
+inline constexpr int kZQGammaPalette = 1;
+inline constexpr int kZQPreferencePalette = 2;
+
 
 class ComKestoElectronicsT20ZQUIController : public IZQUIController {
 public:
@@ -83,25 +97,25 @@ public:
     bool isMainWindowVisible() const override;
     void closeRequest(bool save) override;
     void cancelPreviousPerformRequests() override;
-    // Alerts of the window state part; not built in this slice: the continue-mode alert
-    // answers "stop" and the exchange reminder shows nothing.
+    // The continue-mode alert, or with endOfBatchDoubleFeed the double-feed alert with the
+    // last page's thumbnail; answers the tag of the button that ended it.
     int runModalContinueModeAlert(bool endOfBatchDoubleFeed, const QString& message) override;
-    void runModalRollerExchangeAlert(const QString& message, bool pad, bool backgroundOnly) override;
+    int runModalRollerExchangeAlert(const QString& message, bool pad, bool backgroundOnly) override;
 
     // ----- progress window (ComKestoElectronicsT20ZQUIController+ProgressPanel.cpp) -----
     void setShield(bool on) override;
-    void showProgressWindow();
+    void showProgressWindow() override;
     void hideProgressWindow() override;
     void suspendProgressWindow() override;
-    void resumeProgressWindow();
+    void resumeProgressWindow() override;
     bool idleProgress() override;
     void abortScan();
 
     // ----- scan panel (ComKestoElectronicsT20ZQUIController+ScanPanel.cpp) -----
-    void showScanPanel();
+    void showScanPanel() override;
     void hideScanPanel() override;
     bool isScanPanelVisible() const override;
-    void updateScanPanel(uint32_t flags);
+    void updateScanPanel(uint32_t flags) override;
     int scanPanelStatus() const override;
     void pressScanPanelButton(QWidget* sender);
     void clearScanPanelButtonStatus();
@@ -109,7 +123,7 @@ public:
     void endScanPanelModalSession(int token) override;
     void idleScanPanel() override;
     void setScanPanelWorksWhenModal(bool works) override;
-    void setScanPanelEnabled(bool enabled);
+    void setScanPanelEnabled(bool enabled) override;
 
     // ----- actions of the settings window -----
     void performScan();

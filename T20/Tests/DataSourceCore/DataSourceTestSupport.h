@@ -81,7 +81,10 @@ public:
     bool idleProgress() override { return false; }
     void closeRequest(bool) override {}
     int runModalContinueModeAlert(bool, const QString&) override { return continueAnswer; }
-    void runModalRollerExchangeAlert(const QString&, bool pad, bool) override { ++(pad ? padAlerts : rollerAlerts); }
+    int runModalRollerExchangeAlert(const QString&, bool pad, bool) override {
+        ++(pad ? padAlerts : rollerAlerts);
+        return 1;
+    }
     void cancelPreviousPerformRequests() override {}
     QVariantMap lastParameters;
     bool visible = false;

@@ -34,6 +34,22 @@ public:
     uint32_t SetScanCounter(const uint32_t* counts) override { return mModel->SetScanCounter(counts); }
     uint32_t SetSerialNumber(const char* serial) override { return mModel->SetSerialNumber(serial); }
     uint32_t SetMaxScanLength(uint32_t length) override { return mModel->SetMaxScanLength(length); }
+    uint32_t SetVerticalScalingControlValue(double value) override {
+        return mModel->SetVerticalScalingControlValue(value);
+    }
+    uint32_t ApplyImageFilter(uint8_t** pixels, uint32_t* width, uint32_t* height, uint32_t* bytesPerLine,
+                              uint32_t bitsPerSample, uint32_t samplesPerPixel, uint32_t resolution,
+                              const SImageFilterParam& filter) override {
+        return mModel->ApplyImageFilter(pixels, width, height, bytesPerLine, bitsPerSample, samplesPerPixel,
+                                        resolution, filter);
+    }
+    uint32_t GetThumbnailImageInfo(uint32_t* width, uint32_t* height, uint32_t* bytesPerLine,
+                                   uint32_t* bitsPerSample, uint32_t* samplesPerPixel) override {
+        return mModel->GetThumbnailImageInfo(width, height, bytesPerLine, bitsPerSample, samplesPerPixel);
+    }
+    uint32_t CopyThumbnailImage(uint8_t* dst, uint8_t (*cancel)(void*), void* context) override {
+        return mModel->CopyThumbnailImage(dst, cancel, context);
+    }
     uint32_t ScanPage(tagScanParam* param) override { return mModel->ScanPage(param); }
     uint32_t ReadLines(uint8_t* dst, uint32_t bytesPerLine, uint32_t* lines) override {
         return mModel->ReadLines(dst, bytesPerLine, lines);

@@ -9,6 +9,7 @@
 #include <cstdint>
 
 struct tagScanParam;
+struct SImageFilterParam;
 
 class IZQDriver {
 public:
@@ -38,6 +39,30 @@ public:
     // 16 bytes.
     virtual uint32_t SetSerialNumber(const char* serial) = 0;
     virtual uint32_t SetMaxScanLength(uint32_t length) = 0;
+    virtual uint32_t SetVerticalScalingControlValue(double /*value*/) { return 0x80000; }
+
+    // The settings window's preview filter over the caller's 8-bit pixels. When the result
+    // has another size, *pixels receives a new buffer (new[]) that the caller then owns and
+    // frees with delete[], and the four geometry values change; otherwise the caller's
+    // pixels are filtered in place. 1-bit results come back as bytes 0 and 255.
+    virtual uint32_t ApplyImageFilter(uint8_t** /*pixels*/, uint32_t* /*width*/, uint32_t* /*height*/,
+                                      uint32_t* /*bytesPerLine*/, uint32_t /*bitsPerSample*/,
+                                      uint32_t /*samplesPerPixel*/, uint32_t /*resolution*/,
+                                      const SImageFilterParam& /*filter*/) {
+        return 0x80000;
+    }
+    // The page the driver holds (the last page read): its geometry, and a copy of it row by
+    // row into dst (bytesPerLine apart). cancel is asked after each row; its first non-zero
+    // answer stops the copy and is returned. Both may run on a worker thread.
+    virtual uint32_t GetThumbnailImageInfo(uint32_t* width, uint32_t* height, uint32_t* bytesPerLine,
+                                           uint32_t* bitsPerSample, uint32_t* samplesPerPixel) {
+        for (uint32_t* v : {width, height, bytesPerLine, bitsPerSample, samplesPerPixel})
+            if (v != nullptr) *v = 0;
+        return 0;
+    }
+    virtual uint32_t CopyThumbnailImage(uint8_t* /*dst*/, uint8_t (*/*cancel*/)(void*), void* /*context*/) {
+        return 0x80000;
+    }
 
     // The scan itself. A driver that cannot scan answers "illegal request".
     virtual uint32_t ScanPage(tagScanParam* /*param*/) { return 0x80000; }

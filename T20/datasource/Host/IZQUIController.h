@@ -25,9 +25,20 @@ public:
     virtual bool isMainWindowVisible() const = 0;
 
     virtual void setShield(bool on) = 0;
+    // Enables the progress window's Cancel and runs the window modally (one event now).
+    virtual void showProgressWindow() {}
+    // Starts the modal run again while the progress window is visible.
+    virtual void resumeProgressWindow() {}
     virtual void hideProgressWindow() = 0;
     virtual void suspendProgressWindow() = 0;
+    // The floating scan panel for manual feeding.
+    virtual void showScanPanel() {}
     virtual void hideScanPanel() = 0;
+    // Bit 0 enables Scan, bit 1 Stop, bit 16 shows the scanning text instead of the waiting
+    // text (kScanPanel* below).
+    virtual void updateScanPanel(uint32_t flags) { (void)flags; }
+    // Enables or disables the whole scan panel (while an alert of the window runs).
+    virtual void setScanPanelEnabled(bool enabled) { (void)enabled; }
     virtual void setScanPanelWorksWhenModal(bool works) = 0;
     virtual bool isScanPanelVisible() const = 0;
     // One pending event of the scan panel (at most 0.1 s).
@@ -44,10 +55,20 @@ public:
     virtual void closeRequest(bool save) = 0;
     // 1 retry, 3 continue with the pages read so far, anything else stop.
     virtual int runModalContinueModeAlert(bool endOfBatchDoubleFeed, const QString& message) = 0;
-    virtual void runModalRollerExchangeAlert(const QString& message, bool pad, bool backgroundOnly) = 0;
+    // The roller (or pad) exchange reminder; 1 when suppressed or in the background form,
+    // otherwise the tag of the button that ended it.
+    virtual int runModalRollerExchangeAlert(const QString& message, bool pad, bool backgroundOnly) = 0;
     // Drops the window's delayed requests (before it is released).
     virtual void cancelPreviousPerformRequests() = 0;
 };
+
+// Flags of updateScanPanel as the data source sends them.
+inline constexpr uint32_t kZQScanPanelScan = 0x1;
+inline constexpr uint32_t kZQScanPanelStop = 0x2;
+inline constexpr uint32_t kZQScanPanelScanningText = 0x10000;
+inline constexpr uint32_t kZQScanPanelPrepared = kZQScanPanelScanningText | kZQScanPanelScan | kZQScanPanelStop;
+inline constexpr uint32_t kZQScanPanelWaitingForFeed = kZQScanPanelScan | kZQScanPanelStop;
+inline constexpr uint32_t kZQScanPanelStarted = kZQScanPanelScanningText | kZQScanPanelStop;
 
 using ZQUIControllerMaker = std::unique_ptr<IZQUIController> (*)();
 
