@@ -17,6 +17,7 @@ int ScriptedUI::panelStatus = 0;
 int ScriptedUI::sessions = 0;
 std::function<void(int)> ScriptedUI::onIdleScanPanel;
 bool ScriptedUI::lastSetupScanning = false;
+std::vector<std::string> ScriptedUI::log;
 
 FakeDriverScript& Script() {
     static FakeDriverScript script;
@@ -115,6 +116,7 @@ void DataSourceTest::SetUp() {
     ScriptedUI::continueAnswer = 0;
     ScriptedUI::panelStatus = 0;
     ScriptedUI::sessions = 0;
+    ScriptedUI::log.clear();
     ScriptedUI::onIdleScanPanel = nullptr;
     device = std::make_shared<VirtualScanner::VirtualDevice>();
     kd::usb::SetTransport(std::make_shared<VirtualScanner::VirtualUsbTransport>(device));

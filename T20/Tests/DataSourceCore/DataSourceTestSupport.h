@@ -7,6 +7,8 @@
 
 #include <QStringList>
 
+#include <cstdio>
+
 #include <functional>
 #include <map>
 #include <memory>
@@ -51,6 +53,8 @@ public:
     static int sessions;
     static std::function<void(int)> onIdleScanPanel;  // gets the count of idles so far
     static bool lastSetupScanning;
+    // The progress window, scan panel and shield calls of every scripted window, in order.
+    static std::vector<std::string> log;
     ScriptedUI() { ++instances; }
     ~ScriptedUI() override { --instances; }
     bool setupMainUIWithParam(QVariantMap* parameters, bool scanning) override {
@@ -61,10 +65,18 @@ public:
     void showMainWindow() override { ++shown; visible = true; }
     void hideMainWindow() override { visible = false; }
     bool isMainWindowVisible() const override { return visible; }
-    void setShield(bool) override {}
-    void hideProgressWindow() override {}
+    void setShield(bool on) override { log.push_back(on ? "setShield:1" : "setShield:0"); }
+    void showProgressWindow() override { log.push_back("showProgressWindow"); }
+    void resumeProgressWindow() override { log.push_back("resumeProgressWindow"); }
+    void hideProgressWindow() override { log.push_back("hideProgressWindow"); }
     void suspendProgressWindow() override {}
-    void hideScanPanel() override {}
+    void showScanPanel() override { log.push_back("showScanPanel"); }
+    void hideScanPanel() override { log.push_back("hideScanPanel"); }
+    void updateScanPanel(uint32_t flags) override {
+        char text[32];
+        std::snprintf(text, sizeof text, "updateScanPanel:%#x", flags);
+        log.push_back(text);
+    }
     void setScanPanelWorksWhenModal(bool) override {}
     bool isScanPanelVisible() const override { return false; }
     void idleScanPanel() override {

@@ -181,6 +181,7 @@ void CKestZQDS::ShowRollerExchangeAlert() {
 
 bool CKestZQDS::WaitForUserAction(bool autoStart) {
     if (!mUI && !CreateUserInterfaceObject()) return true;
+    mUI->updateScanPanel(kZQScanPanelWaitingForFeed);
     const double delaySeconds = GetCapFloatValue(Pool(), CCAP_KDI_AUTOSTARTDELAY);
     const int token = mUI->beginScanPanelModalSession();
     int outcome = 0;
@@ -205,5 +206,6 @@ bool CKestZQDS::WaitForUserAction(bool autoStart) {
         if (outcome == 0) outcome = mUI->scanPanelStatus();
     }
     mUI->endScanPanelModalSession(token);
+    mUI->updateScanPanel(outcome == 2 ? 0 : kZQScanPanelStarted);
     return outcome == 2;
 }

@@ -322,6 +322,7 @@ uint16_t CKestZQDS::PendingEndXfers(TW_IDENTITY*, TW_PENDINGXFERS* pending) {
         mUI->hideProgressWindow();
         mUI->hideScanPanel();
         mUI->closeRequest(false);
+        mUI->updateScanPanel(0);
     }
     mState = kStateEnabled;
     mXferReady = false;

@@ -104,7 +104,10 @@ SImageFilterParam CKestZQDS::BuildFinalImageFilterParam() {
 uint32_t CKestZQDS::ApplyFinalImageFilter() {
     if (!mDriver) return se::ScannerNotFound;
     const SImageFilterParam filter = BuildFinalImageFilterParam();
-    if (mUI) mUI->setShield(true);
+    if (mUI) {
+        mUI->setShield(true);
+        if (GetCapSIntValue(Pool(), CAP_INDICATORS) != 0) mUI->showProgressWindow();
+    }
     return ApplyDriverImageFilter(filter);
 }
 

@@ -202,6 +202,7 @@ uint16_t CKestZQDS::PrepareScan() {
     const bool background = IsBackgroundOnlyHost();
     const int32_t manualFeed = background ? 0 : GetCapSIntValue(pool, CCAP_KDI_MANUALFEED);
     const bool jamless = GetCapSIntValue(pool, CCAP_KDI_FEEDER_JAMLESS) != 0 && !background;
+    const bool indicators = GetCapSIntValue(pool, CAP_INDICATORS) != 0;
     uint32_t error = se::None;
     uint16_t result = TWRC_SUCCESS;
 
@@ -209,15 +210,23 @@ uint16_t CKestZQDS::PrepareScan() {
         tagScanParam param = BuildScanParam();
         mDriver->SetZapkeyAbort(0);
         const bool leavePanel = (mUIScanMode == 1 || mUIScanMode == 2 || mUIScanMode == 5) && (mDialogShown || mUIScanMode == 1);
-        if (!leavePanel && mUI) {
+        if (!leavePanel && (mUI || CreateUserInterfaceObject())) {
+            mUI->updateScanPanel(kZQScanPanelPrepared);
             if (manualFeed != 0) {
                 mDriver->SetZapkeyAbort(2);
+                mUI->showScanPanel();
             } else {
                 mUI->hideScanPanel();
             }
         }
         if (mUIScanMode != 1) SignalDeviceEvent(KD_DEVICEEVENT_SCANNERREADY);
-        if (mUI) mUI->setShield(true);
+        if (mUI) {
+            mUI->setShield(true);
+            if (indicators) {
+                mUI->showProgressWindow();
+                mUI->resumeProgressWindow();
+            }
+        }
 
         const uint32_t remembered = mDriver->GetScannerError();
         uint32_t readyError = se::None;
@@ -246,6 +255,7 @@ uint16_t CKestZQDS::PrepareScan() {
         // The pages the settings window scanned get their final filter when the host takes them.
         error = ApplyFinalImageFilter();
     }
+    if (indicators && mUI) mUI->resumeProgressWindow();
     if (error == se::None) return SetConditionCode(TWCC_SUCCESS, TWRC_SUCCESS);
 
     if (jamless && (error == se::PaperJam || error == se::CoverOpen || error == se::NoPaper ||

@@ -63,6 +63,12 @@ uint16_t CKestZQDS::CloseDS(TW_IDENTITY* origin, TW_IDENTITY* identity) {
     return CDataSource::CloseDS(origin, identity);
 }
 
+bool CKestZQDS::SetupUserInterfaceParameters(QVariantMap* parameters) {
+    if (!CDataSource::SetupUserInterfaceParameters(parameters)) return false;
+    parameters->insert(QStringLiteral("ScannerObject"), QVariant::fromValue(mDriver.get()));
+    return true;
+}
+
 int32_t CKestZQDS::SetupScanner() {
     mPendingSheetImages = 0;
     mContinueCount = 0;

@@ -46,6 +46,8 @@ public:
 
     int32_t SetupScanner() override;
     int32_t TerminateScanner() override;
+    // Adds the driver as "ScannerObject" (IZQDriver*) for the settings window.
+    bool SetupUserInterfaceParameters(QVariantMap* parameters) override;
     void RecoverScan() override;
 
     // One idle tick of a running scan: the scan panel and progress window get their
