@@ -1,0 +1,131 @@
+#include "KdHUDWindow.h"
+
+#include <QGuiApplication>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScreen>
+
+#include "KdFlip.h"
+#include "KdUI.h"
+
+namespace {
+
+void makeHUD(QWidget* window) {
+    window->setWindowFlag(Qt::FramelessWindowHint, true);
+    window->setWindowFlag(Qt::NoDropShadowWindowHint, true);
+    window->setAttribute(Qt::WA_TranslucentBackground);
+    window->setAutoFillBackground(false);
+    window->setMinimumSize(KdHUDGeometry::kMinimumSide, KdHUDGeometry::kMinimumSide);
+}
+
+}  // namespace
+
+// ---- Content view ------------------------------------------------------------------------------
+
+KdHUDWindowContentView::KdHUDWindowContentView(QWidget* parent) : QWidget(parent) {
+    setAttribute(Qt::WA_TranslucentBackground);
+}
+
+void KdHUDWindowContentView::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    KdFlip::beginUnflipped(p, height());
+    QWidget* w = window();
+    const auto* hud = dynamic_cast<const KdHUDWindow*>(w);
+    KdTextAttributes attrs;
+    if (hud) attrs = hud->dictForAttributedString();
+    KdUI::drawHUDContentView(p, QRectF(0, 0, width(), height()), w ? w->windowTitle() : QString(),
+                             hud ? &attrs : nullptr);
+}
+
+void KdHUDWindowContentView::mousePressEvent(QMouseEvent* event) {
+    // Presses on the transparent margin do nothing.
+    if (event->button() != Qt::LeftButton || !KdHUDGeometry::bodyRect(size()).contains(event->position().toPoint())) {
+        event->ignore();
+        return;
+    }
+    mDragging = true;
+    mPressGlobal = event->globalPosition();
+    mStartWindowPos = window()->pos();
+}
+
+void KdHUDWindowContentView::mouseMoveEvent(QMouseEvent* event) {
+    if (!mDragging) return;
+    QWidget* w = window();
+    const QPointF delta = event->globalPosition() - mPressGlobal;
+    QPoint next(mStartWindowPos.x() + int(delta.x()), mStartWindowPos.y() + int(delta.y()));
+    if (QScreen* screen = w->screen()) next.setY(std::max(next.y(), KdHUDGeometry::highestTop(screen->availableGeometry())));
+    w->move(next);
+}
+
+void KdHUDWindowContentView::mouseReleaseEvent(QMouseEvent* event) {
+    if (!mDragging) return;
+    mouseMoveEvent(event);
+    mDragging = false;
+    QWidget* w = window();
+    if (QScreen* screen = w->screen()) {
+        // Keep the title band above the bottom of the visible area.
+        const int lowest = KdHUDGeometry::lowestTop(screen->availableGeometry());
+        if (w->y() > lowest) w->move(w->x(), lowest);
+    }
+}
+
+// ---- HUD window --------------------------------------------------------------------------------
+
+KdHUDWindow::KdHUDWindow(QWidget* parent) : KdWindow(parent, Qt::Window | Qt::FramelessWindowHint) {
+    makeHUD(this);
+    mContentView = new KdHUDWindowContentView(this);
+    mContentView->setGeometry(rect());
+}
+
+void KdHUDWindow::resizeEvent(QResizeEvent* event) {
+    KdWindow::resizeEvent(event);
+    if (mContentView) mContentView->setGeometry(rect());
+}
+
+void KdHUDWindow::setHUDContentView(QWidget* view) {
+    mHUDContentView = view;
+    if (view && view->parentWidget() != mContentView) view->setParent(mContentView);
+}
+
+KdTextAttributes KdHUDWindow::dictForAttributedString() const {
+    KdTextAttributes attrs;
+    attrs.font = QGuiApplication::font();
+    attrs.font.setBold(true);
+    attrs.font.setPointSizeF(24);
+    attrs.color = KdUI::staticTextColor(4096);
+    attrs.alignment = Qt::AlignHCenter;
+    attrs.shadow = KdUI::textShaowWithAlpha(1.0f);
+    return attrs;
+}
+
+qreal KdHUDWindow::titleRectWidth() const {
+    const QString title = windowTitle();
+    if (title.isEmpty()) return 0;
+    return KdTextStyle::sizeOfString(title, dictForAttributedString()).width();
+}
+
+void KdHUDWindow::setHUDContentViewSize(const QSize& size) {
+    if (!mHUDContentView || mHUDContentView->parentWidget() != mContentView) return;
+    mContentView->setGeometry(rect());
+    const QSize s(std::max(size.width(), KdHUDGeometry::kMinimumSide), std::max(size.height(), KdHUDGeometry::kMinimumSide));
+    // Origin (28, 33) of the content view in y-up terms.
+    const QRectF yUp(KdHUDGeometry::kLeft, KdHUDGeometry::kBottom, s.width(), s.height());
+    mHUDContentView->setGeometry(KdFlip::toQt(yUp, mContentView->height()).toRect());
+}
+
+QSize KdHUDWindow::hudContentViewSize() const { return mHUDContentView ? mHUDContentView->size() : QSize(); }
+
+// ---- Alert window ------------------------------------------------------------------------------
+
+KdAlertWindow::KdAlertWindow(const QRect& contentRect, QWidget* parent) : QWidget(parent, Qt::Dialog) {
+    makeHUD(this);
+    setWindowTitle(QString());
+    setGeometry(contentRect);
+    mContentView = new KdHUDWindowContentView(this);
+    mContentView->setGeometry(0, 0, contentRect.width(), contentRect.height());
+}
+
+void KdAlertWindow::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    if (mContentView) mContentView->setGeometry(rect());
+}
