@@ -57,8 +57,9 @@ QImage solid(int w, int h, const QColor& c) {
 }
 
 // One slice of a rounded control drawn whole and cut: part 0 left end, 1 middle, 2 right end.
-QImage controlSlice(int piece, int endWidth, int midWidth, int h, const Look& l, qreal radius) {
-    const int total = 2 * endWidth + midWidth;
+QImage controlSlice(int piece, int endWidth, int midWidth, int h, const Look& l, qreal radius, int rightWidth = -1) {
+    if (rightWidth < 0) rightWidth = endWidth;
+    const int total = endWidth + midWidth + rightWidth;
     QImage whole = canvas(total, h);
     {
         QPainter p(&whole);
@@ -71,7 +72,7 @@ QImage controlSlice(int piece, int endWidth, int midWidth, int h, const Look& l,
         p.drawRoundedRect(QRectF(0.5, 1.5, total - 1, h - 3), radius, radius);
     }
     const int x = piece == 0 ? 0 : piece == 1 ? endWidth : endWidth + midWidth;
-    const int w = piece == 1 ? midWidth : endWidth;
+    const int w = piece == 1 ? midWidth : piece == 0 ? endWidth : rightWidth;
     return whole.copy(x, 0, w, h);
 }
 
@@ -377,7 +378,8 @@ QImage draw(const QString& name, bool light) {
     }
     if (starts("button_grey") || starts("button_red") || starts("button_blue"))
         return controlSlice(pieceOf(name), 8, 4, 24, l, 6);
-    if (starts("control_")) return controlSlice(pieceOf(name), 6, 4, 22, l, 4);
+    // The right end is wide enough to serve as a combo box's button (callers take 22 points).
+    if (starts("control_")) return controlSlice(pieceOf(name), 6, 4, 22, l, 4, 24);
     if (is("open_menu")) {
         QImage image = canvas(41, 41);
         QPainter p(&image);
