@@ -1,0 +1,567 @@
+// The settings window controller: the preference palette, double-feed detection, and the
+// scanner information and maintenance panels.
+#include "ui/ComKestoElectronicsT20ZQUIController.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QStyle>
+#include <QComboBox>
+#include <QDialog>
+#include <QFontDatabase>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QScreen>
+#include <QTextEdit>
+
+#include "CapValueFunctions.h"
+#include "Foundation/Bundle.h"
+#include "Foundation/Format.h"
+#include "kd/Twain.h"
+#include "kd/TwainCustom.h"
+#include "ui/ZQControlsByTag.h"
+#include "ui/ZQEnhanceAlert.h"
+#include "ui/ZQEnhanceControls.h"
+
+namespace {
+
+constexpr int kTagDoubleFeed = 411;
+constexpr int kTagDoubleFeedKind = 412;
+constexpr int kTagAdvanceExtra1 = 605;
+constexpr int kTagAdvanceExtra2 = 606;
+constexpr int kTagFeederJamless = 400;
+constexpr int kTagManualFeed = 420;
+constexpr int kTagWaitTime = 422;
+constexpr int kTagWaitTimeText = 423;
+constexpr int kTagUnit = 187;
+constexpr int kTagMargin = 188;
+constexpr int kTagMarginText = 189;
+constexpr int kTagRotateFeeding = 190;
+constexpr int kTagCompactPaletteMarker = 191;
+
+constexpr int kTagInfoName = 450;
+constexpr int kTagInfoBundleVersion = 451;
+constexpr int kTagInfoVersion = 452;
+constexpr int kTagInfoTotalCount = 453;
+constexpr int kTagInfoRollerCount = 454;
+constexpr int kTagInfoPadCount = 455;
+constexpr int kTagInfoPlaceholder = 456;
+constexpr int kTagInfoCardCount = 457;
+constexpr int kTagInfoMaintenanceButton = 458;
+
+constexpr int kTagMaintRollerCount = 460;
+constexpr int kTagMaintPadCount = 461;
+constexpr int kTagMaintIcon = 462;
+constexpr int kTagMaintRollerReset = 464;
+constexpr int kTagMaintPadReset = 465;
+constexpr int kTagMaintMaxLength = 466;
+constexpr int kTagMaintRemoved = 468;
+constexpr int kTagMaintPadAnchor = 469;
+
+// Manual feed pop-up: index 1 manual feed (2), index 2 manual feed with a wait time (3).
+constexpr int kManualFeedOn = 2;
+constexpr int kManualFeedWithWait = 3;
+
+// Double-feed pop-up item tags: bit 0 ultrasonic sensor, bit 1 length.
+constexpr int kDoubleFeedUltrasonic = 1;
+constexpr int kDoubleFeedLength = 2;
+constexpr int kDoubleFeedBoth = 3;
+
+// Maximum scan lengths of the maintenance panel's rows, in micrometres.
+constexpr uint32_t kMaxScanLengths[] = {355600, 1000000, 3000000};
+
+int SenderTag(const QWidget* sender) { return sender != nullptr ? sender->property("tag").toInt() : 0; }
+int OnOffIndexFor(int32_t value) { return value == 0 ? 1 : 0; }
+int32_t ValueForOnOffIndex(int index) { return index == 0 ? 1 : 0; }
+
+int MaxScanLengthRow(uint32_t micrometres) {
+    if (micrometres < kMaxScanLengths[1]) return 0;
+    if (micrometres < kMaxScanLengths[2]) return 1;
+    return 2;
+}
+
+// The physical height, in 1/1200 inch, of a maximum scan length in micrometres.
+float PhysicalHeightFor(uint32_t micrometres) {
+    return static_cast<float>(static_cast<uint64_t>(micrometres) * 6u / 127u);
+}
+
+QString CountText(const QVariantMap& info, const char* key) {
+    const QVariant value = info.value(QString::fromLatin1(key));
+    return value.isValid() ? QString::number(value.toULongLong()) : QString();
+}
+
+void CentreOnScreen(QWidget* window) {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    if (window == nullptr || screen == nullptr) return;
+    QRect frame = window->frameGeometry();
+    frame.moveCenter(screen->availableGeometry().center());
+    window->move(frame.topLeft());
+}
+
+// Moves every direct child of `view` whose top lies at or below `top` by dy.
+void ShiftChildrenBelow(QWidget* view, int top, int dy, const QWidget* except = nullptr) {
+    for (QWidget* child : view->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (child != except && child->y() >= top) child->move(child->x(), child->y() + dy);
+    }
+}
+
+void GrowHeight(QWidget* window, int dy) {
+    window->setMinimumHeight(0);
+    window->resize(window->width(), std::max(0, window->height() + dy));
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------
+// Set-up
+// ---------------------------------------------------------------------------------------
+
+void ComKestoElectronicsT20ZQUIController::wireExtraControls() {
+    using C = ComKestoElectronicsT20ZQUIController;
+    auto wire = [this](QWidget* container, int tag, void (C::*change)(QWidget*)) {
+        ZQEnhanceConnect(container, tag, [this, change](QWidget* sender) { (this->*change)(sender); });
+    };
+    wire(mEnhanceSimpleView, kTagDoubleFeed, &C::changeDoubleFeedControls);
+    wire(mEnhanceAdvanceView, kTagDoubleFeed, &C::changeDoubleFeedControls);
+    wire(mEnhanceAdvanceView, kTagDoubleFeedKind, &C::changeDoubleFeedControls);
+    wire(mEnhanceAdvanceView, kTagAdvanceExtra1, &C::showHidePreferencePalette);
+    wire(mPreferencePalette, kTagFeederJamless, &C::changeFeederJamlessControls);
+    wire(mPreferencePalette, kTagManualFeed, &C::changeManualFeedControls);
+    wire(mPreferencePalette, kTagWaitTime, &C::changeManualFeedControls);
+    wire(mPreferencePalette, kTagUnit, &C::changeUnitControls);
+    wire(mPreferencePalette, kTagMargin, &C::changeMarginControls);
+    wire(mPreferencePalette, kTagRotateFeeding, &C::changeRotateFeedingDirectionControls);
+    wire(mInfoPanel, kTagInfoMaintenanceButton, &C::showMaintenancePanel);
+    wire(mMaintenancePanel, kTagMaintRollerReset, &C::resetRollerCounter);
+    wire(mMaintenancePanel, kTagMaintPadReset, &C::resetRollerCounter);
+    wire(mPadCountView, kTagMaintPadReset, &C::resetRollerCounter);
+    wire(mMaintenancePanel, kTagMaintMaxLength, &C::changeMaxScanLength);
+    for (QWidget* panel : {mInfoPanel, mMaintenancePanel}) {
+        auto* dialog = qobject_cast<QDialog*>(panel);
+        if (dialog == nullptr) continue;
+        for (QAbstractButton* button : dialog->findChildren<QAbstractButton*>()) {
+            if (!button->property("kdExitsPanel").toBool()) continue;
+            QObject::connect(button, &QAbstractButton::clicked, dialog,
+                             [dialog, button] { dialog->done(button->property("tag").toInt()); });
+        }
+    }
+    if (auto* info = qobject_cast<QDialog*>(mInfoPanel)) {
+        QObject::connect(info, &QDialog::finished, info, [this](int) {
+            // The palettes come back to life with the panel gone.
+            for (QWidget* palette : {mImagePalette, mPreferencePalette, palette(kZQGammaPalette)}) {
+                if (palette != nullptr && palette->property("kdEnhanceShielded").toBool()) {
+                    palette->setProperty("kdEnhanceShielded", false);
+                    palette->setEnabled(true);
+                }
+            }
+        });
+    }
+    if (auto* maintenance = qobject_cast<QDialog*>(mMaintenancePanel))
+        QObject::connect(maintenance, &QDialog::finished, maintenance, [this](int) { exitMaintenancePanel(); });
+}
+
+void ComKestoElectronicsT20ZQUIController::initExtraSettingUI() {
+    loadEnhanceWindows();
+    layOutPreferencePalette();
+    buildDoubleFeedControls();
+    updateDoubleFeedControls();
+    updateFeederJamlessControls();
+    updateRotateFeedingDirectionControls();
+    updateManualFeedControls();
+    syncExtraSettingUI();
+    syncPreferencePalette();
+}
+
+// A palette built with the marker 191 has no margin and feeding-direction rows: they go, and
+// the palette closes the gap they leave above the unit row.
+void ComKestoElectronicsT20ZQUIController::layOutPreferencePalette() {
+    QWidget* marker = ViewWithTag(mPreferencePalette, kTagCompactPaletteMarker);
+    if (marker == nullptr) return;
+    QWidget* unit = ViewWithTag(mPreferencePalette, kTagUnit);
+    QWidget* rotate = ViewWithTag(mPreferencePalette, kTagRotateFeeding);
+    int removed = 0;
+    if (unit != nullptr && rotate != nullptr) removed = unit->y() - rotate->y() - 4;
+    QList<QWidget*> doomed{marker, ViewWithTag(mPreferencePalette, kTagMarginText),
+                           ViewWithTag(mPreferencePalette, kTagMargin), rotate};
+    if (rotate != nullptr) {
+        for (QLabel* label : mPreferencePalette->findChildren<QLabel*>()) {
+            if (label->buddy() == rotate) doomed << label;
+        }
+    }
+    for (QWidget* view : doomed) delete view;
+    if (removed > 0 && unit != nullptr) {
+        QWidget* content = unit->parentWidget();
+        ShiftChildrenBelow(content, unit->y(), -removed);
+        GrowHeight(mPreferencePalette, -removed);
+    }
+}
+
+// ---------------------------------------------------------------------------------------
+// Double feed
+// ---------------------------------------------------------------------------------------
+
+void ComKestoElectronicsT20ZQUIController::buildDoubleFeedControls() {
+    const bool ultrasonic = mEnhanceScannerInfo.value(QStringLiteral("SupportDfdByUSS")).toBool();
+    if (auto* kind = qobject_cast<QComboBox*>(ViewWithTag(mEnhanceAdvanceView, kTagDoubleFeedKind))) {
+        const QSignalBlocker quiet(kind);
+        kind->clear();
+        auto add = [kind](const char* key, int tag) {
+            kind->addItem(ZQEnhanceLocalized(QString::fromLatin1(key)));
+            kind->setItemData(kind->count() - 1, tag, kMenuItemTagRole);
+        };
+        if (ultrasonic) add("DetectDoubleFeed UltraSonic", kDoubleFeedUltrasonic);
+        add("DetectDoubleFeed Length", kDoubleFeedLength);
+        if (ultrasonic) add("DetectDoubleFeed UltraSonic&Length", kDoubleFeedBoth);
+    }
+    SetItemHidden(mEnhanceSimpleView, kTagDoubleFeed, !ultrasonic);
+}
+
+void ComKestoElectronicsT20ZQUIController::updateDoubleFeedControls() {
+    const int32_t ultrasonic = GetCapSIntValue(mSettings, CCAP_KDI_DETECTDBLFEED_ULTRASONIC) != 0 ? 1 : 0;
+    const int32_t length = GetCapSIntValue(mSettings, CCAP_KDI_DETECTDBLFEED_LENGTH) != 0 ? 1 : 0;
+    ZQEnhanceSetValue(mEnhanceSimpleView, kTagDoubleFeed, ultrasonic);
+    ZQEnhanceSetValue(mEnhanceAdvanceView, kTagDoubleFeed, (ultrasonic + 2 * length) != 0 ? 1 : 0);
+    if (QWidget* kind = ViewWithTag(mEnhanceAdvanceView, kTagDoubleFeedKind)) {
+        const QSignalBlocker quiet(kind);
+        SetMenuItemIntValue(mEnhanceAdvanceView, kTagDoubleFeedKind, ultrasonic + 2 * length);
+    }
+}
+
+void ComKestoElectronicsT20ZQUIController::changeDoubleFeedControls(QWidget* sender) {
+    const int tag = SenderTag(sender);
+    if (isSimpleMode()) {
+        if (tag == kTagDoubleFeed)
+            SetCapSIntValue(mSettings, CCAP_KDI_DETECTDBLFEED_ULTRASONIC, GetItemIntValue(mEnhanceSimpleView, kTagDoubleFeed));
+    } else if (tag != kTagDoubleFeed || GetItemIntValue(mEnhanceAdvanceView, kTagDoubleFeed) != 0) {
+        int kind = GetMenuItemIntValue(mEnhanceAdvanceView, kTagDoubleFeedKind);
+        // With no item chosen the length detection, which every scanner has, is meant.
+        if (kind <= 0) kind = kDoubleFeedLength;
+        SetCapSIntValue(mSettings, CCAP_KDI_DETECTDBLFEED_ULTRASONIC, (kind & kDoubleFeedUltrasonic) != 0 ? 1 : 0);
+        SetCapSIntValue(mSettings, CCAP_KDI_DETECTDBLFEED_LENGTH, (kind & kDoubleFeedLength) != 0 ? 1 : 0);
+    } else {
+        SetCapSIntValue(mSettings, CCAP_KDI_DETECTDBLFEED_ULTRASONIC, 0);
+        SetCapSIntValue(mSettings, CCAP_KDI_DETECTDBLFEED_LENGTH, 0);
+    }
+    syncExtraSettingUI();
+    changeFavoriteControls(nullptr);
+}
+
+void ComKestoElectronicsT20ZQUIController::syncExtraSettingUI() {
+    const bool preview = hasScanImage();
+    QWidget* view = currentView();
+    const bool doubleFeed = !preview && GetCapSIntValue(mSettings, CCAP_KDI_FOLDLARGESIZE) == 0;
+    SetItemEnabled(view, kTagDoubleFeed, doubleFeed);
+    if (isSimpleMode()) return;
+    SetItemEnabled(view, kTagDoubleFeedKind, doubleFeed && GetItemIntValue(view, kTagDoubleFeed) != 0);
+    SetItemEnabled(view, kTagAdvanceExtra1, !preview);
+    SetItemEnabled(view, kTagAdvanceExtra2, !preview);
+}
+
+// ---------------------------------------------------------------------------------------
+// Preference palette
+// ---------------------------------------------------------------------------------------
+
+void ComKestoElectronicsT20ZQUIController::syncPreferencePalette() {
+    const bool preview = hasScanImage();
+    for (int tag : {kTagFeederJamless, kTagManualFeed, kTagUnit, kTagRotateFeeding})
+        SetItemEnabled(mPreferencePalette, tag, !preview);
+    SetItemEnabled(mPreferencePalette, kTagWaitTime, !preview && GetItemIntValue(mPreferencePalette, kTagManualFeed) == 2);
+    SetItemEnabled(mPreferencePalette, kTagMargin,
+                   !preview && GetCapSIntValue(mSettings, CCAP_KDI_DESKEW) == 0 &&
+                       GetCapSIntValue(mSettings, CCAP_KDI_FOLDLARGESIZE) == 0 &&
+                       GetCapSIntValue(mSettings, CCAP_KDI_DETECTPAGESIZE) == 0);
+    ZQEnhanceSyncStaticLabels(mPreferencePalette);
+    SetItemString(mPreferencePalette, kTagWaitTimeText,
+                  kd::format(ZQEnhanceLocalized(QStringLiteral("WaitTimeSecond")),
+                             GetItemIntValue(mPreferencePalette, kTagWaitTime)));
+}
+
+void ComKestoElectronicsT20ZQUIController::updateFeederJamlessControls() {
+    ZQEnhanceSetValue(mPreferencePalette, kTagFeederJamless, GetCapSIntValue(mSettings, CCAP_KDI_FEEDER_JAMLESS));
+}
+
+void ComKestoElectronicsT20ZQUIController::changeFeederJamlessControls(QWidget*) {
+    SetCapSIntValue(mSettings, CCAP_KDI_FEEDER_JAMLESS, GetItemIntValue(mPreferencePalette, kTagFeederJamless));
+    changeFavoriteControls(nullptr);
+}
+
+void ComKestoElectronicsT20ZQUIController::updateManualFeedControls() {
+    const int32_t manual = GetCapSIntValue(mSettings, CCAP_KDI_MANUALFEED);
+    ZQEnhanceSetValue(mPreferencePalette, kTagManualFeed,
+                      manual == kManualFeedOn ? 1 : (manual == kManualFeedWithWait ? 2 : 0));
+    ZQEnhanceSetValue(mPreferencePalette, kTagWaitTime, GetCapSIntValue(mSettings, CCAP_KDI_AUTOSTARTDELAY));
+}
+
+void ComKestoElectronicsT20ZQUIController::changeManualFeedControls(QWidget* sender) {
+    const int tag = SenderTag(sender);
+    if (tag == kTagManualFeed) {
+        const int index = GetItemIntValue(mPreferencePalette, kTagManualFeed);
+        SetCapSIntValue(mSettings, CCAP_KDI_MANUALFEED,
+                        index == 1 ? kManualFeedOn : (index == 2 ? kManualFeedWithWait : 0));
+    } else if (tag == kTagWaitTime) {
+        SetCapSIntValue(mSettings, CCAP_KDI_AUTOSTARTDELAY, GetItemIntValue(mPreferencePalette, kTagWaitTime));
+    }
+    syncPreferencePalette();
+    changeFavoriteControls(nullptr);
+}
+
+void ComKestoElectronicsT20ZQUIController::updateUnitControls() {
+    ZQEnhanceSetValue(mPreferencePalette, kTagUnit, GetCapSIntValue(mSettings, CCAP_KDIM_UNIT));
+}
+
+void ComKestoElectronicsT20ZQUIController::changeUnitControls(QWidget*) {
+    SetCapSIntValue(mSettings, CCAP_KDIM_UNIT, GetItemIntValue(mPreferencePalette, kTagUnit));
+    enhanceSyncAreaSelectionUI();
+    syncPreferencePalette();
+    changeFavoriteControls(nullptr);
+}
+
+void ComKestoElectronicsT20ZQUIController::updateMarginControls() {
+    ZQEnhanceSetValue(mPreferencePalette, kTagMargin, GetCapSIntValue(mSettings, CCAP_KDI_MARGINLENGTH));
+}
+
+void ComKestoElectronicsT20ZQUIController::changeMarginControls(QWidget*) {
+    SetCapSIntValue(mSettings, CCAP_KDI_MARGINLENGTH, GetItemIntValue(mPreferencePalette, kTagMargin));
+    enhanceSyncAreaSelectionUI();
+    syncPreferencePalette();
+    changeFavoriteControls(nullptr);
+}
+
+void ComKestoElectronicsT20ZQUIController::updateRotateFeedingDirectionControls() {
+    ZQEnhanceSetValue(mPreferencePalette, kTagRotateFeeding,
+                      OnOffIndexFor(GetCapSIntValue(mSettings, CCAP_KDI_ROTATEFEEDINGDIRECTION)));
+}
+
+void ComKestoElectronicsT20ZQUIController::changeRotateFeedingDirectionControls(QWidget*) {
+    SetCapSIntValue(mSettings, CCAP_KDI_ROTATEFEEDINGDIRECTION,
+                    ValueForOnOffIndex(GetItemIntValue(mPreferencePalette, kTagRotateFeeding)));
+    changeFavoriteControls(nullptr);
+}
+
+void ComKestoElectronicsT20ZQUIController::showHidePreferencePalette(QWidget*) {
+    if (mPreferencePalette == nullptr) return;
+    if (mPreferencePalette->isVisible()) {
+        mPreferencePalette->hide();
+        return;
+    }
+    mPreferencePalette->show();
+    mPreferencePalette->raise();
+    mPreferencePalette->activateWindow();
+}
+
+// ---------------------------------------------------------------------------------------
+// Scanner information
+// ---------------------------------------------------------------------------------------
+
+void ComKestoElectronicsT20ZQUIController::initScannerInformationPanel() {
+    loadEnhanceWindows();
+    if (mInfoPanel != nullptr && mScannerInfoView != nullptr && !mInfoPanel->isAncestorOf(mScannerInfoView)) {
+        delete ViewWithTag(mInfoPanel, kTagInfoRollerCount);
+        if (QWidget* placeholder = ViewWithTag(mInfoPanel, kTagInfoPlaceholder)) {
+            const QRect frame = placeholder->geometry();
+            QWidget* content = placeholder->parentWidget();
+            delete placeholder;
+            const int grow = mScannerInfoView->height() - frame.height();
+            ShiftChildrenBelow(content, frame.y() + frame.height(), grow);
+            mScannerInfoView->setParent(content);
+            mScannerInfoView->move(frame.x(), frame.y());
+            mScannerInfoView->show();
+            GrowHeight(mInfoPanel, grow);
+        }
+    }
+    if (mMaintenancePanel != nullptr && mPadCountView != nullptr && !mMaintenancePanel->isAncestorOf(mPadCountView))
+        layOutMaintenancePanel();
+    if (mMaintenanceTextView != nullptr) {
+        mMaintenanceTextView->setFont(QFontDatabase::systemFont(QFontDatabase::GeneralFont));
+        if (auto* text = qobject_cast<QTextEdit*>(mMaintenanceTextView)) text->setReadOnly(true);
+    }
+}
+
+// The pad counter row goes under the roller reset button; the spare row of the length
+// choice and the view of 468 go, and the panel closes the gaps they leave.
+void ComKestoElectronicsT20ZQUIController::layOutMaintenancePanel() {
+    QWidget* rollerReset = ViewWithTag(mMaintenancePanel, kTagMaintRollerReset);
+    QWidget* anchor = ViewWithTag(mMaintenancePanel, kTagMaintPadAnchor);
+    QWidget* content = rollerReset != nullptr ? rollerReset->parentWidget() : mMaintenancePanel;
+    const int padHeight = mPadCountView->height();
+    const int padTop = rollerReset != nullptr ? rollerReset->geometry().bottom() + 1 : 0;
+    ShiftChildrenBelow(content, padTop, padHeight);
+    GrowHeight(mMaintenancePanel, padHeight);
+    mPadCountView->setParent(content);
+    mPadCountView->move(anchor != nullptr ? anchor->x() : 0, padTop);
+    mPadCountView->show();
+
+    if (QWidget* removed = ViewWithTag(mMaintenancePanel, kTagMaintRemoved)) {
+        QWidget* enclosing = removed->parentWidget();
+        if (enclosing != nullptr && enclosing != content && enclosing != mMaintenancePanel) {
+            const QRect frame = enclosing->geometry();
+            QWidget* holder = enclosing->parentWidget();
+            delete enclosing;
+            ShiftChildrenBelow(holder, frame.y() + frame.height(), -frame.height());
+            GrowHeight(mMaintenancePanel, -frame.height());
+        }
+    }
+
+    if (QWidget* matrix = ViewWithTag(mMaintenancePanel, kTagMaintMaxLength)) {
+        QList<QWidget*> rows = ZQMatrixRows(matrix);
+        if (!rows.isEmpty()) {
+            QWidget* last = rows.takeLast();
+            const int cellHeight = rows.isEmpty() ? last->height() : last->y() - rows.last()->y();
+            delete last;
+            const int matrixBottom = matrix->geometry().bottom() + 1;
+            matrix->resize(matrix->width(), matrix->height() - cellHeight);
+            ShiftChildrenBelow(matrix->parentWidget(), matrixBottom, -cellHeight);
+            GrowHeight(mMaintenancePanel, -cellHeight);
+        }
+    }
+}
+
+void ComKestoElectronicsT20ZQUIController::updateScannerInformationPanelControls() {
+    const QVariantMap& info = mEnhanceScannerInfo;
+    SetItemString(mInfoPanel, kTagInfoName, info.value(QStringLiteral("ScannerName")).toString());
+    const kd::Bundle* bundle = kd::Bundle::withIdentifier(QStringLiteral("com.kestoElectronics.t20"));
+    if (bundle == nullptr) bundle = &kd::Bundle::main();
+    SetItemString(mInfoPanel, kTagInfoBundleVersion,
+                  bundle->objectForInfoDictionaryKey(QStringLiteral("CFBundleVersion")).toString());
+    SetItemString(mInfoPanel, kTagInfoVersion, info.value(QStringLiteral("ScannerVersion")).toString());
+    SetItemString(mInfoPanel, kTagInfoTotalCount, CountText(info, "TotalScanCount"));
+    SetItemString(mInfoPanel, kTagInfoRollerCount, CountText(info, "RollerCount"));
+    SetItemString(mInfoPanel, kTagInfoPadCount, CountText(info, "PadCount"));
+    SetItemString(mInfoPanel, kTagInfoCardCount, CountText(info, "TotalCardScanCount"));
+}
+
+void ComKestoElectronicsT20ZQUIController::showScannerInformationPanel(QWidget*) {
+    QVariantMap info;
+    if (!enhanceGetScannerInfo(&info)) {
+        showDeviceNotFoundError();
+        return;
+    }
+    mEnhanceScannerInfo = info;
+    updateScannerInformationPanelControls();
+    if (mInfoPanel == nullptr) return;
+    // Open palettes are dead while the panel runs.
+    for (QWidget* palette : {mImagePalette, mPreferencePalette, palette(kZQGammaPalette)}) {
+        if (palette != nullptr && palette->isVisible() && palette->isEnabled()) {
+            palette->setProperty("kdEnhanceShielded", true);
+            palette->setEnabled(false);
+        }
+    }
+    CentreOnScreen(mInfoPanel);
+    if (auto* dialog = qobject_cast<QDialog*>(mInfoPanel)) {
+        dialog->setWindowModality(Qt::WindowModal);
+        dialog->open();
+    } else {
+        mInfoPanel->show();
+    }
+}
+
+// ---------------------------------------------------------------------------------------
+// Maintenance
+// ---------------------------------------------------------------------------------------
+
+void ComKestoElectronicsT20ZQUIController::showMaintenancePanel(QWidget*) {
+    if (mMaintenancePanel == nullptr) return;
+    if (auto* icon = qobject_cast<QLabel*>(ViewWithTag(mMaintenancePanel, kTagMaintIcon)))
+        icon->setPixmap(createAlertIcon(QSize(32, 32), false));
+    updateMaintenancePanelControls(false);
+    CentreOnScreen(mMaintenancePanel);
+    if (auto* dialog = qobject_cast<QDialog*>(mMaintenancePanel)) {
+        dialog->setWindowModality(Qt::WindowModal);
+        dialog->open();
+    } else {
+        mMaintenancePanel->show();
+    }
+}
+
+void ComKestoElectronicsT20ZQUIController::setMaintenanceTextEnabled(bool enabled) {
+    auto* text = qobject_cast<QTextEdit*>(mMaintenanceTextView);
+    if (text == nullptr) return;
+    QPalette palette = text->palette();
+    palette.setColor(QPalette::Text, enabled ? palette.color(QPalette::Active, QPalette::WindowText)
+                                             : palette.color(QPalette::Disabled, QPalette::WindowText));
+    text->setPalette(palette);
+    text->setTextInteractionFlags(enabled ? Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard
+                                          : Qt::NoTextInteraction);
+    if (!enabled) {
+        QTextCursor cursor = text->textCursor();
+        cursor.clearSelection();
+        text->setTextCursor(cursor);
+    }
+    text->setProperty("kdTextEnabled", enabled);
+}
+
+void ComKestoElectronicsT20ZQUIController::updateMaintenancePanelControls(bool keepSelection) {
+    const bool preview = hasScanImage();
+    if (auto* text = qobject_cast<QTextEdit*>(mMaintenanceTextView))
+        text->setPlainText(ZQEnhanceLocalized(QStringLiteral("LongDocumentMode Info")));
+    SetItemString(mMaintenancePanel, kTagMaintRollerCount, CountText(mEnhanceScannerInfo, "RollerCount"));
+    SetItemString(mMaintenancePanel, kTagMaintPadCount, CountText(mEnhanceScannerInfo, "PadCount"));
+    SetItemEnabled(mMaintenancePanel, kTagMaintRollerReset, !preview);
+    SetItemEnabled(mMaintenancePanel, kTagMaintPadReset, !preview);
+    QWidget* matrix = ViewWithTag(mMaintenancePanel, kTagMaintMaxLength);
+    if (!keepSelection)
+        ZQMatrixSelectRow(matrix, MaxScanLengthRow(mEnhanceScannerInfo.value(QStringLiteral("MaxScanLength")).toUInt()));
+    setMaintenanceTextEnabled(!preview && ZQMatrixSelectedRow(matrix) != 0);
+    SetItemEnabled(mMaintenancePanel, kTagMaintMaxLength, !preview);
+    ZQEnhanceSyncStaticLabels(mMaintenancePanel);
+}
+
+void ComKestoElectronicsT20ZQUIController::changeMaxScanLength(QWidget*) {
+    setMaintenanceTextEnabled(ZQMatrixSelectedRow(ViewWithTag(mMaintenancePanel, kTagMaintMaxLength)) != 0);
+}
+
+void ComKestoElectronicsT20ZQUIController::resetRollerCounter(QWidget* sender) {
+    const bool pad = SenderTag(sender) == kTagMaintPadReset;
+    ZQEnhanceAlert alert;
+    alert.messageKey = QStringLiteral("ResetRollerCounter");
+    alert.withCancel = true;
+    alert.returnOnCancel = true;
+    if (runEnhanceAlert(alert) != kZQEnhanceAlertOK) return;
+
+    QVariantMap info;
+    if (!enhanceClearRollerCount(pad) || !enhanceGetScannerInfo(&info)) {
+        showDeviceNotFoundError();
+        return;
+    }
+    mEnhanceScannerInfo = info;
+    // The exchange reminder for the fresh part may appear again.
+    QVariantMap preferences;
+    if (enhanceReadPreferences(&preferences)) {
+        const QString key =
+            pad ? QStringLiteral("PadExchangeMessageNotDisplayed") : QStringLiteral("RollerExchangeMessageNotDisplayed");
+        if (preferences.remove(key) > 0) enhanceWritePreferences(preferences);
+    }
+    updateMaintenancePanelControls(true);
+}
+
+void ComKestoElectronicsT20ZQUIController::exitMaintenancePanel() {
+    const int selected = ZQMatrixSelectedRow(ViewWithTag(mMaintenancePanel, kTagMaintMaxLength));
+    const int current = MaxScanLengthRow(mEnhanceScannerInfo.value(QStringLiteral("MaxScanLength")).toUInt());
+    bool failed = false;
+    // No row chosen means nothing to send.
+    if (selected >= 0 && selected < 3 && selected != current) {
+        const uint32_t length = kMaxScanLengths[selected];
+        if (!enhanceSetMaxScanLength(length)) {
+            failed = true;
+        } else {
+            SetCapFloatValue(mSettings, ICAP_PHYSICALHEIGHT, PhysicalHeightFor(length));
+            enhanceRefreshPaperSizes();
+            resetScanArea();
+            if (GetCapSIntValue(mSettings, CCAP_KDIM_PAPERSIZE) == -1) enhanceDecideScanArea();
+            QVariantMap info;
+            if (enhanceGetScannerInfo(&info)) mEnhanceScannerInfo = info;
+            else failed = true;
+        }
+    }
+    updateScannerInformationPanelControls();
+    if (failed) showDeviceNotFoundError();
+}
+
+void ComKestoElectronicsT20ZQUIController::changeVerticalScalingControlValue(QWidget*) {}
+
+void ComKestoElectronicsT20ZQUIController::showDeviceNotFoundError() {
+    ZQEnhanceAlert alert;
+    alert.messageKey = QStringLiteral("Device Not Found Message");
+    alert.infoKey = QStringLiteral("Device Not Found Info");
+    alert.critical = false;
+    runEnhanceAlert(alert);
+}

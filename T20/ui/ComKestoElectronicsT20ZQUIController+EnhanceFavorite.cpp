@@ -1,0 +1,330 @@
+// The settings window controller: favourite settings. A favourite is a named snapshot of
+// the whole capability pool in the data source's preferences file; the name of the one the
+// current settings came from lives in the favourite-name capability, which every change in
+// the window clears.
+#include "ui/ComKestoElectronicsT20ZQUIController.h"
+
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QDialog>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QTableWidget>
+
+#include "CapValueFunctions.h"
+#include "Foundation/MainThread.h"
+#include "kd/TwainCustom.h"
+#include "ui/ZQControlsByTag.h"
+#include "ui/ZQEnhanceAlert.h"
+#include "ui/ZQEnhanceControls.h"
+#include "ui/ZQFavoriteList.h"
+#include "ui/ZQFavoriteName.h"
+
+namespace {
+
+constexpr int kTagFavoritePopUp = 50;
+constexpr int kTagFavoriteName = 930;
+constexpr int kTagFavoriteSave = 931;
+constexpr int kTagFavoriteRemove = 932;
+constexpr int kTagFavoriteTable = 933;
+constexpr int kTagFavoritePanelOK = 1;
+
+// Item tags of the favourite pop-up.
+constexpr int kFavoriteItemNone = 0;
+constexpr int kFavoriteItemStored = 1;
+constexpr int kFavoriteItemAddRemove = -1;
+constexpr int kFavoriteItemFullAuto = -2;
+
+const QString kFavoriteSettingsKey = QStringLiteral("FavoriteSettings");
+const QString kNameKey = QStringLiteral("Name");
+const QString kDataVersionKey = QStringLiteral("DataVersion");
+const QString kDataKey = QStringLiteral("Data");
+const char* const kRepresentedObject = "kdRepresentedObject";
+
+QString L(const char* key) { return ZQEnhanceLocalized(QString::fromLatin1(key)); }
+
+int SenderTag(const QWidget* sender) { return sender != nullptr ? sender->property("tag").toInt() : 0; }
+
+QTableWidget* FavoriteTable(QWidget* panel) { return qobject_cast<QTableWidget*>(ViewWithTag(panel, kTagFavoriteTable)); }
+
+}  // namespace
+
+void ComKestoElectronicsT20ZQUIController::wireFavoriteControls() {
+    using C = ComKestoElectronicsT20ZQUIController;
+    auto wire = [this](QWidget* container, int tag, void (C::*action)(QWidget*)) {
+        ZQEnhanceConnect(container, tag, [this, action](QWidget* sender) { (this->*action)(sender); });
+    };
+    wire(mEnhanceAdvanceView, kTagFavoritePopUp, &C::changeFavoriteControls);
+    wire(mFavoritePanel, kTagFavoriteSave, &C::changeFavoriteItems);
+    wire(mFavoritePanel, kTagFavoriteRemove, &C::changeFavoriteItems);
+    if (mFavoritePanel == nullptr) return;
+    for (QAbstractButton* button : mFavoritePanel->findChildren<QAbstractButton*>()) {
+        const int tag = button->property("tag").toInt();
+        if (tag == kTagFavoriteSave || tag == kTagFavoriteRemove || !button->property("kdExitsPanel").toBool()) continue;
+        QObject::connect(button, &QAbstractButton::clicked, button, [this, button] { exitFavoritePanel(button); });
+    }
+    if (auto* field = qobject_cast<QLineEdit*>(ViewWithTag(mFavoritePanel, kTagFavoriteName))) {
+        field->setMaxLength(kZQFavoriteNameMaxLength);
+        QObject::connect(field, &QLineEdit::textEdited, field, [this, field] { favoriteControlTextDidChange(field); });
+    }
+    if (QTableWidget* table = FavoriteTable(mFavoritePanel)) {
+        table->setSelectionBehavior(QAbstractItemView::SelectRows);
+        table->setSelectionMode(QAbstractItemView::SingleSelection);
+        table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+        QObject::connect(table, &QTableWidget::itemSelectionChanged, table,
+                         [this, table] { favoriteTableViewSelectionDidChange(table); });
+    }
+}
+
+// ---------------------------------------------------------------------------------------
+// The pop-up
+// ---------------------------------------------------------------------------------------
+
+void ComKestoElectronicsT20ZQUIController::buildFavoriteControls() {
+    loadEnhanceWindows();
+    auto* popUp = qobject_cast<QComboBox*>(ViewWithTag(mEnhanceAdvanceView, kTagFavoritePopUp));
+    if (popUp == nullptr) return;
+    QVariantMap preferences;
+    enhanceReadPreferences(&preferences);
+    int32_t version = 0;
+    FlatteningCaps(mSettings, &version);
+
+    const QSignalBlocker quiet(popUp);
+    popUp->clear();
+    auto add = [popUp](const QString& title, int tag) {
+        popUp->addItem(title);
+        popUp->setItemData(popUp->count() - 1, tag, kMenuItemTagRole);
+    };
+    add(L("FavoriteSetting"), kFavoriteItemNone);
+    add(L("FavoriteSetting FullAuto"), kFavoriteItemFullAuto);
+    for (const QVariant& entry : ZQFavoritesOfVersion(preferences.value(kFavoriteSettingsKey), version))
+        add(entry.toMap().value(kNameKey).toString(), kFavoriteItemStored);
+    popUp->insertSeparator(popUp->count());
+    add(L("FavoriteSetting Add/Remove"), kFavoriteItemAddRemove);
+}
+
+void ComKestoElectronicsT20ZQUIController::updateFavoriteControls() {
+    loadEnhanceWindows();
+    ZQNameRecord record{};
+    GetCapStrValueBounded(mSettings, CCAP_KDIM_FAVORITENAME, record.data(), record.size());
+    const ZQNameRecordValue value = DecodeZQNameRecord(record);
+    int index = 0;
+    if (value.kind == EZQNameRecordKind::FullAuto) {
+        index = std::max(0, GetMenuItemWithTag(mEnhanceAdvanceView, kTagFavoritePopUp, kFavoriteItemFullAuto));
+    } else if (value.kind == EZQNameRecordKind::Named) {
+        if (auto* popUp = qobject_cast<QComboBox*>(ViewWithTag(mEnhanceAdvanceView, kTagFavoritePopUp))) {
+            for (int i = 0; i < popUp->count(); ++i) {
+                if (popUp->itemData(i, kMenuItemTagRole).isValid() && popUp->itemText(i) == value.name) {
+                    index = i;
+                    break;
+                }
+            }
+        }
+    }
+    ZQEnhanceSetValue(mEnhanceAdvanceView, kTagFavoritePopUp, index);
+    SetItemEnabled(mEnhanceAdvanceView, kTagFavoritePopUp, !hasScanImage());
+    ZQEnhanceSyncStaticLabels(mEnhanceAdvanceView);
+}
+
+void ComKestoElectronicsT20ZQUIController::changeFavoriteControls(QWidget* sender) {
+    const int tag = sender != nullptr ? GetMenuItemIntValue(mEnhanceAdvanceView, kTagFavoritePopUp) : kFavoriteItemNone;
+    ZQNameRecord record{};
+    if (tag == kFavoriteItemFullAuto || tag == kFavoriteItemStored) {
+        if (tag == kFavoriteItemFullAuto) {
+            record = ZQFullAutoNameRecord();
+            performFullAutoSetting();
+        } else {
+            const QString title = GetItemString(mEnhanceAdvanceView, kTagFavoritePopUp);
+            QVariantMap preferences;
+            enhanceReadPreferences(&preferences);
+            for (const QVariant& entry : preferences.value(kFavoriteSettingsKey).toList()) {
+                const QVariantMap favourite = entry.toMap();
+                if (favourite.value(kNameKey).toString() != title) continue;
+                const QByteArray data = favourite.value(kDataKey).toByteArray();
+                UnflatteningCaps(mSettings, &data, favourite.value(kDataVersionKey).toInt());
+                record = EncodeZQNameRecord(title);
+                break;
+            }
+        }
+        initBasicSettingUI();
+        initAreaSelectionUI();
+        initImageEnhanceUI();
+        initToneSettingUI();
+        initExtraSettingUI();
+        initPrescanUI();
+    } else if (tag == kFavoriteItemAddRemove) {
+        enhanceDecideScanArea();
+        QString name;
+        if (runModalFavoritePanel(&name) != kTagFavoritePanelOK) {
+            updateFavoriteControls();
+            return;
+        }
+        buildFavoriteControls();
+        if (name.isEmpty()) {
+            updateFavoriteControls();
+            return;
+        }
+        // The favourite was just made from the current settings: nothing to apply.
+        record = EncodeZQNameRecord(name);
+    }
+    SetCapStrValueBounded(mSettings, CCAP_KDIM_FAVORITENAME, record.data(), record.size());
+    updateFavoriteControls();
+}
+
+// ---------------------------------------------------------------------------------------
+// The panel
+// ---------------------------------------------------------------------------------------
+
+int ComKestoElectronicsT20ZQUIController::runModalFavoritePanel(QString* chosenName) {
+    if (chosenName != nullptr) chosenName->clear();
+    auto* dialog = qobject_cast<QDialog*>(mFavoritePanel);
+    if (dialog == nullptr) return 0;
+    int32_t version = 0;
+    FlatteningCaps(mSettings, &version);
+    QVariantMap preferences;
+    enhanceReadPreferences(&preferences);
+
+    mFavoriteWorkingList = QVariantList{QVariantMap{{kNameKey, L("FavoriteSetting FullAuto")}}};
+    mFavoriteWorkingList += ZQFavoritesOfVersion(preferences.value(kFavoriteSettingsKey), version);
+    reloadFavoriteTable();
+    SetItemEnabled(mFavoritePanel, kTagFavoritePanelOK, false);
+    if (auto* field = qobject_cast<QLineEdit*>(ViewWithTag(mFavoritePanel, kTagFavoriteName))) {
+        field->setText(untitledFavoriteName());
+        field->setProperty(kRepresentedObject, QVariant());
+        field->setFocus(Qt::OtherFocusReason);
+        field->selectAll();
+    }
+    syncFavoriteUI();
+
+    dialog->setWindowModality(Qt::ApplicationModal);
+    const int result = kd::runModal(*dialog);
+
+    if (result == kTagFavoritePanelOK) {
+        const QWidget* field = ViewWithTag(mFavoritePanel, kTagFavoriteName);
+        const QString saved = field != nullptr ? field->property(kRepresentedObject).toString() : QString();
+        if (chosenName != nullptr && !saved.isEmpty() && containsFavoriteDataNames(saved) != -1) *chosenName = saved;
+        QVariantList stored = mFavoriteWorkingList;
+        if (!stored.isEmpty()) stored.removeFirst();
+        // Read again just before writing, so that keys others wrote meanwhile survive.
+        QVariantMap current;
+        if (enhanceReadPreferences(&current)) preferences = current;
+        preferences.insert(kFavoriteSettingsKey, stored);
+        enhanceWritePreferences(preferences);
+    }
+    mFavoriteWorkingList.clear();
+    return result;
+}
+
+void ComKestoElectronicsT20ZQUIController::exitFavoritePanel(QWidget* sender) {
+    if (auto* dialog = qobject_cast<QDialog*>(mFavoritePanel)) dialog->done(SenderTag(sender));
+}
+
+void ComKestoElectronicsT20ZQUIController::reloadFavoriteTable() {
+    QTableWidget* table = FavoriteTable(mFavoritePanel);
+    if (table == nullptr) return;
+    const QSignalBlocker quiet(table);
+    table->clearSelection();
+    table->setColumnCount(1);
+    const int rows = numberOfRowsInFavoriteTableView(table);
+    table->setRowCount(rows);
+    for (int row = 0; row < rows; ++row)
+        table->setItem(row, 0, new QTableWidgetItem(favoriteTableViewObjectValue(table, row).toString()));
+    table->setCurrentCell(-1, -1);
+}
+
+void ComKestoElectronicsT20ZQUIController::changeFavoriteItems(QWidget* sender) {
+    auto* field = qobject_cast<QLineEdit*>(ViewWithTag(mFavoritePanel, kTagFavoriteName));
+    if (field == nullptr) return;
+    const QString name = ZQCleanFavoriteName(field->text());
+    const int tag = SenderTag(sender);
+    if (tag == kTagFavoriteSave) {
+        if (name.isEmpty() || mFavoriteWorkingList.size() > kZQFavoriteMaxCount) return;
+        int index = containsFavoriteDataNames(name);
+        if (index == kZQFavoriteReservedName) {
+            ZQEnhanceAlert alert;
+            alert.messageKey = QStringLiteral("FavoriteNotUsed Message");
+            alert.infoKey = QStringLiteral("FavoriteNotUsed Info");
+            alert.name = name;
+            runEnhanceAlert(alert);
+            return;
+        }
+        if (index > 0) {
+            ZQEnhanceAlert alert;
+            alert.messageKey = QStringLiteral("FavoriteAlreadyExistence Message");
+            alert.infoKey = QStringLiteral("FavoriteAlreadyExistence Info");
+            alert.name = name;
+            alert.withCancel = true;
+            alert.returnOnCancel = true;
+            if (runEnhanceAlert(alert) != kZQEnhanceAlertOK) return;
+        }
+        int32_t version = 0;
+        const QByteArray data = FlatteningCaps(mSettings, &version);
+        const QVariantMap entry{{kNameKey, name}, {kDataVersionKey, version}, {kDataKey, data}};
+        if (index > 0) mFavoriteWorkingList[index] = entry;
+        else mFavoriteWorkingList.append(entry);
+        field->setProperty(kRepresentedObject, name);
+    } else if (tag == kTagFavoriteRemove) {
+        QTableWidget* table = FavoriteTable(mFavoritePanel);
+        const int row = table != nullptr ? table->currentRow() : -1;
+        if (row <= 0 || row >= mFavoriteWorkingList.size()) return;
+        ZQEnhanceAlert alert;
+        alert.messageKey = QStringLiteral("RemoveFavoriteMessage");
+        alert.name = mFavoriteWorkingList[row].toMap().value(kNameKey).toString();
+        alert.withCancel = true;
+        if (runEnhanceAlert(alert) != kZQEnhanceAlertOK) return;
+        mFavoriteWorkingList.removeAt(row);
+    } else {
+        return;
+    }
+    reloadFavoriteTable();
+    field->setText(untitledFavoriteName());
+    field->setFocus(Qt::OtherFocusReason);
+    syncFavoriteUI();
+    SetItemEnabled(mFavoritePanel, kTagFavoritePanelOK, true);
+}
+
+void ComKestoElectronicsT20ZQUIController::syncFavoriteUI() {
+    const QString typed = GetItemString(mFavoritePanel, kTagFavoriteName);
+    SetItemEnabled(mFavoritePanel, kTagFavoriteSave,
+                   !typed.trimmed().isEmpty() && mFavoriteWorkingList.size() < kZQFavoriteMaxCount + 1);
+    QTableWidget* table = FavoriteTable(mFavoritePanel);
+    const int row = table != nullptr && table->selectionModel() != nullptr && table->selectionModel()->hasSelection()
+                        ? table->currentRow()
+                        : -1;
+    SetItemEnabled(mFavoritePanel, kTagFavoriteRemove, row > 0);
+}
+
+int ComKestoElectronicsT20ZQUIController::containsFavoriteDataNames(const QString& name) const {
+    for (const char* reserved : {"FavoriteSetting", "FavoriteSetting Add/Remove", "FavoriteSetting FullAuto"}) {
+        if (name == L(reserved)) return kZQFavoriteReservedName;
+    }
+    return ZQFavoriteIndexOf(mFavoriteWorkingList, name);
+}
+
+QString ComKestoElectronicsT20ZQUIController::untitledFavoriteName() const {
+    return ZQUntitledName(L("FavoriteName"), [this](const QString& name) { return containsFavoriteDataNames(name) != -1; });
+}
+
+int ComKestoElectronicsT20ZQUIController::numberOfRowsInFavoriteTableView(QWidget* table) const {
+    if (table == nullptr || table->property("tag").toInt() != kTagFavoriteTable) return 0;
+    return static_cast<int>(mFavoriteWorkingList.size());
+}
+
+QVariant ComKestoElectronicsT20ZQUIController::favoriteTableViewObjectValue(QWidget* table, int row) const {
+    if (row < 0 || row >= numberOfRowsInFavoriteTableView(table)) return QVariant();
+    return mFavoriteWorkingList[row].toMap().value(kNameKey);
+}
+
+void ComKestoElectronicsT20ZQUIController::favoriteTableViewSelectionDidChange(QWidget* table) {
+    auto* tableWidget = qobject_cast<QTableWidget*>(table);
+    if (tableWidget == nullptr || tableWidget->property("tag").toInt() != kTagFavoriteTable) return;
+    if (mFavoritePanel != nullptr && mFavoritePanel->isVisible() && tableWidget->selectionModel()->hasSelection()) {
+        const QVariant name = favoriteTableViewObjectValue(table, tableWidget->currentRow());
+        if (name.isValid()) SetItemString(mFavoritePanel, kTagFavoriteName, name.toString());
+    }
+    syncFavoriteUI();
+}
+
+void ComKestoElectronicsT20ZQUIController::favoriteControlTextDidChange(QWidget* field) {
+    if (field != nullptr && field->property("tag").toInt() == kTagFavoriteName) syncFavoriteUI();
+}

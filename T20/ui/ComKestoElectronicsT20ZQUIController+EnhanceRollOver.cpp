@@ -1,0 +1,113 @@
+// The settings window controller: roll-over looks of the image buttons and the images of
+// the brightness and contrast step controls.
+#include "ui/ComKestoElectronicsT20ZQUIController.h"
+
+#include <QAbstractButton>
+#include <QPixmap>
+#include <QToolButton>
+
+#include "Foundation/Bundle.h"
+#include "ui/ZQControlsByTag.h"
+#include "ui/ZQRollOverButtonCell.h"
+#include "ui/ZQRollOverInitiator.h"
+
+namespace {
+
+enum class EContainer { Window, SimpleView, AdvanceView, ScanPanel };
+
+struct RollOverRow {
+    EContainer container;
+    int tag;
+    const char* imageStem;
+    bool allLooks;  // all six looks, else only normal and disabled
+};
+
+// The roll-over buttons and the stems of their image names.
+constexpr RollOverRow kRollOverButtons[] = {
+    {EContainer::Window, 701, "TPL_ZoomIn", false},      {EContainer::Window, 702, "TPL_ZoomOut", false},
+    {EContainer::Window, 703, "TPL_DragSwitch", false},  {EContainer::Window, 704, "TPL_GloveSwitch", false},
+    {EContainer::Window, 705, "TPL_Info", false},        {EContainer::Window, 706, "TPL_Help", false},
+    {EContainer::SimpleView, 610, "SPL_Scan", true},     {EContainer::SimpleView, 611, "SPL_Scan", true},
+    {EContainer::AdvanceView, 600, "DTL_Scan", true},    {EContainer::ScanPanel, 800, "SPN_Scan", true},
+};
+
+// File-name endings of the six looks, in slot order.
+constexpr const char* kLookSuffixes[kZQRollOverImageCount] = {"_N", "_S", "_NF", "_SF", "_G", "_C"};
+
+struct StepRow {
+    int tag;
+    const char* imageStem;
+    bool advancedOnly;
+};
+
+constexpr StepRow kStepControls[] = {
+    {205, "SPL_BrightnessHi", false}, {206, "SPL_BirghtnessLow", false}, {215, "SPL_ContrastHi", false},
+    {216, "SPL_ContrastLow", false},  {207, "SPL_BrightnessHi", true},   {208, "SPL_BirghtnessLow", true},
+    {217, "SPL_ContrastHi", true},    {218, "SPL_ContrastLow", true},
+};
+
+kd::Bundle& ImageBundle() {
+    if (kd::Bundle* bundle = kd::Bundle::withIdentifier(QStringLiteral("com.kestoElectronics.t20"))) return *bundle;
+    if (kd::Bundle* bundle = kd::Bundle::containingAddress(reinterpret_cast<const void*>(&ImageBundle))) return *bundle;
+    return kd::Bundle::main();
+}
+
+// The bundle's "<name>.tiff"; a null pixmap when the file is missing or unreadable.
+QPixmap BundleImage(const QString& name) {
+    const QString path = ImageBundle().pathForResource(name, QStringLiteral("tiff"));
+    QPixmap image;
+    if (!path.isEmpty()) image.load(path);
+    return image;
+}
+
+}  // namespace
+
+void ComKestoElectronicsT20ZQUIController::setupRollOverButtons() {
+    loadEnhanceWindows();
+    auto containerOf = [this](EContainer which) -> QWidget* {
+        switch (which) {
+            case EContainer::Window: return mainWindow();
+            case EContainer::SimpleView: return simpleModeView();
+            case EContainer::AdvanceView: return advanceModeView();
+            case EContainer::ScanPanel: return scanPanel();
+        }
+        return nullptr;
+    };
+    for (const RollOverRow& row : kRollOverButtons) {
+        auto* button = qobject_cast<QAbstractButton*>(ViewWithTag(containerOf(row.container), row.tag));
+        if (button == nullptr) continue;
+        ComKestoElectronicsT20FRollOverButtonCell::Images images;
+        for (int look = 0; look < kZQRollOverImageCount; ++look) {
+            if (!row.allLooks && look != kZQLookNormal && look != kZQLookDisabled) continue;
+            images[static_cast<size_t>(look)] =
+                BundleImage(QString::fromLatin1(row.imageStem) + QString::fromLatin1(kLookSuffixes[look]));
+        }
+        auto* cell = ComKestoElectronicsT20FRollOverButtonCell::cellOf(button);
+        if (cell == nullptr) {
+            cell = new ComKestoElectronicsT20FRollOverButtonCell();
+            cell->installOn(button);
+        }
+        auto* tool = qobject_cast<QToolButton*>(button);
+        cell->setImageOnly(tool != nullptr && tool->toolButtonStyle() == Qt::ToolButtonIconOnly);
+        cell->setButtonImages(images);
+        cell->setRollOverEnabled(true);
+    }
+
+    for (const StepRow& row : kStepControls) {
+        const QPixmap normal = BundleImage(QString::fromLatin1(row.imageStem) + QStringLiteral("_N"));
+        const QPixmap disabled = BundleImage(QString::fromLatin1(row.imageStem) + QStringLiteral("_G"));
+        if (normal.isNull() || disabled.isNull()) continue;
+        const QVariantList pair{normal, disabled};
+        QList<QWidget*> containers{advanceModeView()};
+        if (!row.advancedOnly) containers << simpleModeView();
+        for (QWidget* container : containers) {
+            if (QWidget* control = ViewWithTag(container, row.tag)) control->setProperty("representedObject", pair);
+        }
+    }
+
+    if (!mRollOverInitiator) mRollOverInitiator = std::make_shared<ComKestoElectronicsT20FRollOverInitiator>();
+    if (!mScanPanelRollOverInitiator)
+        mScanPanelRollOverInitiator = std::make_shared<ComKestoElectronicsT20FRollOverInitiator>();
+    mRollOverInitiator->startWithWindow(mainWindow());
+    mScanPanelRollOverInitiator->startWithWindow(scanPanel());
+}
