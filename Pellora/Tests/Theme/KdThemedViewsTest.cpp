@@ -1,6 +1,7 @@
 // Themed background views, HUD windows, scrollers, scroll view, slider, split view, stepper.
 #include <QAbstractScrollArea>
 #include <QApplication>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QScreen>
 #include <QStandardItemModel>
@@ -372,4 +373,26 @@ TEST_F(ThemeTest, StepperPressesAndDrawing) {
     sendMouse(&stepper, QEvent::MouseButtonRelease, QPointF(6, 18), Qt::NoButton);
     stepper.setEnabled(false);
     EXPECT_TRUE(stepper.drawFlags() & kKdDrawDisabled);
+}
+
+TEST_F(ThemeTest, StepperKeyboardStepsRecordTheirDirection) {
+    KdStepper stepper;
+    stepper.setRange(0, 3);
+    stepper.setValue(3);
+    QList<double> values;
+    stepper.setOnValueChanged([&](double v) { values.append(v); });
+    QKeyEvent up(QEvent::KeyPress, Qt::Key_Up, Qt::NoModifier);
+    QApplication::sendEvent(&stepper, &up);
+    EXPECT_TRUE(stepper.stepperDirection());
+    EXPECT_EQ(stepper.value(), 3);  // held at the maximum
+    QKeyEvent down(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);
+    QApplication::sendEvent(&stepper, &down);
+    EXPECT_FALSE(stepper.stepperDirection());
+    EXPECT_EQ(stepper.value(), 2);
+    stepper.setValueWraps(true);
+    stepper.setValue(3);
+    QApplication::sendEvent(&stepper, &up);
+    EXPECT_EQ(stepper.value(), 0);
+    EXPECT_EQ(values, (QList<double>{3, 2, 0}));
+    EXPECT_FALSE(stepper.isTracking());
 }

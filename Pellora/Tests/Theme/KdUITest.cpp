@@ -322,6 +322,20 @@ TEST_F(ControlDrawing, FlippedViewStillShowsImagesUpright) {
     EXPECT_EQ(yDown.pixelColor(2, 8), kYellow);
 }
 
+TEST_F(ControlDrawing, FlippedFrameAwayFromTheOriginStaysInPlace) {
+    set("control_grey_left", twoToneImage(6, 10, kRed, kYellow));
+    reload();
+    const QImage c = renderFlipped(20, 60, [](QPainter& p) {
+        KdUI::drawControlWithFrame(p, QRectF(0, 30, 20, 10), kKdDrawFlipped);
+    });
+    EXPECT_EQ(c.pixelColor(2, 29).alpha(), 0);
+    EXPECT_EQ(c.pixelColor(2, 31), kRed);
+    EXPECT_EQ(c.pixelColor(2, 38), kYellow);
+    EXPECT_EQ(c.pixelColor(10, 35), kGreen);
+    EXPECT_EQ(c.pixelColor(10, 41).alpha(), 0);
+    EXPECT_EQ(c.pixelColor(10, 20).alpha(), 0);
+}
+
 TEST_F(ControlDrawing, MenuArrowIgnoresTheFrameOrigin) {
     const QImage c = render(80, 20, [](QPainter& p) {
         KdUI::drawControlWithFrame(p, QRectF(30, 5, 40, 10), kKdDrawMenuArrow);

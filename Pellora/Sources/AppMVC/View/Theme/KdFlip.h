@@ -19,10 +19,11 @@ inline void beginUnflipped(QPainter& painter, qreal viewHeight) {
     painter.scale(1, -1);
 }
 
-// Flips the current coordinates over a frame's height: (x, y) of the frame stays, the frame's
-// far edge becomes y. This is how a drawing handles a flipped view.
+// Flips the current coordinates over a frame: the frame maps onto itself, turned upside down.
+// This is how a drawing handles a flipped view. (Flipping over the frame's height alone would
+// be the same only for a frame at y = 0; any other frame would land mirrored elsewhere.)
 inline void flipOverFrame(QPainter& painter, const QRectF& frame) {
-    painter.translate(0, frame.height());
+    painter.translate(0, 2 * frame.y() + frame.height());
     painter.scale(1, -1);
 }
 
