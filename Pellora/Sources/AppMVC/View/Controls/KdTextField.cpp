@@ -13,6 +13,7 @@
 #include <cmath>
 
 #include "KdControlsNotifications.h"
+#include "KdTextCells.h"
 #include "KdUI.h"
 
 namespace {
@@ -96,6 +97,13 @@ void KD_FTextField::inputMethodEvent(QInputMethodEvent* event) {
         }
     }
     mPreedit = preedit;
+    if (!preedit.isEmpty() && KdTextView::isAttached(this)) {
+        QInputMethodEvent themed(preedit, KdTextView::customizeMarkedText(*event));
+        themed.setCommitString(event->commitString(), event->replacementStart(), event->replacementLength());
+        QLineEdit::inputMethodEvent(&themed);
+        event->accept();
+        return;
+    }
     QLineEdit::inputMethodEvent(event);
 }
 
