@@ -1,4 +1,8 @@
-// Pellora: the scanning application. Until the main window exists it runs without one:
+// Pellora: the scanning application. Without --job or --key it opens its main window:
+//
+//   Pellora [--bundle DIR]
+//
+// With one of them it runs one job without a window:
 //
 //   Pellora --job SLOT [--bundle DIR] [--timeout SECONDS]
 //   Pellora --key STATUS [--bundle DIR] [--timeout SECONDS]
@@ -13,6 +17,7 @@
 // Exit status: 0 when the output finished, 1 when the scan or the output failed or the job
 // could not start, 2 when the time-out passed first, 64 for a bad command line.
 #include <QApplication>
+#include <QMainWindow>
 #include <QStringList>
 #include <QTimer>
 
@@ -22,6 +27,7 @@
 #include <optional>
 
 #include "AppMainCntlr.h"
+#include "AppMainCntlrWindowUI.h"
 #include "Foundation/Bundle.h"
 #include "Foundation/MainThread.h"
 #include "KD_Message.h"
@@ -107,10 +113,33 @@ private:
     bool mFinished = false;
 };
 
+// The application with its main window, until the user quits.
+int runWithWindow(QApplication& app)
+{
+    // Quitting goes through the controller (its close box and Quit ask it first).
+    app.setQuitOnLastWindowClosed(false);
+    AppMainCntlr::initializeClass();
+    auto ui = std::make_shared<AppMainCntlrWindowUI>();
+    int status = 0;
+    {
+        AppMainCntlr cntlr(ui);
+        ui->setController(&cntlr);
+        ui->awakeFromNib();
+        cntlr.applicationWillFinishLaunching();
+        ui->pelMainWindow()->show();
+        status = app.exec();
+        kd::MainThread::runEventLoopUntil([&] { return !cntlr.isRunningScanThread(); }, 10.0, 0.01);
+        ui->setController(nullptr);
+    }
+    PelDeviceCntlr::terminateDeviceCntlr();
+    return status;
+}
+
 void usage()
 {
     std::fprintf(stderr,
-                 "usage: Pellora --job SLOT [--bundle DIR] [--timeout SECONDS]\n"
+                 "usage: Pellora [--bundle DIR]\n"
+                 "       Pellora --job SLOT [--bundle DIR] [--timeout SECONDS]\n"
                  "       Pellora --key STATUS [--bundle DIR] [--timeout SECONDS]\n");
 }
 
@@ -149,10 +178,12 @@ int main(int argc, char** argv)
             return kExitUsage;
         }
     }
-    if (jobSlot.has_value() == keyStatus.has_value()) {
+    if (jobSlot && keyStatus) {
         usage();
         return kExitUsage;
     }
+    if (!jobSlot && !keyStatus)
+        return runWithWindow(app);
 
     ConsoleAlertPresenter alerts;
     KD_Message::setPresenter(&alerts);

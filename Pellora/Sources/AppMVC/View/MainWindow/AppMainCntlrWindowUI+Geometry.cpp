@@ -1,0 +1,219 @@
+// The main window's geometry: the split view's limits, the preview area's size, and the
+// layout pass that follows every frame change of the watched views.
+#include "AppMainCntlrWindowUI.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QEvent>
+#include <QMainWindow>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSplitter>
+#include <QStyle>
+
+#include <cmath>
+
+#include "AppMainCntlr.h"
+#include "PelMainWindowMetrics.h"
+#include "PelUtilsMethod.h"
+#include "PelViewFrame.h"
+
+namespace {
+
+namespace M = PelMainWindowMetrics;
+
+// Reports the frame changes of the views the layout pass follows.
+class FrameWatcher : public QObject {
+public:
+    FrameWatcher(AppMainCntlrWindowUI* ui, QObject* parent) : QObject(parent), mUI(ui) {}
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Resize || event->type() == QEvent::Move) {
+            if (auto* view = qobject_cast<QWidget*>(watched))
+                mUI->viewFrameDidChange(view);
+        }
+        return false;
+    }
+
+private:
+    AppMainCntlrWindowUI* mUI;
+};
+
+}  // namespace
+
+void AppMainCntlrWindowUI::installFrameWatchers()
+{
+    auto* watcher = new FrameWatcher(this, mWindow);
+    for (QWidget* view : {mTopView, static_cast<QWidget*>(mTopScrollView), static_cast<QWidget*>(mPreviewScrollView),
+                          mSplitView->widget(1)})
+        view->installEventFilter(watcher);
+}
+
+QWidget* AppMainCntlrWindowUI::subviewOfSplit(bool left) const
+{
+    if (!mSplitView || mSplitView->count() < 2)
+        return nullptr;
+    return mSplitView->widget(left ? 0 : 1);
+}
+
+void AppMainCntlrWindowUI::splitViewWillResizeSubviews()
+{
+    QWidget* left = subviewOfSplit(true);
+    QWidget* right = subviewOfSplit(false);
+    if (!left || !right)
+        return;
+    const M::PaneFrames frames = M::splitViewResizeSubviews(mSplitView->size(), left->geometry(), right->geometry(),
+                                                           mSplitView->handleWidth());
+    if (frames.left.width() != left->width() || frames.right.width() != right->width())
+        mSplitView->setSizes({frames.left.width(), frames.right.width()});
+}
+
+QSizeF AppMainCntlrWindowUI::previewSizeByMainWindow(bool atMinimumWindowSize) const
+{
+    M::PreviewInput in;
+    in.windowFrame = mWindow->frameGeometry().size();
+    in.contentHeight = contentView() ? contentView()->height() : mWindow->height();
+    const QWidget* left = subviewOfSplit(true);
+    in.leftPaneWidth = left ? left->width() : 0;
+    in.toolbarHeight = mPreviewToolbarView->height();
+    in.topbarCollapsed = isThumbnailViewCollapsed();
+    in.windowMinSize = mWindow->minimumSize();
+    return M::previewSize(in, atMinimumWindowSize);
+}
+
+void AppMainCntlrWindowUI::layoutPreviewToolbar()
+{
+    QMap<int, int> widths;
+    for (int tag = 6000; tag <= 6011; ++tag) {
+        if (QWidget* item = PelUtilsMethod::itemInViewFromTag(mPreviewToolbarView, tag))
+            widths.insert(tag, item->width());
+    }
+    const bool freeScan = mCntlr && mCntlr->curScanModeType() == 0;
+    const QMap<int, int> xs = M::previewToolbarXs(mPreviewToolbarView->width(), widths, freeScan);
+    for (auto it = xs.cbegin(); it != xs.cend(); ++it)
+        PelViewFrame::setFrameX(PelUtilsMethod::itemInViewFromTag(mPreviewToolbarView, it.key()), it.value());
+}
+
+void AppMainCntlrWindowUI::viewFrameDidChange(QWidget* view)
+{
+    if (!mCntlr || mInLayoutPass)
+        return;
+    // The pass moves views itself; their frame changes must not start it again.
+    mInLayoutPass = true;
+    const int s = state();
+    if (s >= 100 && s <= 105) {
+        if (view == mPreviewScrollView) {
+            layoutPreviewToolbar();
+            // The preview itself re-fits its page when it is built; nothing to update here.
+        }
+        if (!mCornerView) {
+            mCornerView = new QWidget(mPreviewScrollView);
+            mCornerView->setObjectName(QStringLiteral("cornerView"));
+        }
+        const int w = mPreviewScrollView->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+        mCornerView->setGeometry(mPreviewScrollView->width() - w, mPreviewScrollView->height() - w, w, w);
+        mCornerView->setVisible(mPreviewScrollView->verticalScrollBar()->isVisible() &&
+                                mPreviewScrollView->horizontalScrollBar()->isVisible());
+    } else if (s == AppMainCntlr::kStateConfirm && (view == mTopView || view == mTopScrollView)) {
+        const int T = mTopView->width();
+        if (QWidget* brand = PelUtilsMethod::itemInViewFromTag(mTopView, 2000); brand && brand->parentWidget() == mTopView)
+            PelViewFrame::setFrameX(brand, int(std::trunc((T - brand->width()) * 0.5)));
+        QWidget* buttons = mOutputRows.value(QStringLiteral("ExeFuncBtn"));
+        if (buttons && buttons->parentWidget() == mOutputView) {
+            if (QWidget* back = PelUtilsMethod::itemInViewFromTag(buttons, AppMainCntlr::kTagConfirmCancel))
+                PelViewFrame::setFrameX(back, int(std::trunc(T * 0.5 - back->width() - 5)));
+            if (QWidget* exec = PelUtilsMethod::itemInViewFromTag(buttons, AppMainCntlr::kTagConfirmExecute))
+                PelViewFrame::setFrameX(exec, int(std::trunc(T * 0.5 + 5)));
+        }
+    } else if (s == AppMainCntlr::kStateMain && (view == mTopView || view == mTopScrollView)) {
+        if (isShortLifeTextInEditing())
+            endEditingShortLifeText(false);
+        const int T = mTopView->width();
+        if (mTopCntlrView->parentWidget() == mTopView)
+            mTopCntlrView->setGeometry(0, mTopCntlrView->y(), T, mTopCntlrView->height());
+        if (QWidget* brand = PelUtilsMethod::itemInViewFromTag(mTopView, 2000); brand && brand->parentWidget() == mTopView)
+            PelViewFrame::setFrameX(brand, int(std::trunc((T - brand->width()) * 0.5)));
+        QWidget* startRow = mPanelRows.value(QStringLiteral("Start"));
+        QWidget* holder = mPanelRows.value(QStringLiteral("SettingBtn"));
+        for (QWidget* row : mPanelRows)
+            row->resize(T, row->height());
+        if (QWidget* start = PelUtilsMethod::itemInViewFromTag(startRow, AppMainCntlr::kTagStart))
+            PelViewFrame::setFrameX(start, int(std::trunc((startRow->width() - start->width()) * 0.5)));
+        QWidget* scanButton = PelUtilsMethod::itemInViewFromTag(holder, AppMainCntlr::kTagScanDisclosure);
+        QWidget* outputButton = PelUtilsMethod::itemInViewFromTag(holder, AppMainCntlr::kTagOutputDisclosure);
+        if (scanButton && outputButton) {
+            const M::PairX xs = M::centredPair(holder->width(), scanButton->width(), outputButton->width(),
+                                               !scanButton->isHidden(), !outputButton->isHidden());
+            PelViewFrame::setFrameX(scanButton, xs.first);
+            PelViewFrame::setFrameX(outputButton, xs.second);
+            const auto settings = mCntlr->appSettingObj();
+            QWidget* open = settings && settings->isSelectedScanSetting()       ? scanButton
+                            : settings && settings->isSelectedOutputSetting() ? outputButton
+                                                                               : nullptr;
+            if (open) {
+                const QRect b = PelViewFrame::frame(open);
+                const QPoint tip(int(b.x() + b.width() * 0.5), 0);
+                mBaseSettingView->setProperty("arrowOrigin", PelViewFrame::convertPoint(tip, holder, mBaseSettingView));
+            } else {
+                mBaseSettingView->setProperty("arrowOrigin", QPoint(0, 0));
+            }
+        }
+        if (mBaseSettingView->parentWidget() == mTopView)
+            mBaseSettingView->resize(T, mBaseSettingView->height());
+        for (QWidget* section : {mScannerView, mOutputView}) {
+            if (section->parentWidget() == mBaseSettingView)
+                section->setGeometry(0, section->y(), mBaseSettingView->width(), section->height());
+        }
+        adjustTopViewContentSize();
+    }
+    mInLayoutPass = false;
+}
+
+// ---- Window frame and panes ---------------------------------------------------------------
+
+QRect AppMainCntlrWindowUI::mainWindowFrame() const
+{
+    return mWindow->geometry();
+}
+
+void AppMainCntlrWindowUI::setMainWindowFrame(const QRect& frame)
+{
+    mWindow->setGeometry(frame);
+}
+
+QRect AppMainCntlrWindowUI::visibleScreenFrame() const
+{
+    QScreen* screen = mWindow->screen() ? mWindow->screen() : QApplication::primaryScreen();
+    return screen ? screen->availableGeometry() : QRect(0, 0, 1280, 800);
+}
+
+std::optional<QSize> AppMainCntlrWindowUI::jobListViewSize() const
+{
+    const QWidget* left = subviewOfSplit(true);
+    if (!left)
+        return std::nullopt;
+    return left->size();
+}
+
+void AppMainCntlrWindowUI::setJobListViewSize(const QSize& size)
+{
+    if (!subviewOfSplit(true))
+        return;
+    const int total = mSplitView->width() - mSplitView->handleWidth();
+    mSplitView->setSizes({size.width(), std::max(total - size.width(), M::kRightPaneMinWidth)});
+    splitViewWillResizeSubviews();
+}
+
+bool AppMainCntlrWindowUI::isThumbnailViewCollapsed() const
+{
+    return mThumbnailCollapsed;
+}
+
+void AppMainCntlrWindowUI::setThumbnailViewCollapsed(bool collapsed)
+{
+    mThumbnailCollapsed = collapsed;
+    mPreviewTopbar->setProperty("shrinked", collapsed);
+    mPreviewTopbar->resize(mPreviewTopbar->width(), collapsed ? M::kTopbarCollapsedHeight : M::kTopbarExpandedHeight);
+}

@@ -1,0 +1,227 @@
+// Sizes that follow the localized titles and the content: buttons and yes/no matrices grown
+// to their titles, the process window around its texts and buttons, the one-time offer panel
+// around its message, and the setting area's height for the open section.
+#include "AppMainCntlrWindowUI.h"
+
+#include <QAbstractButton>
+#include <QFontMetricsF>
+#include <QLabel>
+#include <QMainWindow>
+#include <QRadioButton>
+#include <QScrollArea>
+
+#include <cmath>
+
+#include "AppMainCntlr.h"
+#include "Foundation/Format.h"
+#include "PelBundleAccess.h"
+#include "PelMainWindowMetrics.h"
+#include "PelRadioMatrix.h"
+#include "PelUtilsMethod.h"
+#include "PelViewFrame.h"
+
+namespace {
+
+namespace M = PelMainWindowMetrics;
+
+QString tr_(const char* key)
+{
+    return PelBundleAccess::localizedString(QString::fromLatin1(key));
+}
+
+int iconWidth(const QAbstractButton* button)
+{
+    return button && !button->icon().isNull() ? button->iconSize().width() : 0;
+}
+
+QString textOf(const QWidget* view)
+{
+    if (auto* label = qobject_cast<const QLabel*>(view))
+        return label->text();
+    if (auto* button = qobject_cast<const QAbstractButton*>(view))
+        return button->text();
+    return QString();
+}
+
+}  // namespace
+
+int AppMainCntlrWindowUI::fitWidthOfTitle(const QWidget* control, const QString& title)
+{
+    if (!control || title.isEmpty())
+        return 0;
+    const QFont font = control->font();
+    const float width = PelUtilsMethod::frameWidthFitString(title, &font, 1.0f);
+    return std::isfinite(width) && width > 0 ? int(width) : 0;
+}
+
+void AppMainCntlrWindowUI::fitImageButton(int tag)
+{
+    auto* button = qobject_cast<QAbstractButton*>(itemWithTag(tag));
+    if (!button || button->text().isEmpty())
+        return;
+    button->resize(fitWidthOfTitle(button, button->text()) + iconWidth(button), button->height());
+}
+
+void AppMainCntlrWindowUI::fitRadioMatrix(int tag, bool addImage)
+{
+    auto* matrix = dynamic_cast<PelRadioMatrix*>(itemWithTag(tag));
+    if (!matrix)
+        return;
+    int w = 0;
+    for (int column : {0, 1}) {
+        const QRadioButton* cell = matrix->cellAtColumn(column);
+        if (cell)
+            w = std::max(w, fitWidthOfTitle(cell, cell->text()));
+    }
+    if (addImage)
+        w += iconWidth(matrix->cellAtColumn(1));
+    if (w < 0)
+        return;
+    matrix->setCellSize(QSize(w, matrix->cellSize().height()));
+    matrix->resize(2 * w, matrix->height());
+}
+
+void AppMainCntlrWindowUI::adjustLayoutInMainTop()
+{
+    fitImageButton(AppMainCntlr::kTagScanDisclosure);
+    fitImageButton(AppMainCntlr::kTagOutputDisclosure);
+    fitRadioMatrix(3007, true);
+    for (int tag : {3009, 3011, 3013, 4011, 4013, 4015, 5005, 5015})
+        fitRadioMatrix(tag, false);
+    // The driver-settings button stands at the right end of its row, 8 after the matrix.
+    QWidget* matrix = itemWithTag(4015);
+    QWidget* button = itemWithTag(4016);
+    if (matrix && button && matrix->parentWidget()) {
+        QWidget* row = matrix->parentWidget();
+        row->resize(matrix->width() + button->width() + 8, row->height());
+        button->move(row->width() - button->width(), button->y());
+    }
+    QWidget* pageLabel = itemWithTag(6011);
+    QWidget* pageFraction = itemWithTag(6012);
+    if (pageLabel && pageFraction) {
+        const int W = std::max(fitWidthOfTitle(pageLabel, textOf(pageLabel)), pageFraction->width());
+        pageLabel->resize(W, pageLabel->height());
+        pageFraction->resize(W, pageFraction->height());
+    }
+    const QList<QPair<int, const char*>> procButtons{
+        {7003, "Cancel"}, {7004, "ProcWinBtn_BackToMain"}, {7005, "ProcWinBtn_OpenFolder"}};
+    for (const auto& [tag, key] : procButtons) {
+        if (auto* procButton = qobject_cast<QAbstractButton*>(controlInProcWindow(tag))) {
+            procButton->setText(tr_(key));
+            const int w = fitWidthOfTitle(procButton, procButton->text());
+            if (w > 0)
+                procButton->resize(w, procButton->height());
+        }
+    }
+}
+
+void AppMainCntlrWindowUI::adjustLayoutInOutputView()
+{
+    fitImageButton(AppMainCntlr::kTagConfirmCancel);
+    fitImageButton(AppMainCntlr::kTagConfirmExecute);
+}
+
+void AppMainCntlrWindowUI::adjustLayoutInEvernoteWin()
+{
+    auto item = [this](int tag) { return PelUtilsMethod::itemInViewFromTag(mEvernotePanel, tag); };
+    auto* message = qobject_cast<QLabel*>(item(9001));
+    QWidget* icon = item(9000);
+    QWidget* second = item(9002);
+    QWidget* ok = item(9003);
+    if (!message || !icon || !second || !ok)
+        return;
+    message->setText(kd::formatString(tr_("Cnfm_RegisterEvernoteYesOrNo"),
+                                      {tr_("JobList_Def04"), tr_("JobList_Def05")}));
+    const QFontMetricsF metrics(message->font());
+    const double h = metrics.height();
+    const double fieldWidth = message->width();
+    double height = 0;
+    for (const QString& part : message->text().split(QLatin1Char('\n'))) {
+        if (fieldWidth <= 0)
+            height += h;
+        else
+            height += (std::ceil(metrics.horizontalAdvance(part) / fieldWidth) + 1) * h;
+    }
+    message->resize(message->width(), int(std::ceil(height)));
+    const int panelWidth = std::max(icon->width() + message->width(), second->width() + ok->width()) + 50;
+    const int panelHeight = std::max(icon->height(), message->height()) + 70 + second->height();
+    mEvernotePanel->resize(panelWidth, panelHeight);
+    PelViewFrame::setFrameOrigin(icon, QPoint(20, panelHeight - 20 - icon->height() - 20));
+    const QRect iconFrame = PelViewFrame::frame(icon);
+    PelViewFrame::setFrameOrigin(message, QPoint(iconFrame.x() + iconFrame.width() + 10,
+                                                 panelHeight - 20 - message->height() - 20));
+    const QRect messageFrame = PelViewFrame::frame(message);
+    PelViewFrame::setFrameOrigin(ok, QPoint(panelWidth - 20 - ok->width(), messageFrame.y() - ok->height() - 20));
+    const QRect okFrame = PelViewFrame::frame(ok);
+    PelViewFrame::setFrameOrigin(second, QPoint(okFrame.x() - second->width(), okFrame.y()));
+}
+
+void AppMainCntlrWindowUI::adjustTopViewContentSize()
+{
+    const QRect T(QPoint(0, 0), mTopView->size());
+    const bool bandInside = mBaseSettingView->parentWidget() == mTopView;
+    const QRect B = bandInside ? PelViewFrame::frame(mBaseSettingView) : QRect();
+    const int m = mCntlr && mCntlr->isInitialized() ? 24 : 0;
+    const QRect frame = M::topViewContentFrame(QRect(QPoint(0, 0), mTopScrollView->viewport()->size()), T,
+                                               bandInside ? B : QRect(0, 0, 0, 0), m);
+    // The document grows and shrinks at its bottom; its views keep their place from the top.
+    mTopView->resize(mTopView->width(), frame.height());
+}
+
+void AppMainCntlrWindowUI::resizeProcWindow()
+{
+    auto* infoLine = qobject_cast<QLabel*>(controlInProcWindow(7001));
+    if (!infoLine)
+        return;
+    auto* stateLine = qobject_cast<QLabel*>(controlInProcWindow(7000));
+    const bool hasState = stateLine && !stateLine->text().isEmpty();
+    const bool hasInfo = !infoLine->text().isEmpty();
+    const bool scanLayout = state() >= 100 && state() <= 105;
+    auto bounding = [](const QLabel* line) {
+        const QFontMetricsF metrics(line->font());
+        const double width = std::max(1, line->width());
+        return metrics.boundingRect(QRectF(0, 0, width, 1e6), Qt::TextWordWrap, line->text()).height();
+    };
+
+    M::ProcLayoutInput in;
+    in.scanLayout = scanLayout;
+    if (hasState)
+        in.stateLine = QSize(stateLine->width(), M::stateLineHeight(bounding(stateLine)));
+    if (hasInfo)
+        in.infoLine = QSize(infoLine->width(), M::infoLineHeight(bounding(infoLine)));
+    in.spinner = mProcAnimImageView->size();
+    QWidget* cancel = controlInProcWindow(7003);
+    QWidget* back = controlInProcWindow(7004);
+    QWidget* open = controlInProcWindow(7005);
+    if (scanLayout) {
+        in.cancel = cancel ? cancel->size() : QSize();
+    } else {
+        in.backToMain = back ? back->size() : QSize();
+        in.openFolder = open ? open->size() : QSize();
+        in.openFolderShown = isOpenFolderShown();
+    }
+    const M::ProcLayout layout = M::procWindowLayout(in);
+
+    if (stateLine)
+        stateLine->setVisible(false);
+    infoLine->setVisible(false);
+    const QRect oldFrame = mProcessWindow->geometry();
+    const QRect newFrame = M::procWindowFrame(oldFrame, layout.content);
+    mProcessWindow->setGeometry(newFrame);
+    mProcContentView->setGeometry(28, 29, layout.content.width(), layout.content.height());
+
+    auto apply = [](QWidget* view, const QRect& frame) {
+        if (view && !frame.isEmpty())
+            PelViewFrame::setFrame(view, frame);
+    };
+    apply(stateLine, layout.stateLine);
+    apply(infoLine, layout.infoLine);
+    apply(controlInProcWindow(7002), layout.spinner);
+    apply(mProcAnimImageView, layout.spinner);
+    apply(cancel, layout.cancel);
+    apply(back, layout.backToMain);
+    apply(open, layout.openFolder);
+    if (stateLine)
+        stateLine->setVisible(hasState);
+    infoLine->setVisible(hasInfo);
+}

@@ -1,0 +1,181 @@
+// The rest of the controller's window interface: control values by tag, the preview's
+// placeholders, the offer sheet, window activity and the application's quit request.
+#include "AppMainCntlrWindowUI.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QScrollArea>
+
+#include "AppMainCntlr.h"
+#include "KD_Func.h"
+#include "PelRadioMatrix.h"
+#include "PelUtilsMethod.h"
+
+void AppMainCntlrWindowUI::setNeedsDisplayMainContent()
+{
+    if (QWidget* content = contentView())
+        content->update();
+}
+
+void AppMainCntlrWindowUI::orderFrontMainWindow()
+{
+    mWindow->show();
+    mWindow->raise();
+    mWindow->activateWindow();
+}
+
+// The preview area belongs to the preview; until it is built, the latest page is shown as it
+// came and the thumbnails are kept for the count.
+void AppMainCntlrWindowUI::displayOfPreview(int index, const QImage& preview, const QImage& thumbnail)
+{
+    if (index < 0)
+        return;
+    while (mThumbnailArray.size() <= index)
+        mThumbnailArray.append(QImage());
+    mThumbnailArray[index] = thumbnail;
+    if (!preview.isNull()) {
+        mPreImageView->setPixmap(QPixmap::fromImage(preview));
+        mPreImageView->adjustSize();
+    }
+    if (auto* fraction = qobject_cast<QLabel*>(itemWithTag(6012)))
+        fraction->setText(QStringLiteral("%1/%2").arg(index + 1).arg(mThumbnailArray.size()));
+}
+
+void AppMainCntlrWindowUI::renewTempArrayOfPre(unsigned pageCount)
+{
+    while (unsigned(mThumbnailArray.size()) > pageCount)
+        mThumbnailArray.removeLast();
+}
+
+void AppMainCntlrWindowUI::resetPreviewArea()
+{
+    mThumbnailArray.clear();
+    mPreImageView->clear();
+    if (auto* fraction = qobject_cast<QLabel*>(itemWithTag(6012)))
+        fraction->setText(QStringLiteral("0/0"));
+}
+
+void AppMainCntlrWindowUI::selectDeviceBtnColumn(int column)
+{
+    if (auto* matrix = dynamic_cast<PelRadioMatrix*>(itemWithTag(3007)))
+        matrix->selectCellAtColumn(column);
+}
+
+QVariant AppMainCntlrWindowUI::controlValue(int tag) const
+{
+    QWidget* control = itemWithTag(tag);
+    if (!control)
+        return QVariant();
+    if (auto* matrix = dynamic_cast<PelRadioMatrix*>(control))
+        return matrix->selectedColumn();
+    if (auto* edit = qobject_cast<QLineEdit*>(control))
+        return edit->text();
+    if (auto* popUp = qobject_cast<QComboBox*>(control)) {
+        if (popUp->isEditable())
+            return popUp->currentText();
+        // The application and format pop-ups answer their item's tag, the others the index.
+        if (tag == AppMainCntlr::kTagSendApp || tag == AppMainCntlr::kTagFileFormat)
+            return popUp->currentData(KD_Func::kTagRole);
+        return popUp->currentIndex();
+    }
+    if (auto* button = qobject_cast<QAbstractButton*>(control))
+        return button->isCheckable() ? QVariant(button->isChecked()) : QVariant(button->text());
+    if (auto* label = qobject_cast<QLabel*>(control))
+        return label->text();
+    return QVariant();
+}
+
+void AppMainCntlrWindowUI::setControlValue(int tag, const QVariant& value)
+{
+    QWidget* control = itemWithTag(tag);
+    if (!control)
+        return;
+    if (auto* matrix = dynamic_cast<PelRadioMatrix*>(control)) {
+        matrix->selectCellAtColumn(value.toInt());
+    } else if (auto* edit = qobject_cast<QLineEdit*>(control)) {
+        edit->setText(value.toString());
+    } else if (auto* popUp = qobject_cast<QComboBox*>(control)) {
+        const QSignalBlocker block(popUp);
+        if (popUp->isEditable()) {
+            popUp->setEditText(value.toString());
+        } else if (tag == AppMainCntlr::kTagSendApp || tag == AppMainCntlr::kTagFileFormat) {
+            const int index = popUp->findData(value.toInt(), KD_Func::kTagRole);
+            if (index >= 0)
+                popUp->setCurrentIndex(index);
+        } else if (value.toInt() >= 0 && value.toInt() < popUp->count()) {
+            popUp->setCurrentIndex(value.toInt());
+        }
+    } else if (auto* button = qobject_cast<QAbstractButton*>(control)) {
+        if (button->isCheckable())
+            button->setChecked(value.toBool());
+    } else if (auto* label = qobject_cast<QLabel*>(control)) {
+        label->setText(value.toString());
+    }
+}
+
+void AppMainCntlrWindowUI::clearFirstResponder()
+{
+    if (QWidget* focus = mWindow->focusWidget())
+        focus->clearFocus();
+}
+
+void AppMainCntlrWindowUI::openPanelForControl(int /*tag*/, const QVariant& /*argument*/)
+{
+    // The sheets and panels are the preferences and panels' own (not part of the window).
+}
+
+void AppMainCntlrWindowUI::showEvernoteOffer(const QString& text)
+{
+    if (auto* message = qobject_cast<QLabel*>(PelUtilsMethod::itemInViewFromTag(mEvernotePanel, 9001)))
+        message->setText(text);
+    for (int tag : {9002, 9003}) {
+        auto* button = qobject_cast<QAbstractButton*>(PelUtilsMethod::itemInViewFromTag(mEvernotePanel, tag));
+        if (!button)
+            continue;
+        button->disconnect();
+        QObject::connect(button, &QAbstractButton::clicked, button, [this, tag] {
+            mEvernotePanel->hide();
+            if (mCntlr)
+                mCntlr->registerEvernoteSheetDidEnd(tag == 9003 ? 1 : 0);
+        });
+    }
+    mEvernotePanel->show();
+}
+
+bool AppMainCntlrWindowUI::isWindowActive(Window window) const
+{
+    const QWidget* w = window == Window::Main ? static_cast<QWidget*>(mWindow)
+                       : window == Window::About ? mAboutWindow
+                                                 : nullptr;
+    return w && w->isVisible() && w->isActiveWindow() && !w->isMinimized();
+}
+
+void AppMainCntlrWindowUI::performCloseWindow(Window window)
+{
+    if (window == Window::Main)
+        mWindow->close();
+    else if (window == Window::About)
+        mAboutWindow->close();
+}
+
+bool AppMainCntlrWindowUI::hasModalWindow() const
+{
+    // The process window is modal only for the main window, never for the application.
+    const QWidget* modal = QApplication::activeModalWidget();
+    return (modal && modal != mProcessWindow) || mEvernotePanel->isVisible();
+}
+
+void AppMainCntlrWindowUI::closePrefsPanel() {}
+
+void AppMainCntlrWindowUI::checkAndUpdateTheme() {}
+
+void AppMainCntlrWindowUI::terminateSettingPanels() {}
+
+void AppMainCntlrWindowUI::requestTerminate()
+{
+    QApplication::quit();
+}

@@ -1,0 +1,766 @@
+// What the main window and the process window show for the application state: texts,
+// buttons, the process window and its spinner, the not-connected view, the current job's
+// values in the controls, which controls are enabled, and the keyboard focus loop.
+#include "AppMainCntlrWindowUI.h"
+
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QPainter>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTimer>
+
+#include "AppMainCntlr.h"
+#include "Foundation/Format.h"
+#include "Foundation/MainThread.h"
+#include "KD_Func.h"
+#include "PelBundleAccess.h"
+#include "PelRadioMatrix.h"
+#include "PelUtilsMethod.h"
+
+namespace {
+
+QString tr_(const char* key)
+{
+    return PelBundleAccess::localizedString(QString::fromLatin1(key));
+}
+
+bool inRange(int s, int low, int high)
+{
+    return s >= low && s <= high;
+}
+
+void setShown(QWidget* view, bool shown)
+{
+    if (view)
+        view->setVisible(shown);
+}
+
+void setEnabled(QWidget* view, bool enabled)
+{
+    if (view)
+        view->setEnabled(enabled);
+}
+
+void selectColumn(QWidget* view, bool firstColumn)
+{
+    if (auto* matrix = dynamic_cast<PelRadioMatrix*>(view))
+        matrix->selectCellAtColumn(firstColumn ? 0 : 1);
+}
+
+void selectIndex(QWidget* view, int index)
+{
+    if (auto* popUp = qobject_cast<QComboBox*>(view)) {
+        if (index >= 0 && index < popUp->count())
+            popUp->setCurrentIndex(index);
+    }
+}
+
+int indexOfItemTag(const QComboBox* popUp, int tag)
+{
+    for (int i = 0; i < popUp->count(); ++i) {
+        if (popUp->itemData(i, KD_Func::kTagRole).toInt() == tag)
+            return i;
+    }
+    return -1;
+}
+
+// A small spinner frame drawn in code while the theme's frames are not at hand.
+QPixmap spinnerFrame(int frame)
+{
+    QPixmap pixmap(32, 32);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.translate(16, 16);
+    for (int i = 0; i < 12; ++i) {
+        const int alpha = 40 + ((i + 12 - frame % 12) % 12) * 18;
+        painter.setPen(QPen(QColor(255, 255, 255, std::min(alpha, 255)), 3, Qt::SolidLine, Qt::RoundCap));
+        painter.drawLine(0, 7, 0, 13);
+        painter.rotate(30);
+    }
+    return pixmap;
+}
+
+}  // namespace
+
+// ---- Views by state ---------------------------------------------------------------------
+
+void AppMainCntlrWindowUI::updateUIByAppState(int s)
+{
+    const bool main = inRange(s, 0, 99);
+    setEnabled(mJobTable, main);
+    setEnabled(PelUtilsMethod::itemInViewFromTag(mListView, 1001), main);
+    // The job table's own mouse and key handling follows the state too.
+    for (const char* flag : {"isUseCstmRightMouseDown", "isUseCstmMouseDown", "isUseCstmPerformKeyEquivalent"})
+        mJobTable->setProperty(flag, main);
+    if (!mCntlr)
+        return;
+    const auto scan = mCntlr->curScnMdlApp();
+    const bool manualFeed = scan && scan->ccap_KDI_MANUALFEED() > 0;
+    auto* stateLine = qobject_cast<QLabel*>(controlInProcWindow(7000));
+    auto* infoLine = qobject_cast<QLabel*>(controlInProcWindow(7001));
+    const QString infoAtEntry = infoLine ? infoLine->text() : QString();
+    const QString manualNotice = tr_("ScanInfo_DiplayScanPanel");
+    auto setState = [stateLine](const QString& text) {
+        if (stateLine)
+            stateLine->setText(text);
+    };
+    auto setInfo = [infoLine](const QString& text) {
+        if (infoLine)
+            infoLine->setText(text);
+    };
+    const int f = mCntlr->curFuncTypeApp();
+    const bool freeScan = mCntlr->curScanModeType() == 0;
+
+    if (main)
+        return;
+    if (inRange(s, 100, 105)) {
+        setEnabled(itemWithTag(6008), true);
+        if (auto* cancel = qobject_cast<QAbstractButton*>(controlInProcWindow(7003)))
+            cancel->setText(tr_("Cancel"));
+        // The continuous-scan state of 104 and 105 is the controller's own rule.
+        if (s == 100 || s == 101) {
+            resetPreviewArea();
+            setState(tr_("ScanState_Ready"));
+            if (manualFeed) {
+                setInfo(manualNotice);
+                resizeProcWindow();
+            }
+        } else if (s == 102) {
+            setState(tr_("ScanState_Scning"));
+        } else if (s == 103) {
+            setState(tr_("ScanState_Write"));
+        } else {
+            setState(QString());
+        }
+        resizeProcWindow();
+        if (!manualFeed) {
+            if (s != 105) {
+                setInfo(QString());
+                resizeProcWindow();
+            }
+        } else if ((s == 104 || s == 105) && infoAtEntry == manualNotice) {
+            setInfo(QString());
+            resizeProcWindow();
+        }
+        setShown(controlInProcWindow(7003), true);
+        setEnabled(controlInProcWindow(7003), true);
+        setShown(mProcAnimImageView, true);
+        for (int tag : {7002, 7004, 7005})
+            setShown(controlInProcWindow(tag), false);
+        if (s <= 102) {
+            startProcWindow();
+        } else if (s == 104 || s == 105) {
+            if (s == 105) {
+                setState(QString());
+                resizeProcWindow();
+            }
+            if (s == 105 || freeScan || mCntlr->isCurConfirmOutput() || mCntlr->isCurValidContinueScan() ||
+                mCntlr->isContinueScanState())
+                endProcWindow();
+        }
+        return;
+    }
+    if (s == AppMainCntlr::kStateConfirm) {
+        setEnabled(PelUtilsMethod::itemInViewFromTag(mTopView, 2001), true);
+        // The confirm view was laid out just before the state was entered; its values
+        // depend on the state, so they are read now.
+        setUpFoaFreeFileName();
+        viewFrameDidChange(mTopView);
+        reflectValueMainView();
+        changeEnabledCntlr();
+        return;
+    }
+    if (s == AppMainCntlr::kStateOutputStarted) {
+        static const char* const keys[] = {"FixState_Exe_SaveFile", "FixState_Exe_AttachMail", "FixState_Exe_Print",
+                                           "FixState_Exe_SendApp", "FixState_Exe_SaveFile"};
+        setState(inRange(f, 0, 4) ? tr_(keys[f]) : QString());
+        setInfo(QString());
+        resizeProcWindow();
+        setShown(mProcAnimImageView, true);
+        for (int tag : {7002, 7003, 7004, 7005})
+            setShown(controlInProcWindow(tag), false);
+        startProcWindow();
+        return;
+    }
+    if (s == AppMainCntlr::kStateDone) {
+        setTitleOfTag(7004, tr_("ProcWinBtn_BackToMain"));
+        setTitleOfTag(7005, tr_("ProcWinBtn_OpenFolder"));
+        resizeProcWindow();
+        setShown(mProcAnimImageView, false);
+        setShown(controlInProcWindow(7002), true);
+        setShown(controlInProcWindow(7003), false);
+        setShown(controlInProcWindow(7004), true);
+        setShown(controlInProcWindow(7005), isOpenFolderShown());
+        if (QWidget* back = controlInProcWindow(7004))
+            back->setFocus();
+        QString stateText;
+        QString infoText;
+        switch (f) {
+        case 0: stateText = tr_("FixState_Fix_SaveFile"); break;
+        case 1: stateText = tr_("FixState_Fix_AttachMail"); break;
+        case 2:
+            stateText = tr_("FixState_Fix_Print");
+            infoText = tr_("FixState_Sub_Print");
+            break;
+        case 3: stateText = tr_("FixState_Fix_SendApp"); break;
+        case 4: {
+            const auto job = mCntlr->curJobListMdl();
+            const QString name =
+                job ? mCntlr->valueForPluginIDWithType(job->jList_PluginID().value_or(QString()), 0).toString()
+                    : QString();
+            stateText = name.isEmpty() ? tr_("FixState_Fix_SaveFile")
+                                       : kd::formatString(tr_("FixState_Fix_Scan2Plugin"), {name});
+            break;
+        }
+        default: break;
+        }
+        setState(stateText);
+        setInfo(infoText);
+        resizeProcWindow();
+        if (auto* icon = qobject_cast<QLabel*>(controlInProcWindow(7002)))
+            icon->setProperty("resultImage", QStringLiteral("success"));
+        if (mCntlr->isValidAutoCloseApp()) {
+            setInfo(tr_("FixState_Fix_AutoClose"));
+            resizeProcWindow();
+        }
+        return;
+    }
+    if (s > AppMainCntlr::kStateDone && s < 310) {
+        // The controller has already turned the failure into the confirm state.
+        if (!freeScan) {
+            setEnabled(itemWithTag(6008), false);
+            setEnabled(PelUtilsMethod::itemInViewFromTag(mTopView, 2001), false);
+        }
+        endProcWindow();
+    }
+}
+
+bool AppMainCntlrWindowUI::isOpenFolderShown() const
+{
+    if (!mCntlr)
+        return false;
+    const int f = mCntlr->curFuncTypeApp();
+    if (f == 0 || f == 3)
+        return true;
+    if (f == 4) {
+        const auto func = mCntlr->curFuncMdlApp();
+        return func && func->isLeaveFile();
+    }
+    return false;
+}
+
+void AppMainCntlrWindowUI::setTitleOfTag(int tag, const QString& title)
+{
+    if (auto* button = qobject_cast<QAbstractButton*>(itemWithTag(tag)))
+        button->setText(title);
+}
+
+QWidget* AppMainCntlrWindowUI::controlInProcWindow(int tag) const
+{
+    return PelUtilsMethod::itemInViewFromTag(mProcContentView, tag);
+}
+
+// ---- Process window -----------------------------------------------------------------------
+
+void AppMainCntlrWindowUI::setStateInfoStrForProcWin(const QString& stateText, const QString& infoText)
+{
+    const int s = state();
+    if (inRange(s, 100, 105) || inRange(s, 300, 309)) {
+        if (auto* line = qobject_cast<QLabel*>(controlInProcWindow(7000)))
+            line->setText(stateText);
+        if (auto* line = qobject_cast<QLabel*>(controlInProcWindow(7001)))
+            line->setText(infoText);
+        resizeProcWindow();
+    }
+    mProcContentView->update();
+}
+
+void AppMainCntlrWindowUI::setStateInfoStrForProcWinForPfm(const QStringList& stateAndInfo)
+{
+    if (stateAndInfo.size() != 2)
+        return;
+    kd::MainThread::perform([this, stateAndInfo] { setStateInfoStrForProcWin(stateAndInfo.at(0), stateAndInfo.at(1)); },
+                            kd::PerformOptions{true, kd::RunLoopMode::Default, -1});
+}
+
+void AppMainCntlrWindowUI::startProcWindow()
+{
+    if (mIsShowProcWindow)
+        return;
+    mIsShowProcWindow = true;
+    mSpinnerFrame = 0;
+    mProcAnimImageView->setPixmap(spinnerFrame(0));
+    animatesProcWinOnMain(true);
+    mProcessWindow->setWindowTitle(QString());
+    KD_Func::windowPositionAdjustment(mProcessWindow, mWindow, KD_Func::kAlignCentre);
+    mProcessWindow->show();
+    mProcessWindow->raise();
+}
+
+void AppMainCntlrWindowUI::endProcWindow()
+{
+    if (!mIsShowProcWindow)
+        return;
+    mProcessWindow->hide();
+    animatesProcWinOnMain(false);
+    mIsShowProcWindow = false;
+}
+
+void AppMainCntlrWindowUI::animatesProcWinOnMain(const QVariant& start)
+{
+    if (start.typeId() != QMetaType::Bool)
+        return;
+    mProcAnimating = start.toBool();
+    // The spinner's timer keeps turning in modal loops and menus, as its frames must.
+    if (mProcAnimating)
+        mSpinnerTimer->start();
+    else
+        mSpinnerTimer->stop();
+}
+
+void AppMainCntlrWindowUI::redisplayAnimationView()
+{
+    if (mProcAnimating)
+        mProcAnimImageView->setPixmap(spinnerFrame(mSpinnerFrame));
+    mProcAnimImageView->update();
+}
+
+void AppMainCntlrWindowUI::kdAlertRunModalNotification(const QVariant& running)
+{
+    if (running.typeId() != QMetaType::Bool)
+        return;
+    if (running.toBool()) {
+        mIsShowProcWinDuringAlert = mIsShowProcWindow;
+        if (mIsShowProcWinDuringAlert)
+            endProcWindow();
+    } else {
+        if (mIsShowProcWinDuringAlert)
+            startProcWindow();
+        mIsShowProcWinDuringAlert = false;
+    }
+}
+
+void AppMainCntlrWindowUI::disableProcCancelButton()
+{
+    setEnabled(controlInProcWindow(7003), false);
+}
+
+void AppMainCntlrWindowUI::clearAutoCloseNotice()
+{
+    if (auto* info = qobject_cast<QLabel*>(controlInProcWindow(7001)))
+        info->setText(QString());
+    resizeProcWindow();
+}
+
+// ---- Not-connected view ---------------------------------------------------------------------
+
+bool AppMainCntlrWindowUI::isUnconnectionViewShown() const
+{
+    return mWindow->centralWidget() == mUnconnectionView;
+}
+
+void AppMainCntlrWindowUI::checkConnect()
+{
+    if (!inRange(state(), 0, 99))
+        return;
+    if (mSavedContentView) {
+        QWidget* unconnected = mWindow->takeCentralWidget();
+        if (unconnected)
+            unconnected->setParent(nullptr);
+        mWindow->setCentralWidget(mSavedContentView);
+        mSavedContentView = nullptr;
+        setupCustomGripView();
+        updateMainTopView(false);
+        setFocusInStartBtn();
+    }
+    if (mCntlr && mCntlr->isReadyScan() && mCntlr->connectStatus() != 0 && !mCntlr->isModalWindow()) {
+        const QRect frame = mWindow->centralWidget() ? mWindow->centralWidget()->geometry() : QRect();
+        if (!mSavedContentView)
+            mSavedContentView = mWindow->takeCentralWidget();
+        if (mSavedContentView)
+            mSavedContentView->setParent(nullptr);
+        mWindow->setCentralWidget(mUnconnectionView);
+        mUnconnectionView->setGeometry(frame);
+        changeKeyView();
+    }
+}
+
+void AppMainCntlrWindowUI::setFocusInStartBtn()
+{
+    if (!inRange(state(), 0, 99))
+        return;
+    if (QWidget* start = itemWithTag(AppMainCntlr::kTagStart))
+        start->setFocus();
+}
+
+void AppMainCntlrWindowUI::setupCustomGripView()
+{
+    // Only systems whose windows have no resize grip of their own get one drawn.
+    if (PelUtilsMethod::currentOSVersion() > 0x106F)
+        return;
+    QWidget* content = contentView();
+    if (!content || mGripView)
+        return;
+    mGripView = new QWidget(content);
+    mGripView->setObjectName(QStringLiteral("customGripView"));
+    mGripView->setGeometry(content->width() - 15, content->height() - 15, 15, 15);
+    mGripView->show();
+}
+
+// ---- The current job in the controls ------------------------------------------------------
+
+void AppMainCntlrWindowUI::reflectValueMainView()
+{
+    if (!mCntlr)
+        return;
+    const auto job = mCntlr->curJobListMdl();
+    if (!job)
+        return;
+    const int type = job->jList_FunctionType();
+    const int slot = PelFuncSettingMdl::fIndexByFType(type);
+    const auto func = job->jList_FuncSettingMdl();
+    const auto scan = job->jList_ScanSettingMdl();
+    const int s = state();
+    const bool freeScan = mCntlr->curScanModeType() == 0;
+    auto shown = [this](const char* rowName, bool output) {
+        QWidget* row = output ? mOutputRows.value(QString::fromLatin1(rowName))
+                              : mPanelRows.value(QString::fromLatin1(rowName));
+        return row && !row->isHidden();
+    };
+    auto functionIndex = [this, &job, type]() {
+        if (type != 4)
+            return type;
+        const int index = mCntlr->indexOfPluginArrayByPluginID(job->jList_PluginID().value_or(QString()));
+        return index >= 0 ? index + 4 : 4;
+    };
+
+    if (shown("Title", false)) {
+        if (auto* title = qobject_cast<QLineEdit*>(itemWithTag(3003)))
+            title->setText(job->jList_Title().value_or(QString()));
+    }
+    if (shown("SelOutput", false) && type != -1)
+        selectIndex(itemWithTag(3005), functionIndex());
+    if (shown("DeviceBtn", false))
+        selectColumn(itemWithTag(3007), AppMainCntlr::btnIndexFromStatus(job->jList_ScanBtnStatus()) == 0);
+    if (shown("Confirm", false))
+        selectColumn(itemWithTag(3009), job->jList_IsConfirmOutput());
+    if (shown("Continious", false))
+        selectColumn(itemWithTag(3011), job->jList_IsContinueScan());
+    if (shown("FullAuto", false) && scan)
+        selectColumn(itemWithTag(3013), scan->isFullAutoMode());
+    if (mScannerView && !mScannerView->isHidden() && scan) {
+        selectIndex(itemWithTag(4001), scan->scnStColType());
+        selectIndex(itemWithTag(4003), scan->scnStPapSizeType());
+        selectIndex(itemWithTag(4007), scan->scnStResType());
+        selectIndex(itemWithTag(4009), scan->scnStReaderSideType());
+        selectColumn(itemWithTag(4011), scan->isRevisionSlope());
+        selectColumn(itemWithTag(4013), scan->isRecCharDir());
+        selectColumn(itemWithTag(4015), scan->isUseDriverSetting());
+    }
+    if (!func)
+        return;
+    // A job without an output slot (print) reads empty names, the rule on, PDF, Pictures.
+    const bool hasSlot = slot >= 0;
+    if (shown("SelOutput", true) && type != -1)
+        selectIndex(itemWithTag(5001), functionIndex());
+    if (shown("App", true)) {
+        if (auto* popUp = qobject_cast<QComboBox*>(itemWithTag(5003))) {
+            const int chosen = indexOfItemTag(popUp, 1);
+            if (chosen >= 0) {
+                const QString app = func->applicationName().value_or(QString());
+                KD_Func::changeMenuItemWithTag(popUp, app.isEmpty() ? QString() : QFileInfo(app).completeBaseName(),
+                                               1, QIcon(), QVariant());
+            }
+            const int index = indexOfItemTag(popUp, func->sendAppType());
+            popUp->setCurrentIndex(index >= 0 ? index : 0);
+        }
+    }
+    if (shown("UseFileName", true))
+        selectColumn(itemWithTag(5005), hasSlot ? func->isUseFNSetting(slot) : true);
+    if (shown("FileName", true)) {
+        const bool freeName = s == AppMainCntlr::kStateConfirm && freeScan && hasSlot && !func->isUseFNSetting(slot);
+        if (auto* name = qobject_cast<QLineEdit*>(itemWithTag(5007))) {
+            if (!hasSlot)
+                name->setText(QString());
+            else if (freeName)
+                name->setText(func->freeFileName(slot, false).value_or(QString()));
+            else
+                name->setText(func->imgFileName(slot, true));
+        }
+        setShown(itemWithTag(5008), !freeName);
+    }
+    if (shown("Job_FileName", true) && s == AppMainCntlr::kStateConfirm && !freeScan) {
+        if (auto* combo = qobject_cast<QComboBox*>(itemWithTag(5010))) {
+            int selected = 0;
+            std::optional<QStringList> names = mCntlr->tmpWriteFileNameArray();
+            const QStringList written = mCntlr->cpyWriteFileNameArray().value_or(QStringList());
+            if (names) {
+                // Names written since the edited list was made are added to it.
+                if (written.size() > names->size())
+                    names->append(written.mid(names->size()));
+                selected = std::max(combo->currentIndex(), 0);
+            } else {
+                names = written;
+            }
+            mCntlr->setTmpWriteFileNameArray(names);
+            const QSignalBlocker block(combo);
+            combo->clear();
+            combo->addItems(*names);
+            combo->setMaxVisibleItems(std::min<int>(int(names->size()), 10));
+            if (selected < combo->count())
+                combo->setCurrentIndex(selected);
+        }
+    }
+    if (shown("FileType", true)) {
+        if (auto* popUp = qobject_cast<QComboBox*>(itemWithTag(5012))) {
+            const int index = indexOfItemTag(popUp, hasSlot ? func->fileFormatType(slot) : 0);
+            if (index >= 0)
+                popUp->setCurrentIndex(index);
+        }
+    }
+    if (shown("LeaveFile", true))
+        selectColumn(itemWithTag(5015), func->isLeaveFile());
+    if (shown("SaveFolder", true)) {
+        if (auto* popUp = qobject_cast<QComboBox*>(itemWithTag(5017))) {
+            const QString path = hasSlot ? func->fileSavePath(slot).value_or(QString()) : QString();
+            KD_Func::changeMenuItemAtIndex(popUp, path, 3, QIcon(), QVariant());
+            selectIndex(popUp, hasSlot ? func->saveType(slot) : 0);
+        }
+    }
+    if (shown("Printer", true)) {
+        if (auto* printer = qobject_cast<QLabel*>(itemWithTag(5021)))
+            printer->setText(func->printerName());
+        selectIndex(itemWithTag(5025), func->printLayoutType());
+    }
+}
+
+void AppMainCntlrWindowUI::changeEnabledCntlr()
+{
+    if (!mCntlr)
+        return;
+    const auto job = mCntlr->curJobListMdl();
+    if (!job)
+        return;
+    const auto scan = job->jList_ScanSettingMdl();
+    const bool d = scan && scan->isUseDriverSetting();
+    for (int tag : {4000, 4001, 4002, 4003, 4006, 4007, 4008, 4009, 4010, 4011, 4012, 4013})
+        setEnabled(itemWithTag(tag), !d);
+    setEnabled(itemWithTag(4016), d);
+    const auto func = job->jList_FuncSettingMdl();
+    setEnabled(itemWithTag(5017), !(job->jList_FunctionType() == 4 && !(func && func->isLeaveFile())));
+}
+
+void AppMainCntlrWindowUI::setUpFoaFreeFileName()
+{
+    auto* field = qobject_cast<QLineEdit*>(PelUtilsMethod::itemInViewFromTag(mOutputRows.value(QStringLiteral("FileName")), 5007));
+    if (!field || !mCntlr)
+        return;
+    const int f = mCntlr->curFuncTypeApp();
+    const int slot = PelFuncSettingMdl::fIndexByFType(f);
+    const auto func = mCntlr->curFuncMdlApp();
+    const bool confirmFree = state() == AppMainCntlr::kStateConfirm && mCntlr->curScanModeType() == 0;
+    const bool ruleUsed = func && slot >= 0 && func->isUseFNSetting(slot);
+    const bool editable = confirmFree && func && slot >= 0 && !ruleUsed;
+    field->setReadOnly(!editable);
+    field->setEnabled(true);
+    if (editable) {
+        if (field->hasFocus())
+            field->selectAll();
+        else
+            field->setFocus();
+    } else if (confirmFree && ruleUsed) {
+        if (QWidget* rule = itemWithTag(5008))
+            rule->setFocus();
+    }
+    field->update();
+}
+
+// ---- Keyboard focus loop ------------------------------------------------------------------
+
+void AppMainCntlrWindowUI::appendTag(QList<QWidget*>& list, int tag) const
+{
+    QWidget* view = itemWithTag(tag);
+    if (view && view->window() == mWindow)
+        list.append(view);
+}
+
+QList<QWidget*> AppMainCntlrWindowUI::targetViewsTopScanSetting() const
+{
+    QList<QWidget*> list;
+    for (int tag : {4001, 4003, 4007, 4009, 4011, 4013, 4015, 4016})
+        appendTag(list, tag);
+    return list;
+}
+
+bool AppMainCntlrWindowUI::pluginShowsSettingButton() const
+{
+    if (!mCntlr)
+        return false;
+    const auto job = mCntlr->curJobListMdl();
+    if (!job)
+        return false;
+    return mCntlr->valueForPluginIDWithType(job->jList_PluginID().value_or(QString()), 5).toBool();
+}
+
+QList<QWidget*> AppMainCntlrWindowUI::targetViewsTopOutputSetting() const
+{
+    QList<QWidget*> list;
+    if (!mCntlr || mCntlr->curScanModeType() != 1)
+        return list;
+    const auto settings = mCntlr->appSettingObj();
+    if (!settings || !settings->isSelectedOutputSetting())
+        return list;
+    QList<int> tags;
+    switch (mCntlr->curFuncTypeApp()) {
+    case 0: tags = {5007, 5008, 5012, 5013, 5017}; break;
+    case 1: tags = {5007, 5008, 5012, 5013}; break;
+    case 2: tags = {5022, 5023, 5025}; break;
+    case 3: tags = {5003, 5007, 5008, 5012, 5013, 5017}; break;
+    default:
+        tags = {5007, 5008, 5012, 5013, 5015, 5017};
+        if (pluginShowsSettingButton())
+            tags << 5019;
+        break;
+    }
+    for (int tag : tags)
+        appendTag(list, tag);
+    return list;
+}
+
+QList<QWidget*> AppMainCntlrWindowUI::targetViewsScanning() const
+{
+    QList<QWidget*> list;
+    if (!isThumbnailViewCollapsed()) {
+        appendTag(list, 6013);
+        appendTag(list, 6014);
+    }
+    if (mPreviewTopbar && mPreviewTopbar->window() == mWindow)
+        list.append(mPreviewTopbar);
+    for (int tag : {6000, 6001, 6002})
+        appendTag(list, tag);
+    if (mCntlr && mCntlr->curScanModeType() == 0) {
+        for (int tag : {6003, 6004, 6005})
+            appendTag(list, tag);
+    }
+    for (int tag : {6007, 6008, 6009, 6012})
+        appendTag(list, tag);
+    return list;
+}
+
+QList<QWidget*> AppMainCntlrWindowUI::targetViewsConfirmOutput() const
+{
+    QList<QWidget*> list;
+    if (!mCntlr)
+        return list;
+    const bool freeScan = mCntlr->curScanModeType() == 0;
+    const bool plugin = pluginShowsSettingButton();
+    QList<int> tags;
+    if (freeScan) {
+        tags << 5001;
+        switch (mCntlr->curFuncTypeApp()) {
+        case 0: tags << 5005 << 5007 << 5008 << 5012 << 5013 << 5017; break;
+        case 1: tags << 5005 << 5007 << 5008 << 5012 << 5013; break;
+        case 2: tags << 5022 << 5023 << 5025; break;
+        case 3: tags << 5003 << 5005 << 5007 << 5008 << 5012 << 5013 << 5017; break;
+        default:
+            tags << 5005 << 5007 << 5008 << 5012 << 5013 << 5015 << 5017;
+            if (plugin)
+                tags << 5019;
+            break;
+        }
+    } else {
+        switch (mCntlr->curFuncTypeApp()) {
+        case 0: tags << 5010 << 5017; break;
+        case 1: tags << 5010; break;
+        case 2: tags << 5022 << 5023 << 5025; break;
+        case 3: tags << 5003 << 5010 << 5017; break;
+        default:
+            tags << 5010 << 5015 << 5017;
+            if (plugin)
+                tags << 5019;
+            break;
+        }
+    }
+    tags << 5026 << 5027 << 2001;
+    for (int tag : tags)
+        appendTag(list, tag);
+    return list;
+}
+
+QList<QWidget*> AppMainCntlrWindowUI::keyViewListForState() const
+{
+    QList<QWidget*> list;
+    if (isUnconnectionViewShown()) {
+        if (QWidget* retry = PelUtilsMethod::itemInViewFromTag(mUnconnectionView, 8001))
+            list.append(retry);
+        return list;
+    }
+    if (!mCntlr)
+        return list;
+    const int s = state();
+    if (inRange(s, 0, 99)) {
+        const auto scan = mCntlr->curScnMdlApp();
+        const bool fullAuto = scan && scan->isFullAutoMode();
+        const auto settings = mCntlr->appSettingObj();
+        const bool scanOpen = settings && settings->isSelectedScanSetting();
+        if (mCntlr->selectedIndexOfMainJobTableView() == 0) {
+            for (int tag : {1000, 1001, 3000, 3007, 3011, 3013})
+                appendTag(list, tag);
+            if (!fullAuto) {
+                appendTag(list, 3014);
+                if (scanOpen)
+                    list << targetViewsTopScanSetting();
+            }
+        } else {
+            for (int tag : {1000, 1001, 3000, 3003, 3005, 3007, 3009, 3011, 3013})
+                appendTag(list, tag);
+            if (fullAuto) {
+                appendTag(list, 3015);
+            } else {
+                appendTag(list, 3014);
+                appendTag(list, 3015);
+                if (scanOpen)
+                    list << targetViewsTopScanSetting();
+            }
+            list << targetViewsTopOutputSetting();
+        }
+    } else if (inRange(s, 100, 105)) {
+        list = targetViewsScanning();
+    } else if (s == AppMainCntlr::kStateConfirm) {
+        list = targetViewsConfirmOutput();
+    }
+    return list;
+}
+
+void AppMainCntlrWindowUI::changeKeyView()
+{
+    const QList<QWidget*> list = keyViewListForState();
+    if (isUnconnectionViewShown()) {
+        KD_Func::setNextKeyViewsAtWindow(mWindow, list);
+        if (!list.isEmpty())
+            list.first()->setFocus();
+        return;
+    }
+    KD_Func::setNextKeyViewsAtWindow(mWindow, list);
+    auto usable = [&list](QWidget* view) { return view && list.contains(view) && view->isEnabled(); };
+    QWidget* choice = nullptr;
+    QWidget* current = mWindow->focusWidget();
+    if (usable(current)) {
+        choice = current;
+    } else {
+        for (QWidget* view : list) {
+            if (view->isEnabled()) {
+                choice = view;
+                break;
+            }
+        }
+    }
+    if (choice && choice != current)
+        choice->setFocus();
+}

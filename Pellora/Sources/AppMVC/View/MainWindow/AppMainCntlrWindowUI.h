@@ -1,0 +1,241 @@
+// AppMainCntlrWindowUI: the main window of the application, with its state-dependent views,
+// the process window, the not-connected view and the about window. It is the window side of
+// the main controller (AppMainCntlrUI): the controller owns the state and the jobs; this
+// class decides what the windows show for them.
+//
+// The views are built in code (PelMainWindowBuilder) and found by their int property "tag".
+// Layout rules are kept in the platform's y-up frames (PelViewFrame) and the arithmetic lives
+// in PelMainWindowMetrics. Everything runs on the main thread.
+//
+// Life: create the window UI, hand it to the controller's constructor, then call
+// setController() and awakeFromNib() before the controller's applicationWillFinishLaunching().
+#pragma once
+
+#include <QHash>
+#include <QList>
+#include <QPointer>
+#include <QSize>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+
+#include "AppMainCntlrUI.h"
+#include "Foundation/NotificationCenter.h"
+
+class AppMainCntlr;
+class QLabel;
+class QMainWindow;
+class QScrollArea;
+class QSplitter;
+class QTableWidget;
+class QTimer;
+class QWidget;
+
+class AppMainCntlrWindowUI : public AppMainCntlrUI {
+public:
+    explicit AppMainCntlrWindowUI(std::shared_ptr<PelPrefsSettingMdl> prefs = nullptr);
+    ~AppMainCntlrWindowUI() override;
+    AppMainCntlrWindowUI(const AppMainCntlrWindowUI&) = delete;
+    AppMainCntlrWindowUI& operator=(const AppMainCntlrWindowUI&) = delete;
+
+    void setController(AppMainCntlr* cntlr);
+    AppMainCntlr* controller() const { return mCntlr; }
+
+    // ---- Construction ------------------------------------------------------------------
+    // Arranges the panes, limits, texts, the about window and the first state's views.
+    void awakeFromNib();
+    QMainWindow* pelMainWindow() const { return mWindow; }
+    QWidget* aboutWindow() const { return mAboutWindow; }
+    QWidget* processWindow() const { return mProcessWindow; }
+    QWidget* processContentView() const { return mProcContentView; }
+    QWidget* unconnectionView() const { return mUnconnectionView; }
+    QWidget* evernotePanel() const { return mEvernotePanel; }
+    void initAboutWindow();
+    void showPelAbout();
+    // A control of the main window, the process window or a section by tag; null when none.
+    QWidget* itemWithTag(int tag) const;
+
+    // The views the layout rules name.
+    QSplitter* splitView() const { return mSplitView; }
+    QWidget* listView() const { return mListView; }
+    QWidget* topView() const { return mTopView; }
+    QScrollArea* topScrollView() const { return mTopScrollView; }
+    QWidget* topCntlrView() const { return mTopCntlrView; }
+    QWidget* baseSettingView() const { return mBaseSettingView; }
+    QWidget* scannerView() const { return mScannerView; }
+    QWidget* outputView() const { return mOutputView; }
+    QWidget* basePreview() const { return mBasePreview; }
+    QScrollArea* previewScrollView() const { return mPreviewScrollView; }
+    QWidget* previewTopbar() const { return mPreviewTopbar; }
+    QWidget* previewToolbarView() const { return mPreviewToolbarView; }
+    QWidget* cornerView() const { return mCornerView; }
+    QWidget* outputRow(const QString& name) const { return mOutputRows.value(name); }
+    QWidget* panelRow(const QString& name) const { return mPanelRows.value(name); }
+    QSizeF previewInitSize() const { return mPreviewInitSize; }
+
+    // ---- Views by application state and the process window -----------------------------
+    void updateUIByAppState(int state) override;
+    void changeKeyView() override;
+    // The views of the focus loop that changeKeyView builds for the current state.
+    QList<QWidget*> keyViewListForState() const;
+    QList<QWidget*> targetViewsTopScanSetting() const;
+    QList<QWidget*> targetViewsTopOutputSetting() const;
+    QList<QWidget*> targetViewsScanning() const;
+    QList<QWidget*> targetViewsConfirmOutput() const;
+    void setStateInfoStrForProcWin(const QString& state, const QString& info) override;
+    // From another thread: performed on the main thread, waiting. Exactly two elements.
+    void setStateInfoStrForProcWinForPfm(const QStringList& stateAndInfo);
+    void startProcWindow();
+    void endProcWindow() override;
+    bool isShowProcWindow() const { return mIsShowProcWindow; }
+    bool isProcAnimating() const { return mProcAnimating; }
+    void animatesProcWinOnMain(const QVariant& start);
+    // A themed alert starts (true) or ended (false); anything but a bool is ignored.
+    void kdAlertRunModalNotification(const QVariant& running);
+    void checkConnect() override;
+    bool isUnconnectionViewShown() const;
+    void setFocusInStartBtn() override;
+    void setupCustomGripView();
+    void reflectValueMainView() override;
+    void changeEnabledCntlr() override;
+    void setUpFoaFreeFileName();
+
+    // ---- View transitions --------------------------------------------------------------
+    void transitionViewToScanning() override;
+    void transitionViewToConfirmOutput() override;
+    void setUpViewsForConfirmOutput(int scanMode, int funcType);
+    void transitionViewToMain() override;
+    void updateMainTopView(bool animated) override;
+    void afterProcessOfUpdateMainTopView();
+    // Which view the right pane shows: "main", "scanning", "confirm" or "" (none).
+    QString rightPaneView() const;
+    // Runs the band's animation; replaceable so that tests need not wait for it. The
+    // default blocks for the animation's duration.
+    using BandAnimator = std::function<void(QWidget* band, const QRect& fromQt, const QRect& toQt)>;
+    void setBandAnimator(BandAnimator animator) { mBandAnimator = std::move(animator); }
+
+    // ---- Layout fitted to titles ------------------------------------------------------
+    void adjustLayoutInMainTop();
+    void adjustLayoutInOutputView();
+    void adjustLayoutInEvernoteWin();
+    void adjustTopViewContentSize();
+    void resizeProcWindow() override;
+    // The fit width of a control's title in its font (0 when it has none).
+    static int fitWidthOfTitle(const QWidget* control, const QString& title);
+
+    // ---- Geometry ----------------------------------------------------------------------
+    QWidget* subviewOfSplit(bool left) const;
+    void splitViewWillResizeSubviews();
+    QSizeF previewSizeByMainWindow(bool atMinimumWindowSize) const override;
+    // The layout pass after a view's frame changed.
+    void viewFrameDidChange(QWidget* view);
+    void layoutPreviewToolbar();
+
+    // ---- The rest of the controller's window interface -----------------------------------
+    void setNeedsDisplayMainContent() override;
+    void redisplayAnimationView() override;
+    void orderFrontMainWindow() override;
+    void disableProcCancelButton() override;
+    void clearAutoCloseNotice() override;
+    void endEditingShortLifeText(bool cancel) override;
+    bool isShortLifeTextInEditing() const override;
+    void beginNewJobTitleEditing(int titledRows) override;
+    void displayOfPreview(int index, const QImage& preview, const QImage& thumbnail) override;
+    void renewTempArrayOfPre(unsigned pageCount) override;
+    void resetPreviewArea() override;
+    void selectDeviceBtnColumn(int column) override;
+    QVariant controlValue(int tag) const override;
+    void setControlValue(int tag, const QVariant& value) override;
+    void clearFirstResponder() override;
+    void openPanelForControl(int tag, const QVariant& argument) override;
+    void setDisclosureStates(bool scanOpen, bool outputOpen) override;
+    void showEvernoteOffer(const QString& text) override;
+    bool isWindowActive(Window window) const override;
+    void performCloseWindow(Window window) override;
+    bool hasJobTable() const override;
+    int selectedRowOfJobTable() const override;
+    void selectRowOfJobTable(int row) override;
+    void reloadJobTable() override;
+    bool hasModalWindow() const override;
+    void closePrefsPanel() override;
+    std::shared_ptr<PelPrefsSettingMdl> prefsSettingObj() const override { return mPrefs; }
+    void checkAndUpdateTheme() override;
+    void terminateSettingPanels() override;
+    QRect mainWindowFrame() const override;
+    void setMainWindowFrame(const QRect& frame) override;
+    QRect visibleScreenFrame() const override;
+    std::optional<QSize> jobListViewSize() const override;
+    void setJobListViewSize(const QSize& size) override;
+    bool isThumbnailViewCollapsed() const override;
+    void setThumbnailViewCollapsed(bool collapsed);
+    void requestTerminate() override;
+
+private:
+    friend class PelMainWindowBuilder;
+    void buildViews();
+    void connectControls();
+    void installFrameWatchers();
+    int state() const;
+    QWidget* contentView() const;
+    // Adds the view to the list when the window has it.
+    void appendTag(QList<QWidget*>& list, int tag) const;
+    void layoutJobPanelForJob(bool freeScan, bool fullAuto);
+    void layoutOutputSectionForMain(int funcType, bool pluginSetting);
+    bool pluginShowsSettingButton() const;
+    bool isOpenFolderShown() const;
+    void setTitleOfTag(int tag, const QString& title);
+    void fitImageButton(int tag);
+    void fitRadioMatrix(int tag, bool addImage);
+    QWidget* controlInProcWindow(int tag) const;
+
+    AppMainCntlr* mCntlr = nullptr;
+    std::shared_ptr<PelPrefsSettingMdl> mPrefs;
+
+    QMainWindow* mWindow = nullptr;
+    QWidget* mAboutWindow = nullptr;
+    QSplitter* mSplitView = nullptr;
+    QWidget* mListView = nullptr;
+    QTableWidget* mJobTable = nullptr;
+    QScrollArea* mTopScrollView = nullptr;
+    QWidget* mTopView = nullptr;
+    QWidget* mTopCntlrView = nullptr;
+    QWidget* mBaseSettingView = nullptr;
+    QWidget* mScannerView = nullptr;
+    QWidget* mOutputView = nullptr;
+    QWidget* mForFinish_OutputView = nullptr;
+    QHash<QString, QWidget*> mPanelRows;
+    QHash<QString, QWidget*> mOutputRows;
+    QWidget* mBasePreview = nullptr;
+    QScrollArea* mPreviewScrollView = nullptr;
+    QLabel* mPreImageView = nullptr;
+    QWidget* mPreviewTopbar = nullptr;
+    QWidget* mPreviewToolbarView = nullptr;
+    QWidget* mCornerView = nullptr;
+    QWidget* mProcessWindow = nullptr;
+    QWidget* mProcContentView = nullptr;
+    QLabel* mProcAnimImageView = nullptr;
+    QWidget* mUnconnectionView = nullptr;
+    QWidget* mEvernotePanel = nullptr;
+    QWidget* mGripView = nullptr;
+    QWidget* mShortLifeEditor = nullptr;
+
+    QSizeF mPreviewInitSize;
+    QList<QImage> mThumbnailArray;
+    bool mThumbnailCollapsed = false;
+
+    // The process window is up; the normal content view while the not-connected view
+    // replaces it; the process window's state kept while an alert runs.
+    bool mIsShowProcWindow = false;
+    QPointer<QWidget> mSavedContentView;
+    bool mIsShowProcWinDuringAlert = false;
+    bool mProcAnimating = false;
+    QTimer* mSpinnerTimer = nullptr;
+    int mSpinnerFrame = 0;
+    QTimer* mAfterUpdateTimer = nullptr;
+    BandAnimator mBandAnimator;
+    bool mInLayoutPass = false;
+
+    kd::ObserverRegistration mAlertObserver;
+};

@@ -1,0 +1,56 @@
+#include "PelRadioMatrix.h"
+
+#include <QButtonGroup>
+#include <QRadioButton>
+
+PelRadioMatrix::PelRadioMatrix(const QString& title0, const QString& title1, QWidget* parent) : QWidget(parent)
+{
+    auto* group = new QButtonGroup(this);
+    const QString titles[2] = {title0, title1};
+    for (int c = 0; c < 2; ++c) {
+        mCells[c] = new QRadioButton(titles[c], this);
+        group->addButton(mCells[c], c);
+    }
+    mCells[0]->setChecked(true);
+    mCellSize = QSize(80, 22);
+    resize(2 * mCellSize.width(), mCellSize.height());
+    QObject::connect(group, &QButtonGroup::idClicked, this, [this](int id) {
+        if (mOnChange)
+            mOnChange(id);
+    });
+    layoutCells();
+}
+
+int PelRadioMatrix::selectedColumn() const
+{
+    return mCells[1]->isChecked() ? 1 : 0;
+}
+
+void PelRadioMatrix::selectCellAtColumn(int column)
+{
+    if (column == 0 || column == 1)
+        mCells[column]->setChecked(true);
+}
+
+QRadioButton* PelRadioMatrix::cellAtColumn(int column) const
+{
+    return column == 0 || column == 1 ? mCells[column] : nullptr;
+}
+
+void PelRadioMatrix::setCellSize(QSize size)
+{
+    mCellSize = size;
+    layoutCells();
+}
+
+void PelRadioMatrix::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    layoutCells();
+}
+
+void PelRadioMatrix::layoutCells()
+{
+    for (int c = 0; c < 2; ++c)
+        mCells[c]->setGeometry(c * mCellSize.width(), 0, mCellSize.width(), mCellSize.height());
+}

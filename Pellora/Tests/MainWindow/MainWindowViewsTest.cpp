@@ -1,0 +1,316 @@
+// The main window's construction, view transitions, the job panel and settings band, and the
+// sizes fitted to titles.
+#include "MainWindowFixture.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QMainWindow>
+#include <QRadioButton>
+#include <QScrollArea>
+#include <QSplitter>
+
+#include "PelRadioMatrix.h"
+#include "PelViewFrame.h"
+
+namespace {
+
+// Types one character into a focused line edit as the keyboard would.
+void typeChar(QWidget* edit, QChar c, int key = 0)
+{
+    QKeyEvent press(QEvent::KeyPress, key ? key : c.unicode(), Qt::NoModifier, QString(c));
+    QApplication::sendEvent(edit, &press);
+}
+
+QLineEdit* editOf(QWidget* control)
+{
+    if (auto* edit = qobject_cast<QLineEdit*>(control))
+        return edit;
+    auto* combo = qobject_cast<QComboBox*>(control);
+    return combo ? combo->lineEdit() : nullptr;
+}
+
+}  // namespace
+
+TEST_F(MainWindowTest, TextControlsRefusePastTheirLimitAndLineBreaks)
+{
+    struct Case {
+        int tag;
+        int limit;
+    };
+    for (const Case c : {Case{3003, 40}, Case{5007, 64}, Case{5010, 250}}) {
+        QLineEdit* edit = editOf(ui->itemWithTag(c.tag));
+        ASSERT_NE(edit, nullptr) << c.tag;
+        edit->setReadOnly(false);
+        edit->setText(QString(c.limit - 1, QLatin1Char('a')));
+        edit->end(false);
+        typeChar(edit, QLatin1Char('b'));
+        EXPECT_EQ(edit->text().size(), c.limit) << c.tag;
+        typeChar(edit, QLatin1Char('c'));
+        EXPECT_EQ(edit->text().size(), c.limit) << c.tag << ": one past the limit is refused";
+        edit->setText(QStringLiteral("abc"));
+        edit->end(false);
+        typeChar(edit, QLatin1Char('\n'), Qt::Key_unknown);
+        typeChar(edit, QLatin1Char('\r'), Qt::Key_unknown);
+        EXPECT_EQ(edit->text(), QStringLiteral("abc")) << c.tag;
+    }
+}
+
+TEST_F(MainWindowTest, ConstructionArrangesThePanesAndTitle)
+{
+    EXPECT_EQ(ui->subviewOfSplit(true)->width(), 179);
+    EXPECT_EQ(ui->rightPaneView(), QStringLiteral("main"));
+    EXPECT_EQ(ui->topCntlrView()->parentWidget(), ui->topView());
+    // The title is the window-title format with the device name (none here).
+    EXPECT_TRUE(ui->pelMainWindow()->windowTitle().startsWith(QStringLiteral("Title_MainWin")));
+    // Without the stored key the thumbnail strip starts expanded.
+    EXPECT_FALSE(ui->isThumbnailViewCollapsed());
+    EXPECT_FALSE(ui->previewTopbar()->property("shrinked").toBool());
+}
+
+TEST_F(MainWindowTest, StoredCollapsedThumbnailStripIsRestored)
+{
+    defaults->setObject(QStringLiteral("IsShowThumbnailViewKey"), true);
+    ui->awakeFromNib();
+    EXPECT_TRUE(ui->isThumbnailViewCollapsed());
+}
+
+TEST_F(MainWindowTest, TransitionsMoveTheSameViewsBetweenThePanes)
+{
+    select(2);
+    ui->transitionViewToScanning();
+    EXPECT_EQ(ui->rightPaneView(), QStringLiteral("scanning"));
+    EXPECT_EQ(ui->basePreview()->size(), ui->subviewOfSplit(false)->size());
+    // A job scan hides the rotate buttons.
+    for (int tag : {6003, 6004, 6005})
+        EXPECT_TRUE(ui->itemWithTag(tag)->isHidden()) << tag;
+
+    ui->transitionViewToConfirmOutput();
+    EXPECT_EQ(ui->rightPaneView(), QStringLiteral("confirm"));
+    EXPECT_EQ(ui->outputView()->parentWidget(), ui->topView());
+    EXPECT_EQ(ui->topCntlrView()->parentWidget(), nullptr);
+    EXPECT_FALSE(ui->itemWithTag(2001)->isHidden());
+
+    ui->transitionViewToMain();
+    EXPECT_EQ(ui->rightPaneView(), QStringLiteral("main"));
+    EXPECT_EQ(ui->topCntlrView()->parentWidget(), ui->topView());
+    EXPECT_EQ(ui->basePreview()->parentWidget(), nullptr);
+    EXPECT_EQ(cntlr->tmpJobSettingMdl(), nullptr);
+    // The job panel stands 87 below the top of the setting area.
+    EXPECT_EQ(ui->topCntlrView()->y(), 87);
+
+    select(0);
+    ui->transitionViewToScanning();
+    for (int tag : {6003, 6004, 6005})
+        EXPECT_FALSE(ui->itemWithTag(tag)->isHidden()) << tag;
+}
+
+TEST_F(MainWindowTest, ConfirmationRowsByScanModeAndFunction)
+{
+    struct Case {
+        const char* name;
+        int row;
+        int function;
+        QStringList stacked;
+        const char* execTitle;
+    };
+    const QList<Case> cases{
+        {"free save", 0, 0, {"SelOutput", "UseFileName", "FileName", "FileType", "SaveFolder"}, "ConfirmBtn_File"},
+        {"free mail", 0, 1, {"SelOutput", "UseFileName", "FileName", "FileType"}, "ConfirmBtn_Mail"},
+        {"free print", 0, 2, {"SelOutput", "Printer"}, "ConfirmBtn_Print"},
+        {"free application", 0, 3, {"SelOutput", "App", "UseFileName", "FileName", "FileType", "SaveFolder"},
+         "ConfirmBtn_App"},
+        {"job save", 2, 0, {"Job_FileName", "SaveFolder"}, "ConfirmBtn_File"},
+        {"job print", 2, 2, {"Printer"}, "ConfirmBtn_Print"},
+        {"job plug-in without settings", 2, 4, {"Job_FileName", "LeaveFile", "SaveFolder"}, "ConfirmBtn_File"},
+    };
+    const QStringList all{"SelOutput", "App",       "UseFileName", "FileName",      "Job_FileName",
+                          "FileType",  "LeaveFile", "SaveFolder",  "PluginSetting", "Printer"};
+    for (const Case& c : cases) {
+        cntlr->setAppState(0);
+        job(c.row)->setJList_FunctionType(c.function);
+        select(c.row);
+        ui->transitionViewToConfirmOutput();
+        QStringList expected = c.stacked;
+        expected << QStringLiteral("ExeFuncBtn");
+        int y = 0;
+        for (const QString& name : expected) {
+            QWidget* row = ui->outputRow(name);
+            EXPECT_FALSE(row->isHidden()) << c.name << " " << name.toStdString();
+            EXPECT_EQ(row->y(), y) << c.name << " " << name.toStdString();
+            y += row->height();
+        }
+        EXPECT_EQ(ui->outputView()->height(), y) << c.name;
+        for (const QString& name : all) {
+            if (!c.stacked.contains(name)) {
+                EXPECT_TRUE(ui->outputRow(name)->isHidden()) << c.name << " " << name.toStdString();
+            }
+        }
+        auto* exec = qobject_cast<QAbstractButton*>(ui->itemWithTag(5027));
+        EXPECT_EQ(exec->text(), QString::fromLatin1(c.execTitle)) << c.name;
+        ui->transitionViewToMain();
+    }
+}
+
+TEST_F(MainWindowTest, UnknownFunctionAtConfirmationKeepsTheExecuteTitle)
+{
+    job(2)->setJList_FunctionType(2);
+    select(2);
+    ui->transitionViewToConfirmOutput();
+    job(2)->setJList_FunctionType(9);
+    ui->setUpViewsForConfirmOutput(1, 9);
+    auto* exec = qobject_cast<QAbstractButton*>(ui->itemWithTag(5027));
+    EXPECT_EQ(exec->text(), QStringLiteral("ConfirmBtn_Print"));
+    // Only the buttons are stacked in a job scan.
+    EXPECT_EQ(ui->outputView()->height(), ui->outputRow(QStringLiteral("ExeFuncBtn"))->height());
+}
+
+TEST_F(MainWindowTest, FreeScanClosesTheOutputSectionAndCentresTheScanButton)
+{
+    cntlr->appSettingObj()->setIsSelectedOutputSetting(true);
+    job(0)->jList_ScanSettingMdl()->setIsFullAutoMode(false);
+    select(0);
+    ui->updateMainTopView(false);
+    EXPECT_FALSE(cntlr->appSettingObj()->isSelectedOutputSetting());
+    auto* scanButton = qobject_cast<QAbstractButton*>(ui->itemWithTag(3014));
+    auto* outputButton = qobject_cast<QAbstractButton*>(ui->itemWithTag(3015));
+    EXPECT_FALSE(outputButton->isChecked());
+    EXPECT_TRUE(outputButton->isHidden());
+    QWidget* holder = ui->panelRow(QStringLiteral("SettingBtn"));
+    EXPECT_EQ(scanButton->x(), (holder->width() - scanButton->width()) / 2);
+    // The free scan shows its fixed name instead of the title field.
+    EXPECT_FALSE(ui->itemWithTag(3001)->isHidden());
+    EXPECT_TRUE(ui->panelRow(QStringLiteral("SelOutput"))->isHidden());
+}
+
+TEST_F(MainWindowTest, BandOpensUnderThePanelAndPointsAtItsButton)
+{
+    job(2)->jList_ScanSettingMdl()->setIsFullAutoMode(false);
+    select(2);
+    cntlr->appSettingObj()->setIsSelectedScanSetting(true);
+    ui->updateMainTopView(false);
+    QWidget* band = ui->baseSettingView();
+    ASSERT_EQ(band->parentWidget(), ui->topView());
+    EXPECT_EQ(ui->scannerView()->parentWidget(), band);
+    EXPECT_EQ(band->height(), ui->scannerView()->height() + 56);
+    // 6 points between the panel's bottom and the band's top; 24 below the section.
+    EXPECT_EQ(band->y() - (ui->topCntlrView()->y() + ui->topCntlrView()->height()), 6);
+    EXPECT_EQ(PelViewFrame::frame(ui->scannerView()).y(), 24);
+    // Both buttons shown: they stand 10 apart around the row's centre.
+    QWidget* scanButton = ui->itemWithTag(3014);
+    QWidget* outputButton = ui->itemWithTag(3015);
+    EXPECT_EQ(outputButton->x() - (scanButton->x() + scanButton->width()), 10);
+    const QPoint arrow = band->property("arrowOrigin").toPoint();
+    const QPoint tipInBand = band->mapFrom(ui->pelMainWindow(),
+                                           scanButton->mapTo(ui->pelMainWindow(), QPoint(scanButton->width() / 2, 0)));
+    EXPECT_EQ(arrow.x(), tipInBand.x());
+}
+
+TEST_F(MainWindowTest, FullAutoJobClosesTheScanSectionAndTheBandShrinksUp)
+{
+    job(2)->jList_ScanSettingMdl()->setIsFullAutoMode(false);
+    select(2);
+    cntlr->applicationWillFinishLaunching();
+    cntlr->appSettingObj()->setIsSelectedScanSetting(true);
+    ui->updateMainTopView(false);
+    const QRect open = PelViewFrame::frame(ui->baseSettingView());
+    ASSERT_GT(open.height(), 0);
+    animations.clear();
+    job(2)->jList_ScanSettingMdl()->setIsFullAutoMode(true);
+    ui->updateMainTopView(true);
+    EXPECT_FALSE(cntlr->appSettingObj()->isSelectedScanSetting());
+    ASSERT_EQ(animations.size(), 1);
+    // Shrinks to its own top edge.
+    EXPECT_EQ(animations.first().second.height(), 0);
+    EXPECT_EQ(animations.first().second.y(), animations.first().first.y());
+    EXPECT_TRUE(ui->itemWithTag(3014)->isHidden());
+    // With neither section open and the band collapsed no animation runs.
+    animations.clear();
+    ui->updateMainTopView(true);
+    EXPECT_TRUE(animations.isEmpty());
+}
+
+TEST_F(MainWindowTest, BeforeLaunchTheBandIsNotAnimated)
+{
+    job(2)->jList_ScanSettingMdl()->setIsFullAutoMode(false);
+    select(2);
+    cntlr->appSettingObj()->setIsSelectedScanSetting(true);
+    ui->updateMainTopView(true);
+    EXPECT_TRUE(animations.isEmpty());
+    EXPECT_GT(ui->baseSettingView()->height(), 0);
+}
+
+TEST_F(MainWindowTest, JobValuesReachTheControls)
+{
+    job(2)->setJList_Title(QStringLiteral("Invoices"));
+    job(2)->setJList_IsConfirmOutput(false);
+    job(2)->jList_ScanSettingMdl()->setIsUseDriverSetting(true);
+    job(2)->jList_ScanSettingMdl()->setScnStResType(4);
+    select(2);
+    cntlr->appSettingObj()->setIsSelectedScanSetting(true);
+    job(2)->jList_ScanSettingMdl()->setIsFullAutoMode(false);
+    ui->updateMainTopView(false);
+    EXPECT_EQ(ui->controlValue(3003).toString(), QStringLiteral("Invoices"));
+    EXPECT_EQ(ui->controlValue(3009).toInt(), 1);
+    EXPECT_EQ(ui->controlValue(4007).toInt(), 4);
+    EXPECT_EQ(ui->controlValue(4015).toInt(), 0);
+    // The driver's own settings: the scan pop-ups are off, the dialog button on.
+    EXPECT_FALSE(ui->itemWithTag(4001)->isEnabled());
+    EXPECT_TRUE(ui->itemWithTag(4016)->isEnabled());
+    // A user's choice goes back into the job.
+    ui->setControlValue(4007, 2);
+    cntlr->changeMainSettings(AppMainCntlr::CntlSender(4007));
+    EXPECT_EQ(job(2)->jList_ScanSettingMdl()->scnStResType(), 2);
+}
+
+TEST_F(MainWindowTest, RadioMatricesGrowToTheirTitles)
+{
+    auto* matrix = dynamic_cast<PelRadioMatrix*>(ui->itemWithTag(3009));
+    ASSERT_NE(matrix, nullptr);
+    matrix->cellAtColumn(0)->setText(QStringLiteral("Yes"));
+    matrix->cellAtColumn(1)->setText(QStringLiteral("A much longer title"));
+    ui->adjustLayoutInMainTop();
+    const int fit = AppMainCntlrWindowUI::fitWidthOfTitle(matrix->cellAtColumn(1), QStringLiteral("A much longer title"));
+    EXPECT_EQ(matrix->cellSize().width(), fit);
+    EXPECT_EQ(matrix->width(), 2 * fit);
+    // Empty titles give cells and a matrix of width 0.
+    matrix->cellAtColumn(0)->setText(QString());
+    matrix->cellAtColumn(1)->setText(QString());
+    ui->adjustLayoutInMainTop();
+    EXPECT_EQ(matrix->width(), 0);
+    // The driver-settings button stands at its row's right end, 8 after the matrix.
+    QWidget* driverMatrix = ui->itemWithTag(4015);
+    QWidget* button = ui->itemWithTag(4016);
+    QWidget* row = driverMatrix->parentWidget();
+    EXPECT_EQ(row->width(), driverMatrix->width() + button->width() + 8);
+    EXPECT_EQ(button->x() + button->width(), row->width());
+    // The page label and fraction share one width.
+    EXPECT_EQ(ui->itemWithTag(6011)->width(), ui->itemWithTag(6012)->width());
+}
+
+TEST_F(MainWindowTest, SplitViewKeepsTheRightPaneWide)
+{
+    ui->pelMainWindow()->resize(900, 600);
+    ui->splitView()->resize(900, 600);
+    ui->splitView()->setSizes({400, 497});
+    ui->splitViewWillResizeSubviews();
+    EXPECT_GE(ui->subviewOfSplit(false)->width(), 618);
+    EXPECT_EQ(ui->subviewOfSplit(true)->width() + ui->subviewOfSplit(false)->width() + 3, 900);
+}
+
+TEST_F(MainWindowTest, ProcessWindowSizesAroundItsTexts)
+{
+    select(2);
+    cntlr->setAppState(102);
+    QWidget* content = ui->processContentView();
+    const QSize before = content->size();
+    ui->setStateInfoStrForProcWin(QStringLiteral("Scanning"),
+                                  QStringLiteral("A long information text that needs more than one line in the "
+                                                 "process window, so that the window grows around its centre"));
+    EXPECT_GT(content->height(), before.height());
+    EXPECT_EQ(ui->processWindow()->width(), content->width() + 57);
+    EXPECT_EQ(ui->processWindow()->height(), content->height() + 57);
+    // The Cancel button sits centred 10 below the spinner.
+    QWidget* cancel = procItem(7003);
+    EXPECT_EQ(cancel->x(), (content->width() - cancel->width()) / 2);
+}
