@@ -80,6 +80,8 @@ class KdAlertWindow : public QWidget {
 public:
     explicit KdAlertWindow(const QRect& contentRect, QWidget* parent = nullptr);
     KdHUDWindowContentView* contentView() const { return mContentView; }
+    // Borderless, yet it takes the key focus.
+    bool canBecomeKeyWindow() const { return true; }
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
