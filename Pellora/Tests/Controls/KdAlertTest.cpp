@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QTimer>
 
+#include "KD_Message.h"
 #include "KdAlert.h"
 #include "KdUI.h"
 
@@ -81,6 +82,27 @@ TEST(KdAlert, RunModalAnnouncesBeforeAndAfterAlsoWhenEndedByKey) {
     EXPECT_TRUE(sawYesWhileShown);
     ASSERT_EQ(rec.entries.size(), 2);
     EXPECT_FALSE(rec.entries[1].value.toBool());
+}
+
+TEST(KdThemedAlertPresenter, RunsTheAlertUtilitysThemedAlerts) {
+    KdThemedAlertPresenter::install();
+    NotificationRecorder rec({kKdAlertRunModalNotification});
+    QTimer::singleShot(50, [] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (auto* alert = dynamic_cast<KdAlert*>(w); alert && alert->isVisible()) {
+                QKeyEvent ret(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+                QApplication::sendEvent(alert, &ret);
+            }
+        }
+    });
+    QTimer::singleShot(3000, [] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* alert = dynamic_cast<KdAlert*>(w)) alert->reject();
+    });
+    EXPECT_EQ(KD_Message::showPanel("Error", "Err_UnknownError", "OK", "Cancel", nullptr, 2, 0, true),
+              KD_Message::kResultFirst);
+    EXPECT_EQ(rec.entries.size(), 2) << "the themed alert ran";
+    KD_Message::setThemedPresenter(nullptr);
 }
 
 TEST(KdThemedAlertPresenter, AnswersTheChosenButtonsResult) {

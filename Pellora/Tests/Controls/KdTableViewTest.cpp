@@ -169,6 +169,17 @@ TEST(KdTableView, DeleteKeysPostOnceWhileTheTableHasFocus) {
     EXPECT_EQ(rec.entries.size(), 2) << "the key is not taken when another view has the focus";
 }
 
+TEST(KdTableView, TabMovesToTheNextKeyView) {
+    JobTable t;
+    t.window.activateWindow();
+    t.table->setFocus();
+    ctltest::flush();
+    ASSERT_TRUE(t.table->hasFocus());
+    ctltest::keyPress(t.table, Qt::Key_Tab, QStringLiteral("\t"));
+    ctltest::flush();
+    EXPECT_TRUE(t.other->hasFocus());
+}
+
 TEST(KdTableView, FocusChangesAskForARedrawAround) {
     JobTable t;
     t.window.activateWindow();

@@ -55,6 +55,16 @@ TEST(PelSettingPopUps, AwakeningReplacesLayoutItemsByTheTableRows) {
     EXPECT_EQ(ocr.itemData(11, KD_Func::kTagRole).toInt(), 11);
 }
 
+TEST(KdPopUpButton, LayoutsContinuousSwitchChoosesTheDarkStyle) {
+    KdPopUpButton dark;
+    dark.setProperty("continuous", true);
+    EXPECT_EQ(dark.cell().controlKind(), 256);
+    EXPECT_FALSE(dark.property("continuous").isValid()) << "the switch has no other effect";
+    KdPopUpButton grey;
+    grey.setProperty("continuous", false);
+    EXPECT_EQ(grey.cell().controlKind(), 0);
+}
+
 TEST(PelSettingPopUps, ThemePopUpHasItsSeparatorAtPositionTwo) {
     PelPrefsThemePopup themes;
     themes.awakeFromNib();

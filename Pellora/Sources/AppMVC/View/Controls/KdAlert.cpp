@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "Foundation/MainThread.h"
+#include "KD_Message.h"
 #include "KdControlsNotifications.h"
 #include "KdFlip.h"
 #include "KdTextField.h"
@@ -181,6 +182,8 @@ KdThemedAlertPresenter& KdThemedAlertPresenter::shared() {
     static KdThemedAlertPresenter presenter;
     return presenter;
 }
+
+void KdThemedAlertPresenter::install() { KD_Message::setThemedPresenter(&shared()); }
 
 std::optional<int> KdThemedAlertPresenter::runModal(const KdAlertRequest& request) {
     KdAlert alert;

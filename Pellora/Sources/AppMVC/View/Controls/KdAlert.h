@@ -71,5 +71,7 @@ private:
 class KdThemedAlertPresenter : public KdAlertPresenter {
 public:
     static KdThemedAlertPresenter& shared();
+    // Makes KD_Message run its themed alerts through KdAlert.
+    static void install();
     std::optional<int> runModal(const KdAlertRequest& request) override;
 };

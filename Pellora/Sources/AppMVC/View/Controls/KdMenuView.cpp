@@ -4,6 +4,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCursor>
+#include <QDynamicPropertyChangeEvent>
 #include <QEventLoop>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -532,6 +533,19 @@ std::unique_ptr<QMenu> KdPopUpButton::itemsAsMenu() const {
 }
 
 void KdPopUpButton::showPopup() { mCell.trackMouse(this); }
+
+bool KdPopUpButton::event(QEvent* event) {
+    if (event->type() == QEvent::DynamicPropertyChange &&
+        static_cast<QDynamicPropertyChangeEvent*>(event)->propertyName() == "continuous") {
+        const QVariant value = property("continuous");
+        if (value.isValid()) {
+            mCell.setControlKind(value.toBool() ? 256 : 0);
+            setProperty("continuous", QVariant());
+        }
+        return true;
+    }
+    return QComboBox::event(event);
+}
 
 void KdPopUpButton::paintEvent(QPaintEvent*) {
     QPainter painter(this);

@@ -188,6 +188,9 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    // A layout's bool property "continuous" chooses the dark style: true gives the black
+    // control kind (256), false the grey one; the property is then cleared.
+    bool event(QEvent* event) override;
 
 private:
     KdPopupButtonCell mCell;

@@ -14,12 +14,11 @@
 // Main thread only.
 #pragma once
 
+#include <QAbstractScrollArea>
 #include <QList>
 #include <QPointer>
 #include <QRect>
 #include <QWidget>
-
-class QAbstractScrollArea;
 
 class KdWindow : public QWidget {
 public:
