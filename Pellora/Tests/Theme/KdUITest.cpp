@@ -1,8 +1,11 @@
 // The theme engine's tables, theme loading, colours, part selection and control drawing.
 #include <QCoreApplication>
+#include <QDir>
 #include <set>
 
+#include "Foundation/Bundle.h"
 #include "Foundation/NotificationCenter.h"
+#include "Foundation/PropertyList.h"
 #include "ThemeTestSupport.h"
 
 namespace {
@@ -423,4 +426,18 @@ TEST_F(ControlDrawing, DisabledComboBoxKeepsItsLeftEndOpaque) {
     EXPECT_EQ(at(c, 2, 5).alpha(), 255);
     EXPECT_NEAR(at(c, 20, 5).alpha(), 77, 2);
     EXPECT_NEAR(at(c, 58, 5).alpha(), 77, 2);
+}
+
+TEST(KdUIDefaultLookup, AnImageInTheBundleTakesPrecedenceOverTheBuiltInArt) {
+    const QString bundle = QDir::tempPath() + "/ThemeBundle";
+    ASSERT_TRUE(QDir().mkpath(bundle + "/Resources/Theme"));
+    ASSERT_TRUE(kd::PropertyList::writeDictionary(bundle + "/Info.plist", {{"CFBundleIdentifier", "test.theme"}}));
+    ASSERT_TRUE(solidImage(3, 5, kYellow).save(bundle + "/Resources/Theme/background.png"));
+    kd::Bundle::setMainBundlePath(bundle);
+    const QImage fromBundle = KdUI::defaultImageLookup("background");
+    const QImage builtIn = KdUI::defaultImageLookup("background_scan");
+    kd::Bundle::setMainBundlePath({});
+    EXPECT_EQ(fromBundle.size(), QSize(3, 5));
+    EXPECT_EQ(fromBundle.pixelColor(1, 1), kYellow);
+    EXPECT_FALSE(builtIn.isNull());
 }
