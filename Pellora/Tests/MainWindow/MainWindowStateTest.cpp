@@ -2,7 +2,9 @@
 // presence, the not-connected view, and the keyboard focus loops.
 #include "MainWindowFixture.h"
 
+#include <QApplication>
 #include <QComboBox>
+#include <QKeyEvent>
 #include <QMainWindow>
 
 namespace {
@@ -294,4 +296,26 @@ TEST_F(MainWindowTest, JobFileNameListShowsAtMostTenRows)
     EXPECT_EQ(combo->count(), 14);
     EXPECT_EQ(combo->maxVisibleItems(), 10);
     EXPECT_EQ(combo->currentIndex(), 0);
+}
+
+TEST_F(MainWindowTest, TypingInTheJobFileNameListRenamesTheSelectedFile)
+{
+    select(2);
+    cntlr->setWrittenFilesForTesting({QStringLiteral("/tmp/out/a.pdf"), QStringLiteral("/tmp/out/b.pdf"),
+                                      QStringLiteral("/tmp/out/c.pdf")},
+                                     {});
+    cntlr->setTmpWriteFileNameArray(std::nullopt);
+    ui->transitionViewToConfirmOutput();
+    cntlr->setAppState(200);
+    auto* combo = qobject_cast<QComboBox*>(ui->itemWithTag(5010));
+    ASSERT_NE(combo, nullptr);
+    combo->setCurrentIndex(1);
+    combo->lineEdit()->setFocus();
+    combo->lineEdit()->selectAll();
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
+    QApplication::sendEvent(combo->lineEdit(), &press);
+    EXPECT_EQ(combo->currentIndex(), 1);
+    EXPECT_EQ(combo->itemText(1), QStringLiteral("x"));
+    EXPECT_EQ(cntlr->tmpWriteFileNamesForTesting(),
+              (QStringList{QStringLiteral("a"), QStringLiteral("x"), QStringLiteral("c")}));
 }

@@ -271,8 +271,8 @@ TEST_F(MainWindowTest, RadioMatricesGrowToTheirTitles)
     matrix->cellAtColumn(1)->setText(QStringLiteral("A much longer title"));
     ui->adjustLayoutInMainTop();
     const int fit = AppMainCntlrWindowUI::fitWidthOfTitle(matrix->cellAtColumn(1), QStringLiteral("A much longer title"));
-    EXPECT_EQ(matrix->cellSize().width(), fit);
-    EXPECT_EQ(matrix->width(), 2 * fit);
+    EXPECT_EQ(matrix->cellSize().width(), fit + matrix->markWidth());
+    EXPECT_EQ(matrix->width(), 2 * (fit + matrix->markWidth()));
     // Empty titles give cells and a matrix of width 0.
     matrix->cellAtColumn(0)->setText(QString());
     matrix->cellAtColumn(1)->setText(QString());

@@ -634,8 +634,15 @@ void AppMainCntlrWindowUI::connectControls()
     if (auto* names = qobject_cast<QComboBox*>(itemWithTag(5010))) {
         // Typing renames the selected output file; choosing keeps the selected index.
         QObject::connect(names->lineEdit(), &QLineEdit::textEdited, names, [this, names](const QString& text) {
+            const int index = names->currentIndex();
             if (mCntlr)
-                mCntlr->controlTextDidChange(5010, text, names->currentIndex());
+                mCntlr->controlTextDidChange(5010, text, index);
+            if (index < 0 || index >= names->count())
+                return;
+            const int cursor = names->lineEdit()->cursorPosition();
+            const QSignalBlocker block(names);
+            names->setItemText(index, text);
+            names->lineEdit()->setCursorPosition(cursor);
         });
     }
     for (int tag : {3014, 3015}) {

@@ -47,7 +47,7 @@ void AppMainCntlrWindowUI::installFrameWatchers()
 {
     auto* watcher = new FrameWatcher(this, mWindow);
     for (QWidget* view : {mTopView, static_cast<QWidget*>(mTopScrollView), static_cast<QWidget*>(mPreviewScrollView),
-                          mSplitView->widget(1)})
+                          mSplitView->widget(1), mBasePreview, mTopScrollView->viewport()})
         view->installEventFilter(watcher);
 }
 
@@ -96,15 +96,45 @@ void AppMainCntlrWindowUI::layoutPreviewToolbar()
         PelViewFrame::setFrameX(PelUtilsMethod::itemInViewFromTag(mPreviewToolbarView, it.key()), it.value());
 }
 
+void AppMainCntlrWindowUI::followParentSize(QWidget* view)
+{
+    // What the views' sizing springs do: the right pane's view fills it, the setting area
+    // is as wide as its scroll view, and the preview area stacks top bar, picture and tool
+    // bar.
+    QWidget* pane = subviewOfSplit(false);
+    if (view == pane) {
+        for (QWidget* child : {static_cast<QWidget*>(mTopScrollView), mBasePreview}) {
+            if (child->parentWidget() == pane)
+                child->setGeometry(0, 0, pane->width(), pane->height());
+        }
+    } else if (view == mTopScrollView->viewport()) {
+        const int width = mTopScrollView->viewport()->width();
+        if (width > 0 && mTopView->width() != width)
+            mTopView->resize(width, mTopView->height());
+    } else if (view == mBasePreview) {
+        const int w = mBasePreview->width();
+        const int h = mBasePreview->height();
+        const int top = isThumbnailViewCollapsed() ? M::kTopbarCollapsedHeight : M::kTopbarExpandedHeight;
+        const int bar = mPreviewToolbarView->height();
+        mPreviewTopbar->setGeometry(0, 0, w, top);
+        mPreviewScrollView->setGeometry(0, top, w, std::max(h - top - bar, 0));
+        mPreviewToolbarView->setGeometry(0, std::max(h - bar, 0), w, bar);
+    }
+}
+
 void AppMainCntlrWindowUI::viewFrameDidChange(QWidget* view)
 {
+    followParentSize(view);
+    // The scroll view's visible area stands for the scroll view.
+    if (view == mTopScrollView->viewport())
+        view = mTopScrollView;
     if (!mCntlr || mInLayoutPass)
         return;
     // The pass moves views itself; their frame changes must not start it again.
     mInLayoutPass = true;
     const int s = state();
     if (s >= 100 && s <= 105) {
-        if (view == mPreviewScrollView) {
+        if (view == mPreviewScrollView || view == mBasePreview) {
             layoutPreviewToolbar();
             // The preview itself re-fits its page when it is built; nothing to update here.
         }

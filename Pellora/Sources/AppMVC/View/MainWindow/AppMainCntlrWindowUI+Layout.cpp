@@ -75,6 +75,9 @@ void AppMainCntlrWindowUI::fitRadioMatrix(int tag, bool addImage)
     }
     if (addImage)
         w += iconWidth(matrix->cellAtColumn(1));
+    // A cell draws its radio mark beside the title; a cell with a title keeps room for it.
+    if (w > 0)
+        w += matrix->markWidth();
     if (w < 0)
         return;
     matrix->setCellSize(QSize(w, matrix->cellSize().height()));

@@ -125,7 +125,7 @@ void AppMainCntlrWindowUI::updateUIByAppState(int s)
             cancel->setText(tr_("Cancel"));
         // The continuous-scan state of 104 and 105 is the controller's own rule.
         if (s == 100 || s == 101) {
-            resetPreviewArea();
+            // The preview prepares itself for the run when it is built into the preview area.
             setState(tr_("ScanState_Ready"));
             if (manualFeed) {
                 setInfo(manualNotice);

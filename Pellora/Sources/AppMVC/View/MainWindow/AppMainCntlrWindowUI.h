@@ -132,6 +132,8 @@ public:
     // The layout pass after a view's frame changed.
     void viewFrameDidChange(QWidget* view);
     void layoutPreviewToolbar();
+    // The sizes a view takes from its parent when the parent's frame changes.
+    void followParentSize(QWidget* view);
 
     // ---- The rest of the controller's window interface -----------------------------------
     void setNeedsDisplayMainContent() override;

@@ -2,6 +2,7 @@
 
 #include <QButtonGroup>
 #include <QRadioButton>
+#include <QStyle>
 
 PelRadioMatrix::PelRadioMatrix(const QString& title0, const QString& title1, QWidget* parent) : QWidget(parent)
 {
@@ -30,6 +31,12 @@ void PelRadioMatrix::selectCellAtColumn(int column)
 {
     if (column == 0 || column == 1)
         mCells[column]->setChecked(true);
+}
+
+int PelRadioMatrix::markWidth() const
+{
+    return style()->pixelMetric(QStyle::PM_ExclusiveIndicatorWidth, nullptr, mCells[0]) +
+           style()->pixelMetric(QStyle::PM_RadioButtonLabelSpacing, nullptr, mCells[0]);
 }
 
 QRadioButton* PelRadioMatrix::cellAtColumn(int column) const

@@ -19,6 +19,8 @@ public:
     // The cell of column 0 or 1; null otherwise.
     QRadioButton* cellAtColumn(int column) const;
     QSize cellSize() const { return mCellSize; }
+    // The width a cell's radio mark and its gap take beside the title.
+    int markWidth() const;
     void setCellSize(QSize size);
     // Called with the new column when the user picks a cell.
     void setOnChange(std::function<void(int)> onChange) { mOnChange = std::move(onChange); }
