@@ -216,6 +216,18 @@ TEST(KdWindow, FocusedFieldIsScrolledIntoView) {
     EXPECT_EQ(w.area->verticalScrollBar()->value(), 700);
 }
 
+TEST(KdWindow, FocusMovedByOtherMeansAlsoScrolls) {
+    ScrollingWindow w(Qt::ScrollBarAsNeeded);
+    w.window.setScrollView(w.area);
+    w.window.activateWindow();
+    w.near->setFocus();
+    ctltest::flush();
+    w.far->setFocus();
+    ctltest::flush();
+    if (!w.far->hasFocus()) GTEST_SKIP() << "the platform gave the test window no focus";
+    EXPECT_EQ(w.area->verticalScrollBar()->value(), 700);
+}
+
 TEST(KdWindow, NoScrollWithoutRegisteredAreaOrVisibleScroller) {
     ScrollingWindow unregistered(Qt::ScrollBarAsNeeded);
     unregistered.window.makeFirstResponder(unregistered.far);

@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QTimer>
 
 #include "KD_Func.h"
@@ -344,6 +345,41 @@ TEST(KdPopUpButton, ChoosingARowSelectsItAndSendsTheActionEvenWhenUnchanged) {
     popUp.showPopup();
     EXPECT_EQ(popUp.currentIndex(), 3);
     EXPECT_EQ(activated.size(), 2);
+}
+
+TEST(KdPopUpButton, PointerReleaseAfterTheClickTimeChoosesTheRowUnderIt) {
+    PelResolutionPopUp popUp;
+    popUp.awakeFromNib();
+    popUp.setCurrentIndex(0);
+    popUp.resize(160, 26);
+    popUp.show();
+    QList<int> activated;
+    QObject::connect(&popUp, &QComboBox::activated, [&activated](int index) { activated.append(index); });
+    auto send = [&popUp](QEvent::Type type, int row) {
+        KdMenuWindow* panel = popUp.cell().menuWindow();
+        if (!panel) return;
+        KdMenuView* view = panel->menuView();
+        const QPointF local = KdFlip::toQt(view->cells()[row]->cellFrameForDraw(), view->height()).center();
+        QMouseEvent e(type, local, view->mapToGlobal(local), Qt::LeftButton,
+                      type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(view, &e);
+    };
+    // A release inside the click-to-open time keeps the menu open.
+    QTimer::singleShot(10, &popUp, [&] { send(QEvent::MouseButtonRelease, 1); });
+    QTimer::singleShot(60, &popUp, [&] { EXPECT_NE(popUp.cell().menuWindow(), nullptr); });
+    QTimer::singleShot(400, &popUp, [&] {
+        send(QEvent::MouseMove, 5);
+        send(QEvent::MouseButtonRelease, 5);
+    });
+    QTimer::singleShot(3000, &popUp, [&popUp] {
+        if (KdMenuWindow* panel = popUp.cell().menuWindow()) {
+            QKeyEvent e(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+            QApplication::sendEvent(panel->menuView(), &e);
+        }
+    });
+    popUp.showPopup();
+    EXPECT_EQ(activated, (QList<int>{5}));
+    EXPECT_EQ(popUp.currentIndex(), 5);
 }
 
 TEST(KdMenuView, ContextMenuTriggersTheChosenAction) {

@@ -135,6 +135,7 @@ KdWindow::KdWindow(QWidget* covered, ShieldTag) : QWidget(covered), mIsShield(tr
 }
 
 KdWindow::~KdWindow() {
+    QObject::disconnect(mFocusObserver);
     stopObserving();
     allWindows().removeAll(this);
     if (mIsShield) {
@@ -328,15 +329,30 @@ void KdWindow::stopObserving() {
 
 // ---- Focused field ------------------------------------------------------------------------
 
+void KdWindow::setScrollView(QAbstractScrollArea* scrollView) {
+    mScrollView = scrollView;
+    QObject::disconnect(mFocusObserver);
+    if (scrollView && qApp) {
+        mFocusObserver = QObject::connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+            if (now && isAncestorOf(now)) scrollToResponder(now);
+        });
+    }
+}
+
 bool KdWindow::makeFirstResponder(QWidget* responder) {
     if (!responder || !isAncestorOf(responder)) return false;
     responder->setFocus(Qt::OtherFocusReason);
+    scrollToResponder(responder);
+    return true;
+}
+
+void KdWindow::scrollToResponder(QWidget* responder) {
     auto* area = qobject_cast<QScrollArea*>(mScrollView.data());
-    if (!area || !isAncestorOf(area)) return true;
+    if (!responder || !area || !isAncestorOf(area)) return;
     QScrollBar* bar = area->verticalScrollBar();
-    if (!bar || !bar->isVisibleTo(area) || bar->maximum() <= 0) return true;
+    if (!bar || !bar->isVisibleTo(area) || bar->maximum() <= 0) return;
     QWidget* document = area->widget();
-    if (!document || !document->isAncestorOf(responder)) return true;
+    if (!document || !document->isAncestorOf(responder)) return;
     const QRect field(responder->mapTo(document, QPoint(0, 0)), responder->size());
     const QRect visible(-document->pos(), area->viewport()->size());
     if (visible.united(field) != visible) {
@@ -344,7 +360,6 @@ bool KdWindow::makeFirstResponder(QWidget* responder) {
         area->horizontalScrollBar()->setValue(field.x());
         bar->setValue(field.y());
     }
-    return true;
 }
 
 // ---- Frames --------------------------------------------------------------------------------

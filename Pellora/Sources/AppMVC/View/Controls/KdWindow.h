@@ -73,13 +73,16 @@ public:
     void handleApplicationWillUnhide();
 
     // ---- Focused field kept visible -------------------------------------------------------
-    // The scroll area whose document is scrolled so the focused field stays visible.
-    void setScrollView(QAbstractScrollArea* scrollView) { mScrollView = scrollView; }
+    // The scroll area whose document is scrolled so the focused field stays visible; every
+    // focus change inside this window is checked, however the focus moved.
+    void setScrollView(QAbstractScrollArea* scrollView);
     QAbstractScrollArea* scrollView() const { return mScrollView; }
     // Gives `responder` the keyboard focus; when it lies in the registered scroll area's
     // document, the vertical scroll bar is shown and the field is not wholly visible, the
     // document is scrolled so the field's top-left corner is at the viewport's top-left.
     bool makeFirstResponder(QWidget* responder);
+    // The scrolling part of makeFirstResponder, for a widget that already has the focus.
+    void scrollToResponder(QWidget* responder);
 
     // ---- Frames ---------------------------------------------------------------------------
     // Sets the geometry without the screen constraint of constrainFrameRect.
@@ -104,6 +107,7 @@ private:
     QList<QPointer<QWidget>> mAttached;
     QPointer<QAbstractScrollArea> mScrollView;
     QList<QMetaObject::Connection> mObservers;
+    QMetaObject::Connection mFocusObserver;
     bool mDisableAdjustWindowFrame = false;
     bool mIsShield = false;
 };
