@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QAction>
 #include <QDir>
 #include <QFile>
@@ -206,6 +207,29 @@ TEST(KdMenuView, RowsStackFromTheTopWithMargins) {
     EXPECT_EQ(first.y(), h - KMenuItemCell::kRowHeight - 10);
     EXPECT_EQ(m.view->indexOfCellWithMousePoint(m.rowCentre(4)), 4);
     EXPECT_EQ(m.view->indexOfCellWithMousePoint(QPointF(5, 2)), -1) << "the bottom margin holds no row";
+}
+
+TEST(KdMenuView, OpenMenuReadsAsAPopUpMenuOfItems) {
+    OpenMenu m;
+    m.view->setHilitedCellIndex(1);
+    QAccessibleInterface* panel = QAccessible::queryAccessibleInterface(m.panel);
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(panel->role(), QAccessible::PopupMenu);
+    ASSERT_EQ(panel->childCount(), 5);
+    QAccessibleInterface* one = panel->child(1);
+    ASSERT_NE(one, nullptr);
+    EXPECT_EQ(one->role(), QAccessible::MenuItem);
+    EXPECT_EQ(one->text(QAccessible::Name), QStringLiteral("One"));
+    EXPECT_TRUE(one->state().selected);
+    EXPECT_EQ(panel->child(2)->role(), QAccessible::Separator);
+    EXPECT_TRUE(panel->child(3)->state().disabled);
+    EXPECT_EQ(panel->indexOfChild(one), 1);
+    EXPECT_FALSE(panel->child(0)->state().selected);
+    m.view->setHilitedCellIndex(4);
+    EXPECT_FALSE(one->state().selected);
+    EXPECT_TRUE(panel->child(4)->state().selected);
+    const QRect row = panel->child(4)->rect();
+    EXPECT_EQ(panel->childAt(row.center().x(), row.center().y()), panel->child(4));
 }
 
 TEST(KdMenuView, PlacementKeepsTheMenuOnTheScreen) {

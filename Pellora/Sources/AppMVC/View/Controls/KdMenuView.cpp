@@ -18,6 +18,7 @@
 #include <cmath>
 
 #include "KD_Func.h"
+#include "KdMenuAccessibility.h"
 #include "KdFlip.h"
 #include "KdUI.h"
 
@@ -113,6 +114,7 @@ KdMenuWindow::KdMenuWindow()
     setAttribute(Qt::WA_TranslucentBackground);
     setAttribute(Qt::WA_DeleteOnClose);
     setMouseTracking(true);
+    KdMenuAccessibility::install();
 }
 
 // ---- KdMenuView -----------------------------------------------------------------------------
