@@ -314,3 +314,118 @@ TEST_F(MainWindowTest, ProcessWindowSizesAroundItsTexts)
     QWidget* cancel = procItem(7003);
     EXPECT_EQ(cancel->x(), (content->width() - cancel->width()) / 2);
 }
+
+TEST_F(MainWindowTest, NewJobNameIsTakenOnlyWhenEditingEndsWithAResponder)
+{
+    makeJobs(3);
+    auto titled = [this](const QString& title) {
+        for (const auto& slot : cntlr->jobListMdlArray()) {
+            if (slot && slot->jList_Title().value_or(QString()) == title)
+                return true;
+        }
+        return false;
+    };
+    // Cancelled (as Preferences, the settings actions and Start do): no job is added.
+    ui->beginNewJobTitleEditing(5);
+    ASSERT_TRUE(ui->isShortLifeTextInEditing());
+    auto* editor = ui->pelMainWindow()->findChild<QLineEdit*>(QStringLiteral("shortLifeEditor"));
+    ASSERT_NE(editor, nullptr);
+    EXPECT_TRUE(editor->property("isShortLife").toBool());
+    editor->setText(QStringLiteral("  Receipts  "));
+    ui->endEditingShortLifeText(true);
+    EXPECT_FALSE(ui->isShortLifeTextInEditing());
+    EXPECT_FALSE(titled(QStringLiteral("Receipts")));
+    EXPECT_FALSE(titled(QStringLiteral("  Receipts  ")));
+    // Ended with the job table as the new responder: the typed name, trimmed, is the job's.
+    ui->beginNewJobTitleEditing(5);
+    editor = ui->pelMainWindow()->findChild<QLineEdit*>(QStringLiteral("shortLifeEditor"));
+    ASSERT_NE(editor, nullptr);
+    editor->setText(QStringLiteral("  Receipts  "));
+    ui->endEditingShortLifeText(false);
+    EXPECT_TRUE(titled(QStringLiteral("Receipts")));
+    // Without an editor nothing happens.
+    ui->endEditingShortLifeText(false);
+}
+
+TEST_F(MainWindowTest, AboutWindowOpensInPlaceOnceShown)
+{
+    ui->showPelAbout();
+    ASSERT_TRUE(ui->aboutWindow()->isVisible());
+    ui->aboutWindow()->move(ui->aboutWindow()->pos() + QPoint(40, 20));
+    const QPoint moved = ui->aboutWindow()->pos();
+    ui->showPelAbout();
+    EXPECT_EQ(ui->aboutWindow()->pos(), moved);
+    // Missing Info.plist values show as empty strings.
+    auto* version = qobject_cast<QLabel*>(PelUtilsMethod::itemInViewFromTag(ui->aboutWindow(), 102));
+    ASSERT_NE(version, nullptr);
+    EXPECT_EQ(version->text(), QString());
+}
+
+TEST_F(MainWindowTest, SettingAreaKeepsItsMarginBelowTheBandOnceLaunched)
+{
+    job(2)->jList_ScanSettingMdl()->setIsFullAutoMode(false);
+    select(2);
+    cntlr->appSettingObj()->setIsSelectedScanSetting(true);
+    ui->topScrollView()->resize(600, 300);
+    // Before launching: no margin below the band.
+    ui->updateMainTopView(false);
+    QWidget* band = ui->baseSettingView();
+    EXPECT_EQ(ui->topView()->height() - (band->y() + band->height()), 0);
+    cntlr->applicationWillFinishLaunching();
+    ui->topScrollView()->resize(600, 300);
+    ui->updateMainTopView(false);
+    EXPECT_EQ(ui->topView()->height() - (band->y() + band->height()), 24);
+    // Taller than needed: exactly the scroll view's visible height.
+    ui->topScrollView()->resize(600, 2000);
+    ui->adjustTopViewContentSize();
+    EXPECT_EQ(ui->topView()->height(), ui->topScrollView()->viewport()->height());
+}
+
+TEST_F(MainWindowTest, ConfirmationButtonsStandAroundTheCentre)
+{
+    select(2);
+    ui->transitionViewToConfirmOutput();
+    cntlr->setAppState(200);
+    ui->viewFrameDidChange(ui->topView());
+    const int half = ui->topView()->width() / 2;
+    QWidget* back = ui->itemWithTag(5026);
+    QWidget* exec = ui->itemWithTag(5027);
+    EXPECT_EQ(back->x() + back->width(), half - 5);
+    EXPECT_EQ(exec->x(), half + 5);
+}
+
+TEST_F(MainWindowTest, OfferPanelIsSizedToItsMessage)
+{
+    ui->adjustLayoutInEvernoteWin();
+    QWidget* panel = ui->evernotePanel();
+    auto item = [panel](int tag) { return PelUtilsMethod::itemInViewFromTag(panel, tag); };
+    auto* message = qobject_cast<QLabel*>(item(9001));
+    ASSERT_NE(message, nullptr);
+    EXPECT_TRUE(message->text().startsWith(QStringLiteral("Cnfm_RegisterEvernoteYesOrNo")));
+    EXPECT_EQ(panel->width(),
+              std::max(item(9000)->width() + message->width(), item(9002)->width() + item(9003)->width()) + 50);
+    EXPECT_EQ(panel->height(), std::max(item(9000)->height(), message->height()) + 70 + item(9002)->height());
+    // OK at the right, 20 from the edge; the second button directly left of it.
+    EXPECT_EQ(item(9003)->x() + item(9003)->width(), panel->width() - 20);
+    EXPECT_EQ(item(9002)->x() + item(9002)->width(), item(9003)->x());
+    EXPECT_EQ(item(9000)->pos(), QPoint(20, 40));
+}
+
+TEST_F(MainWindowTest, LeavingTheConfirmationRestoresTheMainViewAndChecksTheConnection)
+{
+    select(2);
+    ui->transitionViewToConfirmOutput();
+    cntlr->setAppState(200);
+    ASSERT_EQ(ui->rightPaneView(), QStringLiteral("confirm"));
+    cntlr->setConnectStatus(1);
+    cntlr->cancelToMain();
+    EXPECT_EQ(cntlr->appState(), 0);
+    EXPECT_FALSE(ui->isShowProcWindow());
+    // The scanner did not answer: the not-connected view stands in for the content.
+    EXPECT_TRUE(ui->isUnconnectionViewShown());
+    cntlr->setConnectStatus(0);
+    ui->checkConnect();
+    EXPECT_EQ(ui->rightPaneView(), QStringLiteral("main"));
+    EXPECT_EQ(ui->topCntlrView()->y(), 87);
+    EXPECT_FALSE(ui->itemWithTag(2001)->isVisibleTo(ui->topView()));
+}

@@ -780,6 +780,7 @@ void AppMainCntlrWindowUI::beginNewJobTitleEditing(int titledRows)
         mShortLifeEditor = nullptr;
         const QString text = editor->text();
         editor->hide();
+        editor->setObjectName(QString());
         editor->deleteLater();
         if (mCntlr)
             mCntlr->shortLifeTextDidEndEditing(text);

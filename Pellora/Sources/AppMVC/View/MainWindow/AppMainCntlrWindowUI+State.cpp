@@ -117,8 +117,21 @@ void AppMainCntlrWindowUI::updateUIByAppState(int s)
     const int f = mCntlr->curFuncTypeApp();
     const bool freeScan = mCntlr->curScanModeType() == 0;
 
-    if (main)
+    const int previous = mShownState;
+    mShownState = s;
+    if (main) {
+        // Back from a scan run: the main view was put back just before the state was
+        // entered; what depends on the main state follows now.
+        if (!inRange(previous, 0, 99) && rightPaneView() == QStringLiteral("main")) {
+            setUpFoaFreeFileName();
+            updateMainTopView(false);
+            viewFrameDidChange(mTopView);
+            changeKeyView();
+            checkConnect();
+            setFocusInStartBtn();
+        }
         return;
+    }
     if (inRange(s, 100, 105)) {
         setEnabled(itemWithTag(6008), true);
         if (auto* cancel = qobject_cast<QAbstractButton*>(controlInProcWindow(7003)))

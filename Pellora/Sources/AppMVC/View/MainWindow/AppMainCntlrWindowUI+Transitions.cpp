@@ -204,16 +204,12 @@ void AppMainCntlrWindowUI::transitionViewToMain()
     PelViewFrame::setFrame(mTopCntlrView, QRect(0, mTopView->height() - mTopCntlrView->height() - M::kTopMargin,
                                                 mTopView->width(), mTopCntlrView->height()));
     // The controller enters state 0 next and drops the job copy and the edited names; the
-    // views follow here.
+    // views that depend on the main state follow when it is entered.
     if (mCntlr) {
         mCntlr->setTmpJobSettingMdl(nullptr);
         mCntlr->setTmpWriteFileNameArray(std::nullopt);
     }
-    setUpFoaFreeFileName();
-    updateMainTopView(false);
-    viewFrameDidChange(mTopView);
     setNeedsDisplayMainContent();
-    changeKeyView();
 }
 
 void AppMainCntlrWindowUI::layoutJobPanelForJob(bool freeScan, bool fullAuto)

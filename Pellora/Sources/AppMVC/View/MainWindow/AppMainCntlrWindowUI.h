@@ -229,6 +229,8 @@ private:
 
     // The process window is up; the normal content view while the not-connected view
     // replaces it; the process window's state kept while an alert runs.
+    // The state the views were last brought to.
+    int mShownState = 0;
     bool mIsShowProcWindow = false;
     QPointer<QWidget> mSavedContentView;
     bool mIsShowProcWinDuringAlert = false;
