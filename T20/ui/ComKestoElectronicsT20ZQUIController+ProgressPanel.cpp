@@ -9,12 +9,12 @@
 #include "Foundation/MainThread.h"
 #include "ui/ComKestoElectronicsT20ZQUIController.h"
 #include "ui/ZQControlsByTag.h"
+#include "ui/ZQUIClasses.h"
 
 namespace {
 
 // The longest one idle step may spend on events.
 constexpr int kIdleStepMilliseconds = 100;
-const char* const kShieldName = "kdShieldWindow";
 
 // Whether the Cancel button (or the widget) is disabled by its own state, not by a shield
 // or a disabled window above it.
@@ -32,26 +32,13 @@ void ComKestoElectronicsT20ZQUIController::setWindowModal(QWidget* window, bool 
     if (visible) window->show();
 }
 
-// The shield stands in for a transparent window over the parent: a child that covers the
-// whole window, takes every click and draws nothing.
 void ComKestoElectronicsT20ZQUIController::setShieldWindow(QWidget* window, bool on) {
-    if (window == nullptr) return;
-    QWidget* shield = window->findChild<QWidget*>(QString::fromLatin1(kShieldName), Qt::FindDirectChildrenOnly);
-    if (on && shield == nullptr) {
-        shield = new QWidget(window);
-        shield->setObjectName(QString::fromLatin1(kShieldName));
-        shield->setGeometry(window->rect());
-        shield->setFocusPolicy(Qt::StrongFocus);
-        shield->show();
-        shield->raise();
-    } else if (!on && shield != nullptr) {
-        delete shield;
-    }
+    if (on) ComKestoElectronicsT20FWindow::setShieldWindow(window, true);
+    else ComKestoElectronicsT20FWindow::removeShieldWindow(window);
 }
 
 bool ComKestoElectronicsT20ZQUIController::hasShieldWindow(const QWidget* window) {
-    return window != nullptr &&
-           window->findChild<QWidget*>(QString::fromLatin1(kShieldName), Qt::FindDirectChildrenOnly) != nullptr;
+    return ComKestoElectronicsT20FWindow::shieldWindow(window) != nullptr;
 }
 
 void ComKestoElectronicsT20ZQUIController::setShield(bool on) {

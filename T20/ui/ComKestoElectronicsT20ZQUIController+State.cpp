@@ -1,34 +1,493 @@
-// The settings window controller: window state, palettes, alerts, help.
+// The settings window controller: what it keeps of the window in the data source's
+// preferences file (frames, mode, palettes), its alerts (reset, continue mode, double feed
+// with the held page's thumbnail, roller and pad exchange) and the help book.
+//
+// The preferences file is shared with the data source and the other panels: every writer
+// reads the whole file, changes its own keys and writes it back whole.
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDesktopServices>
+#include <QPushButton>
+#include <QCheckBox>
+#include <QDir>
 #include <QEventLoop>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QIcon>
+#include <QLabel>
+#include <QLoggingCategory>
+#include <QPainter>
+#include <QPointer>
+#include <QProgressBar>
+#include <QScreen>
+#include <QStandardPaths>
+#include <QStyle>
+#include <QTabWidget>
+#include <QUrl>
 #include <QWidget>
 
+#include <mutex>
+#include <thread>
+
+#include "CDataSourcePreferences.h"
+#include "Foundation/Bundle.h"
+#include "Foundation/Format.h"
+#include "Foundation/MainThread.h"
 #include "ui/ComKestoElectronicsT20ZQUIController.h"
+#include "ui/ZQControlsByTag.h"
+#include "ui/ZQStateGeometry.h"
+#include "ui/ZQUIClasses.h"
 
-struct ZQThumbnailTaskState {};
+Q_LOGGING_CATEGORY(lcZQState, "kd.t20.ui.state")
 
-bool ComKestoElectronicsT20ZQUIController::confirmModeSwitch() { return runModalResetSettingsAlert() != 0; }
-void ComKestoElectronicsT20ZQUIController::saveMainUISettings() {}
-void ComKestoElectronicsT20ZQUIController::storeWindowState() {}
-void ComKestoElectronicsT20ZQUIController::savePalettes() {}
-void ComKestoElectronicsT20ZQUIController::restorePalettes() {}
-void ComKestoElectronicsT20ZQUIController::hidePalettes() {}
-void ComKestoElectronicsT20ZQUIController::syncAllSettingUI() {}
-void ComKestoElectronicsT20ZQUIController::fieldTextDidChange(QWidget* field) { (void)field; }
-int ComKestoElectronicsT20ZQUIController::runModalResetSettingsAlert() { return 1; }
-QPixmap ComKestoElectronicsT20ZQUIController::createAlertIcon(const QSize& size, bool) const { return QPixmap(size); }
-void ComKestoElectronicsT20ZQUIController::bringToFront(QWidget* window) {
-    if (window != nullptr) window->raise();
+// Shared by the double-feed alert and its thumbnail task; changed only under the lock.
+struct ZQThumbnailTaskState {
+    static constexpr uint32_t kRunning = 0x1;
+    static constexpr uint32_t kNotWanted = 0x80000000u;
+    std::mutex lock;
+    uint32_t flags = 0;
+    uint32_t read() {
+        std::lock_guard<std::mutex> guard(lock);
+        return flags;
+    }
+};
+
+namespace {
+
+const QString kWindowFrameKey = QStringLiteral("WindowFrame");
+const QString kSetupSequenceWindowFrameKey = QStringLiteral("SetupSequenceWindowFrame");
+const QString kSettingModeKey = QStringLiteral("SettingMode");
+const QString kResetMessageNotDisplayedKey = QStringLiteral("ResetMessageNotDisplayed");
+const QString kRollerExchangeMessageNotDisplayedKey = QStringLiteral("RollerExchangeMessageNotDisplayed");
+const QString kPadExchangeMessageNotDisplayedKey = QStringLiteral("PadExchangeMessageNotDisplayed");
+
+// The palettes in the order their state is saved: image, gamma, preference.
+struct PaletteKeys {
+    const char* objectName;
+    const char* positionKey;
+    const char* showKey;
+};
+constexpr PaletteKeys kPalettes[3] = {
+    {"mImagePalette", "ImagePalettePosition", "ShowImagePalette"},
+    {"mGammaPalette", "GammaPalettePosition", "ShowGammaPalette"},
+    {"mPreferencePalette", "PreferencePalettePosition", "ShowPreferencePalette"},
+};
+// Gap between the palettes and the screen's right and top edges when placed afresh.
+constexpr int kPaletteMargin = 2;
+
+// Item tags inside the alerts.
+constexpr int kTagAlertDefault = 1;
+constexpr int kTagAlertIcon = 1000;
+constexpr int kTagAlertDoNotShow = 1001;
+constexpr int kTagAlertMessage = 1002;
+constexpr int kTagDoubleFeedClose = 2;
+constexpr int kTagDoubleFeedThumbnail = 2000;
+constexpr int kTagAlertText = 2001;
+constexpr int kAlertIconSide = 64;
+
+const char* const kAlertLoopProperty = "kdAlertLoop";
+const char* const kAlertResultProperty = "kdAlertResult";
+const char* const kAboveModalPanelsProperty = "kdAboveModalPanels";
+
+kd::Bundle& ModuleBundle() {
+    kd::Bundle* bundle = kd::Bundle::containingAddress(reinterpret_cast<const void*>(&RegisterComKestoElectronicsT20ZQUIController));
+    return bundle != nullptr ? *bundle : kd::Bundle::main();
 }
-void ComKestoElectronicsT20ZQUIController::showZQHelp() {}
-QWidget* ComKestoElectronicsT20ZQUIController::palette(int) const { return nullptr; }
-void ComKestoElectronicsT20ZQUIController::exitModalAlert(QWidget*) {}
-int ComKestoElectronicsT20ZQUIController::runModalAlertWindow(QWidget*) { return 0; }
+
+QString Localized(const QString& key) { return ModuleBundle().localizedString(key, QString()); }
+
+QVariantMap ReadPreferences() { return CDataSourcePreferences::Read().value_or(QVariantMap()); }
+
+// A failed write keeps the old file; the window has nothing better to do about it.
+void StorePreferences(const QVariantMap& preferences) { (void)CDataSourcePreferences::Write(preferences); }
+
+void StorePreference(const QString& key, const QVariant& value) {
+    QVariantMap preferences = ReadPreferences();
+    preferences.insert(key, value);
+    StorePreferences(preferences);
+}
+
+bool IsChecked(QWidget* alert, int tag) {
+    auto* box = qobject_cast<QAbstractButton*>(ViewWithTag(alert, tag));
+    return box != nullptr && box->isChecked();
+}
+
+void SetItemPixmap(QWidget* container, int tag, const QPixmap& pixmap) {
+    if (auto* label = qobject_cast<QLabel*>(ViewWithTag(container, tag))) label->setPixmap(pixmap);
+}
+
+// Turns an alert's close button into the button its Part names: the double-feed alert's
+// Stop; any other alert ends with 0.
+class AlertCloseWatcher : public QObject {
+public:
+    AlertCloseWatcher(QObject* parent, std::function<void(QWidget*)> onClose)
+        : QObject(parent), mOnClose(std::move(onClose)) {}
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Close) {
+            if (auto* window = qobject_cast<QWidget*>(watched)) mOnClose(window);
+        }
+        return false;
+    }
+
+private:
+    std::function<void(QWidget*)> mOnClose;
+};
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------
+// Loading the alerts
+// ---------------------------------------------------------------------------------------
+
+void ComKestoElectronicsT20ZQUIController::loadStateAlerts() {
+    const QList<QWidget*> loaded = loadPanelNib(QStringLiteral("KestZQUI+State"));
+    for (QWidget* window : loaded) {
+        const QString name = window->objectName();
+        if (name == QLatin1String("mResetSettingsAlert")) mResetSettingsAlert = window;
+        else if (name == QLatin1String("mRollerExchangeAlert")) mRollerExchangeAlert = window;
+        else if (name == QLatin1String("mPadExchangeAlert")) mPadExchangeAlert = window;
+        else if (name == QLatin1String("mDoubleFeedErrorAlert")) mDoubleFeedErrorAlert = window;
+        else if (name == QLatin1String("mContinueModeAlert")) mContinueModeAlert = window;
+        else continue;
+        for (QWidget* item : window->findChildren<QWidget*>()) {
+            const QString key = item->property("kdTextKey").toString();
+            if (!key.isEmpty()) {
+                if (auto* button = qobject_cast<QAbstractButton*>(item)) button->setText(Localized(key));
+                else if (auto* label = qobject_cast<QLabel*>(item)) label->setText(Localized(key));
+            }
+            auto* button = qobject_cast<QPushButton*>(item);
+            if (button != nullptr && item->property("tag").isValid())
+                QObject::connect(button, &QAbstractButton::clicked, button, [this, button] { exitModalAlert(button); });
+        }
+        window->installEventFilter(new AlertCloseWatcher(window, [this](QWidget* alert) {
+            if (alert->property(kAlertLoopProperty).isValid() && alert->property(kAlertResultProperty).isNull())
+                exitModalAlert(alert == mDoubleFeedErrorAlert ? ViewWithTag(alert, kTagDoubleFeedClose) : alert);
+        }));
+    }
+}
+
+// ---------------------------------------------------------------------------------------
+// Modal runs
+// ---------------------------------------------------------------------------------------
+
+void ComKestoElectronicsT20ZQUIController::exitModalAlert(QWidget* sender) {
+    if (sender == nullptr) return;
+    QWidget* alert = sender->window();
+    const int tag = sender == alert ? 0 : sender->property("tag").toInt();
+    alert->setProperty(kAlertResultProperty, tag);
+    alert->hide();
+    if (auto* loop = reinterpret_cast<QEventLoop*>(alert->property(kAlertLoopProperty).value<quintptr>())) loop->exit(tag);
+}
+
+int ComKestoElectronicsT20ZQUIController::runModalAlertWindow(QWidget* alert) {
+    if (alert == nullptr) return 0;
+    QEventLoop loop;
+    alert->setProperty(kAlertResultProperty, QVariant());
+    alert->setProperty(kAlertLoopProperty, QVariant::fromValue(reinterpret_cast<quintptr>(&loop)));
+    alert->setWindowModality(Qt::ApplicationModal);
+    alert->show();
+    alert->raise();
+    alert->activateWindow();
+    const int result = kd::runModal([&loop] { return loop.exec(); });
+    alert->setProperty(kAlertLoopProperty, QVariant());
+    alert->hide();
+    return result;
+}
+
+void ComKestoElectronicsT20ZQUIController::bringToFront(QWidget* window) {
+    if (window == nullptr) return;
+    window->setProperty(kAboveModalPanelsProperty, true);
+    window->raise();
+    window->activateWindow();
+}
+
+QPixmap ComKestoElectronicsT20ZQUIController::createAlertIcon(const QSize& size, bool badgeAppIcon) const {
+    QPixmap image(size);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+    const QIcon caution = QApplication::style()->standardIcon(QStyle::SP_MessageBoxWarning);
+    caution.paint(&painter, QRect(QPoint(0, 0), size));
+    if (badgeAppIcon) {
+        const QIcon application = QGuiApplication::windowIcon();
+        // The lower right quarter (y down here).
+        application.paint(&painter, QRect(size.width() / 2, size.height() / 2, size.width() / 2, size.height() / 2));
+    }
+    return image;
+}
+
+// ---------------------------------------------------------------------------------------
+// Alerts
+// ---------------------------------------------------------------------------------------
+
+int ComKestoElectronicsT20ZQUIController::runModalResetSettingsAlert() {
+    if (ReadPreferences().value(kResetMessageNotDisplayedKey).toBool()) return 1;
+    if (mResetSettingsAlert == nullptr) return 1;
+    SetItemPixmap(mResetSettingsAlert, kTagAlertIcon, createAlertIcon(QSize(kAlertIconSide, kAlertIconSide), true));
+    const int result = runModalAlertWindow(mResetSettingsAlert);
+    if (result != 1) return result;
+    if (IsChecked(mResetSettingsAlert, kTagAlertDoNotShow)) StorePreference(kResetMessageNotDisplayedKey, true);
+    return 1;
+}
+
+// A switch into the view that already holds the keyboard focus needs no question.
+bool ComKestoElectronicsT20ZQUIController::confirmModeSwitch() {
+    const QWidget* focus = QApplication::focusWidget();
+    const QWidget* target = currentView();
+    if (focus != nullptr && target != nullptr && target->isAncestorOf(focus)) return true;
+    return runModalResetSettingsAlert() != 0;
+}
+
+int ComKestoElectronicsT20ZQUIController::runModalContinueModeAlert(bool endOfBatchDoubleFeed, const QString& message) {
+    QWidget* alert = endOfBatchDoubleFeed ? mDoubleFeedErrorAlert : mContinueModeAlert;
+    if (alert == nullptr) return 0;
+    setScanPanelEnabled(false);
+
+    std::shared_ptr<ZQThumbnailTaskState> task;
+    std::thread worker;
+    auto* spinner = alert->findChild<QProgressBar*>(QStringLiteral("mDoubleFeedImageProgress"));
+    if (endOfBatchDoubleFeed) {
+        task = std::make_shared<ZQThumbnailTaskState>();
+        task->flags = ZQThumbnailTaskState::kRunning;
+        mThumbnailTask = task;
+        worker = std::thread([this, task] { showThumbnailImage(task); });
+        if (spinner != nullptr) spinner->show();
+    }
+    SetItemString(alert, kTagAlertText, message);
+
+    // Raised above the other modal panels once its own modal run has begun.
+    QPointer<QWidget> guarded(alert);
+    kd::Delayed::performAfterDelay(
+        this, QStringLiteral("bringToFront"), [guarded] { bringToFront(guarded); }, 0.0, kd::RunLoopMode::Common);
+    const int result = runModalAlertWindow(alert);
+    kd::Delayed::cancelPreviousPerformRequests(this, QStringLiteral("bringToFront"));
+    alert->setProperty(kAboveModalPanelsProperty, false);
+
+    if (task) {
+        {
+            std::lock_guard<std::mutex> guard(task->lock);
+            task->flags |= ZQThumbnailTaskState::kNotWanted;
+        }
+        // The task ends soon after it sees the flag; its last call to this thread may
+        // still be queued, so events run while waiting.
+        while ((task->read() & ZQThumbnailTaskState::kRunning) != 0) kd::MainThread::runEventLoopFor(0.01, kd::RunLoopMode::Common);
+        worker.join();
+        QCoreApplication::sendPostedEvents();
+        mThumbnailTask.reset();
+        SetItemPixmap(alert, kTagDoubleFeedThumbnail, QPixmap());
+    }
+    setScanPanelEnabled(true);
+    return result;
+}
+
+void ComKestoElectronicsT20ZQUIController::showThumbnailImage(std::shared_ptr<ZQThumbnailTaskState> state) {
+    const QImage image = createThumbnailImage(
+        [state] { return (state->read() & ZQThumbnailTaskState::kNotWanted) != 0; });
+    QPointer<QWidget> alert(mDoubleFeedErrorAlert);
+    kd::MainThread::perform([alert, image, state] {
+        if (alert == nullptr || (state->read() & ZQThumbnailTaskState::kNotWanted) != 0) return;
+        if (!image.isNull()) {
+            const QSize box = ViewWithTag(alert, kTagDoubleFeedThumbnail) != nullptr
+                                  ? ViewWithTag(alert, kTagDoubleFeedThumbnail)->size()
+                                  : image.size();
+            SetItemPixmap(alert, kTagDoubleFeedThumbnail,
+                          QPixmap::fromImage(image.scaled(box, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
+        }
+        if (auto* spinner = alert->findChild<QProgressBar*>(QStringLiteral("mDoubleFeedImageProgress"))) spinner->hide();
+    });
+    std::lock_guard<std::mutex> guard(state->lock);
+    state->flags = 0;
+}
+
+int ComKestoElectronicsT20ZQUIController::runModalRollerExchangeAlert(const QString& message, bool pad, bool backgroundOnly) {
+    QWidget* alert = pad ? mPadExchangeAlert : mRollerExchangeAlert;
+    const QString key = pad ? kPadExchangeMessageNotDisplayedKey : kRollerExchangeMessageNotDisplayedKey;
+    if (ReadPreferences().value(key).toBool()) return 1;
+    if (alert == nullptr) return 1;
+    if (backgroundOnly) {
+        const std::optional<bool> suppress =
+            runUserNotification(GetItemString(alert, kTagAlertMessage), GetItemString(alert, kTagAlertDefault),
+                                GetItemString(alert, kTagAlertDoNotShow));
+        if (suppress.value_or(false)) StorePreference(key, true);
+        return 1;
+    }
+    SetItemPixmap(alert, kTagAlertIcon, createAlertIcon(QSize(kAlertIconSide, kAlertIconSide), true));
+    if (!message.isNull()) {
+        // The alert's own text is the format the message fills; it is kept for the next run.
+        if (QWidget* item = ViewWithTag(alert, kTagAlertMessage)) {
+            if (!item->property("kdFormat").isValid()) item->setProperty("kdFormat", GetItemString(alert, kTagAlertMessage));
+            SetItemString(alert, kTagAlertMessage, kd::formatString(item->property("kdFormat").toString(), {message}));
+        }
+    }
+    const int result = runModalAlertWindow(alert);
+    if (result != 1) return result;
+    if (IsChecked(alert, kTagAlertDoNotShow)) StorePreference(key, true);
+    return 1;
+}
+
 std::optional<bool> ComKestoElectronicsT20ZQUIController::runUserNotification(const QString&, const QString&,
                                                                               const QString&) {
+    // The desktop's notifications offer no check box to answer with.
     return std::nullopt;
 }
-bool ComKestoElectronicsT20ZQUIController::openHelpPage(const QString&) { return false; }
-void ComKestoElectronicsT20ZQUIController::showThumbnailImage(std::shared_ptr<ZQThumbnailTaskState>) {}
-void ComKestoElectronicsT20ZQUIController::loadStateAlerts() {}
-int ComKestoElectronicsT20ZQUIController::runModalContinueModeAlert(bool, const QString&) { return 0; }
-int ComKestoElectronicsT20ZQUIController::runModalRollerExchangeAlert(const QString&, bool, bool) { return 1; }
+
+// ---------------------------------------------------------------------------------------
+// Window state and palettes
+// ---------------------------------------------------------------------------------------
+
+QWidget* ComKestoElectronicsT20ZQUIController::palette(int which) const {
+    if (which < 0 || which > 2) return nullptr;
+    const QLatin1String name(kPalettes[which].objectName);
+    for (QWidget* window : mTopLevelObjects)
+        if (window->objectName() == name) return window;
+    return nullptr;
+}
+
+void ComKestoElectronicsT20ZQUIController::adoptTopLevelWindow(QWidget* window) {
+    if (window != nullptr && !mTopLevelObjects.contains(window)) mTopLevelObjects.append(window);
+}
+
+void ComKestoElectronicsT20ZQUIController::saveMainUISettings() {
+    QVariantMap preferences = ReadPreferences();
+    if (!mIsSetupSequence && mSettingModeTab != nullptr) preferences.insert(kSettingModeKey, mSettingModeTab->currentIndex());
+    StorePreferences(preferences);
+    if (!isSimpleMode()) savePalettes();
+}
+
+// The window has just been hidden: its frame and mode, and in the advanced mode the
+// palettes, as they were.
+void ComKestoElectronicsT20ZQUIController::storeWindowState() {
+    if (mWindow == nullptr) return;
+    QVariantMap preferences = ReadPreferences();
+    const QString frame = ZQStringFromRect(mWindow->geometry());
+    if (mIsSetupSequence) {
+        preferences.insert(kSetupSequenceWindowFrameKey, frame);
+    } else {
+        preferences.insert(kWindowFrameKey, frame);
+        if (mSettingModeTab != nullptr) preferences.insert(kSettingModeKey, mSettingModeTab->currentIndex());
+    }
+    StorePreferences(preferences);
+    if (!isSimpleMode()) savePalettes();
+}
+
+bool ComKestoElectronicsT20ZQUIController::restoreWindowState() {
+    if (mWindow == nullptr) return false;
+    const std::optional<QVariantMap> preferences = CDataSourcePreferences::Read();
+    if (!preferences) return false;
+    const std::optional<QRect> frame =
+        ZQRectFromString(preferences->value(mIsSetupSequence ? kSetupSequenceWindowFrameKey : kWindowFrameKey).toString());
+    if (!mIsSetupSequence && mSettingModeTab != nullptr && preferences->contains(kSettingModeKey)) {
+        const int mode = preferences->value(kSettingModeKey).toInt();
+        if (mode >= 0 && mode < mSettingModeTab->count()) selectSettingModeQuietly(mode);
+    }
+    if (!frame) return false;
+    mWindow->setGeometry(*frame);
+    return true;
+}
+
+void ComKestoElectronicsT20ZQUIController::savePalettes() {
+    QVariantMap preferences = ReadPreferences();
+    for (int i = 0; i < 3; ++i) {
+        QWidget* window = palette(i);
+        if (window == nullptr) continue;
+        preferences.insert(QString::fromLatin1(kPalettes[i].positionKey), ZQStringFromOrigin(window->frameGeometry()));
+        preferences.insert(QString::fromLatin1(kPalettes[i].showKey), window->isVisible());
+    }
+    StorePreferences(preferences);
+}
+
+void ComKestoElectronicsT20ZQUIController::restorePalettes() {
+    const std::optional<QVariantMap> preferences = CDataSourcePreferences::Read();
+    bool allPlaced = preferences.has_value();
+    for (int i = 0; i < 3; ++i) {
+        QWidget* window = palette(i);
+        const QString position = preferences ? preferences->value(QString::fromLatin1(kPalettes[i].positionKey)).toString() : QString();
+        const std::optional<QPoint> topLeft =
+            window != nullptr ? ZQTopLeftFromOriginString(position, window->frameGeometry().size()) : std::nullopt;
+        if (!topLeft) {
+            allPlaced = false;
+            continue;
+        }
+        window->move(*topLeft);
+    }
+    if (!allPlaced) placePalettesAfresh();
+    if (!preferences) return;
+    for (int i = 0; i < 3; ++i) {
+        QWidget* window = palette(i);
+        if (window != nullptr && preferences->value(QString::fromLatin1(kPalettes[i].showKey)).toBool()) {
+            window->show();
+            window->raise();
+        }
+    }
+}
+
+// Against the right edge of the screen, top down: image, preference, gamma palette. A
+// palette's place is that of its frame, title bar included.
+void ComKestoElectronicsT20ZQUIController::placePalettesAfresh() {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    if (screen == nullptr) return;
+    const QRect visible = screen->availableGeometry();
+    int top = visible.top() + kPaletteMargin;
+    for (int which : {kZQImagePalette, kZQPreferencePalette, kZQGammaPalette}) {
+        QWidget* window = palette(which);
+        if (window == nullptr) continue;
+        const QRect frame = window->frameGeometry();
+        window->move(visible.left() + visible.width() - kPaletteMargin - frame.width(), top);
+        top += frame.height() + kPaletteMargin;
+    }
+}
+
+void ComKestoElectronicsT20ZQUIController::hidePalettes() {
+    for (int i = 0; i < 3; ++i)
+        if (QWidget* window = palette(i)) window->hide();
+}
+
+void ComKestoElectronicsT20ZQUIController::syncAllSettingUI() {}
+
+void ComKestoElectronicsT20ZQUIController::fieldTextDidChange(QWidget* field) { (void)field; }
+
+// ---------------------------------------------------------------------------------------
+// Help
+// ---------------------------------------------------------------------------------------
+
+void ComKestoElectronicsT20ZQUIController::showZQHelp() {
+    // The user's data folder stands in for the Library folder.
+    const QString library = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    if (library.isEmpty()) {
+        qCWarning(lcZQState) << "User's Library folder is not found";
+        return;
+    }
+    kd::Bundle& bundle = ModuleBundle();
+    const QString name = bundle.objectForInfoDictionaryKey(QStringLiteral("CFBundleHelpBookName")).toString();
+    const QString folder = bundle.objectForInfoDictionaryKey(QStringLiteral("CFBundleHelpBookFolder")).toString();
+    // Names from the bundle's own Info.plist, yet still kept to one path component each.
+    if (name.isEmpty() || folder.isEmpty() || name.contains(QLatin1Char('/')) || folder.contains(QLatin1Char('/')) ||
+        name.startsWith(QLatin1Char('.')) || folder.startsWith(QLatin1Char('.')))
+        return;
+    const QString bookParent = QDir(library).filePath(QStringLiteral("pageORBIT/") + name);
+    const QString installed = QDir(bookParent).filePath(folder);
+    if (!QFileInfo(installed).isDir()) {
+        const QString source = QDir(bundle.resourcePath()).filePath(folder);
+        if (!QDir().mkpath(bookParent) || !CopyFolder(source, installed)) {
+            qCWarning(lcZQState) << kd::formatString(QStringLiteral("Failed copy %@ to %@"), {source, installed});
+            return;
+        }
+    }
+    openHelpPage(QDir(installed).filePath(QStringLiteral("0001.html")));
+}
+
+bool ComKestoElectronicsT20ZQUIController::openHelpPage(const QString& path) {
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+}
+
+bool ComKestoElectronicsT20ZQUIController::CopyFolder(const QString& source, const QString& destination) {
+    const QDir from(source);
+    if (!from.exists() || !QDir().mkpath(destination)) return false;
+    for (const QFileInfo& entry : from.entryInfoList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot)) {
+        const QString target = QDir(destination).filePath(entry.fileName());
+        if (entry.isSymLink()) continue;
+        if (entry.isDir() ? !CopyFolder(entry.filePath(), target) : !QFile::copy(entry.filePath(), target)) return false;
+    }
+    return true;
+}

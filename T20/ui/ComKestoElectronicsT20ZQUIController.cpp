@@ -117,6 +117,8 @@ void ComKestoElectronicsT20ZQUIController::loadWindows(const QString& nibPath) {
     if (mScanPanel != nullptr) mScanPanel->setWindowFlag(Qt::Tool, true);
     wireActions();
     for (QWidget* window : mTopLevelObjects) watchTextFields(window);
+    // The alerts serve the data source also when the window itself is never set up.
+    if (!mTopLevelObjects.isEmpty()) loadStateAlerts();
 }
 
 ComKestoElectronicsT20ZQUIController::~ComKestoElectronicsT20ZQUIController() {
@@ -127,7 +129,12 @@ ComKestoElectronicsT20ZQUIController::~ComKestoElectronicsT20ZQUIController() {
     mScanPanelSession.reset();
     hideMainWindow();
     if (mWindow != nullptr) mWindow->removeEventFilter(mCloseWatcher.get());
-    qDeleteAll(mTopLevelObjects);
+    // A panel may have moved one of its loaded views into another window; that window
+    // deletes it then.
+    QList<QPointer<QWidget>> owned;
+    for (QWidget* window : mTopLevelObjects) owned.append(window);
+    for (const QPointer<QWidget>& window : owned)
+        if (window != nullptr && window->parentWidget() == nullptr) delete window.data();
 }
 
 void ComKestoElectronicsT20ZQUIController::wireActions() {
@@ -160,6 +167,7 @@ bool ComKestoElectronicsT20ZQUIController::setupMainUIWithParam(QVariantMap* par
     mSettings = nullptr;
     mActiveGammaChannel = 0;
     mMinWindowWidth = mWindow->minimumWidth();
+    if (std::optional<QVariantMap> info = getScannerInfo()) mScannerInfo = *info;
     if (mUIParameters.contains(QStringLiteral("CapabiltyObject")))
         mSettings = mUIParameters.value(QStringLiteral("CapabiltyObject")).value<CCapPool*>();
 
@@ -177,6 +185,8 @@ bool ComKestoElectronicsT20ZQUIController::setupMainUIWithParam(QVariantMap* par
             if (mSimpleModeView != nullptr) mSimpleModeView->hide();
         }
     }
+
+    const bool frameRestored = restoreWindowState();
 
     // Filling the panels writes capabilities, which may clear the favourite name; the name
     // chosen before the window opened is kept.
@@ -199,7 +209,8 @@ bool ComKestoElectronicsT20ZQUIController::setupMainUIWithParam(QVariantMap* par
     if (favouriteSize > 0) SetCapStrValueBounded(mSettings, CCAP_KDIM_FAVORITENAME, favourite.data(), favouriteSize);
     updateFavoriteControls();
 
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    if (!frameRestored && screen != nullptr) {
         QRect frame = mWindow->frameGeometry();
         frame.moveCenter(screen->availableGeometry().center());
         mWindow->move(frame.topLeft());
@@ -211,6 +222,7 @@ void ComKestoElectronicsT20ZQUIController::showMainWindow() {
     if (mWindow == nullptr) return;
     const bool wasVisible = mWindow->isVisible();
     if (!wasVisible) {
+        if (!isSimpleMode()) restorePalettes();
         mWindow->show();
         mWindow->raise();
         mWindow->activateWindow();
@@ -347,6 +359,13 @@ void ComKestoElectronicsT20ZQUIController::controlTextDidChange(QWidget* field) 
             if (auto* f = dynamic_cast<ComKestoElectronicsT20FTextField*>(guarded.data())) f->performAction();
         },
         kTextActionDelaySeconds, kd::RunLoopMode::Common);
+}
+
+void ComKestoElectronicsT20ZQUIController::selectSettingModeQuietly(int index) {
+    if (mSettingModeTab == nullptr) return;
+    const QSignalBlocker quiet(mSettingModeTab);
+    mSettingModeTab->setCurrentIndex(index);
+    mSelectedModeIndex = mSettingModeTab->currentIndex();
 }
 
 // A mode switch returns every setting to its default and drops the preview; the user may

@@ -1,5 +1,8 @@
 #include "SettingsWindowTestSupport.h"
 
+#include <QFile>
+
+#include "CDataSourcePreferences.h"
 #include "Foundation/Bundle.h"
 #include "Host/DataSourceNotifications.h"
 
@@ -34,6 +37,9 @@ void SettingsWindowTest::SetUpTestSuite() {
 }
 
 void SettingsWindowTest::SetUp() {
+    // The window keeps its frame, mode and palettes in the preferences file; every test
+    // starts without one.
+    QFile::remove(CDataSourcePreferences::FilePath());
     ASSERT_TRUE(caps.SetupCapabilities(CZQCapabilities::SSetupInputs{}));
     pool = caps.Pool();
     caps.SetupUserInterfaceParameters(&parameters);

@@ -8,7 +8,9 @@
 #include <QStringList>
 #include <QVariant>
 #include <QVariantMap>
+#include <QWidget>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -24,9 +26,19 @@ public:
     void setPositioningPrescan(bool on) { mPositioningPrescanMode = on; }
     using ComKestoElectronicsT20ZQUIController::watchTextFields;
     int fieldTextChanges = 0;
+    // Alerts are answered here without a user: the objectName of every alert run, and the
+    // tag each one ends with (`beforeAnswer` may set its check boxes first).
+    QStringList alertsRun;
+    int alertAnswer = 1;
+    std::function<void(QWidget*)> beforeAnswer;
 
 protected:
     void fieldTextDidChange(QWidget*) override { ++fieldTextChanges; }
+    int runModalAlertWindow(QWidget* alert) override {
+        alertsRun << alert->objectName();
+        if (beforeAnswer) beforeAnswer(alert);
+        return alertAnswer;
+    }
 };
 
 struct PostedNotification {

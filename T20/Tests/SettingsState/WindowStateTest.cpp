@@ -1,0 +1,202 @@
+// What the settings window keeps in the preferences file: its frames by dialog kind, the
+// mode, the palettes' places and visibility; and the strings the file holds them in.
+#include <QFile>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QTabWidget>
+
+#include "CDataSourcePreferences.h"
+#include "StateTestSupport.h"
+#include "ui/ZQStateGeometry.h"
+
+// ----- rectangle and point strings ------------------------------------------------------
+
+TEST(StateGeometry, FramesAreWrittenInTheFlippedPlatformForm) {
+    EXPECT_EQ(ZQStringFromRect(QRect(10, 20, 300, 200), 1000), QStringLiteral("{{10, 780}, {300, 200}}"));
+    EXPECT_EQ(ZQStringFromOrigin(QRect(10, 20, 300, 200), 1000), QStringLiteral("{10, 780}"));
+}
+
+TEST(StateGeometry, StringsReadBackIntoTheSameFrame) {
+    const QRect frame(-40, 25, 640, 480);
+    EXPECT_EQ(ZQRectFromString(ZQStringFromRect(frame, 900), 900), frame);
+    EXPECT_EQ(ZQTopLeftFromOriginString(ZQStringFromOrigin(frame, 900), frame.size(), 900), frame.topLeft());
+    // Stored by the platform with fractions and without spaces.
+    EXPECT_EQ(ZQRectFromString(QStringLiteral("{{10.4,780.6},{300,200}}"), 1000), QRect(10, 19, 300, 200));
+}
+
+TEST(StateGeometry, MalformedOrEmptyFramesAreRefused) {
+    for (const char* text : {"", "{{1, 2}, {3}}", "{{1, 2}, {0, 5}}", "{{a, 2}, {3, 4}}", "{1, 2, 3, 4}"})
+        EXPECT_FALSE(ZQRectFromString(QString::fromLatin1(text), 1000).has_value()) << text;
+    EXPECT_FALSE(ZQTopLeftFromOriginString(QStringLiteral("{1}"), QSize(5, 5), 1000).has_value());
+}
+
+// ----- window frame and mode ------------------------------------------------------------
+
+namespace {
+
+class WindowState : public StateTest {};
+
+}  // namespace
+
+TEST_F(WindowState, HidingTheScanningDialogStoresItsFrameAndModeAndKeepsOtherKeys) {
+    WritePreferences({{QStringLiteral("CapData"), QByteArray("saved caps")}});
+    auto controller = MakeController(true);
+    controller->showMainWindow();
+    controller->mainWindow()->setGeometry(QRect(50, 60, 700, 500));
+    controller->hideMainWindow();
+    const QVariantMap stored = Preferences();
+    EXPECT_EQ(ZQRectFromString(stored.value(QStringLiteral("WindowFrame")).toString()), QRect(50, 60, 700, 500));
+    EXPECT_EQ(stored.value(QStringLiteral("SettingMode")).toInt(), 0);
+    EXPECT_FALSE(stored.contains(QStringLiteral("SetupSequenceWindowFrame")));
+    EXPECT_EQ(stored.value(QStringLiteral("CapData")).toByteArray(), QByteArray("saved caps"));
+}
+
+TEST_F(WindowState, TheSettingsOnlyDialogKeepsItsOwnFrameAndNoMode) {
+    auto controller = MakeController(false);
+    controller->showMainWindow();
+    controller->mainWindow()->setGeometry(QRect(80, 90, 600, 450));
+    controller->hideMainWindow();
+    const QVariantMap stored = Preferences();
+    EXPECT_EQ(ZQRectFromString(stored.value(QStringLiteral("SetupSequenceWindowFrame")).toString()),
+              QRect(80, 90, 600, 450));
+    EXPECT_FALSE(stored.contains(QStringLiteral("WindowFrame")));
+    EXPECT_FALSE(stored.contains(QStringLiteral("SettingMode")));
+}
+
+TEST_F(WindowState, SetUpRestoresTheFrameOfItsKindAndTheStoredMode) {
+    WritePreferences({{QStringLiteral("WindowFrame"), ZQStringFromRect(QRect(30, 40, 720, 520))},
+                      {QStringLiteral("SetupSequenceWindowFrame"), ZQStringFromRect(QRect(70, 80, 610, 430))},
+                      {QStringLiteral("SettingMode"), 1}});
+    auto scanning = MakeController(true);
+    EXPECT_EQ(scanning->mainWindow()->geometry(), QRect(30, 40, 720, 520));
+    EXPECT_FALSE(scanning->isSimpleMode()) << "the advanced mode was stored";
+    auto settingsOnly = MakeController(false);
+    EXPECT_EQ(settingsOnly->mainWindow()->geometry(), QRect(70, 80, 610, 430));
+}
+
+TEST_F(WindowState, WithoutAStoredFrameTheWindowIsCentred) {
+    auto controller = MakeController(true);
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    ASSERT_NE(screen, nullptr);
+    const QPoint centre = controller->mainWindow()->frameGeometry().center();
+    EXPECT_LE(std::abs(centre.x() - screen->availableGeometry().center().x()), 1);
+    EXPECT_LE(std::abs(centre.y() - screen->availableGeometry().center().y()), 1);
+}
+
+TEST_F(WindowState, AnUnreadableFileCountsAsEmpty) {
+    QFile file(CDataSourcePreferences::FilePath());
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("not a property list");
+    file.close();
+    auto controller = MakeController(true);
+    EXPECT_TRUE(controller->isSimpleMode());
+    controller->saveMainUISettings();
+    EXPECT_EQ(Preferences().value(QStringLiteral("SettingMode")).toInt(), 0) << "written anew";
+}
+
+// ----- palettes -------------------------------------------------------------------------
+
+namespace {
+
+class Palettes : public StateTest {
+protected:
+    // Palettes as the panels make them, named as they are looked up.
+    void AddPalettes(StateController& controller) {
+        int height = 100;
+        for (const char* name : {"mImagePalette", "mGammaPalette", "mPreferencePalette"}) {
+            auto* window = new QWidget;
+            window->setObjectName(QString::fromLatin1(name));
+            window->resize(200, height);
+            height += 20;
+            controller.adoptTopLevelWindow(window);
+        }
+    }
+};
+
+}  // namespace
+
+TEST_F(Palettes, SavedPositionsAndVisibilityComeBack) {
+    auto controller = MakeController(true);
+    AddPalettes(*controller);
+    controller->palette(kZQImagePalette)->move(100, 120);
+    controller->palette(kZQGammaPalette)->move(300, 320);
+    controller->palette(kZQPreferencePalette)->move(500, 520);
+    controller->palette(kZQGammaPalette)->show();
+    controller->savePalettes();
+    const QVariantMap stored = Preferences();
+    EXPECT_TRUE(stored.value(QStringLiteral("ShowGammaPalette")).toBool());
+    EXPECT_FALSE(stored.value(QStringLiteral("ShowImagePalette")).toBool());
+    EXPECT_TRUE(stored.contains(QStringLiteral("PreferencePalettePosition")));
+
+    controller->hidePalettes();
+    controller->palette(kZQImagePalette)->move(0, 0);
+    controller->palette(kZQGammaPalette)->move(0, 0);
+    controller->restorePalettes();
+    EXPECT_EQ(controller->palette(kZQImagePalette)->frameGeometry().topLeft(), QPoint(100, 120));
+    EXPECT_EQ(controller->palette(kZQGammaPalette)->frameGeometry().topLeft(), QPoint(300, 320));
+    EXPECT_TRUE(controller->palette(kZQGammaPalette)->isVisible());
+    EXPECT_FALSE(controller->palette(kZQImagePalette)->isVisible());
+    EXPECT_FALSE(controller->palette(kZQPreferencePalette)->isVisible());
+}
+
+TEST_F(Palettes, WithOnlyTwoPositionsStoredAllThreeArePlacedAfreshDownTheRightEdge) {
+    auto controller = MakeController(true);
+    AddPalettes(*controller);
+    WritePreferences({{QStringLiteral("ImagePalettePosition"), QStringLiteral("{10, 10}")},
+                      {QStringLiteral("GammaPalettePosition"), QStringLiteral("{20, 20}")},
+                      {QStringLiteral("ShowGammaPalette"), false}});
+    controller->restorePalettes();
+    const QRect visible = QGuiApplication::primaryScreen()->availableGeometry();
+    QWidget* image = controller->palette(kZQImagePalette);
+    QWidget* preference = controller->palette(kZQPreferencePalette);
+    QWidget* gamma = controller->palette(kZQGammaPalette);
+    EXPECT_EQ(image->frameGeometry().right() + 1, visible.left() + visible.width() - 2);
+    EXPECT_EQ(image->frameGeometry().top(), visible.top() + 2);
+    EXPECT_EQ(preference->frameGeometry().top(), image->frameGeometry().bottom() + 1 + 2)
+        << "2 points below the image palette";
+    EXPECT_EQ(gamma->frameGeometry().top(), preference->frameGeometry().bottom() + 1 + 2)
+        << "2 points below the preference palette";
+    EXPECT_EQ(gamma->frameGeometry().right() + 1, visible.left() + visible.width() - 2);
+    EXPECT_FALSE(gamma->isVisible());
+}
+
+TEST_F(Palettes, ASecondSaveOverwritesOnlyThePaletteKeys) {
+    auto controller = MakeController(true);
+    AddPalettes(*controller);
+    controller->savePalettes();
+    QVariantMap stored = Preferences();
+    stored.insert(QStringLiteral("FavoriteSettings"), QVariantList{QVariantMap{{QStringLiteral("Name"), QStringLiteral("Mine")}}});
+    stored.insert(QStringLiteral("ResetMessageNotDisplayed"), true);
+    WritePreferences(stored);
+    controller->palette(kZQImagePalette)->move(222, 333);
+    controller->savePalettes();
+    const QVariantMap again = Preferences();
+    EXPECT_EQ(again.value(QStringLiteral("FavoriteSettings")), stored.value(QStringLiteral("FavoriteSettings")));
+    EXPECT_TRUE(again.value(QStringLiteral("ResetMessageNotDisplayed")).toBool());
+    EXPECT_EQ(ZQTopLeftFromOriginString(again.value(QStringLiteral("ImagePalettePosition")).toString(),
+                                        controller->palette(kZQImagePalette)->frameGeometry().size()),
+              QPoint(222, 333));
+}
+
+TEST_F(Palettes, TheAdvancedModeShowsThemWithTheWindowAndTheSimpleModeNever) {
+    WritePreferences({{QStringLiteral("ImagePalettePosition"), QStringLiteral("{10, 10}")},
+                      {QStringLiteral("GammaPalettePosition"), QStringLiteral("{20, 20}")},
+                      {QStringLiteral("PreferencePalettePosition"), QStringLiteral("{30, 30}")},
+                      {QStringLiteral("ShowPreferencePalette"), true}});
+    auto simple = MakeController(true);
+    AddPalettes(*simple);
+    simple->showMainWindow();
+    EXPECT_FALSE(simple->palette(kZQPreferencePalette)->isVisible());
+    simple->hideMainWindow();
+
+    QVariantMap stored = Preferences();
+    stored.insert(QStringLiteral("SettingMode"), 1);
+    WritePreferences(stored);
+    auto advanced = MakeController(true);
+    AddPalettes(*advanced);
+    advanced->showMainWindow();
+    EXPECT_TRUE(advanced->palette(kZQPreferencePalette)->isVisible());
+    advanced->hideMainWindow();
+    EXPECT_FALSE(advanced->palette(kZQPreferencePalette)->isVisible()) << "the palettes go out with the window";
+    EXPECT_TRUE(Preferences().value(QStringLiteral("ShowPreferencePalette")).toBool()) << "saved while visible";
+}
