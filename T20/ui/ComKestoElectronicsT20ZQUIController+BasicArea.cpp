@@ -1,0 +1,284 @@
+// The settings window controller: the scan area. The area capabilities hold the area in the
+// scanner's frame; the preview shows it turned by the data orientation as its crop
+// rectangle, and the width and height fields show its size in the window's unit. The area
+// is written only when it is decided (before a scan, after a paper or custom-area change);
+// dragging and typing change only the crop rectangle and the texts.
+#include <QAbstractButton>
+#include <QLineEdit>
+#include <QRegularExpression>
+#include <QRegularExpressionValidator>
+
+#include <cmath>
+
+#include "CCapPool.h"
+#include "CapValueFunctions.h"
+#include "Foundation/MainThread.h"
+#include "kd/Twain.h"
+#include "kd/TwainCustom.h"
+#include "ui/ComKestoElectronicsT20ZQUIController.h"
+#include "ui/ZQAreaGeometry.h"
+#include "ui/ZQBasicState.h"
+#include "ui/ZQControlsByTag.h"
+#include "ui/ZQPaperList.h"
+#include "ui/ZQPaperRecords.h"
+#include "ui/ZQUIClasses.h"
+
+namespace {
+
+constexpr int kTagAreaWidth = 185;
+constexpr int kTagAreaHeight = 186;
+constexpr int kTagAreaWidthUnit = 180;
+constexpr int kTagAreaHeightUnit = 181;
+constexpr int kTagCustomArea = 182;
+constexpr int kTagUnit = 187;
+constexpr int kTagMargin = 189;
+
+// The number a size field showed last, in the field's unit (the cell's represented object).
+const char* const kShownValueProperty = "representedObject";
+
+void SetFieldFilter(QWidget* field, int unit) {
+    auto* edit = qobject_cast<QLineEdit*>(field);
+    if (edit == nullptr || edit->property("kdFilterUnit") == unit) return;
+    edit->setProperty("kdFilterUnit", unit);
+    edit->setMaxLength(ZQAreaMaxLength(unit));
+    const QString pattern = QStringLiteral("[%1]*").arg(QRegularExpression::escape(ZQAreaAllowedCharacters(unit)));
+    edit->setValidator(new QRegularExpressionValidator(QRegularExpression(pattern), edit));
+}
+
+}  // namespace
+
+const ComKestoElectronicsT20ZQUIController::ZQBasicFrameState& ComKestoElectronicsT20ZQUIController::areaFrame() const {
+    static const ZQBasicFrameState kNone;
+    return mBasic != nullptr ? mBasic->frame : kNone;
+}
+
+void ComKestoElectronicsT20ZQUIController::setAreaCropRect(const QRectF& crop) {
+    ZQBasicFrameState& frame = basicState().frame;
+    double width = crop.width();
+    double height = crop.height();
+    if (crop.x() + width > frame.baseWidth) width = frame.baseWidth - crop.x();
+    else width = std::max(width, frame.minCropWidth);
+    if (crop.y() + height > frame.baseHeight) height = frame.baseHeight - crop.y();
+    else height = std::max(height, frame.minCropHeight);
+    const QRectF limited(crop.x(), crop.y(), width, height);
+    // Reported before it is kept, so observers can tell a new rectangle from the old one.
+    QVariant object(limited);
+    kd::NotificationCenter::defaultCenter().post(QString::fromLatin1(kZQBasicCropChangedNotification), &object);
+    frame.cropRect = limited;
+}
+
+int ComKestoElectronicsT20ZQUIController::areaUnit() {
+    if (QWidget* palette = basicPreferencePalette(); ViewWithTag(palette, kTagUnit) != nullptr)
+        return GetItemIntValue(palette, kTagUnit);
+    return GetCapSIntValue(settings(), CCAP_KDIM_UNIT);
+}
+
+bool ComKestoElectronicsT20ZQUIController::customAreaAllowed() {
+    CCapPool* pool = settings();
+    return GetCapSIntValue(pool, CCAP_KDIM_CUSTOM_SCANAREA) != 0 && GetCapSIntValue(pool, CCAP_KDI_DESKEW) == 0 &&
+           GetCapSIntValue(pool, CCAP_KDI_DETECTPAGESIZE) == 0 && GetCapSIntValue(pool, CCAP_KDI_RECOGNIZE_DIRECTION) == 0 &&
+           GetCapSIntValue(pool, CCAP_KDI_FOLDLARGESIZE) == 0;
+}
+
+void ComKestoElectronicsT20ZQUIController::initAreaSelectionUI() {
+    basicState();
+    resetScanArea();
+    syncScanArea();
+    updateScanAreaSettingControls();
+    updateUnitControls();
+    updateMarginControls();
+    decideScanArea(false);
+    syncAreaSelectionUI();
+}
+
+void ComKestoElectronicsT20ZQUIController::takeScanAreaControls(bool forPrescan) {
+    if (!forPrescan) refrectScanAreaControls();
+    decideScanArea(forPrescan);
+}
+
+void ComKestoElectronicsT20ZQUIController::resetScanArea() {
+    CCapPool* pool = settings();
+    const int32_t paper = GetCapSIntValue(pool, CCAP_KDIM_PAPERSIZE);
+    // A paper the lists do not know (a built-in ID without an entry) gets the whole
+    // scanner rather than an empty page, which would leave nothing to scan.
+    float width = GetCapFloatValue(pool, ICAP_PHYSICALWIDTH);
+    float height = GetCapFloatValue(pool, ICAP_PHYSICALHEIGHT);
+    if (paper < 0) {
+        if (paper != kZQPaperTagMaxSize) {
+            ZQNameRecord record{};
+            GetCapStrValueBounded(pool, CCAP_KDIM_CUSTOMPAGESIZENAME, record.data(), record.size());
+            const QString name = ZQPaperNameFromRecord(record.data(), record.size());
+            if (!name.isEmpty()) ZQPaperSizeByName(customPapers(), name, false, &width, &height);
+        }
+    } else {
+        ZQPaperSizeByID(originalPapers(), paper, false, &width, &height);
+    }
+    if (ZQAreaTurnsQuarter(GetCapSIntValue(pool, CCAP_KDI_DATAORIENTATION))) std::swap(width, height);
+
+    ZQBasicFrameState& frame = basicState().frame;
+    frame.baseResolution = kZQUnitsPerInch;
+    frame.baseWidth = width;
+    frame.baseHeight = height;
+    const int minimum = ZQAreaMinCropSize(static_cast<int>(GetCapFloatValue(pool, ICAP_XRESOLUTION)));
+    frame.minCropWidth = minimum;
+    frame.minCropHeight = minimum;
+    setAreaCropRect(QRectF(0, 0, width, height));
+    frame.infoMessage = ZQBasicLocalized(isSimpleMode() ? QStringLiteral("Simple EmptyPreview Info")
+                                                        : QStringLiteral("Advance EmptyPreview Info"));
+}
+
+void ComKestoElectronicsT20ZQUIController::syncScanArea() {
+    CCapPool* pool = settings();
+    const ZQBasicFrameState& frame = basicState().frame;
+    const int orientation = GetCapSIntValue(pool, CCAP_KDI_DATAORIENTATION);
+    ZQAreaRect area{static_cast<double>(GetCapSIntValue(pool, CCAP_KDIM_SCANAREA_X)),
+                    static_cast<double>(GetCapSIntValue(pool, CCAP_KDIM_SCANAREA_Y)),
+                    static_cast<double>(GetCapSIntValue(pool, CCAP_KDIM_SCANAREA_WIDTH)),
+                    static_cast<double>(GetCapSIntValue(pool, CCAP_KDIM_SCANAREA_HEIGHT))};
+    QRectF scanner(0, 0, frame.baseWidth, frame.baseHeight);
+    if (ZQAreaTurnsQuarter(orientation)) scanner = scanner.transposed();
+    const QRectF stored(area.x, area.y, area.width, area.height);
+    if (scanner.intersected(stored) != stored) area = {0, 0, scanner.width(), scanner.height()};
+    const ZQAreaRect crop = ZQAreaCropFromArea(orientation, area, frame.baseWidth, frame.baseHeight);
+    setAreaCropRect(QRectF(crop.x, crop.y, crop.width, crop.height));
+}
+
+void ComKestoElectronicsT20ZQUIController::decideScanArea(bool fromPaper) {
+    if (fromPaper) {
+        changePaperSizeControls(nullptr);
+        return;
+    }
+    ZQBasicFrameState& frame = basicState().frame;
+    if (hasScanImage() && !frame.mouseTracker) return;
+    QRectF crop = frame.cropRect;
+    if (!isSetupSequence() && !frame.mouseTracker && frame.baseResolution == kZQUnitsPerInch)
+        crop = QRectF(0, 0, frame.baseWidth, frame.baseHeight);
+    ZQAreaRect area;
+    const int orientation = GetCapSIntValue(settings(), CCAP_KDI_DATAORIENTATION);
+    if (!ZQAreaFromCrop(orientation, {crop.x(), crop.y(), crop.width(), crop.height()}, frame.baseWidth, frame.baseHeight,
+                        &area))
+        return;
+    CCapPool* pool = settings();
+    SetCapFloatValue(pool, CCAP_KDIM_SCANAREA_X, static_cast<float>(area.x));
+    SetCapFloatValue(pool, CCAP_KDIM_SCANAREA_Y, static_cast<float>(area.y));
+    SetCapFloatValue(pool, CCAP_KDIM_SCANAREA_WIDTH, static_cast<float>(area.width));
+    SetCapFloatValue(pool, CCAP_KDIM_SCANAREA_HEIGHT, static_cast<float>(area.height));
+}
+
+void ComKestoElectronicsT20ZQUIController::syncAreaSelectionUI() {
+    ZQBasicFrameState& frame = basicState().frame;
+    if (isSimpleMode()) {
+        frame.mouseTracker = false;
+        return;
+    }
+    CCapPool* pool = settings();
+    const bool preview = hasScanImage();
+    double width = frame.cropRect.width();
+    double height = frame.cropRect.height();
+    const bool allowed = customAreaAllowed();
+    frame.mouseTracker = allowed && !preview;
+    if (!allowed) {
+        if (preview && frame.baseResolution > 0) {
+            width = frame.baseWidth * kZQUnitsPerInch / frame.baseResolution;
+            height = frame.baseHeight * kZQUnitsPerInch / frame.baseResolution;
+        } else {
+            width = GetCapSIntValue(pool, CCAP_KDIM_SCANAREA_WIDTH);
+            height = GetCapSIntValue(pool, CCAP_KDIM_SCANAREA_HEIGHT);
+            if (ZQAreaTurnsQuarter(GetCapSIntValue(pool, CCAP_KDI_DATAORIENTATION))) std::swap(width, height);
+        }
+    }
+    const int unit = areaUnit();
+    for (int tag : {kTagAreaWidth, kTagAreaHeight}) SetFieldFilter(windowItem(tag), unit);
+    for (int tag : {kTagAreaWidthUnit, kTagAreaHeightUnit}) SetItemString(mainWindow(), tag, ZQAreaUnitLabel(unit));
+    drawScanSize(static_cast<float>(width), static_cast<float>(height));
+    drawMarginSize();
+    const bool boxEnabled = !preview && GetCapSIntValue(pool, CCAP_KDI_DESKEW) == 0 &&
+                            GetCapSIntValue(pool, CCAP_KDI_DETECTPAGESIZE) == 0 &&
+                            GetCapSIntValue(pool, CCAP_KDI_RECOGNIZE_DIRECTION) == 0 &&
+                            GetCapSIntValue(pool, CCAP_KDI_FOLDLARGESIZE) == 0;
+    SetItemEnabled(currentView(), kTagCustomArea, boxEnabled);
+    basicSyncStaticText(currentView());
+}
+
+void ComKestoElectronicsT20ZQUIController::drawScanSize(float width, float height) {
+    const int unit = areaUnit();
+    const double dpi = GetCapFloatValue(settings(), ICAP_XRESOLUTION);
+    const std::pair<int, float> sizes[] = {{kTagAreaWidth, width}, {kTagAreaHeight, height}};
+    for (const auto& [tag, value] : sizes) {
+        QWidget* field = windowItem(tag);
+        if (field == nullptr) continue;
+        const QString text = ZQAreaSizeText(unit, value, dpi);
+        SetItemString(mainWindow(), tag, text);
+        field->setProperty(kShownValueProperty, text.toFloat());
+    }
+}
+
+void ComKestoElectronicsT20ZQUIController::drawMarginSize() {
+    const QString text = ZQAreaMarginText(areaUnit(), GetCapSIntValue(settings(), CCAP_KDI_MARGINLENGTH),
+                                          GetCapFloatValue(settings(), ICAP_XRESOLUTION));
+    SetItemString(basicPreferencePalette(), kTagMargin, text);
+}
+
+void ComKestoElectronicsT20ZQUIController::handlePreviewFrameCropChange(const QString& name, const QRectF& crop) {
+    drawScanSize(static_cast<float>(crop.width()), static_cast<float>(crop.height()));
+    if (name == QLatin1String(kZQBasicCropChangedNotification) && crop != areaFrame().cropRect) basicClearFavorite();
+}
+
+void ComKestoElectronicsT20ZQUIController::changeScanSize(QWidget* sender) {
+    if (sender == nullptr) return;
+    const int tag = sender->property("tag").toInt();
+    if (tag != kTagAreaWidth && tag != kTagAreaHeight) return;
+    const int unit = areaUnit();
+    QRectF crop = areaFrame().cropRect;
+    const QString text = GetItemString(sender, tag);
+    const double number = ZQAreaParseNumber(text);
+    const QVariant shown = sender->property(kShownValueProperty);
+    const double previous = shown.isValid() ? shown.toDouble() : -1.0;
+    if (static_cast<float>(number) != static_cast<float>(previous)) {
+        sender->setProperty(kShownValueProperty, static_cast<float>(number));
+        const double value = ZQAreaFromUnit(unit, number, GetCapFloatValue(settings(), ICAP_XRESOLUTION));
+        if (tag == kTagAreaWidth) crop.setWidth(value);
+        else crop.setHeight(value);
+        setAreaCropRect(crop);
+        return;
+    }
+    if (unit == kZQUnitInch || unit == kZQUnitMillimetre)
+        SetItemString(sender, tag, QString::asprintf("%.02f", number));
+    else if (unit == kZQUnitPixels)
+        SetItemString(sender, tag, QString::number(static_cast<int>(number)));
+}
+
+void ComKestoElectronicsT20ZQUIController::updateScanAreaSettingControls() {
+    SetItemIntValue(currentView(), kTagCustomArea, GetCapSIntValue(settings(), CCAP_KDIM_CUSTOM_SCANAREA));
+}
+
+void ComKestoElectronicsT20ZQUIController::changeScanAreaSettingControls(QWidget* sender) {
+    (void)sender;
+    if (isSimpleMode()) return;
+    CCapPool* pool = settings();
+    const int box = std::max(0, GetItemIntValue(currentView(), kTagCustomArea));
+    const bool blocked = GetCapSIntValue(pool, CCAP_KDI_DESKEW) != 0 || GetCapSIntValue(pool, CCAP_KDI_DETECTPAGESIZE) != 0 ||
+                         GetCapSIntValue(pool, CCAP_KDI_RECOGNIZE_DIRECTION) != 0 ||
+                         GetCapSIntValue(pool, CCAP_KDI_FOLDLARGESIZE) != 0;
+    const int effective = blocked ? 0 : box;
+    if (effective != GetCapSIntValue(pool, CCAP_KDIM_CUSTOM_SCANAREA)) {
+        // The box's own state is kept, so the user's wish returns once deskew and the
+        // detections are off again.
+        SetCapSIntValue(pool, CCAP_KDIM_CUSTOM_SCANAREA, box);
+        resetScanArea();
+        decideScanArea(false);
+        if (effective == 0 && mPositioningPrescanMode) basicDropPreview();
+    }
+    syncAreaSelectionUI();
+    basicSyncPrescanUI();
+    basicClearFavorite();
+}
+
+void ComKestoElectronicsT20ZQUIController::refrectScanAreaControls() {
+    for (int tag : {kTagAreaWidth, kTagAreaHeight}) {
+        auto* field = dynamic_cast<ComKestoElectronicsT20FTextField*>(windowItem(tag));
+        if (field == nullptr || field->isHidden() || field->window() == field) continue;
+        kd::Delayed::cancelPreviousPerformRequests(this, QStringLiteral("textAction:%1").arg(reinterpret_cast<quintptr>(field)));
+        field->performAction();
+    }
+}
