@@ -7,6 +7,8 @@
 #include <QKeyEvent>
 #include <QMainWindow>
 
+#include "KdUI.h"
+
 namespace {
 
 QList<int> tagsOf(const QList<QWidget*>& views)
@@ -318,4 +320,30 @@ TEST_F(MainWindowTest, TypingInTheJobFileNameListRenamesTheSelectedFile)
     EXPECT_EQ(combo->itemText(1), QStringLiteral("x"));
     EXPECT_EQ(cntlr->tmpWriteFileNamesForTesting(),
               (QStringList{QStringLiteral("a"), QStringLiteral("x"), QStringLiteral("c")}));
+}
+
+TEST_F(MainWindowTest, ThemePicturesFollowTheTheme)
+{
+    auto* usb = qobject_cast<QLabel*>(PelUtilsMethod::itemInViewFromTag(ui->unconnectionView(), 8002));
+    ASSERT_NE(usb, nullptr);
+    usb->clear();
+    kd::NotificationCenter::defaultCenter().post(QStringLiteral("NSSystemColorsDidChangeNotification"));
+    EXPECT_EQ(usb->pixmap().size(), KdUI::topUsbImage().size());
+    EXPECT_FALSE(usb->pixmap().isNull());
+    auto* brand = qobject_cast<QLabel*>(PelUtilsMethod::itemInViewFromTag(ui->topView(), 2000));
+    ASSERT_NE(brand, nullptr);
+    EXPECT_EQ(brand->pixmap().size(), KdUI::topPageOrbitImage().size());
+}
+
+TEST_F(MainWindowTest, FinishedOutputShowsTheSuccessPicture)
+{
+    select(2);
+    cntlr->setAppState(300);
+    cntlr->setAppState(306);
+    auto* icon = qobject_cast<QLabel*>(procItem(7002));
+    ASSERT_NE(icon, nullptr);
+    EXPECT_FALSE(icon->pixmap().isNull());
+    EXPECT_EQ(icon->pixmap().size(), KdUI::successImage().size());
+    // The result picture takes the spinner's place.
+    EXPECT_EQ(icon->geometry(), ui->processContentView()->findChild<QLabel*>(QStringLiteral("procAnimImageView"))->geometry());
 }

@@ -26,6 +26,7 @@
 #include "Foundation/Format.h"
 #include "Foundation/MainThread.h"
 #include "KD_Func.h"
+#include "KdUI.h"
 #include "PelBundleAccess.h"
 #include "PelMainWindowMetrics.h"
 #include "PelModelEnv.h"
@@ -150,6 +151,11 @@ AppMainCntlrWindowUI::AppMainCntlrWindowUI(std::shared_ptr<PelPrefsSettingMdl> p
     buildViews();
     connectControls();
     installFrameWatchers();
+    mColorsObserver = kd::ObserverRegistration(
+        kd::NotificationCenter::defaultCenter(),
+        kd::NotificationCenter::defaultCenter().addObserver(
+            this, QString::fromLatin1(kNSSystemColorsDidChangeNotification),
+            [this](kd::Notification&) { systemColorsDidChange(); }));
     mAlertObserver = kd::ObserverRegistration(
         kd::NotificationCenter::defaultCenter(),
         kd::NotificationCenter::defaultCenter().addObserver(
@@ -163,6 +169,7 @@ AppMainCntlrWindowUI::AppMainCntlrWindowUI(std::shared_ptr<PelPrefsSettingMdl> p
 AppMainCntlrWindowUI::~AppMainCntlrWindowUI()
 {
     mAlertObserver.reset();
+    mColorsObserver.reset();
     kd::Delayed::cancelPreviousPerformRequests(this);
     // Views that are detached at this moment are owned here, not by the window; the rest
     // go with the window.
@@ -488,6 +495,7 @@ void AppMainCntlrWindowUI::buildViews()
 void AppMainCntlrWindowUI::awakeFromNib()
 {
     initAboutWindow();
+    systemColorsDidChange();
     setupCustomGripView();
 
     const QString breaks = QStringLiteral("\r\n");
@@ -549,6 +557,17 @@ void AppMainCntlrWindowUI::awakeFromNib()
                                                   mPreviewToolbarView->height()));
     adjustLayoutInMainTop();
     adjustLayoutInEvernoteWin();
+}
+
+void AppMainCntlrWindowUI::systemColorsDidChange()
+{
+    // The brand and connection pictures follow the theme.
+    if (auto* brand = qobject_cast<QLabel*>(PelUtilsMethod::itemInViewFromTag(mTopView, 2000)))
+        brand->setPixmap(QPixmap::fromImage(KdUI::topPageOrbitImage()));
+    if (auto* brand = qobject_cast<QLabel*>(PelUtilsMethod::itemInViewFromTag(mUnconnectionView, 8000)))
+        brand->setPixmap(QPixmap::fromImage(KdUI::topPageOrbitImage()));
+    if (auto* usb = qobject_cast<QLabel*>(PelUtilsMethod::itemInViewFromTag(mUnconnectionView, 8002)))
+        usb->setPixmap(QPixmap::fromImage(KdUI::topUsbImage()));
 }
 
 void AppMainCntlrWindowUI::initAboutWindow()
@@ -709,7 +728,7 @@ void AppMainCntlrWindowUI::connectControls()
     QObject::connect(mSpinnerTimer, &QTimer::timeout, mSpinnerTimer, [this] {
         ++mSpinnerFrame;
         mProcAnimImageView->setProperty("frameIndex", mSpinnerFrame);
-        mProcAnimImageView->update();
+        redisplayAnimationView();
     });
     QObject::connect(mSplitView, &QSplitter::splitterMoved, mSplitView, [this](int, int) {
         splitViewWillResizeSubviews();

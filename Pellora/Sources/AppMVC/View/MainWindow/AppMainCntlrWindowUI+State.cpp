@@ -18,6 +18,7 @@
 #include "Foundation/Format.h"
 #include "Foundation/MainThread.h"
 #include "KD_Func.h"
+#include "KdUI.h"
 #include "PelBundleAccess.h"
 #include "PelRadioMatrix.h"
 #include "PelUtilsMethod.h"
@@ -69,21 +70,13 @@ int indexOfItemTag(const QComboBox* popUp, int tag)
     return -1;
 }
 
-// A small spinner frame drawn in code while the theme's frames are not at hand.
+// The spinner's frame by index, from the theme's frames.
 QPixmap spinnerFrame(int frame)
 {
-    QPixmap pixmap(32, 32);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.translate(16, 16);
-    for (int i = 0; i < 12; ++i) {
-        const int alpha = 40 + ((i + 12 - frame % 12) % 12) * 18;
-        painter.setPen(QPen(QColor(255, 255, 255, std::min(alpha, 255)), 3, Qt::SolidLine, Qt::RoundCap));
-        painter.drawLine(0, 7, 0, 13);
-        painter.rotate(30);
-    }
-    return pixmap;
+    const QList<QImage> frames = KdUI::spinnerImage();
+    if (frames.isEmpty())
+        return QPixmap();
+    return QPixmap::fromImage(frames.at(frame % frames.size()));
 }
 
 }  // namespace
@@ -236,8 +229,10 @@ void AppMainCntlrWindowUI::updateUIByAppState(int s)
         setState(stateText);
         setInfo(infoText);
         resizeProcWindow();
-        if (auto* icon = qobject_cast<QLabel*>(controlInProcWindow(7002)))
+        if (auto* icon = qobject_cast<QLabel*>(controlInProcWindow(7002))) {
+            icon->setPixmap(QPixmap::fromImage(KdUI::successImage()));
             icon->setProperty("resultImage", QStringLiteral("success"));
+        }
         if (mCntlr->isValidAutoCloseApp()) {
             setInfo(tr_("FixState_Fix_AutoClose"));
             resizeProcWindow();

@@ -53,6 +53,8 @@ public:
     QWidget* unconnectionView() const { return mUnconnectionView; }
     QWidget* evernotePanel() const { return mEvernotePanel; }
     void initAboutWindow();
+    // The theme changed: the brand and connection pictures are set again.
+    void systemColorsDidChange();
     void showPelAbout();
     // A control of the main window, the process window or a section by tag; null when none.
     QWidget* itemWithTag(int tag) const;
@@ -242,4 +244,5 @@ private:
     bool mInLayoutPass = false;
 
     kd::ObserverRegistration mAlertObserver;
+    kd::ObserverRegistration mColorsObserver;
 };
