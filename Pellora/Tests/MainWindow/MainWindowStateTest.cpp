@@ -347,3 +347,18 @@ TEST_F(MainWindowTest, FinishedOutputShowsTheSuccessPicture)
     // The result picture takes the spinner's place.
     EXPECT_EQ(icon->geometry(), ui->processContentView()->findChild<QLabel*>(QStringLiteral("procAnimImageView"))->geometry());
 }
+
+TEST_F(MainWindowTest, ProcessWindowIsNoModalWindowOfTheApplication)
+{
+    ui->pelMainWindow()->show();
+    select(2);
+    cntlr->setAppState(300);
+    ASSERT_TRUE(ui->processWindow()->isVisible());
+    // The automatic quit and the agent's events must still see no modal window.
+    EXPECT_FALSE(ui->hasModalWindow());
+    EXPECT_FALSE(cntlr->isModalWindow());
+    QWidget dialog(ui->pelMainWindow(), Qt::Dialog);
+    dialog.setWindowModality(Qt::ApplicationModal);
+    dialog.show();
+    EXPECT_TRUE(cntlr->isModalWindow());
+}
