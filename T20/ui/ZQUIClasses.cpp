@@ -40,7 +40,9 @@ class FieldFilter : public QValidator {
 public:
     explicit FieldFilter(ComKestoElectronicsT20FTextField* field) : QValidator(field), mField(field) {}
     State validate(QString& input, int&) const override {
-        const QString old = mField->text();
+        // The line edit has already changed its text when it asks; the last accepted text
+        // is the one the edit started from.
+        const QString old = mField->acceptedText();
         int prefix = 0;
         while (prefix < old.size() && prefix < input.size() && old[prefix] == input[prefix]) ++prefix;
         int suffix = 0;
@@ -160,6 +162,7 @@ void ComKestoElectronicsT20FKeyPanel::setBecomesKeyOnlyIfNeeded(bool onlyIfNeede
 
 ComKestoElectronicsT20FTextField::ComKestoElectronicsT20FTextField(QWidget* parent) : QLineEdit(parent) {
     setValidator(new FieldFilter(this));
+    QObject::connect(this, &QLineEdit::textChanged, this, [this](const QString& text) { mAcceptedText = text; });
 }
 
 void ComKestoElectronicsT20FTextField::setInvalidCharsInString(const QString& characters) {
@@ -181,7 +184,7 @@ bool ComKestoElectronicsT20FTextField::shouldChangeText(int from, int length, co
     if (mCharSet == CharSet::None) return true;
     for (QChar c : replacement)
         if (isRefused(c)) return false;
-    if (mValidLength > 0) return text().size() + replacement.size() - length <= mValidLength;
+    if (mValidLength > 0) return mAcceptedText.size() + replacement.size() - length <= mValidLength;
     return true;
 }
 

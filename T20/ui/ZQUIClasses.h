@@ -92,6 +92,8 @@ public:
     int validLength() const { return mValidLength; }
     // Whether replacing `length` characters at `from` by `replacement` is allowed.
     bool shouldChangeText(int from, int length, const QString& replacement) const;
+    // The text as it stood after the last change that went through.
+    const QString& acceptedText() const { return mAcceptedText; }
 
 private:
     enum class CharSet { None, Refused, Allowed };
@@ -99,6 +101,7 @@ private:
     std::function<void()> mAction;
     CharSet mCharSet = CharSet::None;
     QString mChars;
+    QString mAcceptedText;
     int mValidLength = 0;
 };
 

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "CDataSourcePreferences.h"
+#include "Foundation/Bundle.h"
 #include "Foundation/MainThread.h"
 #include "ui/ZQControlsByTag.h"
 
@@ -83,6 +84,9 @@ uint32_t WindowDriver::CopyThumbnailImage(uint8_t* dst, uint8_t (*cancel)(void*)
     copyEnded = true;
     return 0;
 }
+
+// Texts come from the staged bundle's strings.
+void StateTest::SetUpTestSuite() { kd::Bundle::setMainBundlePath(QStringLiteral(KD_STAGE_DIR "/lib/twain/T20.ds")); }
 
 void StateTest::SetUp() {
     QFile::remove(CDataSourcePreferences::FilePath());

@@ -125,6 +125,7 @@ protected:
 
 class StateTest : public ::testing::Test {
 protected:
+    static void SetUpTestSuite();
     void SetUp() override;
     // A controller from the source .ui files, set up as the data source sets it up.
     std::unique_ptr<StateController> MakeController(bool scanning = true, bool setUp = true);
