@@ -79,10 +79,6 @@ void ComKestoElectronicsT20ZQUIController::loadEnhanceWindows() {
     for (QWidget* palette : {mImagePalette, mPreferencePalette}) {
         if (palette != nullptr) palette->setWindowFlag(Qt::Tool, true);
     }
-    // The two views that are parts of other windows lose their window frame.
-    for (QWidget* part : {mScannerInfoView, mPadCountView}) {
-        if (part != nullptr) part->setWindowFlags(Qt::Widget);
-    }
     if (mMaintenancePanel != nullptr)
         mMaintenanceTextView = mMaintenancePanel->findChild<QWidget*>(QStringLiteral("mMaintenanceTextView"));
     insertPanel(simpleModeView(), mEnhanceSimpleView);

@@ -104,6 +104,22 @@ void ShiftChildrenBelow(QWidget* view, int top, int dy, const QWidget* except = 
     }
 }
 
+// Moves the contents of a view loaded as a window of its own into a new view inside
+// `parent` (the loaded window stays with the controller, which deletes it), and answers the
+// new view.
+QWidget* AdoptView(QWidget* loaded, QWidget* parent) {
+    auto* view = new QWidget(parent);
+    view->setObjectName(loaded->objectName());
+    view->resize(loaded->size());
+    for (QWidget* child : loaded->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        const QPoint at = child->pos();
+        child->setParent(view);
+        child->move(at);
+        child->show();
+    }
+    return view;
+}
+
 void GrowHeight(QWidget* window, int dy) {
     window->setMinimumHeight(0);
     window->resize(window->width(), std::max(0, window->height() + dy));
@@ -362,7 +378,7 @@ void ComKestoElectronicsT20ZQUIController::initScannerInformationPanel() {
             delete placeholder;
             const int grow = mScannerInfoView->height() - frame.height();
             ShiftChildrenBelow(content, frame.y() + frame.height(), grow);
-            mScannerInfoView->setParent(content);
+            mScannerInfoView = AdoptView(mScannerInfoView, content);
             mScannerInfoView->move(frame.x(), frame.y());
             mScannerInfoView->show();
             GrowHeight(mInfoPanel, grow);
@@ -386,7 +402,7 @@ void ComKestoElectronicsT20ZQUIController::layOutMaintenancePanel() {
     const int padTop = rollerReset != nullptr ? rollerReset->geometry().bottom() + 1 : 0;
     ShiftChildrenBelow(content, padTop, padHeight);
     GrowHeight(mMaintenancePanel, padHeight);
-    mPadCountView->setParent(content);
+    mPadCountView = AdoptView(mPadCountView, content);
     mPadCountView->move(anchor != nullptr ? anchor->x() : 0, padTop);
     mPadCountView->show();
 
