@@ -1,9 +1,481 @@
-// The settings window controller: tone settings, the image-filter parameters and the gamma palette.
+// The settings window controller: brightness and contrast of the simple and advanced views,
+// the advanced tone view's scroll view, and the image-filter parameters of the preview.
 #include "ui/ComKestoElectronicsT20ZQUIController.h"
 
-void ComKestoElectronicsT20ZQUIController::buildToneSettingView() {}
-void ComKestoElectronicsT20ZQUIController::initToneSettingUI() {}
+#include <QAbstractButton>
+#include <QAbstractSlider>
+#include <QComboBox>
+#include <QEvent>
+#include <QLineEdit>
+#include <QPointer>
+#include <QRegularExpressionValidator>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSignalBlocker>
+#include <QSlider>
+#include <QSpinBox>
+
+#include "CapValueFunctions.h"
+#include "kd/Twain.h"
+#include "kd/TwainCustom.h"
+#include "ui/ZQControlsByTag.h"
+#include "ui/ZQGammaCurveView.h"
+#include "ui/ZQToneFilterParam.h"
+#include "ui/ZQUIClasses.h"
+
+namespace {
+
+// Tags of the tone controls.
+enum : int {
+    kTagBrightness = 202,
+    kTagBrightnessNudge = 203,
+    kTagBrightnessField = 204,
+    kTagBackBrightnessEnabled = 220,
+    kTagBackBrightness = 223,
+    kTagBackBrightnessValue = 225,
+    kTagContrast = 212,
+    kTagContrastNudge = 213,
+    kTagContrastField = 214,
+    kTagBackContrastEnabled = 230,
+    kTagBackContrast = 233,
+    kTagBackContrastValue = 235,
+    kTagColorMode = 100,
+    kTagResolution = 103,
+    kTagTextDirection = 330,
+    kTagGammaMode = 240,
+    kTagGammaChannel = 246,
+    kTagGammaMethod = 247,
+    kTagGammaSlider = 244,
+    kTagEdgeEmphasis = 302,
+    kTagOrientation = 311,
+    kTagReverse = 320,
+    kTagSaturation = 350,
+    kTagEPubFilter = 370,
+};
+
+// Colour modes by the tag of the colour-mode pop-up's item.
+enum : int {
+    kColorModeBW = 1,
+    kColorModeErrorDiffusion = 2,
+    kColorModeTextEnhance = 3,
+    kColorModeColor = 5,
+};
+
+constexpr double kRefilterDelaySeconds = 1.0;
+
+// One column of the tone controls: brightness or contrast.
+struct ToneColumn {
+    int slider, nudge, field, backEnabled, backSlider, backValue;
+    uint16_t cap, textEnhanceCap, backCap, backEnabledCap;
+};
+
+constexpr ToneColumn kBrightness{kTagBrightness,
+                                 kTagBrightnessNudge,
+                                 kTagBrightnessField,
+                                 kTagBackBrightnessEnabled,
+                                 kTagBackBrightness,
+                                 kTagBackBrightnessValue,
+                                 ICAP_BRIGHTNESS,
+                                 CCAP_KDI_TEXTENHANCE_BRIGHTNESS,
+                                 kdBackSideCap(ICAP_BRIGHTNESS),
+                                 CCAP_KDIM_BACKBRIGHTNESSENABLED};
+constexpr ToneColumn kContrast{kTagContrast,
+                               kTagContrastNudge,
+                               kTagContrastField,
+                               kTagBackContrastEnabled,
+                               kTagBackContrast,
+                               kTagBackContrastValue,
+                               ICAP_CONTRAST,
+                               CCAP_KDI_TEXTENHANCE_CONTRAST,
+                               kdBackSideCap(ICAP_CONTRAST),
+                               CCAP_KDIM_BACKCONTRASTENABLED};
+
+int Tag(const QWidget* w) { return w != nullptr ? w->property("tag").toInt() : 0; }
+
+int32_t SliderIndexOf(CCapPool* pool, uint16_t cap) {
+    return ZQToneSliderIndex(double(GetCapFloatValue(pool, cap)), double(GetCapStepSize(pool, cap)));
+}
+
+void SetValueOfIndex(CCapPool* pool, uint16_t cap, int32_t index) {
+    SetCapFloatValue(pool, cap, ZQToneValueOfIndex(index, GetCapStepSize(pool, cap)));
+}
+
+// A control's int value, or `fallback` when the container has no such control.
+int ControlValue(QWidget* container, int tag, int fallback) {
+    return ViewWithTag(container, tag) != nullptr ? GetItemIntValue(container, tag) : fallback;
+}
+
+void SetEnabledTags(QWidget* view, std::initializer_list<int> tags, bool enabled) {
+    for (int tag : tags) SetItemEnabled(view, tag, enabled);
+}
+
+// Lets the view's captions follow the enabled state of the controls they describe: a
+// caption of a tone row greys with its row's slider.
+void SyncToneCaptions(QWidget* view) {
+    static const std::pair<int, std::initializer_list<int>> rows[] = {
+        {kTagBrightness, {205, 206}},
+        {kTagBackBrightness, {207, 208}},
+        {kTagContrast, {215, 216}},
+        {kTagBackContrast, {217, 218}},
+    };
+    for (const auto& [control, captions] : rows) {
+        QWidget* c = ViewWithTag(view, control);
+        if (c == nullptr) continue;
+        for (int caption : captions) SetItemEnabled(view, caption, c->isEnabled());
+    }
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------
+// Views
+// ---------------------------------------------------------------------------------------
+
+void ComKestoElectronicsT20ZQUIController::loadToneViews() {
+    RegisterZQGammaCurveView();
+    const QList<QWidget*> views = loadPanelNib(QStringLiteral("KestZQUI+Tone"));
+    for (QWidget* view : views) {
+        const QString name = view->objectName();
+        if (name == QLatin1String("mToneSimpleView")) mToneSimpleView = view;
+        else if (name == QLatin1String("mAdvToneSettingScroller")) mAdvToneSettingScroller = qobject_cast<QScrollArea*>(view);
+        else if (name == QLatin1String("mAdvImageSettingView")) mAdvImageSettingView = view;
+        else if (name == QLatin1String("mGammaPalette")) mGammaPalette = view;
+        else if (name == QLatin1String("mCustomGammaPanel")) mCustomGammaPanel = view;
+    }
+    if (mGammaPalette != nullptr) {
+        mGammaPalette->setWindowFlag(Qt::Tool, true);
+        mGammaView = mGammaPalette->findChild<ComKestoElectronicsT20ZQGammaCurveView*>(QStringLiteral("mGammaView"));
+    }
+    if (mCustomGammaPanel != nullptr) mCustomGammaPanel->setWindowModality(Qt::ApplicationModal);
+    wireToneActions();
+    wireGammaActions();
+    wireCustomGammaActions();
+}
+
+void ComKestoElectronicsT20ZQUIController::buildToneSettingView() {
+    if (mToneSimpleView == nullptr && mAdvImageSettingView == nullptr) loadToneViews();
+    if (mAdvToneSettingScroller == nullptr || mAdvImageSettingView == nullptr) return;
+    if (mAdvToneSettingScroller->widget() == mAdvImageSettingView) return;
+    mAdvToneDesignedHeight = mAdvImageSettingView->height();
+    mAdvToneSettingScroller->verticalScrollBar()->setProperty("tag", mAdvToneDesignedHeight);
+    mAdvToneSettingScroller->setWidgetResizable(false);
+    // The scroll view owns its document view from now on.
+    mTopLevelObjects.removeAll(mAdvImageSettingView);
+    mAdvToneSettingScroller->setWidget(mAdvImageSettingView);
+    mAdvImageSettingView->show();
+
+    // The view follows its scroll view's visible height, as the clip view's frame changes.
+    class ClipWatcher : public QObject {
+    public:
+        ClipWatcher(QObject* parent, ComKestoElectronicsT20ZQUIController* owner) : QObject(parent), mOwner(owner) {}
+        bool eventFilter(QObject*, QEvent* event) override {
+            if (event->type() == QEvent::Resize) mOwner->adjustToneSettingView();
+            return false;
+        }
+
+    private:
+        ComKestoElectronicsT20ZQUIController* mOwner;
+    };
+    mAdvToneSettingScroller->viewport()->installEventFilter(new ClipWatcher(mAdvToneSettingScroller, this));
+    adjustToneSettingView();
+    mAdvToneSettingScroller->verticalScrollBar()->setValue(0);
+}
+
+void ComKestoElectronicsT20ZQUIController::adjustToneSettingView() {
+    if (mAdvToneSettingScroller == nullptr || mAdvImageSettingView == nullptr) return;
+    const int visible = mAdvToneSettingScroller->viewport()->height();
+    const int height = mAdvImageSettingView->height();
+    const int width = mAdvImageSettingView->width();
+    if (visible > height) {
+        mAdvImageSettingView->resize(width, visible);
+    } else if (height != mAdvToneDesignedHeight) {
+        mAdvImageSettingView->resize(width, std::max(visible, mAdvToneDesignedHeight));
+    }
+}
+
+void ComKestoElectronicsT20ZQUIController::wireToneActions() {
+    for (QWidget* view : {mToneSimpleView, mAdvImageSettingView}) {
+        if (view == nullptr) continue;
+        for (const ToneColumn* column : {&kBrightness, &kContrast}) {
+            const bool brightness = column == &kBrightness;
+            auto act = [this, brightness](QWidget* sender) {
+                if (brightness) changeBrightnessControls(sender);
+                else changeContrastControls(sender);
+            };
+            for (int tag : {column->slider, column->backSlider}) {
+                if (auto* slider = qobject_cast<QAbstractSlider*>(ViewWithTag(view, tag)))
+                    QObject::connect(slider, &QAbstractSlider::valueChanged, slider, [act, slider] { act(slider); });
+            }
+            if (auto* nudge = qobject_cast<QSpinBox*>(ViewWithTag(view, column->nudge))) {
+                QObject::connect(nudge, &QSpinBox::valueChanged, nudge, [act, nudge](int value) {
+                    if (value != 0) act(nudge);
+                });
+            }
+            if (auto* check = qobject_cast<QAbstractButton*>(ViewWithTag(view, column->backEnabled)))
+                QObject::connect(check, &QAbstractButton::clicked, check, [act, check] { act(check); });
+            if (auto* field = dynamic_cast<ComKestoElectronicsT20FTextField*>(ViewWithTag(view, column->field))) {
+                QPointer<QWidget> guarded(field);
+                field->setAction([act, guarded] {
+                    if (guarded) act(guarded.data());
+                });
+                QObject::connect(field, &QLineEdit::returnPressed, field, [field] { field->performAction(); });
+            }
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------------------
+// Tone controls
+// ---------------------------------------------------------------------------------------
+
+void ComKestoElectronicsT20ZQUIController::initToneSettingUI() {
+    if (mToneSimpleView != nullptr && mToneSimpleView->parentWidget() == nullptr)
+        insertPanel(simpleModeView(), mToneSimpleView);
+    if (mAdvToneSettingScroller != nullptr && mAdvToneSettingScroller->parentWidget() == nullptr)
+        insertPanel(advanceModeView(), mAdvToneSettingScroller);
+    updateBrightnessControls();
+    updateContrastControls();
+    if (mToneSimpleView != nullptr) {
+        static const QRegularExpression digits(QStringLiteral("[0123456789]*"));
+        for (int tag : {kTagBrightnessField, kTagContrastField}) {
+            if (auto* field = qobject_cast<QLineEdit*>(ViewWithTag(mToneSimpleView, tag))) {
+                if (qobject_cast<const QRegularExpressionValidator*>(field->validator()) == nullptr)
+                    field->setValidator(new QRegularExpressionValidator(digits, field));
+                field->setMaxLength(3);
+            }
+        }
+    }
+    buildGammaControls();
+    updateGammaControls();
+    syncToneSettingUI();
+}
+
+bool ComKestoElectronicsT20ZQUIController::isTextEnhanceMode() const {
+    return GetCapSIntValue(mSettings, ICAP_PIXELTYPE) == TWPT_BW && GetCapSIntValue(mSettings, CCAP_KDI_TEXTENHANCE) != 0;
+}
+
+void ComKestoElectronicsT20ZQUIController::updateBrightnessControls() { updateToneControls(true); }
+void ComKestoElectronicsT20ZQUIController::updateContrastControls() { updateToneControls(false); }
+
+void ComKestoElectronicsT20ZQUIController::updateToneControls(bool brightness) {
+    const ToneColumn& column = brightness ? kBrightness : kContrast;
+    const int32_t index = isTextEnhanceMode() ? GetCapSIntValue(mSettings, column.textEnhanceCap)
+                                              : SliderIndexOf(mSettings, column.cap);
+    for (QWidget* view : {mToneSimpleView, mAdvImageSettingView}) {
+        if (view == nullptr) continue;
+        const QSignalBlocker quietSlider(ViewWithTag(view, column.slider));
+        SetItemIntValue(view, column.slider, index);
+        SetItemString(view, column.field, QString::number(index));
+    }
+    if (mAdvImageSettingView == nullptr) return;
+    QWidget* view = mAdvImageSettingView;
+    const QSignalBlocker quietCheck(ViewWithTag(view, column.backEnabled));
+    const QSignalBlocker quietBack(ViewWithTag(view, column.backSlider));
+    SetItemIntValue(view, column.backEnabled, GetCapUIntValue(mSettings, column.backEnabledCap) != 0 ? 1 : 0);
+    const int32_t backIndex = SliderIndexOf(mSettings, column.backCap);
+    SetItemIntValue(view, column.backSlider, backIndex);
+    SetItemString(view, column.backValue, QString::number(GetItemIntValue(view, column.backSlider)));
+}
+
+void ComKestoElectronicsT20ZQUIController::changeBrightnessControls(QWidget* sender) { changeToneControls(sender, true); }
+void ComKestoElectronicsT20ZQUIController::changeContrastControls(QWidget* sender) { changeToneControls(sender, false); }
+
+void ComKestoElectronicsT20ZQUIController::changeToneControls(QWidget* sender, bool brightness) {
+    const ToneColumn& column = brightness ? kBrightness : kContrast;
+    // The sender's own view: the simple or the advanced tone view.
+    QWidget* view = nullptr;
+    for (QWidget* candidate : {mToneSimpleView, mAdvImageSettingView}) {
+        if (candidate != nullptr && sender != nullptr && (candidate == sender || candidate->isAncestorOf(sender)))
+            view = candidate;
+    }
+    if (view == nullptr) view = isSimpleMode() ? mToneSimpleView : mAdvImageSettingView;
+    if (view == nullptr) return;
+    const int tag = Tag(sender);
+
+    if (tag == column.backSlider) {
+        SetValueOfIndex(mSettings, column.backCap, GetItemIntValue(view, column.backSlider));
+        SetItemString(view, column.backValue, QString::number(GetItemIntValue(view, column.backSlider)));
+    } else if (tag == column.backEnabled) {
+        SetCapUIntValue(mSettings, column.backEnabledCap, GetItemIntValue(view, column.backEnabled) != 0 ? 1u : 0u);
+    } else {
+        QWidget* slider = ViewWithTag(view, column.slider);
+        {
+            const QSignalBlocker quiet(slider);
+            if (tag == column.nudge) {
+                const int nudge = GetItemIntValue(view, column.nudge);
+                SetItemIntValue(view, column.slider, GetItemIntValue(view, column.slider) + nudge);
+                const QSignalBlocker quietNudge(ViewWithTag(view, column.nudge));
+                SetItemIntValue(view, column.nudge, 0);
+            } else if (tag == column.field) {
+                SetItemIntValue(view, column.slider, GetItemString(view, column.field).trimmed().toInt());
+            }
+        }
+        const int index = GetItemIntValue(view, column.slider);
+        SetItemString(view, column.field, QString::number(index));
+        if (!isTextEnhanceMode()) {
+            SetValueOfIndex(mSettings, column.cap, index);
+            if (view == mToneSimpleView) SetValueOfIndex(mSettings, column.backCap, index);
+        } else {
+            SetCapSIntValue(mSettings, column.textEnhanceCap, index);
+        }
+        toneRequestImageFilter();
+    }
+    syncToneSettingUI();
+    toneUserChanged();
+}
+
+void ComKestoElectronicsT20ZQUIController::resetToneSettings() {
+    for (uint16_t cap : {ICAP_BRIGHTNESS, kdBackSideCap(ICAP_BRIGHTNESS), CCAP_KDIM_BACKBRIGHTNESSENABLED, ICAP_CONTRAST,
+                         kdBackSideCap(ICAP_CONTRAST), CCAP_KDIM_BACKCONTRASTENABLED, CCAP_KDI_TEXTENHANCE_BRIGHTNESS,
+                         CCAP_KDI_TEXTENHANCE_CONTRAST})
+        ResetCapValue(mSettings, cap);
+    updateBrightnessControls();
+    updateContrastControls();
+    syncToneSettingUI();
+    toneUserChanged();
+    toneRequestImageFilter();
+}
+
+void ComKestoElectronicsT20ZQUIController::toneUserChanged() { changeFavoriteControls(nullptr); }
+
+void ComKestoElectronicsT20ZQUIController::syncToneSettingUI() {
+    const bool image = hasScanImage();
+    const bool text = isTextEnhanceMode();
+    const bool gamma = GetCapSIntValue(mSettings, CCAP_KDIM_GAMMAMODE) != 0;
+    const bool prescan = GetCapSIntValue(mSettings, CCAP_KDI_PRESCAN) == 1;
+    const uint32_t method = GetCapUIntValue(mSettings, CCAP_KDIM_GAMMAMETHOD);
+
+    if (mToneSimpleView != nullptr)
+        SetEnabledTags(mToneSimpleView, {202, 203, 204, 205, 206, 212, 213, 214, 215, 216}, image);
+    if (QWidget* view = mAdvImageSettingView) {
+        SetEnabledTags(view, {202, 203, 204, 205, 206, 212, 213, 214, 215, 216}, text || !gamma);
+        const bool backChoice = !gamma && !text && !prescan;
+        SetEnabledTags(view, {kTagBackBrightnessEnabled, kTagBackContrastEnabled}, backChoice);
+        const bool back = backChoice && !image;
+        SetEnabledTags(view, {kTagBackBrightness, kTagBackBrightnessValue, 207, 208},
+                       back && GetCapUIntValue(mSettings, CCAP_KDIM_BACKBRIGHTNESSENABLED) != 0);
+        SetEnabledTags(view, {kTagBackContrast, kTagBackContrastValue, 217, 218},
+                       back && GetCapUIntValue(mSettings, CCAP_KDIM_BACKCONTRASTENABLED) != 0);
+    }
+    if (mGammaPalette != nullptr) {
+        SetItemEnabled(mGammaPalette, kTagGammaChannel, gamma);
+        SetItemEnabled(mGammaPalette, kTagGammaMethod, gamma);
+        const int channel = selectedGammaChannel();
+        const bool byValue = channel < 0 || ((method >> channel) & 1u) == 0;
+        SetItemEnabled(mGammaPalette, kTagGammaSlider, gamma && byValue);
+        SetItemEnabled(mGammaPalette, 245, gamma && byValue);
+        if (mGammaView != nullptr) mGammaView->setEnabled(gamma);
+    }
+
+    for (QWidget* view : {mToneSimpleView, mAdvImageSettingView}) {
+        if (view == nullptr) continue;
+        if (auto* slider = qobject_cast<QSlider*>(ViewWithTag(view, kTagContrast))) {
+            const QSignalBlocker quiet(slider);
+            if (text) {
+                slider->setRange(0, 255);
+                slider->setTickInterval(255 / 10);
+            } else {
+                slider->setRange(1, 7);
+                slider->setTickInterval(1);
+            }
+            slider->setTickPosition(QSlider::TicksBelow);
+        }
+    }
+    if (mToneSimpleView != nullptr) {
+        if (auto* field = qobject_cast<QLineEdit*>(ViewWithTag(mToneSimpleView, kTagContrastField)))
+            field->setMaxLength(text ? 3 : 1);
+    }
+    updateBrightnessControls();
+    updateContrastControls();
+    for (QWidget* view : {mToneSimpleView, mAdvImageSettingView})
+        if (view != nullptr) SyncToneCaptions(view);
+}
+
+// ---------------------------------------------------------------------------------------
+// The image-filter parameters of the preview
+// ---------------------------------------------------------------------------------------
 
 QVariantMap ComKestoElectronicsT20ZQUIController::currentImageFilterParam() {
-    return {};
+    QVariantMap d;
+    const bool simple = isSimpleMode();
+    QWidget* view = currentView();
+    QWidget* toneView = simple ? mToneSimpleView : mAdvImageSettingView;
+    QWidget* imagePalette = nullptr;
+    for (QWidget* window : mTopLevelObjects)
+        if (window->objectName() == QLatin1String("mImagePalette")) imagePalette = window;
+    const int colorMode = GetMenuItemIntValue(view, kTagColorMode);
+    const int gammaIndex = GetItemIntValue(mGammaPalette, kTagGammaMode);
+    const bool gammaOn = gammaIndex > 0;
+
+    auto putToneLevels = [&] {
+        d.insert(ZQToneKey::Brightness, GetItemIntValue(toneView, kTagBrightness));
+        d.insert(ZQToneKey::Contrast, GetItemIntValue(toneView, kTagContrast));
+    };
+    auto putTable = [&](int channel) {
+        auto* channels = qobject_cast<QComboBox*>(ViewWithTag(mGammaPalette, kTagGammaChannel));
+        if (channels == nullptr || mGammaView == nullptr) return;
+        const int item = channels->findData(channel, kMenuItemTagRole);
+        if (item < 0) return;
+        const int method = channels->itemData(item, kZQGammaMethodRole).toInt();
+        QByteArray table(256, '\0');
+        mGammaView->gammaTable(reinterpret_cast<uint8_t*>(table.data()), channel, method);
+        d.insert(ZQToneGammaTableKey(channel), table);
+    };
+
+    // The steps run on from where each case leaves: binarisation, inversion, the image
+    // palette's settings, then what both views send.
+    enum Step { Binarise, Invert, Palette, Common };
+    Step from = Binarise;
+    if (simple) {
+        putToneLevels();
+    } else {
+        if (colorMode == kColorModeBW || colorMode == kColorModeErrorDiffusion || colorMode == kColorModeTextEnhance)
+            d.insert(ZQToneKey::EPubFilter,
+                     ControlValue(imagePalette, kTagEPubFilter, GetCapSIntValue(mSettings, CCAP_KDI_EPUBFILTER)) - 1);
+        if (gammaOn) {
+            if (colorMode != kColorModeColor) {
+                putTable(0);
+                if (colorMode == kColorModeTextEnhance) {
+                    putToneLevels();
+                    d.insert(ZQToneKey::GrayToBin, 8);
+                    from = Invert;
+                }
+            } else {
+                putTable(1);
+                putTable(2);
+                putTable(3);
+                from = Palette;
+            }
+        } else {
+            putToneLevels();
+        }
+    }
+    if (from == Binarise) {
+        switch (colorMode) {
+        case kColorModeBW: d.insert(ZQToneKey::GrayToBin, 0); from = Invert; break;
+        case kColorModeErrorDiffusion: d.insert(ZQToneKey::GrayToBin, 1); from = Invert; break;
+        case kColorModeTextEnhance: d.insert(ZQToneKey::GrayToBin, 8); from = Invert; break;
+        default: from = Palette; break;
+        }
+    }
+    if (!simple) {
+        if (from == Invert) {
+            const int notReversed =
+                ControlValue(imagePalette, kTagReverse, GetCapSIntValue(mSettings, CCAP_KDI_REVERSESCANTYPE) == 0 ? 1 : 0);
+            d.insert(ZQToneKey::Inverse, notReversed == 0 ? 1 : 0);
+        }
+        const int edge = ControlValue(imagePalette, kTagEdgeEmphasis, GetCapSIntValue(mSettings, CCAP_KDI_EDGEEMPHASIS));
+        d.insert(ZQToneKey::EmphasisEdge, int32_t((uint32_t(edge) << 16) | 1u));
+        d.insert(ZQToneKey::Orientation,
+                 ControlValue(imagePalette, kTagOrientation, GetCapSIntValue(mSettings, CCAP_KDI_DATAORIENTATION) - 1) + 1);
+        const int noSaturation =
+            ControlValue(imagePalette, kTagSaturation, GetCapSIntValue(mSettings, CCAP_KDI_COLORSATURATION) == 0 ? 1 : 0);
+        d.insert(ZQToneKey::ColorSaturation, noSaturation == 0 ? 1 : 0);
+    }
+    d.insert(ZQToneKey::TextImageDirection,
+             ControlValue(view, kTagTextDirection, GetCapSIntValue(mSettings, CCAP_KDI_RECOGNIZE_DIRECTION)));
+    const int resolution = GetMenuItemIntValue(view, kTagResolution);
+    d.insert(ZQToneKey::AutoResolution,
+             resolution < 0 && GetMenuItemWithTag(view, kTagResolution, resolution) >= 0 ? 1 : 0);
+    return d;
 }

@@ -1,0 +1,79 @@
+// A settings window controller made from the source .ui files over a capability pool set
+// up as the data source sets it up, with the panel's modal runs under the test's control.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QString>
+#include <QStringList>
+#include <QVariantMap>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "CZQCapabilities.h"
+#include "CapValueFunctions.h"
+#include "ui/ComKestoElectronicsT20ZQUIController.h"
+
+class ToneController : public ComKestoElectronicsT20ZQUIController {
+public:
+    explicit ToneController(const QString& nibPath) : ComKestoElectronicsT20ZQUIController(nibPath) {}
+    // The scanner information panels hold two views that are also listed as windows of
+    // their own; they leave their panels first, so each is deleted once.
+    ~ToneController() override {
+        for (QWidget* panel : {infoPanel(), maintenancePanel()}) {
+            if (panel == nullptr) continue;
+            for (const char* name : {"mScannerInfoView", "mPadCountView"})
+                if (QWidget* part = panel->findChild<QWidget*>(QString::fromLatin1(name))) part->setParent(nullptr);
+        }
+    }
+    void setPreviewImage(bool present) { mHasPreviewImage = present; }
+    QWidget* simpleView() const { return simpleModeView(); }
+    QWidget* advanceView() const { return advanceModeView(); }
+    using ComKestoElectronicsT20ZQUIController::buildGammaControls;
+    using ComKestoElectronicsT20ZQUIController::syncToneSettingUI;
+
+    // What the custom gamma panel's user does while it runs; answers the panel's result.
+    std::function<int()> panelUser;
+    // Answers of the panel's alerts, in order (1 first button, 0 the alternate); missing
+    // answers take the alternate.
+    std::vector<int> alertAnswers;
+    QStringList alertMessages;
+    int panelRuns = 0;
+
+protected:
+    bool confirmModeSwitch() override { return true; }
+    int runCustomGammaPanelLoop() override {
+        ++panelRuns;
+        return panelUser ? panelUser() : 0;
+    }
+    int runCustomGammaAlert(const QString& message, const QString&, const QString&, const QString&) override {
+        alertMessages << message;
+        if (alertAnswers.empty()) return 0;
+        const int answer = alertAnswers.front();
+        alertAnswers.erase(alertAnswers.begin());
+        return answer;
+    }
+};
+
+class ToneTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite();
+    void SetUp() override;
+
+    std::unique_ptr<ToneController> MakeReady();
+    // Shows the advanced view (the mode switch resets the settings first).
+    void ToAdvanced(ToneController& controller);
+    // Selects the colour mode with that tag in the current view's colour-mode pop-up,
+    // making the pop-up or the item when the view has none.
+    void SelectColorMode(ToneController& controller, int tag);
+
+    CZQCapabilities caps;
+    CCapPool* pool = nullptr;
+    QVariantMap parameters;
+};
+
+// The combo box with that tag in the container; a test failure when there is none.
+QComboBox* Combo(QWidget* container, int tag);

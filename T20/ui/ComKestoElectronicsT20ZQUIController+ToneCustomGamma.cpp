@@ -1,0 +1,259 @@
+// The settings window controller: the custom gamma panel, where the user adds and removes
+// named gamma sets. The panel works on a copy of the list in the preferences file and
+// writes it back only when it ends with OK.
+#include "ui/ComKestoElectronicsT20ZQUIController.h"
+
+#include <QAbstractButton>
+#include <QEventLoop>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QPushButton>
+
+#include <array>
+
+#include "CDataSourcePreferences.h"
+#include "CapValueFunctions.h"
+#include "Foundation/Format.h"
+#include "Foundation/MainThread.h"
+#include "kd/Twain.h"
+#include "kd/TwainCustom.h"
+#include "ui/ZQControlsByTag.h"
+#include "ui/ZQGammaCurveView.h"
+#include "ui/ZQToneCustomGamma.h"
+#include "ui/ZQToneStrings.h"
+
+namespace {
+
+enum : int {
+    kTagOK = 1,
+    kTagName = 920,
+    kTagAdd = 921,
+    kTagRemove = 922,
+    kTagList = 923,
+};
+
+// containsCustomGammaDataNames's answer for a reserved title.
+constexpr int kReservedName = 1000;
+
+int Tag(const QWidget* w) { return w != nullptr ? w->property("tag").toInt() : 0; }
+
+QByteArray IdentityCurve() {
+    QByteArray curve(256, '\0');
+    for (int i = 0; i < 256; ++i) curve[i] = char(i);
+    return curve;
+}
+
+QByteArray CurveOf(CCapPool* pool, uint16_t cap) {
+    QByteArray curve(256, '\0');
+    if (GetCapStrValueBounded(pool, cap, curve.data(), 256) != 256) return IdentityCurve();
+    return curve;
+}
+
+}  // namespace
+
+void ComKestoElectronicsT20ZQUIController::wireCustomGammaActions() {
+    QWidget* panel = mCustomGammaPanel;
+    if (panel == nullptr) return;
+    for (int tag : {kTagAdd, kTagRemove}) {
+        if (auto* button = qobject_cast<QAbstractButton*>(ViewWithTag(panel, tag)))
+            QObject::connect(button, &QAbstractButton::clicked, button, [this, button] { changeCustomGammaItems(button); });
+    }
+    for (QAbstractButton* button : panel->findChildren<QAbstractButton*>()) {
+        const int tag = Tag(button);
+        if (tag != kTagAdd && tag != kTagRemove)
+            QObject::connect(button, &QAbstractButton::clicked, button, [this, button] { exitCustomGammaPanel(button); });
+    }
+    if (auto* list = qobject_cast<QListWidget*>(ViewWithTag(panel, kTagList)))
+        QObject::connect(list, &QListWidget::itemSelectionChanged, list, [this] { customGammaTableViewSelectionDidChange(); });
+    if (auto* field = qobject_cast<QLineEdit*>(ViewWithTag(panel, kTagName)))
+        QObject::connect(field, &QLineEdit::textChanged, field, [this] { customGammaControlTextDidChange(); });
+}
+
+int ComKestoElectronicsT20ZQUIController::containsCustomGammaDataNames(const QString& name) const {
+    for (int i = 0; i < mTemporaryData.size(); ++i)
+        if (mTemporaryData.at(i).toMap().value(ZQCustomGammaKey::Name).toString() == name) return i;
+    for (const char* reserved : {"Gamma Normal", "Gamma Custom", "Gamma Add/Remove"})
+        if (name == ZQToneLocalized(reserved)) return kReservedName;
+    return -1;
+}
+
+QString ComKestoElectronicsT20ZQUIController::untitledGammaDataName() const {
+    const QString base = ZQToneLocalized("CustomGammaName");
+    if (containsCustomGammaDataNames(base) == -1) return base;
+    // The list holds at most 50 sets, so a free number is always found well before this.
+    for (int n = 2; n < 1000; ++n) {
+        const QString name = kd::formatString(QStringLiteral("%@-%d"), {base, n});
+        if (containsCustomGammaDataNames(name) == -1) return name;
+    }
+    return base;
+}
+
+void ComKestoElectronicsT20ZQUIController::syncCustomGammaUI() {
+    QWidget* panel = mCustomGammaPanel;
+    if (panel == nullptr) return;
+    const QString name = GetItemString(panel, kTagName).trimmed();
+    SetItemEnabled(panel, kTagAdd, !name.isEmpty() && mTemporaryData.size() < kZQCustomGammaMaxSets);
+    auto* list = qobject_cast<QListWidget*>(ViewWithTag(panel, kTagList));
+    SetItemEnabled(panel, kTagRemove, list != nullptr && !list->selectedItems().isEmpty());
+}
+
+void ComKestoElectronicsT20ZQUIController::customGammaTableViewSelectionDidChange() {
+    QWidget* panel = mCustomGammaPanel;
+    auto* list = qobject_cast<QListWidget*>(ViewWithTag(panel, kTagList));
+    if (list == nullptr) return;
+    if (panel->isVisible() && list->currentRow() >= 0 && !list->selectedItems().isEmpty())
+        SetItemString(panel, kTagName,
+                      mTemporaryData.value(list->currentRow()).toMap().value(ZQCustomGammaKey::Name).toString());
+    syncCustomGammaUI();
+}
+
+void ComKestoElectronicsT20ZQUIController::customGammaControlTextDidChange() { syncCustomGammaUI(); }
+
+void ComKestoElectronicsT20ZQUIController::selectCustomGammaItem() {
+    QWidget* panel = mCustomGammaPanel;
+    if (auto* list = qobject_cast<QListWidget*>(ViewWithTag(panel, kTagList))) {
+        const QSignalBlocker quiet(list);
+        list->clear();
+        for (const QVariant& set : mTemporaryData) list->addItem(set.toMap().value(ZQCustomGammaKey::Name).toString());
+        list->clearSelection();
+        list->setCurrentRow(-1);
+    }
+    SetItemString(panel, kTagName, untitledGammaDataName());
+    if (QWidget* field = ViewWithTag(panel, kTagName)) field->setFocus(Qt::OtherFocusReason);
+    syncCustomGammaUI();
+}
+
+QVariantMap ComKestoElectronicsT20ZQUIController::customGammaSetFromSettings(const QString& name) const {
+    const uint32_t method = GetCapUIntValue(mSettings, CCAP_KDIM_GAMMAMETHOD);
+    QVariantMap set;
+    set.insert(ZQCustomGammaKey::Name, name);
+    set.insert(ZQCustomGammaKey::GammaMethod, method);
+    for (int c = 0; c < 4; ++c) {
+        set.insert(ZQCustomGammaKey::FrontGamma[c], 1.0f);
+        set.insert(ZQCustomGammaKey::BackGamma[c], 1.0f);
+        set.insert(ZQCustomGammaKey::FrontCurve[c], IdentityCurve());
+        set.insert(ZQCustomGammaKey::BackCurve[c], IdentityCurve());
+    }
+    // With a prescan image the palette offers only the channels of the previewed page; the
+    // back of the set then takes those front values too.
+    int first = 0;
+    int last = 3;
+    const bool image = hasScanImage();
+    if (image) {
+        if (GetCapSIntValue(mSettings, ICAP_PIXELTYPE) == TWPT_RGB) first = 1;
+        else last = 0;
+    }
+    for (int c = first; c <= last; ++c) {
+        const uint16_t gammaCap = uint16_t(CCAP_KDIM_GRAYGAMMA + c);
+        const uint16_t curveCap = uint16_t(CCAP_KDIM_GRAYCURVE + c);
+        if ((method >> c) & 1u) set.insert(ZQCustomGammaKey::FrontCurve[c], CurveOf(mSettings, curveCap));
+        else set.insert(ZQCustomGammaKey::FrontGamma[c], GetCapFloatValue(mSettings, gammaCap));
+        const uint16_t backGammaCap = image ? gammaCap : kdBackSideCap(gammaCap);
+        const uint16_t backCurveCap = image ? curveCap : kdBackSideCap(curveCap);
+        if ((method >> (c + 4)) & 1u) set.insert(ZQCustomGammaKey::BackCurve[c], CurveOf(mSettings, backCurveCap));
+        else set.insert(ZQCustomGammaKey::BackGamma[c], GetCapFloatValue(mSettings, backGammaCap));
+    }
+    return set;
+}
+
+void ComKestoElectronicsT20ZQUIController::changeCustomGammaItems(QWidget* sender) {
+    QWidget* panel = mCustomGammaPanel;
+    if (panel == nullptr) return;
+    const int tag = Tag(sender);
+    if (tag == kTagAdd) {
+        const QString name = GetItemString(panel, kTagName).trimmed().left(kZQCustomGammaNameLength);
+        if (name.isEmpty() || mTemporaryData.size() >= kZQCustomGammaMaxSets) return;
+        const int i = containsCustomGammaDataNames(name);
+        if (i == kReservedName) {
+            runCustomGammaAlert(kd::formatString(ZQToneLocalized("CustomGammaNotUsed Message"), {name}),
+                                ZQToneLocalized("CustomGammaNotUsed Info"), ZQToneLocalized("OK"), QString());
+            return;
+        }
+        if (i >= 0 && runCustomGammaAlert(kd::formatString(ZQToneLocalized("CustomGammaAlreadyExistence Message"), {name}),
+                                          ZQToneLocalized("CustomGammaAlreadyExistence Info"), ZQToneLocalized("OK"),
+                                          ZQToneLocalized("Cancel")) != 1)
+            return;
+        const QVariantMap set = customGammaSetFromSettings(name);
+        if (i >= 0) mTemporaryData[i] = set;
+        else mTemporaryData.append(set);
+        mCustomGammaRememberedName = name;
+    } else if (tag == kTagRemove) {
+        auto* list = qobject_cast<QListWidget*>(ViewWithTag(panel, kTagList));
+        const int row = list != nullptr && !list->selectedItems().isEmpty() ? list->currentRow() : -1;
+        if (row < 0 || row >= mTemporaryData.size()) return;
+        const QString name = mTemporaryData.at(row).toMap().value(ZQCustomGammaKey::Name).toString();
+        if (runCustomGammaAlert(kd::formatString(ZQToneLocalized("RemoveCustomGammaMessage"), {name}), QString(),
+                                ZQToneLocalized("OK"), ZQToneLocalized("Cancel")) != 1)
+            return;
+        mTemporaryData.removeAt(row);
+    } else {
+        return;
+    }
+    selectCustomGammaItem();
+    SetItemEnabled(panel, kTagOK, true);
+}
+
+int ComKestoElectronicsT20ZQUIController::runModalCustomGammaPanel(QString* name) {
+    if (name != nullptr) *name = QString();
+    QWidget* panel = mCustomGammaPanel;
+    if (panel == nullptr) return 0;
+    std::optional<QVariantMap> preferences = CDataSourcePreferences::Read();
+    mTemporaryData = preferences ? preferences->value(ZQCustomGammaKey::UserGammaDatas).toList() : QVariantList();
+    SetItemEnabled(panel, kTagOK, false);
+    if (auto* field = qobject_cast<QLineEdit*>(ViewWithTag(panel, kTagName))) {
+        field->setValidator(nullptr);
+        field->setMaxLength(kZQCustomGammaNameLength);
+    }
+    mCustomGammaRememberedName.clear();
+    selectCustomGammaItem();
+
+    const int result = runCustomGammaPanelLoop();
+    if (result == kTagOK) {
+        QVariantMap stored = preferences ? *preferences : QVariantMap();
+        stored.insert(ZQCustomGammaKey::UserGammaDatas, mTemporaryData);
+        CDataSourcePreferences::Write(stored);
+        const int found = containsCustomGammaDataNames(mCustomGammaRememberedName);
+        if (name != nullptr && !mCustomGammaRememberedName.isEmpty() && found >= 0 && found != kReservedName)
+            *name = mCustomGammaRememberedName;
+    }
+    mTemporaryData.clear();
+    return result;
+}
+
+int ComKestoElectronicsT20ZQUIController::runCustomGammaPanelLoop() {
+    QWidget* panel = mCustomGammaPanel;
+    mCustomGammaResult = 0;
+    QEventLoop loop;
+    mCustomGammaLoop = &loop;
+    panel->show();
+    panel->raise();
+    panel->activateWindow();
+    {
+        kd::ModalSession session;
+        loop.exec();
+    }
+    mCustomGammaLoop = nullptr;
+    panel->hide();
+    return mCustomGammaResult;
+}
+
+void ComKestoElectronicsT20ZQUIController::exitCustomGammaPanel(QWidget* sender) {
+    if (mCustomGammaPanel != nullptr) mCustomGammaPanel->hide();
+    mCustomGammaResult = Tag(sender);
+    if (mCustomGammaLoop != nullptr) mCustomGammaLoop->exit(mCustomGammaResult);
+}
+
+int ComKestoElectronicsT20ZQUIController::runCustomGammaAlert(const QString& message, const QString& info,
+                                                              const QString& button, const QString& alternate) {
+    QMessageBox box(QMessageBox::Critical, QString(), message, QMessageBox::NoButton, mWindow);
+    box.setInformativeText(info);
+    QPushButton* first = box.addButton(button, QMessageBox::AcceptRole);
+    QPushButton* second = alternate.isEmpty() ? nullptr : box.addButton(alternate, QMessageBox::RejectRole);
+    // Return belongs to the alternate button when there is one: overwriting a set must be
+    // chosen on purpose.
+    box.setDefaultButton(second != nullptr ? second : first);
+    if (second != nullptr) box.setEscapeButton(second);
+    kd::runModal(box);
+    return box.clickedButton() == first ? 1 : 0;
+}
