@@ -183,6 +183,16 @@ void ComKestoElectronicsT20ZQUIController::initBasicSettingUI() {
             else if (name == QLatin1String("mBlankSkipPanel")) state.blankSkipPanel = view;
             else if (name == QLatin1String("mCustomPaperPanel")) state.customPaperPanel = view;
         }
+        // A label named "<control>Label" greys with the control beside it.
+        for (QWidget* view : {state.simpleView, state.advanceView, state.areaFields, state.detectPageTypePanel,
+                              state.blankSkipPanel, state.customPaperPanel}) {
+            if (view == nullptr) continue;
+            for (auto* label : view->findChildren<ComKestoElectronicsT20FStaticTextField*>()) {
+                const QString name = label->objectName();
+                if (!name.endsWith(QLatin1String("Label"))) continue;
+                if (auto* control = view->findChild<QWidget*>(name.chopped(5))) label->setRelatedControl(control);
+            }
+        }
         insertPanel(simpleModeView(), state.simpleView);
         insertPanel(advanceModeView(), state.advanceView);
         insertPanel(advanceModeView(), state.areaFields);
@@ -730,4 +740,6 @@ void ComKestoElectronicsT20ZQUIController::basicSyncPrescanUI() {}
 
 void ComKestoElectronicsT20ZQUIController::basicDropPreview() { clearScanImage(); }
 
-void ComKestoElectronicsT20ZQUIController::basicSyncStaticText(QWidget* view) { (void)view; }
+void ComKestoElectronicsT20ZQUIController::basicSyncStaticText(QWidget* view) {
+    if (view != nullptr) ComKestoElectronicsT20FStaticTextField::syncStaticTextInView(view);
+}

@@ -5,8 +5,6 @@
 // dragging and typing change only the crop rectangle and the texts.
 #include <QAbstractButton>
 #include <QLineEdit>
-#include <QRegularExpression>
-#include <QRegularExpressionValidator>
 
 #include <cmath>
 
@@ -37,12 +35,10 @@ constexpr int kTagMargin = 189;
 const char* const kShownValueProperty = "representedObject";
 
 void SetFieldFilter(QWidget* field, int unit) {
-    auto* edit = qobject_cast<QLineEdit*>(field);
-    if (edit == nullptr || edit->property("kdFilterUnit") == unit) return;
-    edit->setProperty("kdFilterUnit", unit);
-    edit->setMaxLength(ZQAreaMaxLength(unit));
-    const QString pattern = QStringLiteral("[%1]*").arg(QRegularExpression::escape(ZQAreaAllowedCharacters(unit)));
-    edit->setValidator(new QRegularExpressionValidator(QRegularExpression(pattern), edit));
+    auto* edit = dynamic_cast<ComKestoElectronicsT20FTextField*>(field);
+    if (edit == nullptr) return;
+    edit->setValidCharsInString(ZQAreaAllowedCharacters(unit));
+    edit->setValidLength(ZQAreaMaxLength(unit));
 }
 
 }  // namespace

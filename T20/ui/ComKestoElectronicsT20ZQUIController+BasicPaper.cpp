@@ -7,8 +7,6 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QRegularExpression>
-#include <QRegularExpressionValidator>
 #include <QTableWidget>
 
 #include "CCapPool.h"
@@ -51,11 +49,10 @@ int SelectedRow(QWidget* panel) {
 }
 
 void SetTextLimits(QWidget* field, const QString& allowed, int length) {
-    auto* edit = qobject_cast<QLineEdit*>(field);
+    auto* edit = dynamic_cast<ComKestoElectronicsT20FTextField*>(field);
     if (edit == nullptr) return;
-    edit->setMaxLength(length);
-    const QString pattern = QStringLiteral("[%1]*").arg(QRegularExpression::escape(allowed));
-    edit->setValidator(new QRegularExpressionValidator(QRegularExpression(pattern), edit));
+    edit->setValidCharsInString(allowed);
+    edit->setValidLength(length);
 }
 
 }  // namespace
@@ -107,6 +104,10 @@ int ComKestoElectronicsT20ZQUIController::runModalPaperEditPanel(QString* name) 
     setCustomPaperSize(width, height);
 
     if (auto* field = qobject_cast<QLineEdit*>(ViewWithTag(panel, kTagName))) {
+        if (auto* filtered = dynamic_cast<ComKestoElectronicsT20FTextField*>(field)) {
+            filtered->setInvalidCharsInString(QString());
+            filtered->setValidLength(kZQPaperMaxNameLength);
+        }
         field->setMaxLength(kZQPaperMaxNameLength);
         field->setText(untitledPaperName());
         field->setProperty(kSizeProperty, QVariant());

@@ -338,9 +338,14 @@ TEST_F(BasicTest, APreviewDisablesTheBasicControls) {
     window->setPreviewImage(true);
     window->syncBasicSettingUI();
     for (int tag : {100, 102, 103, 110, 120, 122}) EXPECT_FALSE(ViewWithTag(window->currentView(), tag)->isEnabled()) << tag;
+    // The labels grey with their controls.
+    QWidget* label = window->currentView()->findChild<QWidget*>(QStringLiteral("mBasicAdvanceViewColorModeLabel"));
+    ASSERT_NE(label, nullptr);
+    EXPECT_FALSE(label->isEnabled());
     window->setPositioningPrescan(true);
     window->syncBasicSettingUI();
     for (int tag : {100, 102, 103, 110, 120, 122}) EXPECT_TRUE(ViewWithTag(window->currentView(), tag)->isEnabled()) << tag;
+    EXPECT_TRUE(label->isEnabled());
 }
 
 TEST_F(BasicTest, SkewBoxSitsJustAboveTheTextDirectionControl) {

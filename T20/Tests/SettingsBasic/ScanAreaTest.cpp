@@ -112,6 +112,9 @@ TEST_F(ScanArea, TypingASizeMovesTheCropAndTypingItAgainOnlyReformats) {
     AllowCustomArea(*window);
     EXPECT_EQ(GetItemString(window->mainWindow(), 185), QStringLiteral("8.51"));
     EXPECT_EQ(GetItemString(window->mainWindow(), 180), QStringLiteral("\""));
+    auto* width = dynamic_cast<ComKestoElectronicsT20FTextField*>(Field(*window, 185));
+    ASSERT_NE(width, nullptr);
+    EXPECT_TRUE(width->shouldChangeText(0, width->text().size(), QStringLiteral("2.5")));
     TypeSize(*window, 185, QStringLiteral("2"));
     EXPECT_EQ(window->areaFrame().cropRect.width(), 2400);
     EXPECT_EQ(GetItemString(window->mainWindow(), 185), QStringLiteral("2.00"));
@@ -131,6 +134,10 @@ TEST_F(ScanArea, TypedSizesStayWithinThePageAndTheMinimum) {
     SetCapFloatValue(pool, ICAP_XRESOLUTION, 300.0f);
     auto window = Make();
     AllowCustomArea(*window);
+    auto* height = dynamic_cast<ComKestoElectronicsT20FTextField*>(Field(*window, 186));
+    ASSERT_NE(height, nullptr);
+    EXPECT_FALSE(height->shouldChangeText(0, 0, QStringLiteral(".")));
+    EXPECT_FALSE(height->shouldChangeText(0, height->text().size(), QStringLiteral("123456")));
     TypeSize(*window, 186, QStringLiteral("10"));
     EXPECT_EQ(window->areaFrame().cropRect.height(), 256);
     EXPECT_EQ(GetItemString(window->mainWindow(), 186), QStringLiteral("64"));
