@@ -315,13 +315,18 @@ bool ComKestoElectronicsT20ZQUIController::enhanceSetMaxScanLength(uint32_t micr
     return setMaxScanLength(micrometres);
 }
 
-void ComKestoElectronicsT20ZQUIController::enhanceChangeScanAreaSettingControls() {}
+void ComKestoElectronicsT20ZQUIController::enhanceChangeScanAreaSettingControls() {
+    changeScanAreaSettingControls(nullptr);
+}
 
-void ComKestoElectronicsT20ZQUIController::enhanceSyncAreaSelectionUI() {}
+void ComKestoElectronicsT20ZQUIController::enhanceSyncAreaSelectionUI() { syncAreaSelectionUI(); }
 
-void ComKestoElectronicsT20ZQUIController::enhanceRefreshPaperSizes() {}
+void ComKestoElectronicsT20ZQUIController::enhanceRefreshPaperSizes() {
+    buildPaperSizeControls();
+    updatePaperSizeControls();
+}
 
-void ComKestoElectronicsT20ZQUIController::enhanceDecideScanArea() {}
+void ComKestoElectronicsT20ZQUIController::enhanceDecideScanArea() { decideScanArea(false); }
 
 int ComKestoElectronicsT20ZQUIController::runEnhanceAlert(const ZQEnhanceAlert& alert) {
     return RunZQEnhanceAlert(alert, mainWindow());

@@ -21,6 +21,7 @@
 #include "ui/ZQControlsByTag.h"
 #include "ui/ZQEnhanceAlert.h"
 #include "ui/ZQEnhanceControls.h"
+#include "ui/ZQUIClasses.h"
 
 namespace {
 
@@ -152,27 +153,27 @@ void ComKestoElectronicsT20ZQUIController::wireExtraControls() {
     wire(mPadCountView, kTagMaintPadReset, &C::resetRollerCounter);
     wire(mMaintenancePanel, kTagMaintMaxLength, &C::changeMaxScanLength);
     for (QWidget* panel : {mInfoPanel, mMaintenancePanel}) {
-        auto* dialog = qobject_cast<QDialog*>(panel);
-        if (dialog == nullptr) continue;
-        for (QAbstractButton* button : dialog->findChildren<QAbstractButton*>()) {
-            if (!button->property("kdExitsPanel").toBool()) continue;
-            QObject::connect(button, &QAbstractButton::clicked, dialog,
-                             [dialog, button] { dialog->done(button->property("tag").toInt()); });
+        if (panel == nullptr) continue;
+        for (QAbstractButton* button : panel->findChildren<QAbstractButton*>()) {
+            if (button->property("kdExitsPanel").toBool())
+                QObject::connect(button, &QAbstractButton::clicked, panel, [panel] { panel->close(); });
         }
     }
-    if (auto* info = qobject_cast<QDialog*>(mInfoPanel)) {
-        QObject::connect(info, &QDialog::finished, info, [this](int) {
-            // The palettes come back to life with the panel gone.
-            for (QWidget* palette : {mImagePalette, mPreferencePalette, palette(kZQGammaPalette)}) {
-                if (palette != nullptr && palette->property("kdEnhanceShielded").toBool()) {
-                    palette->setProperty("kdEnhanceShielded", false);
-                    palette->setEnabled(true);
-                }
-            }
-        });
-    }
-    if (auto* maintenance = qobject_cast<QDialog*>(mMaintenancePanel))
-        QObject::connect(maintenance, &QDialog::finished, maintenance, [this](int) { exitMaintenancePanel(); });
+    ZQEnhanceOnClose(mInfoPanel, [this] {
+        ComKestoElectronicsT20FWindow::endModalWindow(mInfoPanel);
+        // The palettes come back to life with the panel gone.
+        for (QWidget* palette : {mImagePalette, mPreferencePalette, palette(kZQGammaPalette)}) {
+            if (palette == nullptr || !palette->property("kdEnhanceShielded").toBool()) continue;
+            palette->setProperty("kdEnhanceShielded", false);
+            ComKestoElectronicsT20FWindow::removeShieldWindow(palette);
+            if (auto* keyPanel = dynamic_cast<ComKestoElectronicsT20FKeyPanel*>(palette))
+                keyPanel->setBecomesKeyOnlyIfNeeded(false);
+        }
+    });
+    ZQEnhanceOnClose(mMaintenancePanel, [this] {
+        ComKestoElectronicsT20FWindow::endModalWindow(mMaintenancePanel);
+        exitMaintenancePanel();
+    });
 }
 
 void ComKestoElectronicsT20ZQUIController::initExtraSettingUI() {
@@ -456,18 +457,14 @@ void ComKestoElectronicsT20ZQUIController::showScannerInformationPanel(QWidget*)
     if (mInfoPanel == nullptr) return;
     // Open palettes are dead while the panel runs.
     for (QWidget* palette : {mImagePalette, mPreferencePalette, palette(kZQGammaPalette)}) {
-        if (palette != nullptr && palette->isVisible() && palette->isEnabled()) {
-            palette->setProperty("kdEnhanceShielded", true);
-            palette->setEnabled(false);
-        }
+        if (palette == nullptr || !palette->isVisible() || ComKestoElectronicsT20FWindow::shieldWindow(palette) != nullptr)
+            continue;
+        palette->setProperty("kdEnhanceShielded", true);
+        ComKestoElectronicsT20FWindow::setShieldWindow(palette, false);
+        if (auto* keyPanel = dynamic_cast<ComKestoElectronicsT20FKeyPanel*>(palette)) keyPanel->setBecomesKeyOnlyIfNeeded(true);
     }
     CentreOnScreen(mInfoPanel);
-    if (auto* dialog = qobject_cast<QDialog*>(mInfoPanel)) {
-        dialog->setWindowModality(Qt::WindowModal);
-        dialog->open();
-    } else {
-        mInfoPanel->show();
-    }
+    ComKestoElectronicsT20FWindow::beginModalWindow(mInfoPanel, mainWindow());
 }
 
 // ---------------------------------------------------------------------------------------
@@ -480,12 +477,7 @@ void ComKestoElectronicsT20ZQUIController::showMaintenancePanel(QWidget*) {
         icon->setPixmap(createAlertIcon(QSize(32, 32), false));
     updateMaintenancePanelControls(false);
     CentreOnScreen(mMaintenancePanel);
-    if (auto* dialog = qobject_cast<QDialog*>(mMaintenancePanel)) {
-        dialog->setWindowModality(Qt::WindowModal);
-        dialog->open();
-    } else {
-        mMaintenancePanel->show();
-    }
+    ComKestoElectronicsT20FWindow::beginModalWindow(mMaintenancePanel, mInfoPanel);
 }
 
 void ComKestoElectronicsT20ZQUIController::setMaintenanceTextEnabled(bool enabled) {

@@ -99,7 +99,7 @@ void ComKestoElectronicsT20ZQUIController::setupRollOverButtons() {
         if (normal.isNull() || disabled.isNull()) continue;
         const QVariantList pair{normal, disabled};
         QList<QWidget*> containers{advanceModeView()};
-        if (!row.advancedOnly) containers << simpleModeView();
+        if (!row.advancedOnly) containers << simpleModeView() << basicSheet("mDetectPageTypePanel");
         for (QWidget* container : containers) {
             if (QWidget* control = ViewWithTag(container, row.tag)) control->setProperty("representedObject", pair);
         }

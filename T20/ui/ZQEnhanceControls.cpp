@@ -1,6 +1,7 @@
 #include "ui/ZQEnhanceControls.h"
 
 #include <QAbstractButton>
+#include <QEvent>
 #include <QComboBox>
 #include <QLabel>
 #include <QRadioButton>
@@ -11,6 +12,31 @@
 #include <algorithm>
 
 #include "ui/ZQControlsByTag.h"
+#include "ui/ZQUIClasses.h"
+
+namespace {
+
+class CloseWatcher : public QObject {
+public:
+    CloseWatcher(QWidget* window, std::function<void()> action) : QObject(window), mAction(std::move(action)) {
+        window->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == parent() && event->type() == QEvent::Close) mAction();
+        return false;
+    }
+
+private:
+    std::function<void()> mAction;
+};
+
+}  // namespace
+
+void ZQEnhanceOnClose(QWidget* window, std::function<void()> action) {
+    if (window != nullptr) new CloseWatcher(window, std::move(action));
+}
 
 void ZQEnhanceSetValue(QWidget* container, int tag, int value) {
     QWidget* control = ViewWithTag(container, tag);
@@ -38,9 +64,11 @@ void ZQEnhanceConnect(QWidget* container, int tag, std::function<void(QWidget*)>
 
 void ZQEnhanceSyncStaticLabels(QWidget* view) {
     if (view == nullptr) return;
+    ComKestoElectronicsT20FStaticTextField::syncStaticTextInView(view);
     for (QLabel* label : view->findChildren<QLabel*>()) {
         const QWidget* related = label->buddy();
-        label->setEnabled(related == nullptr || related->isEnabled());
+        if (related == nullptr) continue;
+        label->setEnabled(related->isEnabled());
     }
 }
 

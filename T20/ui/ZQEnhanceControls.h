@@ -14,6 +14,8 @@ void ZQEnhanceSetValue(QWidget* container, int tag, int value);
 // chosen, buttons when clicked, number fields when their value changes, a radio matrix
 // when one of its rows is clicked. The action gets the control.
 void ZQEnhanceConnect(QWidget* container, int tag, std::function<void(QWidget*)> action);
+// Runs `action` whenever the window is closed (its close button, or close()).
+void ZQEnhanceOnClose(QWidget* window, std::function<void()> action);
 // Labels grey out with the control they describe (their buddy); a label without one stays
 // enabled. Walks everything beneath the view.
 void ZQEnhanceSyncStaticLabels(QWidget* view);

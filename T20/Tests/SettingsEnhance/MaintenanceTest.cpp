@@ -11,6 +11,7 @@
 #include "kd/Twain.h"
 #include "kd/TwainCustom.h"
 #include "ui/ZQControlsByTag.h"
+#include "ui/ZQUIClasses.h"
 
 namespace {
 
@@ -35,10 +36,12 @@ protected:
         c.showScannerInformationPanel();
         c.showMaintenancePanel();
     }
+    // Closes a panel with its Close button.
     void Close(QWidget* panel) {
-        auto* dialog = qobject_cast<QDialog*>(panel);
-        ASSERT_NE(dialog, nullptr);
-        dialog->done(1);
+        auto* close = qobject_cast<QAbstractButton*>(ViewWithTag(panel, 1));
+        ASSERT_NE(close, nullptr);
+        close->click();
+        EXPECT_FALSE(panel->isVisible());
     }
 };
 
@@ -198,13 +201,20 @@ TEST_F(Maintenance, APreviewImageDisablesTheResetsAndTheLengthChoice) {
     EXPECT_FALSE(c->maintenancePanel()->findChild<QTextEdit*>()->property("kdTextEnabled").toBool());
 }
 
-TEST_F(Maintenance, OpenPalettesAreDeadWhileTheInformationPanelRuns) {
+TEST_F(Maintenance, PanelsRunModallyOverTheWindowAndShieldTheOpenPalettes) {
     auto c = MakeAdvanced();
     c->imagePalette()->show();
     c->showScannerInformationPanel();
-    EXPECT_FALSE(c->imagePalette()->isEnabled());
+    EXPECT_NE(ComKestoElectronicsT20FWindow::shieldWindow(c->imagePalette()), nullptr);
+    EXPECT_EQ(ComKestoElectronicsT20FWindow::shieldWindow(c->preferencePalette()), nullptr);  // not shown
+    EXPECT_NE(ComKestoElectronicsT20FWindow::shieldWindow(c->mainWindow()), nullptr);
+    c->showMaintenancePanel();
+    EXPECT_NE(ComKestoElectronicsT20FWindow::shieldWindow(c->infoPanel()), nullptr);
+    Close(c->maintenancePanel());
+    EXPECT_EQ(ComKestoElectronicsT20FWindow::shieldWindow(c->infoPanel()), nullptr);
     Close(c->infoPanel());
-    EXPECT_TRUE(c->imagePalette()->isEnabled());
+    EXPECT_EQ(ComKestoElectronicsT20FWindow::shieldWindow(c->imagePalette()), nullptr);
+    EXPECT_EQ(ComKestoElectronicsT20FWindow::shieldWindow(c->mainWindow()), nullptr);
 }
 
 }  // namespace
