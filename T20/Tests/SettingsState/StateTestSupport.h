@@ -8,6 +8,8 @@
 #include <QString>
 #include <QStringList>
 #include <QVariantMap>
+#include <QPointer>
+#include <QTimer>
 #include <QWidget>
 
 #include <atomic>
@@ -93,6 +95,9 @@ class StateController : public ComKestoElectronicsT20ZQUIController {
 public:
     explicit StateController(const QString& nib) : ComKestoElectronicsT20ZQUIController(nib) {}
     using ComKestoElectronicsT20ZQUIController::adoptTopLevelWindow;
+    using ComKestoElectronicsT20ZQUIController::advanceModeView;
+    using ComKestoElectronicsT20ZQUIController::insertPanel;
+    using ComKestoElectronicsT20ZQUIController::simpleModeView;
     using ComKestoElectronicsT20ZQUIController::hidePalettes;
     using ComKestoElectronicsT20ZQUIController::restorePalettes;
     using ComKestoElectronicsT20ZQUIController::savePalettes;
@@ -109,6 +114,14 @@ protected:
     int runModalAlertWindow(QWidget* alert) override {
         alertsRun << alert->objectName();
         if (answerAlert) return answerAlert(alert);
+        // A real run that nobody answers would never end: it is closed after 10 s, and
+        // the test fails.
+        QPointer<QWidget> guarded(alert);
+        QTimer::singleShot(10000, alert, [guarded] {
+            if (guarded == nullptr || !guarded->isVisible()) return;
+            ADD_FAILURE() << "alert " << qPrintable(guarded->objectName()) << " was not answered";
+            guarded->close();
+        });
         return ComKestoElectronicsT20ZQUIController::runModalAlertWindow(alert);
     }
     std::optional<bool> runUserNotification(const QString& header, const QString& button,

@@ -2,11 +2,13 @@
 // mode, the palettes' places and visibility; and the strings the file holds them in.
 #include <QFile>
 #include <QGuiApplication>
+#include <QLayout>
 #include <QScreen>
 #include <QTabWidget>
 
 #include "CDataSourcePreferences.h"
 #include "StateTestSupport.h"
+#include "ui/ZQControlsByTag.h"
 #include "ui/ZQStateGeometry.h"
 
 // ----- rectangle and point strings ------------------------------------------------------
@@ -199,4 +201,28 @@ TEST_F(Palettes, TheAdvancedModeShowsThemWithTheWindowAndTheSimpleModeNever) {
     advanced->hideMainWindow();
     EXPECT_FALSE(advanced->palette(kZQPreferencePalette)->isVisible()) << "the palettes go out with the window";
     EXPECT_TRUE(Preferences().value(QStringLiteral("ShowPreferencePalette")).toBool()) << "saved while visible";
+}
+
+// ----- the mode views -------------------------------------------------------------------
+
+TEST_F(WindowState, PanelsStackInOrderAboveTheModeViewsScanButtons) {
+    auto controller = MakeController(true, false);
+    controller->answerAlert = [](QWidget*) { return 1; };  // the mode switch's reset alert
+    for (QWidget* view : {controller->simpleModeView(), controller->advanceModeView()}) {
+        auto* first = new QWidget;
+        first->setMinimumHeight(60);
+        auto* second = new QWidget;
+        second->setMinimumHeight(60);
+        controller->insertPanel(view, first);
+        controller->insertPanel(view, second);
+        controller->mainWindow()->resize(640, 700);
+        controller->mainWindow()->show();
+        controller->settingModeTab()->setCurrentWidget(view);
+        view->layout()->activate();
+        QWidget* scan = ViewWithTag(view, view == controller->simpleModeView() ? 610 : 600);
+        ASSERT_NE(scan, nullptr);
+        EXPECT_EQ(first->parentWidget(), view);
+        EXPECT_LT(first->geometry().bottom(), second->geometry().top()) << "the later panel below the earlier";
+        EXPECT_LT(second->geometry().bottom(), scan->geometry().top()) << "the buttons stay at the bottom";
+    }
 }
