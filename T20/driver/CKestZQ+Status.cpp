@@ -7,7 +7,7 @@
 //   "DocumentBatchStatus"         uint32_t  1 when another sheet can be fed
 //   "ScannerInfo"                 SScannerInfo (97 bytes)
 //   "ServiceData"                 SServiceData (four words)
-//   "MaxScanLength"               uint32_t  long-document limit, 1/1200 inch
+//   "MaxScanLength"               uint32_t  long-document limit, 1/25400 inch
 //   "MaxScanWidth"                uint32_t  1/1200 inch (no command)
 //   "VerticalScalingControlValue" double
 //   "ScannerErrorStatus"          nothing; the result is the error

@@ -371,7 +371,9 @@ uint32_t CKestZQ::ScanPage(tagScanParam* param) {
             param->imageWidth = uint32_t(std::max(0.0, double(m_param.width) * m_param.resolution / 1200.0));
         }
     }
-    return se::None;
+    // A double feed kept at the end of the batch: the page is whole and described above; the
+    // caller hears why the batch ends after it, so that it can offer to keep the page.
+    return m_endOfBatch ? se::EndOfBatch : se::None;
 }
 
 uint32_t CKestZQ::ReadLines(uint8_t* dst, uint32_t dstBytesPerLine, uint32_t* lines) {

@@ -40,7 +40,7 @@ bool hasDataIn(const uint8_t* cdb) {
 VirtualDevice::VirtualDevice(DeviceConfig config) : m_config(std::move(config)), m_sensor(m_config.sensor) {
     PutBE32(m_counter.data(), m_config.offsetWord);
     std::memcpy(m_counter.data() + 108, kSerialNumber, 16);
-    PutBE32(m_parameter.data() + 16, 16800);
+    PutBE32(m_parameter.data() + 16, kMaxScanLength25400);
     PutBE16(m_parameter.data() + 44, 32768);
     for (int id = 0; id < 2; ++id) {
         SWindowInfo& w = m_windows[size_t(id)];

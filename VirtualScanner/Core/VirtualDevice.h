@@ -25,6 +25,10 @@
 
 namespace VirtualScanner {
 
+// The long-document limit that a new parameter block holds, in 1/25400 inch as the driver
+// reads and writes it: 14 inches.
+inline constexpr uint32_t kMaxScanLength25400 = 14u * 25400u;
+
 struct DeviceConfig {
     uint16_t vendorId = 0;     // 0: the scanner model's ids
     uint16_t productId = 0;

@@ -391,8 +391,9 @@ TEST_F(DriverTest, DoubleFeedKeptInJamlessFeedingEndsTheBatch) {
     p.jamlessFeeding = 1;
     ASSERT_EQ(driver->StartScan(&p), 0u);
     tagScanParam page{};
-    ASSERT_EQ(driver->ScanPage(&page), 0u);
+    ASSERT_EQ(driver->ScanPage(&page), uint32_t(se::EndOfBatch)) << "the page is kept, and the batch ends after it";
     EXPECT_TRUE(driver->EndOfBatchSeen());
+    EXPECT_EQ(page.imageHeight, 600u) << "the kept page is described like any other";
     PageRead read = ReadPage(kWidth300);
     EXPECT_EQ(read.error, 0u);
     EXPECT_EQ(read.lines, 600u);

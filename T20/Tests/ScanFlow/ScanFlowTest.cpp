@@ -422,7 +422,11 @@ TEST_F(ScanFlow, ADoubleFeedStopsTheBatchWithItsAlert) {
     Page page;
     const TW_UINT16 rc = TransferByMemory(page, 128);
     if (rc == TWRC_XFERDONE) {
-        EXPECT_EQ(EndTransfer(page), TWRC_SUCCESS);
+        // Whether the scanner reports the double feed before the page is taken or only as the
+        // next sheet is asked for depends on timing; in the second case the end of the
+        // transfer stops the batch, and the maker's own host hears that stop as a cancel.
+        const TW_UINT16 end = EndTransfer(page);
+        EXPECT_TRUE(end == TWRC_SUCCESS || end == TWRC_CANCEL) << end;
         EXPECT_EQ(page.pendingAfter, 0) << "no page after the double feed";
     } else {
         EXPECT_EQ(rc, TWRC_CANCEL);

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <deque>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <QFile>
@@ -79,7 +80,7 @@ public:
         uint32_t word = 0;
         if (k == kStatusDocumentReady) word = Batch().images.empty() ? 0 : kDocumentsInFeeder;
         if (k == "BatchTransferCount") word = uint32_t(Batch().images.size());
-        if (k == kStatusMaxScanLength) word = 16800;
+        if (k == kStatusMaxScanLength) word = 355600;  // 14 inches in 1/25400 inch
         if (k == kStatusMaxScanWidth) word = 10208;
         if (k == kStatusServiceData) {
             std::memset(value, 0, 16);
@@ -495,12 +496,15 @@ protected:
     void Inject(VirtualScanner::FaultKind kind) {
         device->injectFault({kind, VirtualScanner::DefaultFaultTarget(kind)});
     }
-    // Pages by memory transfer; their first rows are kept to tell them apart.
-    std::vector<std::vector<uint8_t>> ScanAll(std::vector<int>* pendingAfter) {
+    // Pages by memory transfer; their first rows are kept to tell them apart, and the sizes
+    // their image information announced are recorded when asked for.
+    std::vector<std::vector<uint8_t>> ScanAll(std::vector<int>* pendingAfter,
+                                              std::vector<std::pair<int, int>>* sizes = nullptr) {
         std::vector<std::vector<uint8_t>> pages;
         for (int page = 0; page < 10; ++page) {
             TW_IMAGEINFO info{};
             if (Call(DG_IMAGE, DAT_IMAGEINFO, MSG_GET, &info) != TWRC_SUCCESS) break;
+            if (sizes != nullptr) sizes->emplace_back(int(info.ImageWidth), int(info.ImageLength));
             std::vector<uint8_t> buffer(size_t(Source()->BytesPerLine()) * size_t(info.ImageLength));
             TW_IMAGEMEMXFER xfer{};
             xfer.Memory.Flags = TWMF_APPOWNS | TWMF_POINTER;
@@ -544,8 +548,44 @@ TEST_F(ContinuousFeedOnTheScanner, RetryAfterACoverOpeningScansTheSheetsAgain) {
     StartBatch({});
     EXPECT_EQ(sContinueAlerts.size(), 1u);
     std::vector<int> pending;
-    EXPECT_EQ(ScanAll(&pending).size(), 2u);
+    std::vector<std::pair<int, int>> sizes;
+    EXPECT_EQ(ScanAll(&pending, &sizes).size(), 2u);
     EXPECT_TRUE(alerts.shown.empty());
+    // Whole pages: 8.5 by 14 inches at 100 dpi, never cut at the long-document limit.
+    EXPECT_EQ(sizes, (std::vector<std::pair<int, int>>{{850, 1400}, {850, 1400}}));
+}
+
+// A double feed that the scanner reports at the end of the last sheet: the page was read
+// whole, so the user is asked; continue keeps it, stop ends the batch without it.
+TEST_F(ContinuousFeedOnTheScanner, DoubleFeedKeptAtTheEndOfABatchIsOfferedAndContinueKeepsIt) {
+    Load({46, 47});
+    Inject(VirtualScanner::FaultKind::DoubleFeed);
+    sContinueAnswers = {kContinue};
+    StartBatch({});
+    std::vector<int> pending;
+    const auto pages = ScanAll(&pending);
+    ASSERT_EQ(sContinueAlerts.size(), 1u);
+    EXPECT_TRUE(sContinueAlerts[0].endOfBatchDoubleFeed);
+    EXPECT_EQ(pages.size(), 2u);
+    EXPECT_EQ(pending.back(), 0);
+    EXPECT_TRUE(alerts.shown.empty());
+}
+
+TEST_F(ContinuousFeedOnTheScanner, DoubleFeedKeptAtTheEndOfABatchIsOfferedAndStopDropsIt) {
+    Load({48, 49});
+    Inject(VirtualScanner::FaultKind::DoubleFeed);
+    sContinueAnswers = {kStop};
+    ASSERT_EQ(Open(), TWRC_SUCCESS);
+    ASSERT_EQ(Set(CAP_XFERCOUNT, -1, TWTY_INT16), TWRC_SUCCESS);
+    ASSERT_EQ(Set(CAP_AUTOFEED, 1, TWTY_BOOL), TWRC_SUCCESS);
+    ASSERT_EQ(Set(CCAP_KDI_FEEDER_JAMLESS, 1), TWRC_SUCCESS);
+    ASSERT_EQ(Set(CCAP_KDI_BLANKSKIP, 0), TWRC_SUCCESS);
+    // The first sheet is the double-fed one: stopping there leaves no page to announce.
+    EXPECT_NE(Enable(false), TWRC_SUCCESS);
+    ASSERT_EQ(sContinueAlerts.size(), 1u);
+    EXPECT_TRUE(sContinueAlerts[0].endOfBatchDoubleFeed);
+    EXPECT_TRUE(alerts.shown.empty()) << "the user already answered";
+    EXPECT_NE(Source()->State(), CDataSource::kStateXferReady) << "no page announced";
 }
 
 TEST_F(ContinuousFeedOnTheScanner, StopAfterAJamEndsBeforeAnyPage) {

@@ -346,7 +346,7 @@ TEST_F(DeviceTest, AStateFolderKeepsTheBlocksAcrossRuns) {
     Plug(config);
     EXPECT_EQ(GetBE32(Read(kKindParameterBlock, 128).data() + 16), 777u);
     Plug(DeviceConfig{});
-    EXPECT_EQ(GetBE32(Read(kKindParameterBlock, 128).data() + 16), 16800u);
+    EXPECT_EQ(GetBE32(Read(kKindParameterBlock, 128).data() + 16), 355600u) << "14 inches in 1/25400 inch";
 }
 
 TEST_F(DeviceTest, CalibrationStripsFollowTheRegisters) {
