@@ -195,7 +195,8 @@ void ComKestoElectronicsT20ZQUIController::initBasicSettingUI() {
         }
         insertPanel(simpleModeView(), state.simpleView);
         insertPanel(advanceModeView(), state.advanceView);
-        insertPanel(advanceModeView(), state.areaFields);
+        // The size fields ride in the preview's strip under the page.
+        setScanAreaSettingView(state.areaFields);
         for (QWidget* view : {state.simpleView, state.advanceView}) {
             if (view == nullptr) continue;
             OnCombo(view, 100, [this](QWidget* s) { changeColorModeControls(s); });
@@ -726,8 +727,7 @@ void ComKestoElectronicsT20ZQUIController::changScanOptionControls(QWidget* send
 void ComKestoElectronicsT20ZQUIController::basicSyncOtherPanels(bool imageEnhance, bool tone, bool preferencePalette,
                                                                 bool extraSetting) {
     if (imageEnhance) syncImageEnhanceUI();
-    // The tone panel refreshes itself from the capabilities when it is next shown.
-    (void)tone;
+    if (tone) syncToneSettingUI();
     if (preferencePalette) syncPreferencePalette();
     if (extraSetting) syncExtraSettingUI();
 }
@@ -736,9 +736,9 @@ void ComKestoElectronicsT20ZQUIController::basicClearFavorite() { changeFavorite
 
 void ComKestoElectronicsT20ZQUIController::basicUpdateFavorite() { updateFavoriteControls(); }
 
-void ComKestoElectronicsT20ZQUIController::basicSyncPrescanUI() {}
+void ComKestoElectronicsT20ZQUIController::basicSyncPrescanUI() { syncPrescanUI(); }
 
-void ComKestoElectronicsT20ZQUIController::basicDropPreview() { clearScanImage(); }
+void ComKestoElectronicsT20ZQUIController::basicDropPreview() { setScanImage(QImage(), QVariantList()); }
 
 void ComKestoElectronicsT20ZQUIController::basicSyncStaticText(QWidget* view) {
     if (view != nullptr) ComKestoElectronicsT20FStaticTextField::syncStaticTextInView(view);

@@ -19,6 +19,7 @@
 #include "ui/ZQControlsByTag.h"
 #include "ui/ZQPaperList.h"
 #include "ui/ZQPaperRecords.h"
+#include "ui/ZQPreviewFrameView.h"
 #include "ui/ZQUIClasses.h"
 
 namespace {
@@ -44,11 +45,56 @@ void SetFieldFilter(QWidget* field, int unit) {
 }  // namespace
 
 const ComKestoElectronicsT20ZQUIController::ZQBasicFrameState& ComKestoElectronicsT20ZQUIController::areaFrame() const {
-    static const ZQBasicFrameState kNone;
-    return mBasic != nullptr ? mBasic->frame : kNone;
+    // Reading the preview frame only refreshes the panel's copy of it.
+    return const_cast<ComKestoElectronicsT20ZQUIController*>(this)->frameState();
+}
+
+ComKestoElectronicsT20ZQUIController::ZQBasicFrameState& ComKestoElectronicsT20ZQUIController::frameState() {
+    ZQBasicFrameState& frame = basicState().frame;
+    if (const ComKestoElectronicsT20ZQPreviewFrameView* view = previewFrame()) {
+        frame.baseWidth = view->baseSize().width();
+        frame.baseHeight = view->baseSize().height();
+        frame.baseResolution = view->baseResolution();
+        frame.minCropWidth = view->minCropSize().width();
+        frame.minCropHeight = view->minCropSize().height();
+        frame.cropRect = view->cropRect();
+        frame.mouseTracker = view->isMouseTrackerEnabled();
+        frame.infoMessage = view->informationMessage();
+    }
+    return frame;
+}
+
+void ComKestoElectronicsT20ZQUIController::setAreaFramePage(double width, double height, double minimumCrop,
+                                                            const QString& message) {
+    ZQBasicFrameState& frame = basicState().frame;
+    frame.baseResolution = kZQUnitsPerInch;
+    frame.baseWidth = width;
+    frame.baseHeight = height;
+    frame.minCropWidth = minimumCrop;
+    frame.minCropHeight = minimumCrop;
+    frame.infoMessage = message;
+    if (ComKestoElectronicsT20ZQPreviewFrameView* view = previewFrame()) {
+        view->setBaseResolution(static_cast<float>(kZQUnitsPerInch));
+        view->setBaseSize(QSizeF(width, height));
+        view->setMinCropSize(QSizeF(minimumCrop, minimumCrop));
+        view->setInformationMessage(message);
+    }
+}
+
+void ComKestoElectronicsT20ZQUIController::setAreaMouseTracker(bool on) {
+    basicState().frame.mouseTracker = on;
+    if (ComKestoElectronicsT20ZQPreviewFrameView* view = previewFrame()) {
+        view->setMouseTrackerEnabled(on);
+        view->update();
+    }
 }
 
 void ComKestoElectronicsT20ZQUIController::setAreaCropRect(const QRectF& crop) {
+    if (ComKestoElectronicsT20ZQPreviewFrameView* view = previewFrame()) {
+        view->setCropRect(crop);
+        basicState().frame.cropRect = view->cropRect();
+        return;
+    }
     ZQBasicFrameState& frame = basicState().frame;
     double width = crop.width();
     double height = crop.height();
@@ -111,21 +157,15 @@ void ComKestoElectronicsT20ZQUIController::resetScanArea() {
     }
     if (ZQAreaTurnsQuarter(GetCapSIntValue(pool, CCAP_KDI_DATAORIENTATION))) std::swap(width, height);
 
-    ZQBasicFrameState& frame = basicState().frame;
-    frame.baseResolution = kZQUnitsPerInch;
-    frame.baseWidth = width;
-    frame.baseHeight = height;
-    const int minimum = ZQAreaMinCropSize(static_cast<int>(GetCapFloatValue(pool, ICAP_XRESOLUTION)));
-    frame.minCropWidth = minimum;
-    frame.minCropHeight = minimum;
+    setAreaFramePage(width, height, ZQAreaMinCropSize(static_cast<int>(GetCapFloatValue(pool, ICAP_XRESOLUTION))),
+                     ZQBasicLocalized(isSimpleMode() ? QStringLiteral("Simple EmptyPreview Info")
+                                                     : QStringLiteral("Advance EmptyPreview Info")));
     setAreaCropRect(QRectF(0, 0, width, height));
-    frame.infoMessage = ZQBasicLocalized(isSimpleMode() ? QStringLiteral("Simple EmptyPreview Info")
-                                                        : QStringLiteral("Advance EmptyPreview Info"));
 }
 
 void ComKestoElectronicsT20ZQUIController::syncScanArea() {
     CCapPool* pool = settings();
-    const ZQBasicFrameState& frame = basicState().frame;
+    const ZQBasicFrameState& frame = frameState();
     const int orientation = GetCapSIntValue(pool, CCAP_KDI_DATAORIENTATION);
     ZQAreaRect area{static_cast<double>(GetCapSIntValue(pool, CCAP_KDIM_SCANAREA_X)),
                     static_cast<double>(GetCapSIntValue(pool, CCAP_KDIM_SCANAREA_Y)),
@@ -144,7 +184,7 @@ void ComKestoElectronicsT20ZQUIController::decideScanArea(bool fromPaper) {
         changePaperSizeControls(nullptr);
         return;
     }
-    ZQBasicFrameState& frame = basicState().frame;
+    const ZQBasicFrameState& frame = frameState();
     if (hasScanImage() && !frame.mouseTracker) return;
     QRectF crop = frame.cropRect;
     if (!isSetupSequence() && !frame.mouseTracker && frame.baseResolution == kZQUnitsPerInch)
@@ -162,9 +202,9 @@ void ComKestoElectronicsT20ZQUIController::decideScanArea(bool fromPaper) {
 }
 
 void ComKestoElectronicsT20ZQUIController::syncAreaSelectionUI() {
-    ZQBasicFrameState& frame = basicState().frame;
+    const ZQBasicFrameState& frame = frameState();
     if (isSimpleMode()) {
-        frame.mouseTracker = false;
+        setAreaMouseTracker(false);
         return;
     }
     CCapPool* pool = settings();
@@ -172,7 +212,7 @@ void ComKestoElectronicsT20ZQUIController::syncAreaSelectionUI() {
     double width = frame.cropRect.width();
     double height = frame.cropRect.height();
     const bool allowed = customAreaAllowed();
-    frame.mouseTracker = allowed && !preview;
+    setAreaMouseTracker(allowed && !preview);
     if (!allowed) {
         if (preview && frame.baseResolution > 0) {
             width = frame.baseWidth * kZQUnitsPerInch / frame.baseResolution;
@@ -217,7 +257,12 @@ void ComKestoElectronicsT20ZQUIController::drawMarginSize() {
 
 void ComKestoElectronicsT20ZQUIController::handlePreviewFrameCropChange(const QString& name, const QRectF& crop) {
     drawScanSize(static_cast<float>(crop.width()), static_cast<float>(crop.height()));
-    if (name == QLatin1String(kZQBasicCropChangedNotification) && crop != areaFrame().cropRect) basicClearFavorite();
+    if (name != QLatin1String(kZQBasicCropChangedNotification)) return;
+    // Compared with the rectangle this panel saw last: the frame may already hold the new one.
+    QRectF& seen = basicState().frame.cropRect;
+    const bool moved = crop != seen;
+    seen = crop;
+    if (moved) basicClearFavorite();
 }
 
 void ComKestoElectronicsT20ZQUIController::changeScanSize(QWidget* sender) {
@@ -225,7 +270,7 @@ void ComKestoElectronicsT20ZQUIController::changeScanSize(QWidget* sender) {
     const int tag = sender->property("tag").toInt();
     if (tag != kTagAreaWidth && tag != kTagAreaHeight) return;
     const int unit = areaUnit();
-    QRectF crop = areaFrame().cropRect;
+    QRectF crop = frameState().cropRect;
     const QString text = GetItemString(sender, tag);
     const double number = ZQAreaParseNumber(text);
     const QVariant shown = sender->property(kShownValueProperty);

@@ -31,6 +31,7 @@
 #include "ui/ZQPreviewFrameView.h"
 #include "ui/ZQPreviewGeometry.h"
 #include "ui/ZQScannerImage.h"
+#include "ui/ZQToneFilterParam.h"
 
 namespace {
 
@@ -84,8 +85,34 @@ void AnimateFrames(const QList<QPair<QWidget*, QRect>>& moves) {
 // Set-up
 // ---------------------------------------------------------------------------------------
 
-void ComKestoElectronicsT20ZQUIController::loadPrescanViews() {
+ComKestoElectronicsT20ZQPreviewFrameView* ComKestoElectronicsT20ZQUIController::previewFrame() const {
+    loadPrescanViews();
+    return mPreviewFrameView;
+}
+
+QScrollArea* ComKestoElectronicsT20ZQUIController::previewScrollView() const {
+    loadPrescanViews();
+    return mPreviewFrame;
+}
+
+QWidget* ComKestoElectronicsT20ZQUIController::previewFrameBox() const {
+    loadPrescanViews();
+    return mPreviewFrameBox;
+}
+
+QWidget* ComKestoElectronicsT20ZQUIController::toolView() const {
+    loadPrescanViews();
+    return mToolView;
+}
+
+// Loading changes no setting, so it may run from the const accessors on first use.
+void ComKestoElectronicsT20ZQUIController::loadPrescanViews() const {
     if (mPrescanViews != nullptr || mainWindow() == nullptr) return;
+    auto* self = const_cast<ComKestoElectronicsT20ZQUIController*>(this);
+    self->loadPrescanViewsNow();
+}
+
+void ComKestoElectronicsT20ZQUIController::loadPrescanViewsNow() {
     const QList<QWidget*> loaded = loadPanelNib(QStringLiteral("KestZQUI+Prescan"));
     for (QWidget* view : loaded)
         if (view->objectName() == QLatin1String("mPrescanViews")) mPrescanViews = view;
@@ -128,6 +155,7 @@ void ComKestoElectronicsT20ZQUIController::wirePrescanActions() {
 }
 
 void ComKestoElectronicsT20ZQUIController::setScanAreaSettingView(QWidget* view) {
+    loadPrescanViews();
     if (view == mScanAreaSettingView || mPrescanViews == nullptr) return;
     mScanAreaSettingView = view;
     if (view == nullptr) return;
@@ -201,7 +229,7 @@ std::optional<QImage> ComKestoElectronicsT20ZQUIController::filterPreviewImage(c
     const uint32_t rc =
         driver->ApplyImageFilter(&pixels, &width, &height, &bytesPerLine, geometry.bitsPerSample,
                                  geometry.samplesPerPixel, GetCapUIntValue(settings(), ICAP_XRESOLUTION),
-                                 ZQFilterParamFromDictionary(currentImageFilterParam()));
+                                 ZQToneImageFilterParam(currentImageFilterParam()));
     // Pixels filtered in place are a result like any other: the copy now shows them.
     if (pixels == original) return rc == 0 ? std::optional<QImage>(copy) : std::nullopt;
     QImage result;

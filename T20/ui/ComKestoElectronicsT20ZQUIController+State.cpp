@@ -359,6 +359,8 @@ void ComKestoElectronicsT20ZQUIController::saveMainUISettings() {
 // palettes, as they were.
 void ComKestoElectronicsT20ZQUIController::storeWindowState() {
     if (mWindow == nullptr) return;
+    // The stored frame is that of the whole window, preview area included.
+    showPreviewArea(true, false);
     QVariantMap preferences = ReadPreferences();
     const QString frame = ZQStringFromRect(mWindow->geometry());
     if (mIsSetupSequence) {
@@ -443,7 +445,15 @@ void ComKestoElectronicsT20ZQUIController::hidePalettes() {
         if (QWidget* window = palette(i)) window->hide();
 }
 
-void ComKestoElectronicsT20ZQUIController::syncAllSettingUI() {}
+void ComKestoElectronicsT20ZQUIController::syncAllSettingUI() {
+    syncBasicSettingUI();
+    syncAreaSelectionUI();
+    syncImageEnhanceUI();
+    syncToneSettingUI();
+    syncExtraSettingUI();
+    syncPrescanUI();
+    syncPreferencePalette();
+}
 
 void ComKestoElectronicsT20ZQUIController::fieldTextDidChange(QWidget* field) { (void)field; }
 

@@ -13,6 +13,7 @@
 #include "kd/TwainCustom.h"
 #include "ui/ComKestoElectronicsT20ZQUIController.h"
 #include "ui/ZQScannerImage.h"
+#include "ui/ZQToneFilterParam.h"
 
 namespace {
 
@@ -72,7 +73,7 @@ std::optional<QVariantMap> ComKestoElectronicsT20ZQUIController::getScannerInfo(
 }
 
 QImage ComKestoElectronicsT20ZQUIController::applyFilterWithImage(QImage& image, const QVariantMap& attributes) {
-    return applyFilterWithImage(image, ZQFilterParamFromDictionary(attributes));
+    return applyFilterWithImage(image, ZQToneImageFilterParam(attributes));
 }
 
 QImage ComKestoElectronicsT20ZQUIController::applyFilterWithImage(QImage& image, const SImageFilterParam& filter) {
@@ -128,5 +129,20 @@ QImage ComKestoElectronicsT20ZQUIController::createThumbnailImage(const std::fun
     if (rc == 0) image = ZQImageFromPixels(rows, width, height, bytesPerLine, samplesPerPixel);
     delete[] rows;
     if (image.isNull()) return QImage();
+    if (GetCapSIntValue(mSettings, CCAP_KDI_PRESCAN) == 1) {
+        // The preview filter in place. A driver that answers with another size does not show
+        // the held page as it lies; that result is dropped with its buffer.
+        uint8_t* const original = image.bits();
+        uint8_t* pixels = original;
+        uint32_t w = width, h = height, bpl = static_cast<uint32_t>(image.bytesPerLine());
+        rc = driver->ApplyImageFilter(&pixels, &w, &h, &bpl, bitsPerSample, samplesPerPixel,
+                                      GetCapUIntValue(mSettings, ICAP_XRESOLUTION),
+                                      ZQToneImageFilterParam(currentImageFilterParam()));
+        if (pixels != original) {
+            delete[] pixels;
+            return QImage();
+        }
+        if (rc != 0) return QImage();
+    }
     return image;
 }

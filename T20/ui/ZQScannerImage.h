@@ -3,11 +3,8 @@
 #pragma once
 
 #include <QImage>
-#include <QVariantMap>
 
 #include <cstdint>
-
-struct SImageFilterParam;
 
 struct ZQImageGeometry {
     uint32_t bitsPerSample = 0;
@@ -20,8 +17,3 @@ bool ZQImageGeometryOf(const QImage& image, ZQImageGeometry* geometry);
 // impossible geometry.
 QImage ZQImageFromPixels(const uint8_t* pixels, uint32_t width, uint32_t height, uint32_t bytesPerLine,
                          uint32_t samplesPerPixel);
-// The driver's record from the image-filter parameter dictionary ("Brightness",
-// "Contrast", "GrayToBin", "Inverse", the four gamma tables of exactly 256 bytes,
-// "EmphasisEdge", "Orientation", "ColorSaturation", "TextImageDirection",
-// "AutoResolution", "EPubFilter", "CheckBlankPage"); absent keys keep the defaults.
-SImageFilterParam ZQFilterParamFromDictionary(const QVariantMap& attributes);

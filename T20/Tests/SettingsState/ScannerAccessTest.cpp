@@ -7,6 +7,7 @@
 #include "kd/Twain.h"
 #include "kd/TwainCustom.h"
 #include "ui/ZQScannerImage.h"
+#include "ui/ZQToneFilterParam.h"
 
 namespace {
 
@@ -150,7 +151,7 @@ TEST_F(ScannerAccess, ACancelAnswerDuringTheCopyYieldsNoImage) {
 TEST(ScannerImage, TheFilterDictionaryFillsTheDriversRecordAndTablesNeedExactly256Bytes) {
     QByteArray table(256, '\0');
     for (int i = 0; i < 256; ++i) table[i] = char(255 - i);
-    const SImageFilterParam f = ZQFilterParamFromDictionary(
+    const SImageFilterParam f = ZQToneImageFilterParam(
         {{QStringLiteral("Contrast"), 5},
          {QStringLiteral("Inverse"), 1},
          {QStringLiteral("EmphasisEdge"), (2 << 16) | 1},

@@ -111,6 +111,7 @@ TEST_F(TonePanel, BackSliderWritesAtOnceWithoutRefilteringThePreview) {
     auto c = MakeReady();
     ToAdvanced(*c);
     QWidget* view = c->toneAdvanceView();
+    c->cancelPreviousPerformRequests();  // what the set-up and the mode switch asked for
     const int before = kd::Delayed::pendingCount(c.get());
     Slide(view, 223, 2);
     EXPECT_EQ(GetCapFloatValue(pool, kBackBrightness), -992.0f);
@@ -118,10 +119,10 @@ TEST_F(TonePanel, BackSliderWritesAtOnceWithoutRefilteringThePreview) {
     EXPECT_EQ(GetItemString(view, 225), QStringLiteral("2"));
     EXPECT_EQ(kd::Delayed::pendingCount(c.get()), before);
 
-    // The front slider writes the front side only.
+    // The front slider asks for a re-filter, and a burst asks once.
     Slide(view, 202, 100);
     Slide(view, 202, 101);
-    EXPECT_EQ(GetCapFloatValue(pool, ICAP_BRIGHTNESS), ZQToneValueOfIndex(101, GetCapStepSize(pool, ICAP_BRIGHTNESS)));
+    EXPECT_EQ(kd::Delayed::pendingCount(c.get()), before + 1);
     EXPECT_EQ(GetCapFloatValue(pool, kBackBrightness), -992.0f) << "the advanced view keeps the back side's own value";
 }
 

@@ -20,15 +20,6 @@
 class ToneController : public ComKestoElectronicsT20ZQUIController {
 public:
     explicit ToneController(const QString& nibPath) : ComKestoElectronicsT20ZQUIController(nibPath) {}
-    // The scanner information panels hold two views that are also listed as windows of
-    // their own; they leave their panels first, so each is deleted once.
-    ~ToneController() override {
-        for (QWidget* panel : {infoPanel(), maintenancePanel()}) {
-            if (panel == nullptr) continue;
-            for (const char* name : {"mScannerInfoView", "mPadCountView"})
-                if (QWidget* part = panel->findChild<QWidget*>(QString::fromLatin1(name))) part->setParent(nullptr);
-        }
-    }
     void setPreviewImage(bool present) { mHasPreviewImage = present; }
     QWidget* simpleView() const { return simpleModeView(); }
     QWidget* advanceView() const { return advanceModeView(); }

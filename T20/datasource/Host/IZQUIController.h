@@ -6,7 +6,9 @@
 // The window reports back by notifications in the host process (DataSourceNotifications.h).
 #pragma once
 
+#include <QImage>
 #include <QString>
+#include <QVariantList>
 #include <QVariantMap>
 
 #include <cstdint>
@@ -60,6 +62,15 @@ public:
     virtual int runModalRollerExchangeAlert(const QString& message, bool pad, bool backgroundOnly) = 0;
     // Drops the window's delayed requests (before it is released).
     virtual void cancelPreviousPerformRequests() = 0;
+
+    // After a prescan: the page for the preview, with params[0] the prescan resolution in
+    // dpi and params[1] true for a positioning prescan; a null image drops the preview.
+    virtual void setScanImage(const QImage& image, const QVariantList& params) {
+        (void)image;
+        (void)params;
+    }
+    // The colour-mode controls follow the capabilities again (a prescan without the dialog).
+    virtual void updateColorModeControls() {}
 };
 
 // Flags of updateScanPanel as the data source sends them.
