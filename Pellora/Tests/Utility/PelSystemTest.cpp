@@ -6,6 +6,7 @@
 #include <QDateTime>
 #include <QFileInfo>
 
+#include "PelBundleAccess.h"
 #include "PelUtilsMethod.h"
 #include "UtilityTestBundle.h"
 
@@ -95,7 +96,20 @@ TEST(PelSingleInstance, RunningProcessesIncludeThisProgram) {
     EXPECT_TRUE(PelUtilsMethod::isLaunchedApp(QFileInfo(self).path())) << "a folder holding a running program";
     EXPECT_FALSE(PelUtilsMethod::isLaunchedApp(QStringLiteral("/no/such/program")));
     utiltest::installMainBundle();
-    EXPECT_FALSE(PelUtilsMethod::isAppLaunched());
+    // Other tests may run the real application or agent meanwhile, and those are other copies
+    // indeed: the answer is judged only while none of them runs.
+    const QString app = PelBundleAccess::mainBundleIdentifier();
+    const QString agent = PelBundleAccess::bundleIdentifierForProgram(PelUtilsMethod::targetAppPath());
+    auto othersRun = [&] {
+        for (const PelProcessInfo& p : PelUtilsMethod::runningProcesses())
+            if (p.pid != QCoreApplication::applicationPid() && !p.bundleIdentifier.isEmpty() &&
+                (p.bundleIdentifier == app || p.bundleIdentifier == agent))
+                return true;
+        return false;
+    };
+    const bool before = othersRun();
+    const bool launched = PelUtilsMethod::isAppLaunched();
+    if (!before && !othersRun()) EXPECT_FALSE(launched);
 }
 
 }  // namespace
