@@ -36,6 +36,10 @@ constexpr int kTagInfoToolButton = 705;
 // The drop-out pop-ups' last item stands for colour enhancement.
 constexpr int kDropOutColorEnhanceIndex = 4;
 
+// The e-book filter pop-up shows the capability's value as its index, and the driver gets
+// that value less one, 0 meaning off: index 0 would send -1, so it is no choice.
+constexpr int kEPubFilterNoSettingIndex = 0;
+
 const QString kDataSourcePreferencesIdentifier = QStringLiteral("com.kestoElectronics.t20");
 
 int SenderTag(const QWidget* sender) { return sender != nullptr ? sender->property("tag").toInt() : 0; }
@@ -81,6 +85,7 @@ void ComKestoElectronicsT20ZQUIController::loadEnhanceWindows() {
     }
     if (mMaintenancePanel != nullptr)
         mMaintenanceTextView = mMaintenancePanel->findChild<QWidget*>(QStringLiteral("mMaintenanceTextView"));
+    ZQEnhanceWithholdItem(mImagePalette, kTagEPubFilter, kEPubFilterNoSettingIndex);
     insertPanel(simpleModeView(), mEnhanceSimpleView);
     insertPanel(advanceModeView(), mEnhanceAdvanceView);
 

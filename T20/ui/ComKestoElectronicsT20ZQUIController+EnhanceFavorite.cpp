@@ -271,6 +271,8 @@ void ComKestoElectronicsT20ZQUIController::changeFavoriteItems(QWidget* sender) 
         alert.messageKey = QStringLiteral("RemoveFavoriteMessage");
         alert.name = mFavoriteWorkingList[row].toMap().value(kNameKey).toString();
         alert.withCancel = true;
+        // Removing loses the favourite: a reflexive Return must not do it.
+        alert.returnOnCancel = true;
         if (runEnhanceAlert(alert) != kZQEnhanceAlertOK) return;
         mFavoriteWorkingList.removeAt(row);
     } else {

@@ -4,6 +4,8 @@
 #include <QEvent>
 #include <QComboBox>
 #include <QLabel>
+#include <QListView>
+#include <QStandardItemModel>
 #include <QRadioButton>
 #include <QSignalBlocker>
 #include <QSpinBox>
@@ -70,6 +72,15 @@ void ZQEnhanceSyncStaticLabels(QWidget* view) {
         if (related == nullptr) continue;
         label->setEnabled(related->isEnabled());
     }
+}
+
+void ZQEnhanceWithholdItem(QWidget* container, int tag, int index) {
+    auto* combo = qobject_cast<QComboBox*>(ViewWithTag(container, tag));
+    if (combo == nullptr || index < 0 || index >= combo->count()) return;
+    if (auto* model = qobject_cast<QStandardItemModel*>(combo->model())) {
+        if (QStandardItem* item = model->item(index)) item->setEnabled(false);
+    }
+    if (auto* list = qobject_cast<QListView*>(combo->view())) list->setRowHidden(index, true);
 }
 
 QList<QWidget*> ZQMatrixRows(QWidget* matrix) {

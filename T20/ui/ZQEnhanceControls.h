@@ -19,6 +19,9 @@ void ZQEnhanceOnClose(QWidget* window, std::function<void()> action);
 // Labels grey out with the control they describe (their buddy); a label without one stays
 // enabled. Walks everything beneath the view.
 void ZQEnhanceSyncStaticLabels(QWidget* view);
+// Keeps one item of a pop-up out of the user's reach: it is left out of the open list and
+// cannot be chosen with the keyboard, yet still shows when the model selects it.
+void ZQEnhanceWithholdItem(QWidget* container, int tag, int index);
 
 // A one-column radio matrix: the widget with the tag holds its rows as radio buttons, top
 // to bottom.

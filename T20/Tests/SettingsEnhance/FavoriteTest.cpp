@@ -248,6 +248,8 @@ TEST_F(Favorite, RemovingTheJustSavedFavouriteReturnsNoNameAndKeepsTheEarlierSta
     ChooseItem(*c, Text("FavoriteSetting Add/Remove"));
     EXPECT_EQ(c->alertKeys(), QStringList{"RemoveFavoriteMessage"});
     EXPECT_EQ(c->alerts[0].name, "Fresh");
+    EXPECT_TRUE(c->alerts[0].withCancel);
+    EXPECT_TRUE(c->alerts[0].returnOnCancel) << "removing loses the favourite: Return means Cancel";
     EXPECT_EQ(StoredNames(), QStringList{"Office"});
     EXPECT_EQ(FavoriteName(), "Office");
     EXPECT_EQ(PopUp(*c)->currentText(), "Office");

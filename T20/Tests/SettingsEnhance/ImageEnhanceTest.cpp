@@ -1,6 +1,8 @@
 // The image enhancement palette: what each control shows and writes, and when it is enabled.
 #include <QAbstractButton>
 #include <QComboBox>
+#include <QListView>
+#include <QStandardItemModel>
 #include <QWidget>
 
 #include "EnhanceTestSupport.h"
@@ -80,6 +82,26 @@ TEST_F(ImageEnhance, ChoicesWriteTheirCapabilitiesAndClearTheFavourite) {
         EXPECT_EQ(Cap(row.capId), row.written) << row.what;
         EXPECT_EQ(FavoriteCount(), 0) << row.what;
     }
+}
+
+TEST_F(ImageEnhance, TheEBookFilterShowsItsDefaultAsOffAndOffersNoChoiceBelowOff) {
+    auto c = MakeAdvanced();
+    auto* combo = qobject_cast<QComboBox*>(ViewWithTag(c->imagePalette(), 370));
+    ASSERT_NE(combo, nullptr);
+    // The driver gets the value less one, 0 meaning off; the default is off.
+    EXPECT_EQ(Cap(CCAP_KDI_EPUBFILTER), 1);
+    EXPECT_EQ(combo->currentIndex(), 1);
+    EXPECT_EQ(combo->currentText(), QStringLiteral("Off"));
+    auto* model = qobject_cast<QStandardItemModel*>(combo->model());
+    auto* list = qobject_cast<QListView*>(combo->view());
+    ASSERT_NE(model, nullptr);
+    ASSERT_NE(list, nullptr);
+    for (int index = 0; index < combo->count(); ++index) {
+        const bool offered = model->item(index)->isEnabled() && !list->isRowHidden(index);
+        // Every item the user can reach gives the driver a level of 0 (off) or more.
+        EXPECT_EQ(offered, index - 1 >= 0) << "item " << index;
+    }
+    EXPECT_GE(combo->count(), 3) << "off and at least two filter levels";
 }
 
 TEST_F(ImageEnhance, DropOutIndexFourIsColourEnhancementOfItsOwnSide) {

@@ -267,6 +267,20 @@ TEST_F(TonePanel, GreyWithoutGammaSendsToneButNoBinarisation) {
     EXPECT_FALSE(d.contains("CheckBlankPage"));
 }
 
+TEST_F(TonePanel, BlackAndWhiteSendsTheEBookFilterLevelOfTheFinalPage) {
+    auto c = MakeReady();
+    ToAdvanced(*c);
+    SelectColorMode(*c, 1);
+    Combo(c->gammaPalette(), 240)->setCurrentIndex(0);
+    const QVariantMap d = c->currentImageFilterParam();
+    ASSERT_TRUE(d.contains("EPubFilter"));
+    // The final page gets the capability's value less one; by default that is off.
+    EXPECT_EQ(d.value("EPubFilter").toInt(), GetCapSIntValue(pool, CCAP_KDI_EPUBFILTER) - 1);
+    EXPECT_EQ(d.value("EPubFilter").toInt(), 0);
+    EXPECT_EQ(d.value("GrayToBin").toInt(), 0);
+    EXPECT_TRUE(d.contains("Inverse"));
+}
+
 TEST_F(TonePanel, ColourWithGammaSendsTheThreeColourTablesOnly) {
     auto c = MakeReady();
     ToAdvanced(*c);
