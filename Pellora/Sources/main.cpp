@@ -31,6 +31,7 @@
 #include "Foundation/Bundle.h"
 #include "Foundation/MainThread.h"
 #include "KD_Message.h"
+#include "KdAlert.h"
 #include "KdAlertPresenter.h"
 #include "PelDeviceCntlr.h"
 #include "PelPrefsSettingMdl.h"
@@ -118,6 +119,8 @@ int runWithWindow(QApplication& app)
 {
     // Quitting goes through the controller (its close box and Quit ask it first).
     app.setQuitOnLastWindowClosed(false);
+    // The workflow's themed alerts run as the application's own alert windows.
+    KdThemedAlertPresenter::install();
     AppMainCntlr::initializeClass();
     auto ui = std::make_shared<AppMainCntlrWindowUI>();
     int status = 0;
@@ -126,12 +129,17 @@ int runWithWindow(QApplication& app)
         ui->setController(&cntlr);
         ui->awakeFromNib();
         cntlr.applicationWillFinishLaunching();
+        // The controller has listed its plug-ins at launch: their rows join the output menus,
+        // and the job's function is shown again with them.
+        ui->addPluginMenus();
+        ui->reflectValueMainView();
         ui->pelMainWindow()->show();
         status = app.exec();
         kd::MainThread::runEventLoopUntil([&] { return !cntlr.isRunningScanThread(); }, 10.0, 0.01);
         ui->setController(nullptr);
     }
     PelDeviceCntlr::terminateDeviceCntlr();
+    KD_Message::setThemedPresenter(nullptr);
     return status;
 }
 

@@ -189,7 +189,7 @@ TEST_F(MainWindowTest, BandOpensUnderThePanelAndPointsAtItsButton)
     select(2);
     cntlr->appSettingObj()->setIsSelectedScanSetting(true);
     ui->updateMainTopView(false);
-    QWidget* band = ui->baseSettingView();
+    BaseSettingView* band = ui->baseSettingView();
     ASSERT_EQ(band->parentWidget(), ui->topView());
     EXPECT_EQ(ui->scannerView()->parentWidget(), band);
     EXPECT_EQ(band->height(), ui->scannerView()->height() + 56);
@@ -200,7 +200,7 @@ TEST_F(MainWindowTest, BandOpensUnderThePanelAndPointsAtItsButton)
     QWidget* scanButton = ui->itemWithTag(3014);
     QWidget* outputButton = ui->itemWithTag(3015);
     EXPECT_EQ(outputButton->x() - (scanButton->x() + scanButton->width()), 10);
-    const QPoint arrow = band->property("arrowOrigin").toPoint();
+    const QPoint arrow = band->arrowOrigin().toPoint();
     const QPoint tipInBand = band->mapFrom(ui->pelMainWindow(),
                                            scanButton->mapTo(ui->pelMainWindow(), QPoint(scanButton->width() / 2, 0)));
     EXPECT_EQ(arrow.x(), tipInBand.x());
@@ -328,9 +328,10 @@ TEST_F(MainWindowTest, NewJobNameIsTakenOnlyWhenEditingEndsWithAResponder)
     // Cancelled (as Preferences, the settings actions and Start do): no job is added.
     ui->beginNewJobTitleEditing(5);
     ASSERT_TRUE(ui->isShortLifeTextInEditing());
-    auto* editor = ui->pelMainWindow()->findChild<QLineEdit*>(QStringLiteral("shortLifeEditor"));
+    auto* editor = ui->pelMainWindow()->findChild<KdTextField*>(QStringLiteral("shortLifeEditor"));
     ASSERT_NE(editor, nullptr);
-    EXPECT_TRUE(editor->property("isShortLife").toBool());
+    EXPECT_TRUE(editor->isShortLife());
+    EXPECT_EQ(ui->shortLifeTextInEditing(), editor);
     editor->setText(QStringLiteral("  Receipts  "));
     ui->endEditingShortLifeText(true);
     EXPECT_FALSE(ui->isShortLifeTextInEditing());
@@ -338,7 +339,7 @@ TEST_F(MainWindowTest, NewJobNameIsTakenOnlyWhenEditingEndsWithAResponder)
     EXPECT_FALSE(titled(QStringLiteral("  Receipts  ")));
     // Ended with the job table as the new responder: the typed name, trimmed, is the job's.
     ui->beginNewJobTitleEditing(5);
-    editor = ui->pelMainWindow()->findChild<QLineEdit*>(QStringLiteral("shortLifeEditor"));
+    editor = ui->pelMainWindow()->findChild<KdTextField*>(QStringLiteral("shortLifeEditor"));
     ASSERT_NE(editor, nullptr);
     editor->setText(QStringLiteral("  Receipts  "));
     ui->endEditingShortLifeText(false);

@@ -6,6 +6,8 @@
 #include <QComboBox>
 #include <QCloseEvent>
 #include <QEvent>
+#include <QMenu>
+#include <QMouseEvent>
 #include <QMenuBar>
 #include <QFont>
 #include <QHeaderView>
@@ -18,7 +20,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSplitter>
-#include <QTableWidget>
+#include <QStandardItemModel>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -26,12 +28,19 @@
 #include "Foundation/Format.h"
 #include "Foundation/MainThread.h"
 #include "KD_Func.h"
+#include "KdBackgroundViews.h"
+#include "KdControlsNotifications.h"
+#include "KdMenuView.h"
+#include "KdScroller.h"
+#include "KdTableView.h"
+#include "KdTextField.h"
 #include "KdUI.h"
+#include "KdHUDWindow.h"
 #include "PelBundleAccess.h"
 #include "PelMainWindowMetrics.h"
 #include "PelModelEnv.h"
 #include "PelRadioMatrix.h"
-#include "PelTextLimit.h"
+#include "PelSettingPopUps.h"
 #include "PelUtilsMethod.h"
 #include "PelViewFrame.h"
 
@@ -73,23 +82,14 @@ QLabel* addLabel(QWidget* row, int tag, const char* key)
     return label;
 }
 
-QComboBox* addPopUp(QWidget* row, int tag, const QList<QPair<QString, int>>& items, int width = 220)
+// A setting pop-up of the toolkit: its rows come from its own table when the layout is
+// woken (KdPopUpButton::awakeAllFromNib at the end of buildViews).
+template <typename PopUp>
+PopUp* addSettingPopUp(QWidget* row, int tag, int width = 220)
 {
-    auto* popUp = tagged(new QComboBox(row), tag);
-    for (const auto& item : items) {
-        popUp->addItem(item.first);
-        popUp->setItemData(popUp->count() - 1, item.second, KD_Func::kTagRole);
-    }
+    auto* popUp = tagged(new PopUp(row), tag);
     popUp->setGeometry(kControlX, 3, width, 24);
     return popUp;
-}
-
-QList<QPair<QString, int>> keyedItems(const QStringList& keys)
-{
-    QList<QPair<QString, int>> items;
-    for (int i = 0; i < keys.size(); ++i)
-        items.append({PelBundleAccess::localizedString(keys.at(i)), i});
-    return items;
 }
 
 PelRadioMatrix* addMatrix(QWidget* row, int tag, int x = kControlX)
@@ -104,12 +104,6 @@ QPushButton* addButton(QWidget* parent, int tag, const char* key, const QRect& g
     auto* button = tagged(new QPushButton(tr_(key), parent), tag);
     button->setGeometry(geometry);
     return button;
-}
-
-QStringList functionItems()
-{
-    return {QStringLiteral("JobList_OutPut_File"), QStringLiteral("JobList_OutPut_Mail"),
-            QStringLiteral("JobList_OutPut_Print"), QStringLiteral("JobList_OutPut_App")};
 }
 
 // Stacks the rows from the top of `container` in list order and gives it their height.
@@ -156,6 +150,15 @@ AppMainCntlrWindowUI::AppMainCntlrWindowUI(std::shared_ptr<PelPrefsSettingMdl> p
         kd::NotificationCenter::defaultCenter().addObserver(
             this, QString::fromLatin1(kNSSystemColorsDidChangeNotification),
             [this](kd::Notification&) { systemColorsDidChange(); }));
+    mShortLifeObserver = kd::ObserverRegistration(
+        kd::NotificationCenter::defaultCenter(),
+        kd::NotificationCenter::defaultCenter().addObserver(
+            this, QString::fromLatin1(kShortLifeTextDidEndEditing), [this](kd::Notification& n) {
+                // The typed name, or none when it was emptied; the controller trims it and
+                // ignores an empty one.
+                if (mCntlr)
+                    mCntlr->shortLifeTextDidEndEditing(kdNotificationValue(n).toString());
+            }));
     mAlertObserver = kd::ObserverRegistration(
         kd::NotificationCenter::defaultCenter(),
         kd::NotificationCenter::defaultCenter().addObserver(
@@ -170,6 +173,8 @@ AppMainCntlrWindowUI::~AppMainCntlrWindowUI()
 {
     mAlertObserver.reset();
     mColorsObserver.reset();
+    mShortLifeObserver.reset();
+    mTableObservers.clear();
     kd::Delayed::cancelPreviousPerformRequests(this);
     // Views that are detached at this moment are owned here, not by the window; the rest
     // go with the window.
@@ -205,18 +210,44 @@ void AppMainCntlrWindowUI::buildViews()
             mCntlr->windowShouldClose(true);
     });
     auto* appMenu = mWindow->menuBar()->addMenu(tr_("Menu_App"));
-    QObject::connect(appMenu->addAction(tr_("Menu_About")), &QAction::triggered, mWindow, [this] { showPelAbout(); });
+    auto* about = appMenu->addAction(tr_("Menu_About"));
+    about->setMenuRole(QAction::AboutRole);
+    QObject::connect(about, &QAction::triggered, mWindow, [this] { showPelAbout(); });
     appMenu->addSeparator();
-    QObject::connect(appMenu->addAction(tr_("Menu_Quit")), &QAction::triggered, mWindow, [this] {
+    auto* prefs = appMenu->addAction(tr_("Menu_Prefs"));
+    prefs->setMenuRole(QAction::PreferencesRole);
+    prefs->setShortcut(QKeySequence::Preferences);
+    QObject::connect(prefs, &QAction::triggered, mWindow, [this] { showPelPrefs(); });
+    appMenu->addSeparator();
+    auto* quit = appMenu->addAction(tr_("Menu_Quit"));
+    quit->setMenuRole(QAction::QuitRole);
+    QObject::connect(quit, &QAction::triggered, mWindow, [this] {
         if (mCntlr && mCntlr->validateMenuItem(AppMainCntlr::MenuAction::Terminate))
             mCntlr->terminatePel();
     });
+    // The controller decides which commands apply now (no preferences while a scan runs).
+    QObject::connect(appMenu, &QMenu::aboutToShow, appMenu, [this, appMenu] {
+        const QList<QAction*> actions = appMenu->actions();
+        for (QAction* action : actions) {
+            if (!mCntlr || action->isSeparator())
+                continue;
+            if (action->menuRole() == QAction::PreferencesRole)
+                action->setEnabled(mCntlr->validateMenuItem(AppMainCntlr::MenuAction::ShowPrefs));
+            else if (action->menuRole() == QAction::QuitRole)
+                action->setEnabled(mCntlr->validateMenuItem(AppMainCntlr::MenuAction::Terminate));
+            else if (action->menuRole() == QAction::AboutRole)
+                action->setEnabled(mCntlr->validateMenuItem(AppMainCntlr::MenuAction::ShowAbout));
+        }
+    });
+    auto* helpMenu = mWindow->menuBar()->addMenu(tr_("Menu_HelpMenu"));
+    QObject::connect(helpMenu->addAction(tr_("Menu_Help")), &QAction::triggered, mWindow, [this] { showPelHelp(); });
     mWindow->resize(1000, 700);
     auto* content = new QWidget;
     content->setObjectName(QStringLiteral("mainContent"));
     auto* contentLayout = new QVBoxLayout(content);
     contentLayout->setContentsMargins(0, 0, 0, 0);
-    mSplitView = new QSplitter(Qt::Horizontal, content);
+    mSplitView = new KdSplitView(content);
+    mSplitView->setOrientation(Qt::Horizontal);
     mSplitView->setHandleWidth(M::kDividerThickness);
     mSplitView->setChildrenCollapsible(false);
     contentLayout->addWidget(mSplitView);
@@ -226,11 +257,13 @@ void AppMainCntlrWindowUI::buildViews()
     auto* leftPane = new QWidget;
     leftPane->setObjectName(QStringLiteral("jobListPane"));
     mSplitView->addWidget(leftPane);
-    mListView = new QWidget;
+    mListView = new ListView;
     mListView->setObjectName(QStringLiteral("listView"));
     auto* listLayout = new QVBoxLayout(mListView);
     listLayout->setContentsMargins(0, 0, 0, 0);
-    mJobTable = tagged(new QTableWidget(0, 1, mListView), 1000);
+    mJobTable = tagged(new KdTableView(mListView), 1000);
+    mJobModel = new QStandardItemModel(0, 1, mJobTable);
+    mJobTable->setModel(mJobModel);
     mJobTable->horizontalHeader()->setVisible(false);
     mJobTable->horizontalHeader()->setStretchLastSection(true);
     mJobTable->verticalHeader()->setVisible(false);
@@ -249,7 +282,7 @@ void AppMainCntlrWindowUI::buildViews()
     mTopScrollView->setObjectName(QStringLiteral("topScrollView"));
     mTopScrollView->setWidgetResizable(false);
     mTopScrollView->setFrameShape(QFrame::NoFrame);
-    mTopView = new QWidget;
+    mTopView = new TopView;
     mTopView->setObjectName(QStringLiteral("topView"));
     mTopView->resize(kRowWidth + 40, 600);
     mTopScrollView->setWidget(mTopView);
@@ -270,11 +303,11 @@ void AppMainCntlrWindowUI::buildViews()
     addLabel(titleRow, 3002, "MainLbl_JobTitle");
     auto* titleHolder = new QWidget(titleRow);
     titleHolder->setGeometry(kControlX, 2, 300, 26);
-    tagged(new QLineEdit(titleHolder), 3003)->setGeometry(0, 0, 300, 26);
+    tagged(new KD_FTextField(titleHolder), 3003)->setGeometry(0, 0, 300, 26);
     auto* selOutputRow = makeRow(mTopCntlrView);
     mPanelRows.insert(QStringLiteral("SelOutput"), selOutputRow);
     addLabel(selOutputRow, 3004, "MainLbl_Function");
-    addPopUp(selOutputRow, 3005, keyedItems(functionItems()));
+    addSettingPopUp<PelFuncPopUp>(selOutputRow, 3005);
     auto* deviceRow = makeRow(mTopCntlrView);
     mPanelRows.insert(QStringLiteral("DeviceBtn"), deviceRow);
     addLabel(deviceRow, 3006, "MainLbl_ScannerKey");
@@ -302,32 +335,26 @@ void AppMainCntlrWindowUI::buildViews()
                               settingBtnRow});
 
     // The settings band with the scan section and the output section.
-    mBaseSettingView = new QFrame(mTopView);
+    mBaseSettingView = new BaseSettingView(mTopView);
     mBaseSettingView->setObjectName(QStringLiteral("baseSettingView"));
-    static_cast<QFrame*>(mBaseSettingView)->setFrameShape(QFrame::StyledPanel);
-    mBaseSettingView->setProperty("arrowOrigin", QPoint(0, 0));
+    mBaseSettingView->setArrowOrigin(QPointF(0, 0));
 
     mScannerView = new QWidget;
     mScannerView->setObjectName(QStringLiteral("scannerView"));
     QList<QWidget*> scanRows;
-    const QList<std::tuple<int, int, const char*, QStringList>> popUps{
-        {4000, 4001, "MainLbl_ColorMode",
-         {QStringLiteral("ScnSt_Color_Auto"), QStringLiteral("ScnSt_Color_Color"), QStringLiteral("ScnSt_Color_Gray"),
-          QStringLiteral("ScnSt_Color_BW")}},
+    // The four setting pop-ups; their rows are the codes the scan setting model stores.
+    const QList<std::tuple<int, int, const char*, std::function<QWidget*(QWidget*, int)>>> popUps{
+        {4000, 4001, "MainLbl_ColorMode", [](QWidget* row, int tag) { return addSettingPopUp<PelColorPopUp>(row, tag); }},
         {4002, 4003, "MainLbl_PaperSize",
-         {QStringLiteral("ScnSt_Paper_Auto"), QStringLiteral("ScnSt_Paper_A4"), QStringLiteral("ScnSt_Paper_A5"),
-          QStringLiteral("ScnSt_Paper_B5"), QStringLiteral("ScnSt_Paper_Letter"), QStringLiteral("ScnSt_Paper_Legal"),
-          QStringLiteral("ScnSt_Paper_Card"), QStringLiteral("ScnSt_Paper_Long")}},
+         [](QWidget* row, int tag) { return addSettingPopUp<PelPaperSizePopUp>(row, tag); }},
         {4006, 4007, "MainLbl_Resolution",
-         {QStringLiteral("ScnSt_Res_Auto"), QStringLiteral("ScnSt_Res_150"), QStringLiteral("ScnSt_Res_200"),
-          QStringLiteral("ScnSt_Res_300"), QStringLiteral("ScnSt_Res_400"), QStringLiteral("ScnSt_Res_600")}},
-        {4008, 4009, "MainLbl_Sides",
-         {QStringLiteral("ScnSt_Side_Duplex"), QStringLiteral("ScnSt_Side_Front"), QStringLiteral("ScnSt_Side_Back")}},
+         [](QWidget* row, int tag) { return addSettingPopUp<PelResolutionPopUp>(row, tag); }},
+        {4008, 4009, "MainLbl_Sides", [](QWidget* row, int tag) { return addSettingPopUp<PelReadPagePopUp>(row, tag); }},
     };
-    for (const auto& [labelTag, tag, key, items] : popUps) {
+    for (const auto& [labelTag, tag, key, make] : popUps) {
         auto* row = makeRow(mScannerView);
         addLabel(row, labelTag, key);
-        addPopUp(row, tag, keyedItems(items));
+        make(row, tag);
         scanRows << row;
     }
     for (const auto& [labelTag, tag, key] : QList<std::tuple<int, int, const char*>>{
@@ -357,37 +384,31 @@ void AppMainCntlrWindowUI::buildViews()
     };
     auto* r = addOutputRow(QStringLiteral("SelOutput"));
     addLabel(r, 5000, "MainLbl_Function");
-    addPopUp(r, 5001, keyedItems(functionItems()));
+    addSettingPopUp<PelFuncPopUp>(r, 5001);
     r = addOutputRow(QStringLiteral("App"));
     addLabel(r, 5002, "MainLbl_Application");
-    addPopUp(r, 5003,
-             {{tr_("SendApp_Default"), 0}, {QString(), 1}, {tr_("SendApp_Choose"), 2}});
+    addSettingPopUp<PelSendAppPopUp>(r, 5003);
     r = addOutputRow(QStringLiteral("UseFileName"));
     addLabel(r, 5004, "MainLbl_FileNameRule");
     addMatrix(r, 5005);
     r = addOutputRow(QStringLiteral("FileName"));
     addLabel(r, 5006, "MainLbl_FileName");
-    tagged(new QLineEdit(r), 5007)->setGeometry(kControlX, 2, 260, 26);
+    tagged(new KD_FTextField(r), 5007)->setGeometry(kControlX, 2, 260, 26);
     addButton(r, 5008, "MainBtn_FileNameSetting", QRect(470, 2, 110, 26));
     r = addOutputRow(QStringLiteral("Job_FileName"));
     addLabel(r, 5009, "MainLbl_FileName");
-    auto* combo = tagged(new QComboBox(r), 5010);
-    combo->setEditable(true);
-    combo->setInsertPolicy(QComboBox::NoInsert);
+    auto* combo = tagged(new KD_FComboBox(r), 5010);
     combo->setGeometry(kControlX, 2, 300, 26);
     r = addOutputRow(QStringLiteral("FileType"));
     addLabel(r, 5011, "MainLbl_FileFormat");
-    addPopUp(r, 5012, {{QStringLiteral("PDF"), 0}, {QStringLiteral("TIFF"), 1}, {QStringLiteral("JPEG"), 2}}, 150);
+    addSettingPopUp<PelFileFormatPopUp>(r, 5012, 150);
     addButton(r, 5013, "MainBtn_FileOption", QRect(360, 2, 110, 26));
     r = addOutputRow(QStringLiteral("LeaveFile"));
     addLabel(r, 5014, "MainLbl_LeaveFile");
     addMatrix(r, 5015);
     r = addOutputRow(QStringLiteral("SaveFolder"));
     addLabel(r, 5016, "MainLbl_SaveFolder");
-    addPopUp(r, 5017,
-             {{tr_("SaveFolder_Pictures"), 0}, {tr_("SaveFolder_Documents"), 1}, {tr_("SaveFolder_Desktop"), 2},
-              {QString(), 3}, {tr_("SaveFolder_Choose"), 4}},
-             300);
+    addSettingPopUp<PelFileSavePopUp>(r, 5017, 300);
     r = addOutputRow(QStringLiteral("PluginSetting"));
     addButton(r, 5019, "MainBtn_PluginSetting", QRect(kControlX, 2, 160, 26));
     r = addOutputRow(QStringLiteral("Printer"), 2 * kRowHeight);
@@ -397,8 +418,7 @@ void AppMainCntlrWindowUI::buildViews()
     addButton(r, 5023, "MainBtn_PageLayout", QRect(485, 2, 100, 26));
     auto* layoutLabel = addLabel(r, 5024, "MainLbl_PrintLayout");
     layoutLabel->move(kLabelX, kRowHeight + 4);
-    addPopUp(r, 5025, keyedItems({QStringLiteral("PrintLayout_Fit"), QStringLiteral("PrintLayout_Actual")}))
-        ->move(kControlX, kRowHeight + 3);
+    addSettingPopUp<PelPageLayoutPopUp>(r, 5025)->move(kControlX, kRowHeight + 3);
     r = addOutputRow(QStringLiteral("ExeFuncBtn"), 44);
     addButton(r, 5026, "ConfirmBtn_Terminate", QRect(170, 8, 120, 30));
     addButton(r, 5027, "ConfirmBtn_File", QRect(310, 8, 120, 30));
@@ -410,7 +430,7 @@ void AppMainCntlrWindowUI::buildViews()
     mForFinish_OutputView = mOutputView;
 
     // The preview area; its contents belong to the preview and fill it later.
-    mBasePreview = new QWidget;
+    mBasePreview = new KdBasePreview;
     mBasePreview->setObjectName(QStringLiteral("basePreview"));
     mPreviewTopbar = new QWidget(mBasePreview);
     mPreviewTopbar->setObjectName(QStringLiteral("previewTopbar"));
@@ -422,7 +442,7 @@ void AppMainCntlrWindowUI::buildViews()
     mPreImageView = new QLabel;
     mPreImageView->setObjectName(QStringLiteral("preImageView"));
     mPreviewScrollView->setWidget(mPreImageView);
-    mPreviewToolbarView = new QWidget(mBasePreview);
+    mPreviewToolbarView = new KdPreviewToolbarView(mBasePreview);
     mPreviewToolbarView->setObjectName(QStringLiteral("previewToolbarView"));
     mPreviewToolbarView->resize(700, 40);
     const QList<QPair<int, const char*>> tools{
@@ -436,15 +456,17 @@ void AppMainCntlrWindowUI::buildViews()
     tagged(new QLabel(QStringLiteral("0/0"), mPreviewToolbarView), 6012)->setGeometry(0, 20, 60, 18);
 
     // ---- Process window -----------------------------------------------------------------
-    // A HUD-like window: the content sits inside a border, so the window is 57 points
-    // larger than its content in both directions.
-    mProcessWindow = new QWidget(mWindow, Qt::Tool | Qt::FramelessWindowHint);
+    // A HUD window: its content sits inside the HUD's shadow margins, so the window is 57
+    // points larger than its content in both directions.
+    auto* hud = new KdHUDWindow(mWindow);
+    mProcessWindow = hud;
     mProcessWindow->setObjectName(QStringLiteral("processWindow"));
     mProcessWindow->setWindowModality(Qt::WindowModal);
-    mProcContentView = new QWidget(mProcessWindow);
+    mProcContentView = new QWidget;
     mProcContentView->setObjectName(QStringLiteral("processContent"));
-    mProcContentView->setGeometry(28, 29, 300, 150);
+    hud->setHUDContentView(mProcContentView);
     mProcessWindow->resize(300 + M::kProcFrameExtra, 150 + M::kProcFrameExtra);
+    hud->setHUDContentViewSize(QSize(300, 150));
     for (int tag : {7000, 7001}) {
         auto* line = tagged(new QLabel(mProcContentView), tag);
         line->setWordWrap(true);
@@ -490,6 +512,17 @@ void AppMainCntlrWindowUI::buildViews()
     message->setGeometry(94, 20, 300, 40);
     addButton(mEvernotePanel, 9002, "Cancel", QRect(0, 0, 90, 28));
     addButton(mEvernotePanel, 9003, "OK", QRect(0, 0, 90, 28));
+
+    // The layout is complete: the setting pop-ups replace whatever items they have by the
+    // rows of their own tables, as after a nib load.
+    // (The pop-ups are told apart by their C++ type: they declare no meta-object of their
+    // own, so a meta-object search would take every combo box for one.)
+    for (QWidget* root : {static_cast<QWidget*>(mTopView), mScannerView, mOutputView}) {
+        for (QComboBox* combo : root->findChildren<QComboBox*>()) {
+            if (auto* popUp = dynamic_cast<KdPopUpButton*>(combo))
+                popUp->awakeFromNib();
+        }
+    }
 }
 
 void AppMainCntlrWindowUI::awakeFromNib()
@@ -498,10 +531,18 @@ void AppMainCntlrWindowUI::awakeFromNib()
     systemColorsDidChange();
     setupCustomGripView();
 
+    // Step 3: the length first, then the refused characters (which put the filter in force).
     const QString breaks = QStringLiteral("\r\n");
-    PelTextLimit::apply(itemWithTag(3003), 40, breaks);
-    PelTextLimit::apply(itemWithTag(5007), 64, breaks);
-    PelTextLimit::apply(itemWithTag(5010), 250, breaks);
+    for (const auto& [tag, length] : {std::pair{3003, kJobTitleLength}, std::pair{5007, kFileNameLength},
+                                      std::pair{5010, kJobFileNameLength}}) {
+        if (auto* field = dynamic_cast<KD_FTextField*>(itemWithTag(tag))) {
+            field->setValidLength(length);
+            field->setInvalidCharsInString(breaks);
+        } else if (auto* combo = dynamic_cast<KD_FComboBox*>(itemWithTag(tag))) {
+            combo->setValidLength(length);
+            combo->setInvalidCharsInString(breaks);
+        }
+    }
 
     QWidget* leftPane = subviewOfSplit(true);
     QWidget* rightPane = subviewOfSplit(false);
@@ -527,7 +568,7 @@ void AppMainCntlrWindowUI::awakeFromNib()
     mTopView->resize(std::max(mTopScrollView->viewport()->width(), 1), std::max(mTopView->height(), 1));
     PelViewFrame::setFrame(mTopCntlrView, QRect(0, mTopView->height() - mTopCntlrView->height() - M::kTopMargin,
                                                 mTopView->width(), mTopCntlrView->height()));
-    mBaseSettingView->setProperty("arrowOrigin", QPoint(0, 0));
+    mBaseSettingView->setArrowOrigin(QPointF(0, 0));
 
     const QString device = PelUtilsMethod::objectFromInfoDict(QStringLiteral("KDDeviceName")).toString();
     mWindow->setWindowTitle(kd::formatString(tr_("Title_MainWin"), {device}));
@@ -610,7 +651,7 @@ void AppMainCntlrWindowUI::showPelAbout()
 
 QWidget* AppMainCntlrWindowUI::itemWithTag(int tag) const
 {
-    for (QWidget* root : {contentView(), static_cast<QWidget*>(mTopView), mTopCntlrView, mBaseSettingView,
+    for (QWidget* root : {contentView(), static_cast<QWidget*>(mTopView), mTopCntlrView, static_cast<QWidget*>(mBaseSettingView),
                           mScannerView, mOutputView, mBasePreview, mProcContentView, mUnconnectionView}) {
         if (QWidget* found = PelUtilsMethod::itemInViewFromTag(root, tag))
             return found;
@@ -714,8 +755,8 @@ void AppMainCntlrWindowUI::connectControls()
             if (mCntlr)
                 mCntlr->addNewJobAction();
         });
-    QObject::connect(mJobTable, &QTableWidget::itemSelectionChanged, mJobTable, [this] {
-        if (!mCntlr || mJobTable->signalsBlocked())
+    QObject::connect(mJobTable->selectionModel(), &QItemSelectionModel::selectionChanged, mJobTable, [this] {
+        if (!mCntlr || mJobTable->selectionModel()->signalsBlocked())
             return;
         const int row = selectedRowOfJobTable();
         if (row >= 0 && !mCntlr->tableViewShouldSelectRow(row)) {
@@ -730,12 +771,72 @@ void AppMainCntlrWindowUI::connectControls()
         mProcAnimImageView->setProperty("frameIndex", mSpinnerFrame);
         redisplayAnimationView();
     });
+    // The job table's own handling reports through notifications from any table; the job
+    // list's logic lives in the controller.
+    auto& center = kd::NotificationCenter::defaultCenter();
+    auto observe = [this, &center](const char* name, std::function<void(kd::Notification&)> handler) {
+        mTableObservers.emplace_back(center, center.addObserver(this, QString::fromLatin1(name), std::move(handler)));
+    };
+    observe(kTBSelectedNotification, [this](kd::Notification& n) {
+        if (mCntlr)
+            mCntlr->selectedInMainJobTable(kdNotificationValue(n).toInt());
+    });
+    observe(kTBRightClickedNotification, [this](kd::Notification& n) {
+        showJobTableContext(static_cast<QMouseEvent*>(n.object));
+    });
+    observe(kTBDelKeyDownNotification, [this](kd::Notification&) {
+        if (mCntlr)
+            mCntlr->deleteJobByMenu();
+    });
+    observe(kTBConfirmCancelNotification, [this](kd::Notification& n) {
+        if (mCntlr)
+            mCntlr->confirmCancelFromJobTable(kdNotificationValue(n).toInt());
+    });
+    observe(kTBUpdateFocusNotification, [this](kd::Notification&) {
+        if (mCntlr)
+            mCntlr->updateFocusFromJobTable();
+    });
+    // A double click on a job does nothing of its own.
+    mJobTable->setCustomDoubleAction([] {});
     QObject::connect(mSplitView, &QSplitter::splitterMoved, mSplitView, [this](int, int) {
         splitViewWillResizeSubviews();
     });
 }
 
 // ---- Job table ----------------------------------------------------------------------------
+
+QMenu* AppMainCntlrWindowUI::jobTableContextMenu(int selectedRow)
+{
+    // Row 0, the free scan, can be neither duplicated nor deleted.
+    delete mJobMenu;
+    mJobMenu = new QMenu(mWindow);
+    struct Item {
+        int tag;
+        const char* key;
+        void (AppMainCntlr::*action)();
+    };
+    for (const Item& item : {Item{10, "JobMenu_ExeScan", &AppMainCntlr::startScanByMenu},
+                             Item{20, "JobMenu_Copy", &AppMainCntlr::duplicateJobByMenu},
+                             Item{30, "JobMenu_Delete", &AppMainCntlr::deleteJobByMenu}}) {
+        if (selectedRow == 0 && item.tag != 10)
+            continue;
+        QAction* action = mJobMenu->addAction(tr_(item.key));
+        action->setProperty("tag", item.tag);
+        QObject::connect(action, &QAction::triggered, mJobMenu, [this, fn = item.action] {
+            if (mCntlr)
+                (mCntlr->*fn)();
+        });
+    }
+    return mJobMenu;
+}
+
+void AppMainCntlrWindowUI::showJobTableContext(QMouseEvent* event)
+{
+    if (!mCntlr || !event)
+        return;
+    QMenu* menu = jobTableContextMenu(mCntlr->selectedIndexOfMainJobTableView());
+    KdMenuView::popUpContextMenu(menu, event->globalPosition().toPoint(), contentView());
+}
 
 bool AppMainCntlrWindowUI::hasJobTable() const
 {
@@ -750,9 +851,9 @@ int AppMainCntlrWindowUI::selectedRowOfJobTable() const
 
 void AppMainCntlrWindowUI::selectRowOfJobTable(int row)
 {
-    const QSignalBlocker block(mJobTable);
+    const QSignalBlocker block(mJobTable->selectionModel());
     mJobTable->clearSelection();
-    if (row >= 0 && row < mJobTable->rowCount())
+    if (row >= 0 && row < mJobModel->rowCount())
         mJobTable->selectRow(row);
     // The selection model reports to the view; make sure it shows.
     mJobTable->viewport()->update();
@@ -761,9 +862,9 @@ void AppMainCntlrWindowUI::selectRowOfJobTable(int row)
 void AppMainCntlrWindowUI::reloadJobTable()
 {
     const int selected = selectedRowOfJobTable();
-    const QSignalBlocker block(mJobTable);
+    const QSignalBlocker block(mJobTable->selectionModel());
     const int rows = mCntlr ? mCntlr->numberOfRowsInTableView() : 0;
-    mJobTable->setRowCount(rows);
+    mJobModel->setRowCount(rows);
     for (int row = 0; row < rows; ++row) {
         QString title;
         if (row == 0)
@@ -772,10 +873,10 @@ void AppMainCntlrWindowUI::reloadJobTable()
             title = tr_("JobList_Header");
         else if (auto job = mCntlr->jobListMdlAtIndex(row))
             title = job->jList_Title().value_or(QString());
-        auto* item = new QTableWidgetItem(title);
-        if (row == 1)
-            item->setFlags(Qt::ItemIsEnabled);
-        mJobTable->setItem(row, 0, item);
+        auto* item = new QStandardItem(title);
+        item->setFlags(row == KdTableView::kSeparatorRow ? Qt::ItemIsEnabled
+                                                         : Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+        mJobModel->setItem(row, 0, item);
     }
     if (selected >= 0 && selected < rows)
         mJobTable->selectRow(selected);
@@ -784,44 +885,45 @@ void AppMainCntlrWindowUI::reloadJobTable()
 void AppMainCntlrWindowUI::beginNewJobTitleEditing(int titledRows)
 {
     endEditingShortLifeText(true);
-    auto* editor = new QLineEdit(mJobTable->viewport());
+    auto* editor = new KdTextField(mJobTable->viewport());
     editor->setObjectName(QStringLiteral("shortLifeEditor"));
-    editor->setProperty("isShortLife", true);
-    PelTextLimit::apply(editor, 40, QStringLiteral("\r\n"));
+    editor->setUpForInit(true);
+    editor->setValidLength(kJobTitleLength);
+    editor->setInvalidCharsInString(QStringLiteral("\r\n"));
     const int row = titledRows + 1;
-    const int rowY = row < mJobTable->rowCount() ? mJobTable->rowViewportPosition(row)
-                                                   : mJobTable->rowCount() * mJobTable->verticalHeader()->defaultSectionSize();
-    editor->setGeometry(0, rowY, mJobTable->viewport()->width(), 25);
+    const int rowY = row < mJobModel->rowCount() ? mJobTable->rowViewportPosition(row)
+                                                   : mJobModel->rowCount() * mJobTable->verticalHeader()->defaultSectionSize();
+    editor->setGeometry(0, rowY, mJobTable->viewport()->width(), std::max(25, editor->height()));
     mShortLifeEditor = editor;
-    QObject::connect(editor, &QLineEdit::editingFinished, editor, [this, editor] {
-        if (mShortLifeEditor != editor)
-            return;
-        mShortLifeEditor = nullptr;
-        const QString text = editor->text();
-        editor->hide();
-        editor->setObjectName(QString());
-        editor->deleteLater();
-        if (mCntlr)
-            mCntlr->shortLifeTextDidEndEditing(text);
-    });
     editor->show();
     editor->setFocus();
 }
 
+KdTextField* AppMainCntlrWindowUI::shortLifeTextInEditing() const
+{
+    // The editor ends itself (and drops its flag) however its editing ended.
+    return mShortLifeEditor && mShortLifeEditor->isShortLife() ? mShortLifeEditor.data() : nullptr;
+}
+
 bool AppMainCntlrWindowUI::isShortLifeTextInEditing() const
 {
-    return mShortLifeEditor != nullptr;
+    return shortLifeTextInEditing() != nullptr;
 }
 
 void AppMainCntlrWindowUI::endEditingShortLifeText(bool cancel)
 {
-    auto* editor = qobject_cast<QLineEdit*>(mShortLifeEditor);
+    KdTextField* editor = shortLifeTextInEditing();
     if (!editor)
         return;
-    if (cancel)
+    if (cancel) {
+        // An emptied name adds no job.
         editor->setText(QString());
-    // Ending the editing hands the typed (or emptied) name to the controller.
-    emit editor->editingFinished();
-    if (!cancel)
+        editor->clearFocus();
+    } else {
+        // The job table takes the focus, which ends the editing with the typed name.
         mJobTable->setFocus();
+    }
+    // Without a focus change (a window that is not active) the editing still ends here; the
+    // editor announces its text once.
+    editor->textDidEndEditing();
 }

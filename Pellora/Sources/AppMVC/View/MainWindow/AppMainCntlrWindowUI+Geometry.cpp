@@ -139,7 +139,7 @@ void AppMainCntlrWindowUI::viewFrameDidChange(QWidget* view)
             // The preview itself re-fits its page when it is built; nothing to update here.
         }
         if (!mCornerView) {
-            mCornerView = new QWidget(mPreviewScrollView);
+            mCornerView = new KdBasePreview(mPreviewScrollView);
             mCornerView->setObjectName(QStringLiteral("cornerView"));
         }
         const int w = mPreviewScrollView->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
@@ -185,9 +185,9 @@ void AppMainCntlrWindowUI::viewFrameDidChange(QWidget* view)
             if (open) {
                 const QRect b = PelViewFrame::frame(open);
                 const QPoint tip(int(b.x() + b.width() * 0.5), 0);
-                mBaseSettingView->setProperty("arrowOrigin", PelViewFrame::convertPoint(tip, holder, mBaseSettingView));
+                mBaseSettingView->setArrowOrigin(QPointF(PelViewFrame::convertPoint(tip, holder, mBaseSettingView)));
             } else {
-                mBaseSettingView->setProperty("arrowOrigin", QPoint(0, 0));
+                mBaseSettingView->setArrowOrigin(QPointF(0, 0));
             }
         }
         if (mBaseSettingView->parentWidget() == mTopView)

@@ -14,6 +14,7 @@
 
 #include "AppMainCntlr.h"
 #include "Foundation/Format.h"
+#include "KdHUDWindow.h"
 #include "PelBundleAccess.h"
 #include "PelMainWindowMetrics.h"
 #include "PelRadioMatrix.h"
@@ -211,7 +212,8 @@ void AppMainCntlrWindowUI::resizeProcWindow()
     const QRect oldFrame = mProcessWindow->geometry();
     const QRect newFrame = M::procWindowFrame(oldFrame, layout.content);
     mProcessWindow->setGeometry(newFrame);
-    mProcContentView->setGeometry(28, 29, layout.content.width(), layout.content.height());
+    if (auto* hud = dynamic_cast<KdHUDWindow*>(mProcessWindow))
+        hud->setHUDContentViewSize(layout.content);
 
     auto apply = [](QWidget* view, const QRect& frame) {
         if (view && !frame.isEmpty())

@@ -13,6 +13,7 @@
 #include "AppMainCntlr.h"
 #include "KD_Func.h"
 #include "PelRadioMatrix.h"
+#include "PelSettingPopUps.h"
 #include "PelUtilsMethod.h"
 
 void AppMainCntlrWindowUI::setNeedsDisplayMainContent()
@@ -74,6 +75,8 @@ QVariant AppMainCntlrWindowUI::controlValue(int tag) const
         return matrix->selectedColumn();
     if (auto* edit = qobject_cast<QLineEdit*>(control))
         return edit->text();
+    if (auto* formats = dynamic_cast<PelFileFormatPopUp*>(control))
+        return formats->selectedFormatTypeTag();
     if (auto* popUp = qobject_cast<QComboBox*>(control)) {
         if (popUp->isEditable())
             return popUp->currentText();
@@ -98,6 +101,9 @@ void AppMainCntlrWindowUI::setControlValue(int tag, const QVariant& value)
         matrix->selectCellAtColumn(value.toInt());
     } else if (auto* edit = qobject_cast<QLineEdit*>(control)) {
         edit->setText(value.toString());
+    } else if (auto* formats = dynamic_cast<PelFileFormatPopUp*>(control)) {
+        const QSignalBlocker block(formats);
+        formats->selectItemWithFormatTypeTag(value.toInt());
     } else if (auto* popUp = qobject_cast<QComboBox*>(control)) {
         const QSignalBlocker block(popUp);
         if (popUp->isEditable()) {

@@ -11,7 +11,7 @@
 #include <QMainWindow>
 #include <QPainter>
 #include <QPushButton>
-#include <QTableWidget>
+#include "KdTableView.h"
 #include <QTimer>
 
 #include "AppMainCntlr.h"
@@ -21,6 +21,7 @@
 #include "KdUI.h"
 #include "PelBundleAccess.h"
 #include "PelRadioMatrix.h"
+#include "PelSettingPopUps.h"
 #include "PelUtilsMethod.h"
 
 namespace {
@@ -88,9 +89,12 @@ void AppMainCntlrWindowUI::updateUIByAppState(int s)
     const bool main = inRange(s, 0, 99);
     setEnabled(mJobTable, main);
     setEnabled(PelUtilsMethod::itemInViewFromTag(mListView, 1001), main);
-    // The job table's own mouse and key handling follows the state too.
-    for (const char* flag : {"isUseCstmRightMouseDown", "isUseCstmMouseDown", "isUseCstmPerformKeyEquivalent"})
-        mJobTable->setProperty(flag, main);
+    // The job table's own mouse and key handling follows the state too; its Delete key
+    // handling stays on.
+    SUseCustomInfo* custom = mJobTable->referUseCustomInfo();
+    custom->isUseCstmRightMouseDown = main;
+    custom->isUseCstmMouseDown = main;
+    custom->isUseCstmPerformKeyEquivalent = main;
     if (!mCntlr)
         return;
     const auto scan = mCntlr->curScnMdlApp();
@@ -415,7 +419,7 @@ void AppMainCntlrWindowUI::setupCustomGripView()
     QWidget* content = contentView();
     if (!content || mGripView)
         return;
-    mGripView = new QWidget(content);
+    mGripView = new ShadowView(content, mTopView, mUnconnectionView);
     mGripView->setObjectName(QStringLiteral("customGripView"));
     mGripView->setGeometry(content->width() - 15, content->height() - 15, 15, 15);
     mGripView->show();
@@ -526,11 +530,9 @@ void AppMainCntlrWindowUI::reflectValueMainView()
         }
     }
     if (shown("FileType", true)) {
-        if (auto* popUp = qobject_cast<QComboBox*>(itemWithTag(5012))) {
-            const int index = indexOfItemTag(popUp, hasSlot ? func->fileFormatType(slot) : 0);
-            if (index >= 0)
-                popUp->setCurrentIndex(index);
-        }
+        // The format's code is the low byte of the item tags (the high byte names the icon).
+        if (auto* popUp = dynamic_cast<PelFileFormatPopUp*>(itemWithTag(5012)))
+            popUp->selectItemWithFormatTypeTag(hasSlot ? func->fileFormatType(slot) : 0);
     }
     if (shown("LeaveFile", true))
         selectColumn(itemWithTag(5015), func->isLeaveFile());

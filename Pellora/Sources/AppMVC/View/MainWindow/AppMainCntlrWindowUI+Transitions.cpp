@@ -16,6 +16,7 @@
 #include "Foundation/MainThread.h"
 #include "PelBundleAccess.h"
 #include "PelMainWindowMetrics.h"
+#include "PelSettingPopUps.h"
 #include "PelUtilsMethod.h"
 #include "PelViewFrame.h"
 
@@ -45,8 +46,8 @@ void setShownView(QWidget* view, bool shown)
 // The file format pop-up's menu for the job: the plug-in's formats or the base menu.
 void changeFormatMenu(QWidget* popUp, const QString& pluginIDOrBase)
 {
-    if (popUp)
-        popUp->setProperty("formatMenuID", pluginIDOrBase);
+    if (auto* formats = dynamic_cast<PelFileFormatPopUp*>(popUp))
+        formats->changeMenuByPluginID(pluginIDOrBase);
 }
 
 }  // namespace
@@ -377,9 +378,9 @@ void AppMainCntlrWindowUI::updateMainTopView(bool animated)
         const QWidget* holder = mPanelRows.value(QStringLiteral("SettingBtn"));
         const QRect b = PelViewFrame::frame(sectionButton);
         const QPoint tip(int(b.x() + b.width() * 0.5), 0);
-        mBaseSettingView->setProperty("arrowOrigin", PelViewFrame::convertPoint(tip, holder, mBaseSettingView));
+        mBaseSettingView->setArrowOrigin(QPointF(PelViewFrame::convertPoint(tip, holder, mBaseSettingView)));
     } else {
-        mBaseSettingView->setProperty("arrowOrigin", QPoint(0, 0));
+        mBaseSettingView->setArrowOrigin(QPointF(0, 0));
     }
     reflectValueMainView();
     changeEnabledCntlr();

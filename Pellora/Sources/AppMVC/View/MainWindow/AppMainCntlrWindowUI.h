@@ -20,21 +20,34 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "AppMainCntlrUI.h"
 #include "Foundation/NotificationCenter.h"
+#include "KdBackgroundViews.h"
+#include "KdTextField.h"
 
 class AppMainCntlr;
+class BaseSettingView;
+class KdTextField;
 class QLabel;
+class QMenu;
+class QMouseEvent;
 class QMainWindow;
 class QScrollArea;
 class QSplitter;
-class QTableWidget;
+class KdTableView;
+class QStandardItemModel;
 class QTimer;
 class QWidget;
 
 class AppMainCntlrWindowUI : public AppMainCntlrUI {
 public:
+    // Limits of the window's text controls (the in-place job name shares the title's).
+    static constexpr int kJobTitleLength = 40;
+    static constexpr int kFileNameLength = 64;
+    static constexpr int kJobFileNameLength = 250;
+
     explicit AppMainCntlrWindowUI(std::shared_ptr<PelPrefsSettingMdl> prefs = nullptr);
     ~AppMainCntlrWindowUI() override;
     AppMainCntlrWindowUI(const AppMainCntlrWindowUI&) = delete;
@@ -56,6 +69,21 @@ public:
     // The theme changed: the brand and connection pictures are set again.
     void systemColorsDidChange();
     void showPelAbout();
+    // Preferences: a new job's name being typed is dropped, then the preferences run.
+    void showPelPrefs();
+    using PrefsRunner = std::function<void()>;
+    void setPrefsRunner(PrefsRunner runner) { mPrefsRunner = std::move(runner); }
+    // Help: clears the automatic quit and opens the help book's anchor "001". The book is the
+    // Info.plist's CFBundleHelpBookName, a folder of pages <anchor>.html in the bundle's
+    // resources. False when there is no such page.
+    static constexpr const char* kHelpAnchor = "001";
+    bool showPelHelp();
+    using HelpOpener = std::function<bool(const QString& book, const QString& anchor)>;
+    void setHelpOpener(HelpOpener opener) { mHelpOpener = std::move(opener); }
+    // The plug-in rows of the output-function pop-ups (3005, 5001) and the plug-ins' menus of
+    // the format pop-up (5012), from the controller's plug-in list; run after the controller
+    // has checked its plug-ins at launch.
+    void addPluginMenus();
     // A control of the main window, the process window or a section by tag; null when none.
     QWidget* itemWithTag(int tag) const;
 
@@ -65,7 +93,7 @@ public:
     QWidget* topView() const { return mTopView; }
     QScrollArea* topScrollView() const { return mTopScrollView; }
     QWidget* topCntlrView() const { return mTopCntlrView; }
-    QWidget* baseSettingView() const { return mBaseSettingView; }
+    BaseSettingView* baseSettingView() const { return mBaseSettingView; }
     QWidget* scannerView() const { return mScannerView; }
     QWidget* outputView() const { return mOutputView; }
     QWidget* basePreview() const { return mBasePreview; }
@@ -145,6 +173,8 @@ public:
     void clearAutoCloseNotice() override;
     void endEditingShortLifeText(bool cancel) override;
     bool isShortLifeTextInEditing() const override;
+    // The in-place editor of a new job's name while its editing runs, else null.
+    KdTextField* shortLifeTextInEditing() const;
     void beginNewJobTitleEditing(int titledRows) override;
     void displayOfPreview(int index, const QImage& preview, const QImage& thumbnail) override;
     void renewTempArrayOfPre(unsigned pageCount) override;
@@ -159,6 +189,11 @@ public:
     bool isWindowActive(Window window) const override;
     void performCloseWindow(Window window) override;
     bool hasJobTable() const override;
+    KdTableView* jobTable() const { return mJobTable; }
+    // The job list's context menu for the selected row (Scan, Duplicate, Delete; Scan alone
+    // for the free scan), shown over the content view for a right click on the table.
+    QMenu* jobTableContextMenu(int selectedRow);
+    void showJobTableContext(QMouseEvent* event);
     int selectedRowOfJobTable() const override;
     void selectRowOfJobTable(int row) override;
     void reloadJobTable() override;
@@ -201,11 +236,12 @@ private:
     QWidget* mAboutWindow = nullptr;
     QSplitter* mSplitView = nullptr;
     QWidget* mListView = nullptr;
-    QTableWidget* mJobTable = nullptr;
+    KdTableView* mJobTable = nullptr;
+    QStandardItemModel* mJobModel = nullptr;
     QScrollArea* mTopScrollView = nullptr;
     QWidget* mTopView = nullptr;
     QWidget* mTopCntlrView = nullptr;
-    QWidget* mBaseSettingView = nullptr;
+    BaseSettingView* mBaseSettingView = nullptr;
     QWidget* mScannerView = nullptr;
     QWidget* mOutputView = nullptr;
     QWidget* mForFinish_OutputView = nullptr;
@@ -223,7 +259,7 @@ private:
     QWidget* mUnconnectionView = nullptr;
     QWidget* mEvernotePanel = nullptr;
     QWidget* mGripView = nullptr;
-    QWidget* mShortLifeEditor = nullptr;
+    QPointer<KdTextField> mShortLifeEditor;
 
     QSizeF mPreviewInitSize;
     QList<QImage> mThumbnailArray;
@@ -241,8 +277,13 @@ private:
     int mSpinnerFrame = 0;
     QTimer* mAfterUpdateTimer = nullptr;
     BandAnimator mBandAnimator;
+    PrefsRunner mPrefsRunner;
+    HelpOpener mHelpOpener;
     bool mInLayoutPass = false;
 
     kd::ObserverRegistration mAlertObserver;
     kd::ObserverRegistration mColorsObserver;
+    kd::ObserverRegistration mShortLifeObserver;
+    std::vector<kd::ObserverRegistration> mTableObservers;
+    QPointer<QMenu> mJobMenu;
 };
