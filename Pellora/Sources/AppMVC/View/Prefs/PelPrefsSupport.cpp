@@ -1,0 +1,152 @@
+#include "PelPrefsSupport.h"
+
+#include <QFileDialog>
+#include <QFileSystemModel>
+#include <QPointer>
+#include <QSortFilterProxyModel>
+
+#include "AppMainCntlr.h"
+#include "AppMainCntlrWindowUI.h"
+#include "KD_Func.h"
+#include "KdWindow.h"
+#include "PelModelEnv.h"
+#include "PelUtilsMethod.h"
+
+#include <QMainWindow>
+
+namespace PelPrefsSupport {
+
+namespace {
+
+QPointer<QWidget> sMainWindowOverride;
+bool sHasOverride = false;
+PathChooser sSaveChooser;
+PathChooser sOpenChooser;
+
+// The save dialog lists only folders a save location may be chosen in, and no files.
+class DisplayableFolderFilter : public QSortFilterProxyModel {
+protected:
+    bool filterAcceptsRow(int row, const QModelIndex& parent) const override {
+        auto* fs = qobject_cast<QFileSystemModel*>(sourceModel());
+        if (!fs)
+            return true;
+        const QModelIndex index = fs->index(row, 0, parent);
+        const QString path = fs->filePath(index);
+        return fs->isDir(index) && KD_Func::isDisplaysDirectory(path);
+    }
+};
+
+}  // namespace
+
+AppMainCntlr* appCntlr()
+{
+    return AppMainCntlr::sharedAppMainCntlr();
+}
+
+QWidget* mainWindow()
+{
+    if (sHasOverride)
+        return sMainWindowOverride;
+    AppMainCntlr* cntlr = appCntlr();
+    if (!cntlr)
+        return nullptr;
+    auto* ui = dynamic_cast<AppMainCntlrWindowUI*>(cntlr->ui());
+    return ui ? ui->pelMainWindow() : nullptr;
+}
+
+void setMainWindowOverride(QWidget* window)
+{
+    sMainWindowOverride = window;
+    sHasOverride = window != nullptr;
+}
+
+QString localized(const char* key)
+{
+    const QString k = QString::fromUtf8(key);
+    const auto& lookup = pelModelEnv().localizedString;
+    return lookup ? lookup(k) : k;
+}
+
+QWidget* item(QWidget* view, int tag)
+{
+    return view ? PelUtilsMethod::itemInViewFromTag(view, tag) : nullptr;
+}
+
+void setTag(QWidget* control, int tag)
+{
+    if (control)
+        control->setProperty("tag", tag);
+}
+
+int tagOf(const QWidget* control)
+{
+    return control ? control->property("tag").toInt() : 0;
+}
+
+void setEnabledIfDiffers(QWidget* control, bool enabled)
+{
+    if (control && control->isEnabled() != enabled)
+        control->setEnabled(enabled);
+}
+
+void beginPanel(QWidget* panel, QWidget* parent)
+{
+    if (!panel)
+        return;
+    KD_Func::windowPositionAdjustment(panel, parent, KD_Func::kAlignCentre);
+    KdWindow::beginModalWindow(panel, dynamic_cast<KdWindow*>(parent), true, QRect());
+}
+
+void endPanel(QWidget* panel)
+{
+    if (!panel)
+        return;
+    if (QWidget* focus = panel->focusWidget())
+        focus->clearFocus();
+    KdWindow::endModalWindow(panel, true);
+}
+
+void setSavePathChooser(PathChooser chooser)
+{
+    sSaveChooser = std::move(chooser);
+}
+
+void setOpenPathChooser(PathChooser chooser)
+{
+    sOpenChooser = std::move(chooser);
+}
+
+QString chooseSavePath(QWidget* parent, const QString& folder)
+{
+    if (sSaveChooser)
+        return sSaveChooser(parent, folder);
+    QFileDialog dialog(parent);
+    dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setDirectory(folder);
+    dialog.setNameFilter(QStringLiteral("*.plist"));
+    dialog.setDefaultSuffix(QStringLiteral("plist"));
+    dialog.setProxyModel(new DisplayableFolderFilter);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return {};
+    return dialog.selectedFiles().first();
+}
+
+QString chooseOpenPath(QWidget* parent, const QString& folder)
+{
+    if (sOpenChooser)
+        return sOpenChooser(parent, folder);
+    QFileDialog dialog(parent);
+    dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+    dialog.setOption(QFileDialog::DontResolveSymlinks, true);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setDirectory(folder);
+    dialog.setNameFilter(QStringLiteral("*.plist"));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return {};
+    return dialog.selectedFiles().first();
+}
+
+}  // namespace PelPrefsSupport

@@ -1,0 +1,41 @@
+// What the preference windows share: the application's main controller and window, texts,
+// controls by tag, and the file dialogs that tests replace.
+#pragma once
+
+#include <QString>
+
+#include <functional>
+
+class AppMainCntlr;
+class QWidget;
+
+namespace PelPrefsSupport {
+
+// The running main controller; null when there is none.
+AppMainCntlr* appCntlr();
+// The main window the panels run over; null without a window. Tests may set one.
+QWidget* mainWindow();
+void setMainWindowOverride(QWidget* window);
+
+// The localized text of a key; the key itself when the strings have none.
+QString localized(const char* key);
+QWidget* item(QWidget* view, int tag);
+// The int property `tag` controls are found by (0 when none).
+void setTag(QWidget* control, int tag);
+int tagOf(const QWidget* control);
+// Sets the enabled state only when it differs, so a control is not redrawn for nothing.
+void setEnabledIfDiffers(QWidget* control, bool enabled);
+
+// Runs `panel` window-modal over `parent` (shown alone when the parent is not a KdWindow),
+// centred on the parent.
+void beginPanel(QWidget* panel, QWidget* parent);
+void endPanel(QWidget* panel);
+
+// File dialogs: the chosen path, empty when cancelled. `folder` is where the dialog opens.
+using PathChooser = std::function<QString(QWidget* parent, const QString& folder)>;
+void setSavePathChooser(PathChooser chooser);  // null: the platform dialog
+void setOpenPathChooser(PathChooser chooser);
+QString chooseSavePath(QWidget* parent, const QString& folder);
+QString chooseOpenPath(QWidget* parent, const QString& folder);
+
+}  // namespace PelPrefsSupport
