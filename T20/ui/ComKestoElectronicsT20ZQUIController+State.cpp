@@ -74,6 +74,8 @@ constexpr PaletteKeys kPalettes[3] = {
 };
 // Gap between the palettes and the screen's right and top edges when placed afresh.
 constexpr int kPaletteMargin = 2;
+// Gap between the preview box and the window's other views when the preview area shows.
+constexpr int kPreviewAreaGap = 2;
 
 // Item tags inside the alerts.
 constexpr int kTagAlertDefault = 1;
@@ -373,19 +375,43 @@ void ComKestoElectronicsT20ZQUIController::storeWindowState() {
     if (!isSimpleMode()) savePalettes();
 }
 
-bool ComKestoElectronicsT20ZQUIController::restoreWindowState() {
-    if (mWindow == nullptr) return false;
+std::optional<QRect> ComKestoElectronicsT20ZQUIController::restoreWindowState() {
+    if (mWindow == nullptr) return std::nullopt;
     const std::optional<QVariantMap> preferences = CDataSourcePreferences::Read();
-    if (!preferences) return false;
+    if (!preferences) return std::nullopt;
     const std::optional<QRect> frame =
         ZQRectFromString(preferences->value(mIsSetupSequence ? kSetupSequenceWindowFrameKey : kWindowFrameKey).toString());
     if (!mIsSetupSequence && mSettingModeTab != nullptr && preferences->contains(kSettingModeKey)) {
         const int mode = preferences->value(kSettingModeKey).toInt();
         if (mode >= 0 && mode < mSettingModeTab->count()) selectSettingModeQuietly(mode);
     }
-    if (!frame) return false;
+    if (!frame) return std::nullopt;
     mWindow->setGeometry(*frame);
-    return true;
+    return frame;
+}
+
+// The window is stored with its preview area shown (storeWindowState), but the preview's
+// views join the window only after the frame was restored, and the panels then decide
+// whether the area shows. Without this the window would keep the stored width without the
+// area, or grow by the area once more, and so widen at every opening.
+void ComKestoElectronicsT20ZQUIController::fitRestoredFrame(const QRect& frame) {
+    QWidget* box = previewFrameBox();
+    if (mWindow == nullptr || box == nullptr) return;
+    const bool shown = box->parentWidget() == mWindow;
+    // Out of the window first, so the area's width and place are those it will come back with.
+    if (shown) showPreviewArea(false, false);
+    const int areaWidth = mPreviewBoxFrame.x() + mPreviewBoxFrame.width() + kPreviewAreaGap;
+    const QRect without = frame.adjusted(areaWidth, 0, 0, 0);
+    // A window without its preview area keeps its width (see showPreviewArea).
+    const int minimumWidth = mWindow->minimumWidth();
+    const int maximumWidth = mWindow->maximumWidth();
+    const bool widthFixed = minimumWidth == maximumWidth;
+    mWindow->setMinimumWidth(std::min(minimumWidth, without.width()));
+    mWindow->setMaximumWidth(std::max(maximumWidth, without.width()));
+    mWindow->setGeometry(without);
+    mWindow->setMinimumWidth(widthFixed ? mWindow->width() : minimumWidth);
+    mWindow->setMaximumWidth(widthFixed ? mWindow->width() : maximumWidth);
+    if (shown) showPreviewArea(true, false);
 }
 
 void ComKestoElectronicsT20ZQUIController::savePalettes() {

@@ -186,7 +186,7 @@ bool ComKestoElectronicsT20ZQUIController::setupMainUIWithParam(QVariantMap* par
         }
     }
 
-    const bool frameRestored = restoreWindowState();
+    const std::optional<QRect> restoredFrame = restoreWindowState();
 
     // Filling the panels writes capabilities, which may clear the favourite name; the name
     // chosen before the window opened is kept.
@@ -210,7 +210,9 @@ bool ComKestoElectronicsT20ZQUIController::setupMainUIWithParam(QVariantMap* par
     updateFavoriteControls();
 
     const QScreen* screen = QGuiApplication::primaryScreen();
-    if (!frameRestored && screen != nullptr) {
+    if (restoredFrame) {
+        fitRestoredFrame(*restoredFrame);
+    } else if (screen != nullptr) {
         QRect frame = mWindow->frameGeometry();
         frame.moveCenter(screen->availableGeometry().center());
         mWindow->move(frame.topLeft());
@@ -324,6 +326,8 @@ void ComKestoElectronicsT20ZQUIController::cancelPreviousPerformRequests() {
 }
 
 void ComKestoElectronicsT20ZQUIController::windowWillClose() {
+    // A re-filter still pending would work on a window that is going away.
+    cancelImageFilterRequest();
     takeScanAreaControls(false);
     hideMainWindow();
     if (mWindow != nullptr) mWindow->removeEventFilter(mCloseWatcher.get());

@@ -7,6 +7,7 @@
 #include <QTabWidget>
 
 #include "CDataSourcePreferences.h"
+#include "CapValueFunctions.h"
 #include "StateTestSupport.h"
 #include "ui/ZQControlsByTag.h"
 #include "ui/ZQStateGeometry.h"
@@ -40,14 +41,25 @@ class WindowState : public StateTest {};
 
 }  // namespace
 
-TEST_F(WindowState, HidingTheScanningDialogStoresItsFrameAndModeAndKeepsOtherKeys) {
+TEST_F(WindowState, HidingTheScanningDialogStoresItsWholeFrameAndModeAndKeepsOtherKeys) {
     WritePreferences({{QStringLiteral("CapData"), QByteArray("saved caps")}});
     auto controller = MakeController(true);
     controller->showMainWindow();
+    ASSERT_NE(controller->previewFrameBox(), nullptr);
+    ASSERT_NE(controller->previewFrameBox()->parentWidget(), controller->mainWindow())
+        << "the simple mode without prescan shows no preview area";
     controller->mainWindow()->setGeometry(QRect(50, 60, 700, 500));
     controller->hideMainWindow();
     const QVariantMap stored = Preferences();
-    EXPECT_EQ(ZQRectFromString(stored.value(QStringLiteral("WindowFrame")).toString()), QRect(50, 60, 700, 500));
+    const std::optional<QRect> frame = ZQRectFromString(stored.value(QStringLiteral("WindowFrame")).toString());
+    ASSERT_TRUE(frame.has_value());
+    // The frame of the whole window: the preview area counts, on the window's left side.
+    EXPECT_EQ(controller->previewFrameBox()->parentWidget(), controller->mainWindow());
+    EXPECT_EQ(*frame, controller->mainWindow()->geometry());
+    EXPECT_GT(frame->width(), 700);
+    EXPECT_EQ(frame->right(), 749);
+    EXPECT_EQ(frame->top(), 60);
+    EXPECT_EQ(frame->height(), 500);
     EXPECT_EQ(stored.value(QStringLiteral("SettingMode")).toInt(), 0);
     EXPECT_FALSE(stored.contains(QStringLiteral("SetupSequenceWindowFrame")));
     EXPECT_EQ(stored.value(QStringLiteral("CapData")).toByteArray(), QByteArray("saved caps"));
@@ -59,21 +71,76 @@ TEST_F(WindowState, TheSettingsOnlyDialogKeepsItsOwnFrameAndNoMode) {
     controller->mainWindow()->setGeometry(QRect(80, 90, 600, 450));
     controller->hideMainWindow();
     const QVariantMap stored = Preferences();
-    EXPECT_EQ(ZQRectFromString(stored.value(QStringLiteral("SetupSequenceWindowFrame")).toString()),
-              QRect(80, 90, 600, 450));
+    const std::optional<QRect> frame =
+        ZQRectFromString(stored.value(QStringLiteral("SetupSequenceWindowFrame")).toString());
+    ASSERT_TRUE(frame.has_value());
+    EXPECT_EQ(*frame, controller->mainWindow()->geometry());
+    EXPECT_EQ(frame->right(), 679);
+    EXPECT_EQ(frame->top(), 90);
+    EXPECT_EQ(frame->height(), 450);
     EXPECT_FALSE(stored.contains(QStringLiteral("WindowFrame")));
     EXPECT_FALSE(stored.contains(QStringLiteral("SettingMode")));
 }
 
+struct ReopenCase {
+    const char* name;
+    bool scanning;
+    int customArea;     // CCAP_KDIM_CUSTOM_SCANAREA before the set-up
+    bool previewShown;  // the set-up shows the preview area
+};
+
+class WindowReopens : public StateTest, public ::testing::WithParamInterface<ReopenCase> {};
+
+// The window is stored whole but opens with or without its preview area: it must come back
+// where the user left it, and the stored frame must not grow from one opening to the next.
+TEST_P(WindowReopens, WhereItWasLeftAndTheStoredFrameStaysTheSame) {
+    const ReopenCase& c = GetParam();
+    const QString key = QString::fromLatin1(c.scanning ? "WindowFrame" : "SetupSequenceWindowFrame");
+    const QRect left(40, 50, 700, 480);
+    QString firstStored;
+    {
+        SetCapSIntValue(pool, CCAP_KDIM_CUSTOM_SCANAREA, c.customArea);
+        auto first = MakeController(c.scanning);
+        first->showMainWindow();
+        first->mainWindow()->setGeometry(left);
+        first->hideMainWindow();
+        firstStored = Preferences().value(key).toString();
+        ASSERT_FALSE(firstStored.isEmpty());
+    }
+    SetCapSIntValue(pool, CCAP_KDIM_CUSTOM_SCANAREA, c.customArea);
+    auto second = MakeController(c.scanning);
+    ASSERT_NE(second->previewFrameBox(), nullptr);
+    EXPECT_EQ(second->previewFrameBox()->parentWidget() == second->mainWindow(), c.previewShown);
+    EXPECT_EQ(second->mainWindow()->geometry(), left);
+    second->showMainWindow();
+    EXPECT_EQ(second->mainWindow()->geometry(), left);
+    second->hideMainWindow();
+    EXPECT_EQ(Preferences().value(key).toString(), firstStored);
+}
+
+INSTANTIATE_TEST_SUITE_P(Dialogs, WindowReopens,
+                         ::testing::Values(ReopenCase{"Scanning", true, 0, false},
+                                           ReopenCase{"SettingsOnly", false, 0, false},
+                                           ReopenCase{"SettingsOnlyWithCustomArea", false, 1, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(WindowState, SetUpRestoresTheFrameOfItsKindAndTheStoredMode) {
-    WritePreferences({{QStringLiteral("WindowFrame"), ZQStringFromRect(QRect(30, 40, 720, 520))},
-                      {QStringLiteral("SetupSequenceWindowFrame"), ZQStringFromRect(QRect(70, 80, 610, 430))},
+    const QRect scanningFrame(30, 40, 1040, 520);
+    const QRect settingsOnlyFrame(70, 80, 930, 430);
+    WritePreferences({{QStringLiteral("WindowFrame"), ZQStringFromRect(scanningFrame)},
+                      {QStringLiteral("SetupSequenceWindowFrame"), ZQStringFromRect(settingsOnlyFrame)},
                       {QStringLiteral("SettingMode"), 1}});
     auto scanning = MakeController(true);
-    EXPECT_EQ(scanning->mainWindow()->geometry(), QRect(30, 40, 720, 520));
     EXPECT_FALSE(scanning->isSimpleMode()) << "the advanced mode was stored";
     auto settingsOnly = MakeController(false);
-    EXPECT_EQ(settingsOnly->mainWindow()->geometry(), QRect(70, 80, 610, 430));
+    // Both open without their preview area: the stored frames less the area on the left.
+    for (const auto& [controller, frame] : {std::pair{scanning.get(), scanningFrame}, std::pair{settingsOnly.get(), settingsOnlyFrame}}) {
+        const QRect shown = controller->mainWindow()->geometry();
+        EXPECT_EQ(shown.right(), frame.right());
+        EXPECT_EQ(shown.top(), frame.top());
+        EXPECT_EQ(shown.height(), frame.height());
+        EXPECT_LT(shown.width(), frame.width());
+    }
 }
 
 TEST_F(WindowState, WithoutAStoredFrameTheWindowIsCentred) {

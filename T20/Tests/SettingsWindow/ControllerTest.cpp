@@ -228,8 +228,21 @@ TEST_F(Controller, PrescanRunsInsideThePostWithItsOwnSettingsAndPutsAllElevenBac
 TEST_F(Controller, OkOfTheScanningDialogCompletesWithThePendingCount) {
     auto controller = MakeReady(true);
     controller->showMainWindow();
+    auto* ok = qobject_cast<QAbstractButton*>(ViewWithTag(controller->mainWindow(), kZQTagOK));
+    ASSERT_NE(ok, nullptr);
     NotificationRecorder recorder(kDataSourceNames);
-    qobject_cast<QAbstractButton*>(ViewWithTag(controller->mainWindow(), kZQTagOK))->click();
+    // A scanning dialog offers OK only once a prescan has put its page into the preview.
+    EXPECT_TRUE(ok->isHidden());
+    EXPECT_FALSE(ok->isEnabled());
+    ok->click();
+    EXPECT_TRUE(recorder.posted.empty());
+
+    SetCapSIntValue(pool, CCAP_KDI_PRESCAN, 1);
+    controller->setPreviewImage(true);
+    controller->syncPrescanUI();
+    ASSERT_FALSE(ok->isHidden());
+    ASSERT_TRUE(ok->isEnabled());
+    ok->click();
     ASSERT_EQ(recorder.posted.size(), 1u);
     const QVariantMap object = recorder.posted[0].object.toMap();
     EXPECT_EQ(object.value(kdds::kScanModeParamKey).toInt(), kZQScanModeScanComplete);
