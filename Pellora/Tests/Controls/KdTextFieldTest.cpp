@@ -119,6 +119,22 @@ TEST(KD_FComboBox, EditingIsFiltered) {
     EXPECT_EQ(combo.currentText(), QStringLiteral("abcd"));
 }
 
+TEST(KD_FComboBox, RefusedCompositionIsCancelledAsInAField) {
+    KD_FComboBox combo;
+    combo.setValidCharsInString(QStringLiteral("1234567890"));
+    combo.setValidLength(2);
+    ASSERT_EQ(combo.lineEdit(), combo.filteredLineEdit());
+    QInputMethodEvent letter(QStringLiteral("x"), {});
+    QApplication::sendEvent(combo.lineEdit(), &letter);
+    EXPECT_EQ(combo.filteredLineEdit()->abandonedCompositions(), 1);
+    combo.lineEdit()->insert(QStringLiteral("12"));
+    QInputMethodEvent tooLong(QStringLiteral("3"), {});
+    QApplication::sendEvent(combo.lineEdit(), &tooLong);
+    EXPECT_EQ(combo.filteredLineEdit()->abandonedCompositions(), 2);
+    EXPECT_EQ(combo.currentText(), QStringLiteral("12"));
+    EXPECT_EQ(combo.inputFilter().validLength(), 2);
+}
+
 TEST(KdTextField, SetUpGivesAtLeastTheMinimumHeight) {
     KdTextField field;
     field.resize(120, 10);

@@ -2,7 +2,9 @@
 // show which parts a control chose and at what opacity.
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QComboBox>
 #include <QHash>
 #include <QImage>
 #include <QPainter>
@@ -12,6 +14,7 @@
 #include <QTextCharFormat>
 
 #include "KdMenuView.h"
+#include "KdScroller.h"
 #include "KdTextCells.h"
 #include "KdTextField.h"
 #include "KdUI.h"
@@ -106,6 +109,20 @@ TEST_F(ThemedDrawing, DropDownRowsAre25HighAndHighlightThroughTheTheme) {
         cell.paint(&painter, option, model.index(0, 0));
     }
     EXPECT_EQ(image.pixelColor(50, 12), QColor(240, 0, 240));
+}
+
+TEST_F(ThemedDrawing, DropDownListScrollsWithAThemedFilledScroller) {
+    QComboBox combo;
+    combo.addItems({QStringLiteral("A"), QStringLiteral("B")});
+    KdComboBoxCell::setUpDropDown(&combo);
+    QAbstractItemView* list = combo.view();
+    ASSERT_NE(list, nullptr);
+    auto* scroller = dynamic_cast<KdScroller_V*>(list->verticalScrollBar());
+    ASSERT_NE(scroller, nullptr);
+    EXPECT_TRUE(scroller->isFillBackground());
+    EXPECT_EQ(scroller->fillType(), 3);
+    EXPECT_NE(dynamic_cast<KdComboBoxTextCell*>(list->itemDelegate()), nullptr);
+    EXPECT_EQ(list->sizeHintForRow(0), 25);
 }
 
 TEST_F(ThemedDrawing, DisabledRelatedControlFadesTheLabel) {

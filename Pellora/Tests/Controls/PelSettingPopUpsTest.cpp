@@ -406,35 +406,136 @@ TEST(KdPopUpButton, PointerReleaseAfterTheClickTimeChoosesTheRowUnderIt) {
     EXPECT_EQ(popUp.currentIndex(), 5);
 }
 
-TEST(KdMenuView, ContextMenuTriggersTheChosenAction) {
-    QWidget owner;
-    owner.resize(300, 300);
-    owner.show();
-    QMenu menu;
-    QAction* open = menu.addAction(QStringLiteral("Open"));
-    QAction* remove = menu.addAction(QStringLiteral("Delete"));
-    int opened = 0, removed = 0;
-    QObject::connect(open, &QAction::triggered, [&opened] { ++opened; });
-    QObject::connect(remove, &QAction::triggered, [&removed] { ++removed; });
-    QTimer::singleShot(20, [] {
+namespace {
+
+// Sends `keys` to the open menu panel shortly after it opens; the timers die with `guard`.
+void sendKeysToOpenMenuSoon(QObject* guard, const QList<int>& keys) {
+    QTimer::singleShot(20, guard, [keys] {
         for (QWidget* w : QApplication::topLevelWidgets()) {
             if (auto* panel = dynamic_cast<KdMenuWindow*>(w); panel && panel->isVisible()) {
-                EXPECT_EQ(panel->menuView()->hilitedCellIndex(), -1) << "no row highlighted at the start";
-                for (int key : {Qt::Key_Down, Qt::Key_Down, Qt::Key_Space}) {
+                for (int key : keys) {
                     QKeyEvent e(QEvent::KeyPress, key, Qt::NoModifier);
                     QApplication::sendEvent(panel->menuView(), &e);
                 }
             }
         }
     });
-    QTimer::singleShot(3000, [] {
+}
+
+// Closes a menu still open after three seconds, so no test waits for input forever; true
+// in `leftOpen` when it had to.
+void escapeOpenMenuLater(QObject* guard, bool* leftOpen = nullptr) {
+    QTimer::singleShot(3000, guard, [leftOpen] {
         for (QWidget* w : QApplication::topLevelWidgets())
             if (auto* panel = dynamic_cast<KdMenuWindow*>(w); panel && panel->isVisible()) {
+                if (leftOpen) *leftOpen = true;
                 QKeyEvent e(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
                 QApplication::sendEvent(panel->menuView(), &e);
             }
     });
+}
+
+}  // namespace
+
+TEST(KdMenuView, ContextMenuTriggersTheChosenActionAfterTheItemsValidated) {
+    struct Case {
+        const char* name;
+        bool deleteDisabledByValidation;
+        int opened, removed;
+    };
+    const Case cases[] = {
+        {"Down, Down, Space chooses the second row", false, 0, 1},
+        {"the row disabled as the menu opens is skipped", true, 1, 0},
+    };
+    for (const Case& c : cases) {
+        QWidget owner;
+        owner.resize(300, 300);
+        owner.show();
+        QMenu menu;
+        QAction* open = menu.addAction(QStringLiteral("Open"));
+        QAction* remove = menu.addAction(QStringLiteral("Delete"));
+        int opened = 0, removed = 0;
+        QObject::connect(open, &QAction::triggered, [&opened] { ++opened; });
+        QObject::connect(remove, &QAction::triggered, [&removed] { ++removed; });
+        // The menu's own check runs just before it opens.
+        QObject::connect(&menu, &QMenu::aboutToShow,
+                         [remove, &c] { remove->setEnabled(!c.deleteDisabledByValidation); });
+        int highlightedAtStart = -2;
+        QTimer::singleShot(10, &owner, [&highlightedAtStart] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* panel = dynamic_cast<KdMenuWindow*>(w); panel && panel->isVisible())
+                    highlightedAtStart = panel->menuView()->hilitedCellIndex();
+        });
+        sendKeysToOpenMenuSoon(&owner, {Qt::Key_Down, Qt::Key_Down, Qt::Key_Space});
+        escapeOpenMenuLater(&owner);
+        KdMenuView::popUpContextMenu(&menu, owner.mapToGlobal(QPoint(50, 50)), &owner);
+        EXPECT_EQ(highlightedAtStart, -1) << c.name << ": no row highlighted at the start";
+        EXPECT_EQ(opened, c.opened) << c.name;
+        EXPECT_EQ(removed, c.removed) << c.name;
+    }
+}
+
+TEST(KdMenuView, MovingAWindowClosesTheMenuWithoutAChoice) {
+    QWidget owner;
+    owner.resize(300, 300);
+    owner.move(40, 40);
+    owner.show();
+    QCoreApplication::processEvents();
+    QMenu menu;
+    QAction* open = menu.addAction(QStringLiteral("Open"));
+    int opened = 0;
+    QObject::connect(open, &QAction::triggered, [&opened] { ++opened; });
+    bool wasOpen = false;
+    QTimer::singleShot(20, &owner, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (auto* panel = dynamic_cast<KdMenuWindow*>(w); panel && panel->isVisible()) {
+                wasOpen = true;
+                // Something to choose, had the move not ended the menu.
+                panel->menuView()->setHilitedCellIndex(0);
+                QKeyEvent down(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);
+                QApplication::sendEvent(panel->menuView(), &down);
+            }
+        }
+        owner.move(140, 90);
+    });
+    bool leftOpen = false;
+    escapeOpenMenuLater(&owner, &leftOpen);
     KdMenuView::popUpContextMenu(&menu, owner.mapToGlobal(QPoint(50, 50)), &owner);
+    EXPECT_TRUE(wasOpen);
+    EXPECT_FALSE(leftOpen) << "the move ended the menu";
     EXPECT_EQ(opened, 0);
-    EXPECT_EQ(removed, 1);
+}
+
+TEST(KdPopUpButton, ReadsAsAComboBoxWhoseChildIsTheOpenMenu) {
+    PelResolutionPopUp popUp;
+    popUp.awakeFromNib();
+    popUp.setCurrentIndex(1);
+    popUp.resize(160, 26);
+    popUp.show();
+    QAccessibleInterface* button = QAccessible::queryAccessibleInterface(&popUp);
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(button->role(), QAccessible::ComboBox);
+    EXPECT_EQ(button->childCount(), 0) << "closed: no menu to read";
+    EXPECT_EQ(button->text(QAccessible::Value), popUp.currentText());
+    int childrenWhileOpen = -1;
+    QAccessible::Role childRole = QAccessible::NoRole;
+    QTimer::singleShot(20, &popUp, [&] {
+        QAccessibleInterface* open = QAccessible::queryAccessibleInterface(&popUp);
+        childrenWhileOpen = open->childCount();
+        if (QAccessibleInterface* menu = open->child(0)) childRole = menu->role();
+        if (KdMenuWindow* panel = popUp.cell().menuWindow()) {
+            QKeyEvent e(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+            QApplication::sendEvent(panel->menuView(), &e);
+        }
+    });
+    QTimer::singleShot(3000, &popUp, [&popUp] {
+        if (KdMenuWindow* panel = popUp.cell().menuWindow()) {
+            QKeyEvent e(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+            QApplication::sendEvent(panel->menuView(), &e);
+        }
+    });
+    popUp.showPopup();
+    EXPECT_EQ(childrenWhileOpen, 1);
+    EXPECT_EQ(childRole, QAccessible::PopupMenu);
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(&popUp)->childCount(), 0);
 }

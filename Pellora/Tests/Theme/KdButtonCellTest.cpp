@@ -175,6 +175,27 @@ TEST_F(ThemeTest, ToolbarButtonWidensToItsTitle) {
     EXPECT_EQ(small.width(), 10);
 }
 
+TEST_F(ThemeTest, LayoutButtonsTakeTheirCellClassAndTag) {
+    const int tag = (11 << 16) | (4 << 24) | 0x21;
+    std::unique_ptr<KdButton> radio(KdButton::withCell<KdRoundLabelButtonCell>(tag));
+    ASSERT_NE(dynamic_cast<KdRoundLabelButtonCell*>(radio->cell()), nullptr);
+    EXPECT_EQ(radio->cell()->controlKind(), int(kKdKindRadioButton));
+    EXPECT_EQ(radio->cell()->iconIndex(), 4);
+    EXPECT_EQ(radio->property("tag").toInt(), tag);
+
+    std::unique_ptr<KdButton> save(KdButton::withCell<KdToolbarButtonCell>(29 << 16));
+    save->setGeometry(5, 6, 10, 32);
+    save->setText(QStringLiteral("Save to a folder"));
+    save->awakeFromNib();
+    EXPECT_EQ(save->geometry().topLeft(), QPoint(5, 6));
+    EXPECT_GT(save->width(), 60) << "a toolbar button widens to its title";
+    std::unique_ptr<KdButton> plain(KdButton::withCell<KdLabelButtonCell>(1 << 16));
+    plain->setGeometry(0, 0, 10, 20);
+    plain->setText(QStringLiteral("A long title"));
+    plain->awakeFromNib();
+    EXPECT_EQ(plain->width(), 10) << "other cells keep the layout's size";
+}
+
 TEST_F(ThemeTest, ButtonDrawsItsControlImages) {
     set("button_grey_left", solidImage(8, 24, kRed));
     set("button_grey__mid", solidImage(4, 24, kGreen));

@@ -6,6 +6,7 @@
 #include <QScreen>
 #include <QStandardItemModel>
 
+#include "Foundation/MainThread.h"
 #include "Foundation/NotificationCenter.h"
 #include "KdBackgroundViews.h"
 #include "KdHUDWindow.h"
@@ -277,6 +278,39 @@ TEST_F(ThemeTest, HidingAScrollerPostsOnlyInsideAScrollView) {
     center.removeObserver(token);
 }
 
+TEST_F(ThemeTest, ScrollerHiddenAndShownByItsScrollAreaPosts) {
+    auto& center = kd::NotificationCenter::defaultCenter();
+    int posts = 0;
+    KdScrollView area;
+    auto token = center.addObserver(this, kScrollerHideDidChange, [&](kd::Notification& n) {
+        if (n.object == static_cast<QAbstractScrollArea*>(&area)) ++posts;
+    });
+    area.resize(200, 100);
+    auto* doc = new QWidget;
+    doc->resize(150, 400);
+    area.setWidget(doc);
+    area.show();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(area.verticalScrollBar()->isVisible());
+    posts = 0;
+    // The content fits: the area hides its scroller.
+    doc->resize(150, 50);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(area.verticalScrollBar()->isVisible());
+    EXPECT_EQ(posts, 1);
+    // And needs it again.
+    doc->resize(150, 400);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(area.verticalScrollBar()->isVisible());
+    EXPECT_EQ(posts, 2);
+    // Hiding the whole window is no change of the scroller's own.
+    area.hide();
+    area.show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(posts, 2);
+    center.removeObserver(token);
+}
+
 TEST_F(ThemeTest, ScrollViewContentRunsUnderTheScroller) {
     QScrollArea plain;
     KdScrollView themed;
@@ -373,6 +407,28 @@ TEST_F(ThemeTest, StepperPressesAndDrawing) {
     sendMouse(&stepper, QEvent::MouseButtonRelease, QPointF(6, 18), Qt::NoButton);
     stepper.setEnabled(false);
     EXPECT_TRUE(stepper.drawFlags() & kKdDrawDisabled);
+}
+
+TEST_F(ThemeTest, StepperHeldDownKeepsSteppingUntilReleased) {
+    KdStepper stepper;
+    stepper.resize(13, 22);
+    stepper.setRange(0, 100);
+    stepper.setValue(50);
+    sendMouse(&stepper, QEvent::MouseButtonPress, QPointF(6, 18), Qt::LeftButton);
+    EXPECT_EQ(stepper.value(), 49);
+    // Held: more steps down follow by themselves.
+    EXPECT_TRUE(kd::MainThread::runEventLoopUntil([&] { return stepper.value() <= 47; }, 10.0, 0.02));
+    EXPECT_FALSE(stepper.stepperDirection());
+    sendMouse(&stepper, QEvent::MouseButtonRelease, QPointF(6, 18), Qt::NoButton);
+    const double released = stepper.value();
+    kd::MainThread::runEventLoopFor(KdStepper::kAutorepeatDelayMs / 1000.0 + 0.3);
+    EXPECT_EQ(stepper.value(), released) << "no step after the release";
+    // Without autorepeat a press steps once.
+    stepper.setAutorepeat(false);
+    sendMouse(&stepper, QEvent::MouseButtonPress, QPointF(6, 3), Qt::LeftButton);
+    kd::MainThread::runEventLoopFor(KdStepper::kAutorepeatDelayMs / 1000.0 + 0.3);
+    EXPECT_EQ(stepper.value(), released + 1);
+    sendMouse(&stepper, QEvent::MouseButtonRelease, QPointF(6, 3), Qt::NoButton);
 }
 
 TEST_F(ThemeTest, StepperKeyboardStepsRecordTheirDirection) {

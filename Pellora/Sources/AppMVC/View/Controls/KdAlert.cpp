@@ -1,10 +1,12 @@
 #include "KdAlert.h"
 
+#include <QApplication>
 #include <QFontMetrics>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QPixmap>
+#include <algorithm>
 #include <cmath>
 
 #include "Foundation/MainThread.h"
@@ -14,54 +16,54 @@
 #include "KdTextField.h"
 #include "KdUI.h"
 
+KdAlertButtonView::KdAlertButtonView(const QString& title, QWidget* parent)
+    : QPushButton(title, parent), mCell(int(kKdKindBlackControl), 0) {
+    setAutoDefault(false);
+    setFocusPolicy(Qt::StrongFocus);
+}
+
+void KdAlertButtonView::syncCell() {
+    mCell.title = text();
+    mCell.font = font();
+    mCell.enabled = isEnabled();
+    mCell.highlighted = isDown();
+    mCell.on = false;
+    mCell.lightsByGray = true;
+}
+
+void KdAlertButtonView::paintEvent(QPaintEvent*) {
+    syncCell();
+    QPainter painter(this);
+    KdCellViewContext view;
+    view.isFirstResponder = hasFocus();
+    mCell.drawWithFrame(painter, QRectF(rect()), view);
+}
+
 namespace {
 
-// A button drawn as the theme's black control with its title in the title colour.
-class KdAlertThemedButton : public QPushButton {
-public:
-    using QPushButton::QPushButton;
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        KdDrawFlags flags = kKdKindBlackControl | kKdDrawFlipped;
-        if (isDown()) flags |= kKdDrawSelected;
-        if (hasFocus()) flags |= kKdDrawFocus;
-        if (!isEnabled()) flags |= kKdDrawDisabled;
-        KdUI::drawControlWithFrame(painter, QRectF(rect()), flags);
-        KdTextAttributes attrs;
-        attrs.font = font();
-        attrs.color = KdUI::controlTitleColor();
-        attrs.shadow = KdUI::textShaowWithAlpha(1.0f);
-        attrs.alignment = Qt::AlignHCenter;
-        const QSizeF size = KdTextStyle::sizeOfString(text(), attrs);
-        KdTextStyle::drawString(painter, text(), QRectF(0, (height() - size.height()) * 0.5, width(), size.height()),
-                                attrs, false);
-    }
-};
-
-constexpr int kContentLeft = 28;   // the body's inset from the window's left edge
-constexpr int kContentTop = 34;    // and from its top (77 - 43)
-constexpr int kWidthInset = 57;
-constexpr int kTextWrap = 300;     // the width the texts wrap at before the themed layout
+constexpr int kWidthInset = KdHUDGeometry::kLeft + KdHUDGeometry::kRight;  // 57
+// The parts view: the window's content inset by 10 points vertically inside the HUD body,
+// (28, 43, W - 57, Hc - 77) in y-up terms; its top lies 34 points below the window's top.
+constexpr int kPartsTop = KdHUDGeometry::kTop + 10;
+constexpr int kPartsHeightInset = 77;
+constexpr int kTextWrap = 300;  // the width the texts wrap at before the themed layout
 
 }  // namespace
 
-KdAlert::KdAlert(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint) {
-    setAttribute(Qt::WA_TranslucentBackground);
-    mMessageField = new KdStaticTextField(this);
+KdAlert::KdAlert(QWidget* parent) : KdAlertWindow(QRect(0, 0, kColumnWidth, 150), parent) {
+    mPartsView = new QWidget(contentView());
+    mMessageField = new KdStaticTextField(mPartsView);
     mMessageField->setStaticTextControlKind(4352);
     mMessageField->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     mMessageField->setWordWrap(true);
-    mInformationField = new KdStaticTextField(this);
+    mInformationField = new KdStaticTextField(mPartsView);
     mInformationField->setStaticTextControlKind(4352);
     mInformationField->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     mInformationField->setWordWrap(true);
     QFont small = mInformationField->font();
     small.setPointSizeF(std::max<qreal>(small.pointSizeF() - 2, 8));
     mInformationField->setFont(small);
-    mImageView = new QLabel(this);
-    resize(kColumnWidth, 150);
+    mImageView = new QLabel(mPartsView);
 }
 
 KdAlert::~KdAlert() = default;
@@ -74,13 +76,12 @@ void KdAlert::setInformativeText(const QString& text) { mInformationField->setTe
 void KdAlert::setAlertStyle(int style) { mStyle = style; }
 
 QPushButton* KdAlert::addButtonWithTitle(const QString& title, const QString& keyEquivalent) {
-    auto* button = new KdAlertThemedButton(title, this);
+    auto* button = new KdAlertButtonView(title, mPartsView);
     const int code = kFirstButtonReturn + int(mButtons.size());
     connect(button, &QPushButton::clicked, this, [this, code] {
         mResult = code;
         done(code);
     });
-    button->setAutoDefault(false);
     mButtons.append(button);
     mKeyEquivalents.append(keyEquivalent);
     return button;
@@ -107,13 +108,17 @@ void KdAlert::layoutAlertParts() {
     const int iw = icon.isNull() ? 0 : int(KdUI::imageSize(icon).width());
     const int ih = icon.isNull() ? 0 : int(KdUI::imageSize(icon).height());
 
-    // Buttons from right to left, the first (default) rightmost.
+    // Buttons from right to left, the first (default) rightmost; each at least 120 points
+    // and as wide as its title needs.
     int cursor = 8;
     int extentLeft = 0, extentRight = 0;
     bool extentEmpty = true;
     QList<int> xs;
     for (QPushButton* button : mButtons) {
-        const int w = std::max(kMinimumButtonWidth, button->sizeHint().width());
+        auto* themed = static_cast<KdAlertButtonView*>(button);
+        themed->syncCell();
+        const qreal titleWidth = KdTextStyle::sizeOfString(button->text(), themed->cell().dictForAttributedString()).width();
+        const int w = std::max(kMinimumButtonWidth, int(std::ceil(titleWidth)) + 24);
         const int x = cursor - (w + 10);
         cursor = x;
         button->resize(w, hb);
@@ -134,19 +139,22 @@ void KdAlert::layoutAlertParts() {
     const double s = 67 + msgH + 10 + infoH + 10 + ih + 10;
     const int b = mButtons.isEmpty() ? 0 : 10 + hb;
     setFixedSize(cw + kWidthInset, int(s + b));
+    contentView()->setGeometry(rect());
+    mPartsView->setGeometry(KdHUDGeometry::kLeft, kPartsTop, width() - kWidthInset, height() - kPartsHeightInset);
 
-    // The column fills the body top-down: message, informative text, icon, buttons.
-    int y = kContentTop;
-    mMessageField->setGeometry(kContentLeft + int((cw - msgW) * 0.5), y, msgW, msgH);
+    // The column fills the parts view top-down: message, informative text, icon, buttons,
+    // each centred on the column.
+    int y = 0;
+    mMessageField->setGeometry(int((cw - msgW) * 0.5), y, msgW, msgH);
     y += msgH + 10;
-    mInformationField->setGeometry(kContentLeft + int((cw - infoW) * 0.5), y, infoW, infoH);
+    mInformationField->setGeometry(int((cw - infoW) * 0.5), y, infoW, infoH);
     y += infoH + 10;
-    mImageView->setGeometry(kContentLeft + int((cw - iw) * 0.5), y, iw, ih);
+    mImageView->setGeometry(int((cw - iw) * 0.5), y, iw, ih);
     mImageView->setPixmap(icon.isNull() ? QPixmap() : QPixmap::fromImage(icon));
     y += ih + 10;
+    // The button row is centred on the same column as the texts.
     const int shift = int(std::ceil((cw - (extentRight - extentLeft)) * 0.5));
-    for (int i = 0; i < mButtons.size(); ++i)
-        mButtons[i]->move(kContentLeft + (xs[i] - extentLeft) + shift, y);
+    for (int i = 0; i < mButtons.size(); ++i) mButtons[i]->move((xs[i] - extentLeft) + shift, y);
 }
 
 int KdAlert::runModal() {
@@ -172,12 +180,6 @@ void KdAlert::keyPressEvent(QKeyEvent* event) {
     QDialog::keyPressEvent(event);
 }
 
-void KdAlert::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
-    KdFlip::beginUnflipped(painter, height());
-    KdUI::drawHUDContentView(painter, QRectF(0, 0, width(), height()), QString(), nullptr);
-}
-
 KdThemedAlertPresenter& KdThemedAlertPresenter::shared() {
     static KdThemedAlertPresenter presenter;
     return presenter;
@@ -195,4 +197,31 @@ std::optional<int> KdThemedAlertPresenter::runModal(const KdAlertRequest& reques
     const int index = code - KdAlert::kFirstButtonReturn;
     if (index < 0 || index >= request.buttons.size()) return std::nullopt;
     return request.buttons[index].result;
+}
+
+// ---- The data source's entry -----------------------------------------------------------------
+
+// Weak, so a program that brings its own handler for the data source's alerts (a test host)
+// keeps it.
+extern "C" __attribute__((visibility("default"), weak)) int32_t KdAlert_runModal(const KdAlertHostRequest* request) {
+    if (!request || request->size < sizeof(KdAlertHostRequest)) return kKdAlertHostNotShown;
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return kKdAlertHostNotShown;
+    int32_t answer = kKdAlertHostNotShown;
+    auto run = [request, &answer] {
+        KdAlert alert;
+        alert.setMessageText(QString::fromUtf8(request->messageText ? request->messageText : ""));
+        alert.setInformativeText(QString::fromUtf8(request->informativeText ? request->informativeText : ""));
+        alert.setAlertStyle(request->style);
+        const int count = std::clamp<int>(request->buttonCount, 0, 3);
+        // Return answers the default (first) button, Escape the second.
+        for (int i = 0; i < count; ++i)
+            alert.addButtonWithTitle(QString::fromUtf8(request->buttons[i] ? request->buttons[i] : ""),
+                                     i == 0 ? QStringLiteral("\r") : i == 1 ? QStringLiteral("\x1b") : QString());
+        static constexpr int32_t kAnswers[3] = {1, 0, -1};
+        const int index = alert.runModal() - KdAlert::kFirstButtonReturn;
+        if (index >= 0 && index < count) answer = kAnswers[index];
+    };
+    if (kd::MainThread::isMainThread()) run();
+    else kd::MainThread::performOnMainThread(run, true);
+    return answer;
 }

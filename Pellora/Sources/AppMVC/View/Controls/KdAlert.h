@@ -1,30 +1,54 @@
-// KdAlert: the application's themed alert. A borderless window with the themed HUD
-// background, the message and informative texts as centred themed static text, the theme's
-// icon for the alert style ("attention" for informational alerts, "error" otherwise) and
-// black themed buttons of at least 120 points, 10 points apart, the first (default) button
-// rightmost, laid out in a centred column. runModal announces itself before and after with
+// KdAlert: the application's themed alert. It lives in a borderless themed alert window
+// (KdAlertWindow: the HUD background without a title, dragged by its body); its parts sit in
+// one view inside the HUD body: the message and informative texts as centred themed static
+// text in the control-title colour, the theme's icon for the alert style ("attention" for
+// informational alerts, "error" otherwise) and black themed buttons (KdButtonCell of kind
+// 256) of at least 120 points, 10 points apart, the first (default) button rightmost, laid
+// out in a centred column. runModal announces itself before and after with
 // kKdAlertRunModalNotification (YES, then NO), which the main window uses to hide its
 // process window while an alert is up.
 //
 // KdThemedAlertPresenter runs KD_Message's themed alerts through it: install it with
-// KD_Message::setThemedPresenter(&KdThemedAlertPresenter::shared()).
+// KD_Message::setThemedPresenter(&KdThemedAlertPresenter::shared()). The data source, when
+// it runs inside this application, finds the alert by the exported C function
+// KdAlert_runModal (below).
 #pragma once
 
-#include <QDialog>
 #include <QList>
 #include <QPushButton>
 #include <QString>
 
+#include <cstdint>
+
 #include "KdAlertPresenter.h"
+#include "KdButtonCell.h"
+#include "KdHUDWindow.h"
 
 class KdStaticTextField;
 class QLabel;
 
-class KdAlert : public QDialog {
+// A button of the alert: a push button drawn by a themed button cell (black control, no
+// icon) that takes the button's title, font, tag and state at each draw.
+class KdAlertButtonView : public QPushButton {
+public:
+    KdAlertButtonView(const QString& title, QWidget* parent);
+    KdButtonCell& cell() { return mCell; }
+    const KdButtonCell& cell() const { return mCell; }
+    // The cell's state from the button's.
+    void syncCell();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    KdButtonCell mCell;
+};
+
+class KdAlert : public KdAlertWindow {
 public:
     // NSAlert's return codes: the first button answers 1000, the second 1001, ...
     static constexpr int kFirstButtonReturn = 1000;
-    // Width of the text column before the themed layout.
+    // Width of the text column (the window before the themed layout).
     static constexpr int kColumnWidth = 420;
     static constexpr int kMinimumButtonWidth = 120;
 
@@ -50,15 +74,17 @@ public:
     QWidget* messageField() const;
     QWidget* informativeField() const;
     QLabel* iconView() const { return mImageView; }
+    // The view that holds the alert's parts, inside the HUD body.
+    QWidget* partsView() const { return mPartsView; }
 
 protected:
-    void paintEvent(QPaintEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
     int textHeight(const QString& text, int width, bool bold) const;
     int textWidth(const QString& text, bool bold) const;
 
+    QWidget* mPartsView;
     KdStaticTextField* mMessageField;
     KdStaticTextField* mInformationField;
     QLabel* mImageView;
@@ -75,3 +101,23 @@ public:
     static void install();
     std::optional<int> runModal(const KdAlertRequest& request) override;
 };
+
+// How the data source shows its alerts through this application's themed alert: it looks
+// the function up by name in the process (the program must export its dynamic symbols) and
+// passes this record, whose layout is the data source's alert request (UTF-8 texts valid
+// during the call, up to three button titles, the first the default button, style 0
+// warning, 1 informational, 2 critical). The answer is 1 for the first button, 0 for the
+// second and -1 for the third; kKdAlertHostNotShown when no alert could be shown (no
+// widget application, a record too short, or the alert closed without a button).
+extern "C" {
+struct KdAlertHostRequest {
+    uint32_t size;  // sizeof(KdAlertHostRequest)
+    const char* messageText;
+    const char* informativeText;
+    const char* buttons[3];
+    int32_t buttonCount;
+    int32_t style;
+};
+inline constexpr int32_t kKdAlertHostNotShown = -2;
+__attribute__((visibility("default"))) int32_t KdAlert_runModal(const KdAlertHostRequest* request);
+}

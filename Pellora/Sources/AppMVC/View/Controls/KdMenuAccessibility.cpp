@@ -96,8 +96,38 @@ private:
     mutable QList<QAccessible::Id> mRows;
 };
 
+// A pop-up button reads as a combo box showing its chosen row; while its menu is open the
+// menu panel is its only child, so the open menu is found through the button.
+class KdPopUpButtonAccessible : public QAccessibleWidget {
+public:
+    explicit KdPopUpButtonAccessible(KdPopUpButton* button) : QAccessibleWidget(button, QAccessible::ComboBox) {}
+
+    int childCount() const override { return openPanel() ? 1 : 0; }
+    QAccessibleInterface* child(int index) const override {
+        KdMenuWindow* panel = openPanel();
+        return (panel && index == 0) ? QAccessible::queryAccessibleInterface(panel) : nullptr;
+    }
+    int indexOfChild(const QAccessibleInterface* child) const override {
+        KdMenuWindow* panel = openPanel();
+        return (panel && child && child->object() == panel) ? 0 : -1;
+    }
+    QString text(QAccessible::Text t) const override {
+        auto* button = static_cast<KdPopUpButton*>(widget());
+        if (t == QAccessible::Value || (t == QAccessible::Name && QAccessibleWidget::text(t).isEmpty()))
+            return button->currentText();
+        return QAccessibleWidget::text(t);
+    }
+
+private:
+    KdMenuWindow* openPanel() const {
+        auto* button = static_cast<KdPopUpButton*>(widget());
+        return button ? button->cell().menuWindow() : nullptr;
+    }
+};
+
 QAccessibleInterface* factory(const QString&, QObject* object) {
     if (auto* panel = dynamic_cast<KdMenuWindow*>(object)) return new KdMenuWindowAccessible(panel);
+    if (auto* button = dynamic_cast<KdPopUpButton*>(object)) return new KdPopUpButtonAccessible(button);
     return nullptr;
 }
 

@@ -347,6 +347,18 @@ protected:
             case QEvent::MouseMove:
                 feed(at(KdMenuView::TrackEvent::Dragged, static_cast<QMouseEvent*>(event)->globalPosition()));
                 return true;
+            case QEvent::Move: {
+                // Another window moving closes the menu, as a window-moved event does.
+                auto* w = static_cast<QWidget*>(watched);
+                if (w->isWindow() && w->isVisible() && w != mView->window()) {
+                    KdMenuView::TrackEvent e;
+                    e.type = KdMenuView::TrackEvent::WindowEvent;
+                    e.subtype = 4;
+                    e.msSinceOpen = mClock.elapsed();
+                    feed(e);
+                }
+                return false;
+            }
             case QEvent::MouseButtonPress:
             case QEvent::MouseButtonDblClick:
             case QEvent::KeyRelease:
@@ -413,6 +425,8 @@ void KdMenuView::paintEvent(QPaintEvent*) {
 
 void KdMenuView::popUpContextMenu(QMenu* menu, const QPoint& globalPos, QWidget* view, const QFont*) {
     if (!menu || !view) return;
+    // The items validate themselves before the rows are made.
+    emit menu->aboutToShow();
     auto* panel = new KdMenuWindow;
     panel->setOwnerView(view);
     auto* menuView = new KdMenuView(panel);
@@ -507,7 +521,7 @@ bool KdPopupButtonCell::trackMouse(QComboBox* control) {
 
 // ---- KdPopUpButton ----------------------------------------------------------------------
 
-KdPopUpButton::KdPopUpButton(QWidget* parent) : QComboBox(parent) {}
+KdPopUpButton::KdPopUpButton(QWidget* parent) : QComboBox(parent) { KdMenuAccessibility::install(); }
 
 KdPopUpButton::~KdPopUpButton() { mCell.dismissPopUp(); }
 

@@ -9,6 +9,7 @@
 #include <QTextCharFormat>
 
 #include "Foundation/NotificationCenter.h"
+#include "KdScroller.h"
 #include "KdUI.h"
 
 namespace {
@@ -75,8 +76,15 @@ void KdComboBoxCell::setUpDropDown(QComboBox* combo) {
     auto* list = new QListView;
     list->setSpacing(0);
     list->setUniformItemSizes(true);
+    list->setFrameShape(QFrame::NoFrame);
+    // The list scrolls with a themed knob over the menu's centre colour, without arrows.
+    auto* scroller = new KdScroller_V;
+    scroller->setIsFillBackground(true);
+    scroller->setFillType(3);
+    list->setVerticalScrollBar(scroller);
     combo->setView(list);
     list->setItemDelegate(new KdComboBoxTextCell(list));
+    combo->setAttribute(Qt::WA_MacShowFocusRect, false);
 }
 
 // ---- KdComboBoxTextCell -------------------------------------------------------------------

@@ -109,10 +109,10 @@ void KD_FTextField::inputMethodEvent(QInputMethodEvent* event) {
 
 // ---- KD_FComboBox -----------------------------------------------------------------------
 
-KD_FComboBox::KD_FComboBox(QWidget* parent) : QComboBox(parent) {
+KD_FComboBox::KD_FComboBox(QWidget* parent) : QComboBox(parent), mEdit(new KD_FTextField) {
     setEditable(true);
+    setLineEdit(mEdit);
     setInsertPolicy(QComboBox::NoInsert);
-    lineEdit()->setValidator(new FilterValidator(mFilter, lineEdit()));
 }
 
 KD_FComboBox::~KD_FComboBox() = default;
@@ -120,6 +120,7 @@ KD_FComboBox::~KD_FComboBox() = default;
 void KD_FComboBox::setCell(std::unique_ptr<KdControlCell> cell) {
     mCell = std::move(cell);
     if (mCell) {
+        setAttribute(Qt::WA_MacShowFocusRect, false);
         mCell->applyTextColors(this);
         if (QLineEdit* edit = lineEdit()) {
             edit->setFrame(false);

@@ -62,15 +62,18 @@ private:
     int mAbandoned = 0;
 };
 
+// The combo box edits in a KD_FTextField, so typing, pasting and composing are filtered
+// alike; the filter calls go to that field.
 class KD_FComboBox : public QComboBox {
 public:
     explicit KD_FComboBox(QWidget* parent = nullptr);
     ~KD_FComboBox() override;
 
-    void setInvalidCharsInString(const QString& chars) { mFilter.setInvalidCharsInString(chars); }
-    void setValidCharsInString(const QString& chars) { mFilter.setValidCharsInString(chars); }
-    void setValidLength(int length) { mFilter.setValidLength(length); }
-    const KdInputFilter& inputFilter() const { return mFilter; }
+    void setInvalidCharsInString(const QString& chars) { mEdit->setInvalidCharsInString(chars); }
+    void setValidCharsInString(const QString& chars) { mEdit->setValidCharsInString(chars); }
+    void setValidLength(int length) { mEdit->setValidLength(length); }
+    const KdInputFilter& inputFilter() const { return mEdit->inputFilter(); }
+    KD_FTextField* filteredLineEdit() const { return mEdit; }
 
     void setCell(std::unique_ptr<KdControlCell> cell);
     KdControlCell* cell() const { return mCell.get(); }
@@ -79,8 +82,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    class Validator;
-    KdInputFilter mFilter;
+    KD_FTextField* mEdit;
     std::unique_ptr<KdControlCell> mCell;
 };
 

@@ -214,6 +214,11 @@ KdButton::KdButton(std::unique_ptr<KdButtonCell> cell, QWidget* parent)
     setFocusPolicy(Qt::StrongFocus);
 }
 
+void KdButton::awakeFromNib() {
+    syncCell();
+    if (auto* toolbar = dynamic_cast<KdToolbarButtonCell*>(mCell.get())) toolbar->awakeFromNib(this);
+}
+
 KdCellViewContext KdButton::viewContext() const {
     KdCellViewContext view;
     view.flipped = true;

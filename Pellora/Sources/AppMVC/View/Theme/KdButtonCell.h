@@ -128,6 +128,20 @@ public:
     explicit KdButton(int tag, QWidget* parent = nullptr);
     // A button with its own cell (kind and icon already set).
     explicit KdButton(std::unique_ptr<KdButtonCell> cell, QWidget* parent = nullptr);
+    // A button from a layout whose cell is of class `Cell` (KdRoundLabelButtonCell,
+    // KdLabelButtonCell, KdToolbarButtonCell, KdThumbnailButtonCell): kind and icon from
+    // `tag`, which is also stored as the "tag" property.
+    template <class Cell>
+    static KdButton* withCell(int tag, QWidget* parent = nullptr) {
+        auto cell = std::make_unique<Cell>();
+        cell->loadFromTag(tag);
+        auto* button = new KdButton(std::move(cell), parent);
+        button->setProperty("tag", tag);
+        return button;
+    }
+    // What loading does once the layout has set the title and image: a toolbar button takes
+    // the width its image and title need.
+    void awakeFromNib();
 
     KdButtonCell* cell() const { return mCell.get(); }
     // The cell's state from the button's, and the view context; what paintEvent draws with.

@@ -117,7 +117,8 @@ QSize KdHUDWindow::hudContentViewSize() const { return mHUDContentView ? mHUDCon
 
 // ---- Alert window ------------------------------------------------------------------------------
 
-KdAlertWindow::KdAlertWindow(const QRect& contentRect, QWidget* parent) : QWidget(parent, Qt::Dialog) {
+KdAlertWindow::KdAlertWindow(const QRect& contentRect, QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint) {
     makeHUD(this);
     setWindowTitle(QString());
     setGeometry(contentRect);
@@ -126,6 +127,6 @@ KdAlertWindow::KdAlertWindow(const QRect& contentRect, QWidget* parent) : QWidge
 }
 
 void KdAlertWindow::resizeEvent(QResizeEvent* event) {
-    QWidget::resizeEvent(event);
+    QDialog::resizeEvent(event);
     if (mContentView) mContentView->setGeometry(rect());
 }

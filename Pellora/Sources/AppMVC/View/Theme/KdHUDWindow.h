@@ -7,6 +7,7 @@
 #pragma once
 
 #include <QAbstractScrollArea>  // KdWindow.h needs it whole
+#include <QDialog>
 #include <QPointF>
 #include <QPointer>
 #include <QRect>
@@ -75,8 +76,10 @@ private:
     QPointer<QWidget> mHUDContentView;
 };
 
-// The themed alert's panel: the same borderless HUD, with an empty title.
-class KdAlertWindow : public QWidget {
+// The themed alert's panel: the same borderless HUD, with an empty title. A dialog, so the
+// alert that lives in it (KdAlert) runs it modally; the content view fills the window and
+// holds what the alert places in it, and the body drags the window.
+class KdAlertWindow : public QDialog {
 public:
     explicit KdAlertWindow(const QRect& contentRect, QWidget* parent = nullptr);
     KdHUDWindowContentView* contentView() const { return mContentView; }

@@ -3,9 +3,11 @@
 #include <QAbstractScrollArea>
 #include <QApplication>
 #include <QHeaderView>
+#include <QHideEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QShowEvent>
 #include <QStyle>
 #include <QStyleOptionSlider>
 #include <QTableView>
@@ -21,14 +23,40 @@ KdScroller::KdScroller(Qt::Orientation orientation, QWidget* parent) : QScrollBa
     setAutoFillBackground(false);
 }
 
+QAbstractScrollArea* KdScroller::enclosingScrollArea() const {
+    for (QWidget* w = parentWidget(); w; w = w->parentWidget())
+        if (auto* area = qobject_cast<QAbstractScrollArea*>(w)) return area;
+    return nullptr;
+}
+
+void KdScroller::postHideDidChange() {
+    if (QAbstractScrollArea* area = enclosingScrollArea())
+        kd::NotificationCenter::defaultCenter().post(QString::fromLatin1(kScrollerHideDidChange), area);
+}
+
 void KdScroller::setVisible(bool visible) {
+    mInSetVisible = true;
     QScrollBar::setVisible(visible);
-    for (QWidget* w = parentWidget(); w; w = w->parentWidget()) {
-        if (auto* area = qobject_cast<QAbstractScrollArea*>(w)) {
-            kd::NotificationCenter::defaultCenter().post(QString::fromLatin1(kScrollerHideDidChange), area);
-            return;
-        }
-    }
+    mInSetVisible = false;
+    postHideDidChange();
+}
+
+// A scroll area shows and hides the box that holds its scroller rather than the scroller
+// itself; the scroller learns of it by the show and hide events it then receives.
+void KdScroller::hideEvent(QHideEvent* event) {
+    QScrollBar::hideEvent(event);
+    QAbstractScrollArea* area = enclosingScrollArea();
+    QWidget* box = parentWidget();
+    if (mInSetVisible || !area || !box || box == area || !box->isHidden()) return;
+    mHiddenByArea = true;
+    postHideDidChange();
+}
+
+void KdScroller::showEvent(QShowEvent* event) {
+    QScrollBar::showEvent(event);
+    if (mInSetVisible || !mHiddenByArea) return;
+    mHiddenByArea = false;
+    postHideDidChange();
 }
 
 QRectF KdScroller::knobRect() const {
@@ -267,11 +295,26 @@ void KdStepper::mousePressEvent(QMouseEvent* event) {
     mIsTracking = true;
     mHighlighted = true;
     stepInUpDirection(mStepperDirection);
+    if (mAutorepeat) {
+        if (!mRepeat) {
+            mRepeat = new QTimer(this);
+            connect(mRepeat, &QTimer::timeout, this, [this] {
+                if (!mIsTracking || !isEnabled()) {
+                    mRepeat->stop();
+                    return;
+                }
+                mRepeat->setInterval(kAutorepeatIntervalMs);
+                stepInUpDirection(mStepperDirection);
+            });
+        }
+        mRepeat->start(kAutorepeatDelayMs);
+    }
     update();
 }
 
 void KdStepper::mouseReleaseEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton) return QWidget::mouseReleaseEvent(event);
+    if (mRepeat) mRepeat->stop();
     mIsTracking = false;
     mHighlighted = false;
     update();

@@ -14,6 +14,7 @@
 #include <QScrollBar>
 #include <QSlider>
 #include <QSplitter>
+#include <QTimer>
 #include <functional>
 #include <QWidget>
 
@@ -38,6 +39,8 @@ public:
     void setIsDrawShadow(bool draw) { mIsDrawShadow = draw; update(); }
     bool isDrawShadow() const { return mIsDrawShadow; }
 
+    // Hiding or showing the scroller, directly or by the scroll area that shows and hides
+    // its scroll bars as the content needs, posts kScrollerHideDidChange.
     void setVisible(bool visible) override;
 
     // The knob's rectangle in the scroller's own (y-down) coordinates.
@@ -47,11 +50,20 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
+    // The scroll area the scroller lies in; null outside one.
+    QAbstractScrollArea* enclosingScrollArea() const;
+    void postHideDidChange();
+
     bool mIsFillBackground = false;
     bool mIsDrawShadow = true;
     int mFillType = 0;
+    bool mInSetVisible = false;
+    // Hidden because the scroll area hid the box it keeps the scroller in.
+    bool mHiddenByArea = false;
 };
 
 class KdScroller_V : public KdScroller {
@@ -140,6 +152,12 @@ public:
     void setValue(double value);
     double value() const { return mValue; }
     void setValueWraps(bool wraps) { mWraps = wraps; }
+    // A held press keeps stepping: first after kAutorepeatDelayMs, then every
+    // kAutorepeatIntervalMs, until the button goes up.
+    static constexpr int kAutorepeatDelayMs = 500;
+    static constexpr int kAutorepeatIntervalMs = 100;
+    void setAutorepeat(bool autorepeat) { mAutorepeat = autorepeat; }
+    bool autorepeat() const { return mAutorepeat; }
     // Called with the new value after every step.
     void setOnValueChanged(std::function<void(double)> callback) { mOnValueChanged = std::move(callback); }
 
@@ -161,6 +179,8 @@ protected:
 private:
     double mValue = 0, mMinimum = 0, mMaximum = 59, mIncrement = 1;
     bool mWraps = false;
+    bool mAutorepeat = true;
+    QTimer* mRepeat = nullptr;
     bool mStepperDirection = false;
     bool mIsTracking = false;
     bool mHighlighted = false;
