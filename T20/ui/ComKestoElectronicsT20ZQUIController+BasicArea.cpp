@@ -109,6 +109,14 @@ void ComKestoElectronicsT20ZQUIController::setAreaCropRect(const QRectF& crop) {
     frame.cropRect = limited;
 }
 
+QWidget* ComKestoElectronicsT20ZQUIController::areaItem(int tag) const {
+    // The size fields live in the preview's strip, which is out of the window while no
+    // custom area may be drawn; they are kept current there so they show right when it
+    // slides in.
+    if (mBasic != nullptr && mBasic->areaFields != nullptr) return ViewWithTag(mBasic->areaFields, tag);
+    return windowItem(tag);
+}
+
 int ComKestoElectronicsT20ZQUIController::areaUnit() {
     if (QWidget* palette = basicPreferencePalette(); ViewWithTag(palette, kTagUnit) != nullptr)
         return GetItemIntValue(palette, kTagUnit);
@@ -224,8 +232,9 @@ void ComKestoElectronicsT20ZQUIController::syncAreaSelectionUI() {
         }
     }
     const int unit = areaUnit();
-    for (int tag : {kTagAreaWidth, kTagAreaHeight}) SetFieldFilter(windowItem(tag), unit);
-    for (int tag : {kTagAreaWidthUnit, kTagAreaHeightUnit}) SetItemString(mainWindow(), tag, ZQAreaUnitLabel(unit));
+    for (int tag : {kTagAreaWidth, kTagAreaHeight}) SetFieldFilter(areaItem(tag), unit);
+    for (int tag : {kTagAreaWidthUnit, kTagAreaHeightUnit})
+        if (QWidget* label = areaItem(tag)) SetItemString(label, tag, ZQAreaUnitLabel(unit));
     drawScanSize(static_cast<float>(width), static_cast<float>(height));
     drawMarginSize();
     const bool boxEnabled = !preview && GetCapSIntValue(pool, CCAP_KDI_DESKEW) == 0 &&
@@ -241,10 +250,10 @@ void ComKestoElectronicsT20ZQUIController::drawScanSize(float width, float heigh
     const double dpi = GetCapFloatValue(settings(), ICAP_XRESOLUTION);
     const std::pair<int, float> sizes[] = {{kTagAreaWidth, width}, {kTagAreaHeight, height}};
     for (const auto& [tag, value] : sizes) {
-        QWidget* field = windowItem(tag);
+        QWidget* field = areaItem(tag);
         if (field == nullptr) continue;
         const QString text = ZQAreaSizeText(unit, value, dpi);
-        SetItemString(mainWindow(), tag, text);
+        SetItemString(field, tag, text);
         field->setProperty(kShownValueProperty, text.toFloat());
     }
 }
@@ -317,8 +326,9 @@ void ComKestoElectronicsT20ZQUIController::changeScanAreaSettingControls(QWidget
 
 void ComKestoElectronicsT20ZQUIController::refrectScanAreaControls() {
     for (int tag : {kTagAreaWidth, kTagAreaHeight}) {
-        auto* field = dynamic_cast<ComKestoElectronicsT20FTextField*>(windowItem(tag));
-        if (field == nullptr || field->isHidden() || field->window() == field) continue;
+        auto* field = dynamic_cast<ComKestoElectronicsT20FTextField*>(areaItem(tag));
+        // A strip that is out of the window offers nothing to take.
+        if (field == nullptr || field->isHidden() || mainWindow() == nullptr || field->window() != mainWindow()) continue;
         kd::Delayed::cancelPreviousPerformRequests(this, QStringLiteral("textAction:%1").arg(reinterpret_cast<quintptr>(field)));
         field->performAction();
     }

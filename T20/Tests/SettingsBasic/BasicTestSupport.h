@@ -55,7 +55,9 @@ public:
     using ComKestoElectronicsT20ZQUIController::exitPaperEditPanel;
     using ComKestoElectronicsT20ZQUIController::initAreaSelectionUI;
     using ComKestoElectronicsT20ZQUIController::initBasicSettingUI;
+    using ComKestoElectronicsT20ZQUIController::refrectScanAreaControls;
     using ComKestoElectronicsT20ZQUIController::resetScanArea;
+    using ComKestoElectronicsT20ZQUIController::scanAreaSettingView;
     using ComKestoElectronicsT20ZQUIController::runModalPaperEditPanel;
     using ComKestoElectronicsT20ZQUIController::setAreaCropRect;
     using ComKestoElectronicsT20ZQUIController::syncAreaSelectionUI;

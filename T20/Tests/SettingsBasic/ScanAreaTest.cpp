@@ -129,6 +129,30 @@ TEST_F(ScanArea, TypingASizeMovesTheCropAndTypingItAgainOnlyReformats) {
     EXPECT_EQ(Cap(CCAP_KDIM_SCANAREA_WIDTH), 2400);
 }
 
+TEST_F(ScanArea, TheStripOutOfTheWindowKeepsItsTextsButGivesNothingToTake) {
+    SetCap(CCAP_KDIM_UNIT, 1);
+    auto window = Make();
+    // No custom area: the strip is out of the window, yet already shows the stored area.
+    ASSERT_EQ(Field(*window, 185), nullptr);
+    ASSERT_NE(window->scanAreaSettingView(), nullptr);
+    EXPECT_EQ(GetItemString(window->scanAreaSettingView(), 185), QStringLiteral("8.51"));
+    EXPECT_EQ(GetItemString(window->scanAreaSettingView(), 186), QStringLiteral("14.00"));
+    auto* outside = dynamic_cast<ComKestoElectronicsT20FTextField*>(ViewWithTag(window->scanAreaSettingView(), 185));
+    ASSERT_NE(outside, nullptr);
+    const QRectF before = window->areaFrame().cropRect;
+    outside->setText(QStringLiteral("3"));
+    window->refrectScanAreaControls();
+    EXPECT_EQ(window->areaFrame().cropRect, before);
+
+    // In the window a typed size is taken at once.
+    AllowCustomArea(*window);
+    auto* width = dynamic_cast<ComKestoElectronicsT20FTextField*>(Field(*window, 185));
+    ASSERT_NE(width, nullptr);
+    width->setText(QStringLiteral("3"));
+    window->refrectScanAreaControls();
+    EXPECT_EQ(window->areaFrame().cropRect.width(), 3600);
+}
+
 TEST_F(ScanArea, TypedSizesStayWithinThePageAndTheMinimum) {
     SetCap(CCAP_KDIM_UNIT, 0);
     SetCapFloatValue(pool, ICAP_XRESOLUTION, 300.0f);
