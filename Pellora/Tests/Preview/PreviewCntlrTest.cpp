@@ -329,3 +329,40 @@ TEST_F(PreviewCntlr, PreviewAreaLeavesRoomForTheTopBarAndToolBar)
     preview->topbar()->setShrinked(true);
     EXPECT_EQ(preview->scrollView()->geometry(), QRect(0, 14, 800, 700 - 40 - 14)) << "the resize notice re-lays it";
 }
+
+TEST_F(PreviewCntlr, TheOwnWidgetsFollowTheAreaAsTheWindowResizesIt)
+{
+    window.show();
+    base->resize(600, 500);
+    toolbar->setGeometry(0, 460, 600, 40);
+    EXPECT_EQ(preview->topbar()->geometry(), QRect(0, 0, 600, 111)) << "only the width follows";
+    EXPECT_EQ(preview->scrollView()->geometry(), QRect(0, 111, 600, 500 - 40 - 111));
+    EXPECT_EQ(view()->size(), QSize(600, 500 - 40 - 111)) << "fit mode fills the scroll area";
+    auto* right = PelUtilsMethod::itemInViewFromTag(preview->topbar(), M::kTagStripRight);
+    ASSERT_NE(right, nullptr);
+    EXPECT_EQ(right->geometry().right(), 600 - 5) << "the right arrow keeps its margin";
+
+    preview->topbar()->setShrinked(true);
+    base->resize(700, 500);
+    EXPECT_EQ(preview->topbar()->geometry(), QRect(0, -96, 700, 111)) << "collapsed, it stays raised";
+    EXPECT_EQ(preview->scrollView()->geometry(), QRect(0, 14, 700, 500 - 40 - 14));
+}
+
+TEST_F(PreviewCntlr, FrameChangeRefitsThePageOnlyWhenThereArePages)
+{
+    base->resize(600, 300);
+    preview->followBasePreview();
+    view()->setFitSize(QSizeF(7, 7));
+    preview->previewFrameDidChange();
+    EXPECT_EQ(view()->getFitSize(), QSizeF(7, 7)) << "no page: only the area is laid out";
+    EXPECT_EQ(preview->scrollView()->geometry(), QRect(0, 111, 600, 300 - 40 - 111));
+
+    addPage(2000, 3000, 8, QByteArray(), false);
+    preview->displayOfPreview(0, solid({200, 300}, Qt::green), solid({33, 50}, Qt::blue));
+    base->resize(600, 500);
+    preview->followBasePreview();
+    preview->previewFrameDidChange();
+    // The delivered 200 x 300 picture is kept and fitted again into 600 x 349.
+    EXPECT_EQ(preview->rebuildCount(), 0);
+    EXPECT_EQ(view()->getFitSize(), QSizeF(232, 349));
+}

@@ -1,6 +1,7 @@
 #include "AppMainCntlrPreview.h"
 
 #include <QAbstractButton>
+#include <QEvent>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -41,6 +42,24 @@ struct ControlsOnExit {
     ~ControlsOnExit() { preview->updateControls(); }
 };
 
+// Keeps the preview's own widgets sized with the preview area, as the window resizes it.
+class BasePreviewFollower : public QObject {
+public:
+    BasePreviewFollower(QWidget* base, AppMainCntlrPreview* preview) : QObject(base), mPreview(preview)
+    {
+        base->installEventFilter(this);
+    }
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Resize && watched == parent())
+            mPreview->followBasePreview();
+        return false;
+    }
+
+private:
+    AppMainCntlrPreview* mPreview;
+};
+
 struct FileCloser {
     void operator()(std::FILE* f) const { std::fclose(f); }
 };
@@ -76,6 +95,8 @@ AppMainCntlrPreview::AppMainCntlrPreview(KdPreviewPageList* pages)
 
 AppMainCntlrPreview::~AppMainCntlrPreview()
 {
+    // The area may outlive the preview; its filter must not call back into it.
+    delete mFollower.data();
     mSelectionObserver.reset();
     mControlObserver.reset();
     mResizeObserver.reset();
@@ -130,8 +151,27 @@ void AppMainCntlrPreview::installInto(QWidget* basePreview, QWidget* toolbarView
 
     if (toolbarView)
         addButtonsTo(toolbarView);
+    mFollower = new BasePreviewFollower(basePreview, this);
     setPreviewArea();
     updateControls();
+}
+
+void AppMainCntlrPreview::followBasePreview()
+{
+    if (!mBasePreview)
+        return;
+    // The bar keeps its height and its place (raised when collapsed); only its width follows.
+    if (mPreviewTopbar && mPreviewTopbar->width() != mBasePreview->width())
+        mPreviewTopbar->resize(mBasePreview->width(), mPreviewTopbar->height());
+    setPreviewArea();
+}
+
+void AppMainCntlrPreview::previewFrameDidChange()
+{
+    if (thumbnailCount() > 0)
+        updatePreview();
+    else
+        setPreviewArea();
 }
 
 void AppMainCntlrPreview::addButtonsTo(QWidget* toolbarView)

@@ -44,7 +44,13 @@ public:
     // `basePreview`, and uses the buttons found by tag in `toolbarView` and the page fraction
     // found in `fractionHost` (normally the window's content). The window keeps ownership of
     // the three widgets; the preview's own widgets become their children.
+    // From then on the top bar's width and the scroll area's frame follow the area's size.
     void installInto(QWidget* basePreview, QWidget* toolbarView, QWidget* fractionHost);
+    // The area was resized: the top bar takes its width, the scroll area its frame.
+    void followBasePreview();
+    // The window's layout pass after the picture's scroll area changed frame: the picture is
+    // fitted again when there are pages, else only the area is laid out.
+    void previewFrameDidChange();
     // The largest preview area the screen allows; set once by the window.
     void setPreviewInitSize(QSizeF size) { mPreviewInitSize = size; }
     QSizeF getPreviewInitSize() const { return mPreviewInitSize; }
@@ -118,6 +124,7 @@ private:
     QPointer<KdPreImageView> mPreImageView;
     QPointer<KdPreviewTopbar> mPreviewTopbar;
     std::function<void()> mChangeKeyView;
+    QPointer<QObject> mFollower;
 
     std::unique_ptr<QTimer> mThumbnailChangeTimer;
     std::unique_ptr<QTimer> mControlCheckTimer;

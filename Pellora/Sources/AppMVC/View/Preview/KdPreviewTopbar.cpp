@@ -62,6 +62,8 @@ void KdPreviewTopbar::connectArrowButtons()
             continue;
         QObject::disconnect(button, &QAbstractButton::clicked, this, nullptr);
         const bool left = tag == KdPreviewMath::kTagStripLeft;
+        if (!left)
+            mRightArrowMargin = width() - (button->x() + button->width());
         QObject::connect(button, &QAbstractButton::clicked, this, [this, left] {
             if (!mThumbnailListView)
                 return;
@@ -205,11 +207,15 @@ void KdPreviewTopbar::focusOutEvent(QFocusEvent* event)
 void KdPreviewTopbar::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
+    // A resize made while the window was hidden arrives without its old size, so the right
+    // arrow and the clip view follow from the margins they were given, not from the change in
+    // width.
+    if (auto* right = PelUtilsMethod::itemInViewFromTag(this, KdPreviewMath::kTagStripRight);
+        right && right->parentWidget() == this)
+        right->move(std::max(0, width() - mRightArrowMargin - right->width()), right->y());
     KdPreviewClipView* clip = clipView();
     if (!clip)
         return;
-    // A resize made while the window was hidden arrives without its old size, so the clip
-    // view follows from the margins it was given, not from the change in width.
     const int clipWidth = std::max(0, width() - mClipLeftMargin - mClipRightMargin);
     if (clip->width() != clipWidth)
         clip->setGeometry(mClipLeftMargin, clip->y(), clipWidth, clip->height());

@@ -56,5 +56,6 @@ private:
     bool mLastHit = false;
     int mClipLeftMargin = 0;
     int mClipRightMargin = 0;
+    int mRightArrowMargin = 0;
     std::unique_ptr<KdViewAnimation> mAnim;
 };
