@@ -81,6 +81,27 @@ TEST_F(PrefsWindow, SwitchingTabsResizesTheWindowAndKeepsItsTopEdge) {
     }
 }
 
+TEST_F(PrefsWindow, ToolbarItemsSwitchTabsWhenTriggered) {
+    c()->runModalPrefs();
+    c()->toolbarItem(QStringLiteral("ToolItem_Themes_ID"))->trigger();
+    EXPECT_EQ(c()->selectedTabIndex(), 2);
+    EXPECT_EQ(c()->prefsPanel()->height(), c()->chromeHeight() + c()->tabHeight(2));
+    // The window keeps the tab last shown.
+    c()->closePrefsPanel();
+    c()->runModalPrefs();
+    EXPECT_EQ(c()->selectedTabIndex(), 2);
+}
+
+TEST_F(PrefsWindow, ShowingAVisibleWindowRefillsItWithoutMovingIt) {
+    c()->runModalPrefs();
+    c()->prefsPanel()->move(310, 220);
+    const QPoint placed = c()->prefsPanel()->pos();
+    model().setMailAttachLimit(9);
+    c()->runModalPrefs();
+    EXPECT_EQ(c()->prefsPanel()->pos(), placed);
+    EXPECT_EQ(limitField()->text(), QStringLiteral("9"));
+}
+
 TEST_F(PrefsWindow, UnknownToolbarItemSizesForGeneralAndKeepsTheTab) {
     c()->changeToolbarItem(QStringLiteral("ToolItem_Plugin_ID"));
     c()->changeToolbarItem(QStringLiteral("Nothing_ID"));
