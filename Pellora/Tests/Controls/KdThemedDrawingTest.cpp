@@ -125,6 +125,13 @@ TEST_F(ThemedDrawing, DropDownListScrollsWithAThemedFilledScroller) {
     EXPECT_EQ(list->sizeHintForRow(0), 25);
 }
 
+TEST_F(ThemedDrawing, ThemedComboBoxCellThemesItsDropDownToo) {
+    KD_FComboBox combo;
+    combo.setCell(std::make_unique<KdComboBoxCell>());
+    EXPECT_NE(dynamic_cast<KdScroller_V*>(combo.view()->verticalScrollBar()), nullptr);
+    EXPECT_NE(dynamic_cast<KdComboBoxTextCell*>(combo.view()->itemDelegate()), nullptr);
+}
+
 TEST_F(ThemedDrawing, DisabledRelatedControlFadesTheLabel) {
     QWidget container;
     container.resize(200, 30);

@@ -539,3 +539,24 @@ TEST(KdPopUpButton, ReadsAsAComboBoxWhoseChildIsTheOpenMenu) {
     EXPECT_EQ(childRole, QAccessible::PopupMenu);
     EXPECT_EQ(QAccessible::queryAccessibleInterface(&popUp)->childCount(), 0);
 }
+
+TEST(KdMenuView, OnlyAPopUpButtonsMenuShowsItemIcons) {
+    QMenu menu;
+    QPixmap pixmap(16, 16);
+    pixmap.fill(Qt::red);
+    menu.addAction(QIcon(pixmap), QStringLiteral("Scanner"));
+    PelResolutionPopUp popUp;
+    QWidget plainOwner;
+    auto widthFor = [&menu](QWidget* owner) {
+        KdMenuWindow panel;
+        panel.setOwnerView(owner);
+        auto* view = new KdMenuView(&panel);
+        panel.setMenuView(view);
+        view->setMenu(&menu);
+        EXPECT_EQ(view->showsItemImages(), dynamic_cast<KdPopUpButton*>(owner) != nullptr);
+        return view->cells()[0]->cellSize().width();
+    };
+    const qreal withIcon = widthFor(&popUp);
+    const qreal contextMenu = widthFor(&plainOwner);
+    EXPECT_GE(withIcon - contextMenu, 16) << "the context menu's row leaves the icon out";
+}

@@ -82,11 +82,11 @@ QSizeF KMenuItemCell::cellSize() const {
     if (!mItem || mItem->isSeparator()) return QSizeF(0, kSeparatorHeight);
     const QFont font = boldFont(mParent ? mParent->font() : QApplication::font());
     const qreal text = QFontMetricsF(font).horizontalAdvance(mItem->text());
-    const bool icon = !iconFor(mItem).isNull();
+    const bool icon = (!mParent || mParent->showsItemImages()) && !iconFor(mItem).isNull();
     return QSizeF(std::ceil(kTitleInset + (icon ? kIconSize + kIconGap : 0) + text + kArrowSpace), kRowHeight);
 }
 
-void KMenuItemCell::draw(QPainter& painter, const QRectF& frame, bool imageOnRight) const {
+void KMenuItemCell::draw(QPainter& painter, const QRectF& frame, bool imageOnRight, bool showImage) const {
     if (!mItem) return;
     if (mItem->isSeparator()) {
         QColor c = KdUI::staticTextColor(4096);
@@ -103,7 +103,7 @@ void KMenuItemCell::draw(QPainter& painter, const QRectF& frame, bool imageOnRig
     painter.setBrushOrigin(frame.topLeft());
     KdUI::drawControlWithFrame(painter, QRectF(frame.x() + 4, frame.y(), frame.width() - 8, kRowHeight), flags);
     painter.restore();
-    drawInterior(painter, frame, mItem->text(), iconFor(mItem), true, mHighlighted, mItem->isEnabled(), imageOnRight,
+    drawInterior(painter, frame, mItem->text(), iconFor(mItem), showImage, mHighlighted, mItem->isEnabled(), imageOnRight,
                  mParent ? mParent->font() : QApplication::font());
 }
 
@@ -189,6 +189,11 @@ void KdMenuView::adjustMenuPositionWithFrame(const QRectF& anchor) {
     const QRectF placed = placeMenu(anchor.topLeft(), QSizeF(w, h), selY, visible);
     resize(int(w), int(h));
     if (panel) panel->setGeometry(KdFlip::toQt(placed, sh).toRect());
+}
+
+bool KdMenuView::showsItemImages() const {
+    auto* panel = dynamic_cast<KdMenuWindow*>(window());
+    return panel && dynamic_cast<KdPopUpButton*>(panel->ownerView());
 }
 
 int KdMenuView::hilitedCellIndex() const {
@@ -420,7 +425,9 @@ void KdMenuView::paintEvent(QPaintEvent*) {
     if (auto* panel = dynamic_cast<KdMenuWindow*>(window())) {
         if (auto* owner = dynamic_cast<KdPopUpButton*>(panel->ownerView())) imageOnRight = owner->cell().imageOnRight();
     }
-    for (const auto& cell : mCells) cell->draw(painter, KdFlip::toQt(cell->cellFrameForDraw(), height()), imageOnRight);
+    const bool showImage = showsItemImages();
+    for (const auto& cell : mCells)
+        cell->draw(painter, KdFlip::toQt(cell->cellFrameForDraw(), height()), imageOnRight, showImage);
 }
 
 void KdMenuView::popUpContextMenu(QMenu* menu, const QPoint& globalPos, QWidget* view, const QFont*) {

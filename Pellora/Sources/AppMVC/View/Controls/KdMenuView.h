@@ -49,7 +49,8 @@ public:
     bool isHighlighted() const { return mHighlighted; }
     void setHighlighted(bool on) { mHighlighted = on; }
     // Draws the row in `frame` (Qt coordinates of the menu view).
-    void draw(QPainter& painter, const QRectF& frame, bool imageOnRight) const;
+    // Without `showImage` (a context menu) the row draws no icon and measures without one.
+    void draw(QPainter& painter, const QRectF& frame, bool imageOnRight, bool showImage = true) const;
 
 private:
     KdMenuView* mParent;
@@ -102,6 +103,9 @@ public:
     // The pure placement: the panel's y-up frame for a menu of `size` whose on-row lies at
     // `selY`, against the visible y-up screen area.
     static QRectF placeMenu(const QPointF& anchor, const QSizeF& size, qreal selY, const QRectF& visible);
+
+    // Rows show their items' icons only in the menu of a pop-up button.
+    bool showsItemImages() const;
 
     int hilitedCellIndex() const;
     void setHilitedCellIndex(int index);

@@ -119,6 +119,8 @@ KD_FComboBox::~KD_FComboBox() = default;
 
 void KD_FComboBox::setCell(std::unique_ptr<KdControlCell> cell) {
     mCell = std::move(cell);
+    // The themed combo box cell themes the drop-down list too.
+    if (dynamic_cast<KdComboBoxCell*>(mCell.get())) KdComboBoxCell::setUpDropDown(this);
     if (mCell) {
         setAttribute(Qt::WA_MacShowFocusRect, false);
         mCell->applyTextColors(this);
