@@ -98,8 +98,10 @@ void ComKestoElectronicsT20ZQUIController::setupRollOverButtons() {
         const QPixmap disabled = BundleImage(QString::fromLatin1(row.imageStem) + QStringLiteral("_G"));
         if (normal.isNull() || disabled.isNull()) continue;
         const QVariantList pair{normal, disabled};
-        QList<QWidget*> containers{advanceModeView()};
-        if (!row.advancedOnly) containers << simpleModeView() << basicSheet("mDetectPageTypePanel");
+        // The tone views join their mode views only when the tone panel is filled, after
+        // this set-up, so they are searched on their own as well.
+        QList<QWidget*> containers{advanceModeView(), toneAdvanceView()};
+        if (!row.advancedOnly) containers << simpleModeView() << toneSimpleView() << basicSheet("mDetectPageTypePanel");
         for (QWidget* container : containers) {
             if (QWidget* control = ViewWithTag(container, row.tag)) control->setProperty("representedObject", pair);
         }

@@ -43,6 +43,7 @@ enum : int {
     kTagResolution = 103,
     kTagTextDirection = 330,
     kTagGammaMode = 240,
+    kTagGammaPaletteButton = 241,
     kTagGammaChannel = 246,
     kTagGammaMethod = 247,
     kTagGammaSlider = 244,
@@ -194,6 +195,9 @@ void ComKestoElectronicsT20ZQUIController::adjustToneSettingView() {
 }
 
 void ComKestoElectronicsT20ZQUIController::wireToneActions() {
+    // The advanced tone view's button is the way to the gamma palette.
+    if (auto* button = qobject_cast<QAbstractButton*>(ViewWithTag(mAdvImageSettingView, kTagGammaPaletteButton)))
+        QObject::connect(button, &QAbstractButton::clicked, button, [this] { showHideGammaPalette(); });
     for (QWidget* view : {mToneSimpleView, mAdvImageSettingView}) {
         if (view == nullptr) continue;
         for (const ToneColumn* column : {&kBrightness, &kContrast}) {

@@ -85,6 +85,19 @@ TEST_F(GammaPalette, PopUpsOfferModesSetsAndChannels) {
     EXPECT_EQ(channels->itemData(2, kMenuItemTagRole).toInt(), 3);
 }
 
+TEST_F(GammaPalette, TheAdvancedToneViewsButtonShowsAndHidesThePalette) {
+    auto c = MakeReady();
+    ToAdvanced(*c);
+    ASSERT_NE(palette(*c), nullptr);
+    EXPECT_FALSE(palette(*c)->isVisible());
+    auto* button = qobject_cast<QAbstractButton*>(ViewWithTag(c->advanceView(), 241));
+    ASSERT_NE(button, nullptr) << "the gamma palette has no way in";
+    button->click();
+    EXPECT_TRUE(palette(*c)->isVisible());
+    button->click();
+    EXPECT_FALSE(palette(*c)->isVisible());
+}
+
 TEST_F(GammaPalette, MovingTheSliderMakesTheGammaCustom) {
     auto c = MakeReady();
     ASSERT_EQ(GetCapUIntValue(pool, CCAP_KDIM_GAMMAMODE), 0u);
