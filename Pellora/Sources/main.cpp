@@ -127,6 +127,8 @@ int runWithWindow(QApplication& app)
     {
         AppMainCntlr cntlr(ui);
         ui->setController(&cntlr);
+        // The preferences and the file panels read the controller's jobs.
+        ui->connectPreferencePanels();
         ui->awakeFromNib();
         cntlr.applicationWillFinishLaunching();
         // The controller has listed its plug-ins at launch: their rows join the output menus,

@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QMenu>
 #include <QScrollArea>
+#include <QScrollBar>
 
 #include <functional>
 
@@ -344,4 +345,59 @@ TEST_F(MainWindowTest, FinishedPluginOutputNamesItsPlugin)
     // The texts are their keys here; a named plug-in gets its own text instead of the save text.
     EXPECT_TRUE(procText(7000).startsWith(QStringLiteral("FixState_Fix_Scan2Plugin"))) << procText(7000).toStdString();
     ui->endProcWindow();
+}
+
+TEST_F(MainWindowTest, ScrollersOfThePreviewFillTheirBackgroundAndTheSettingAreasKeepTheirs)
+{
+    struct Case {
+        const char* name;
+        QScrollBar* bar;
+        bool shadow;
+        bool fill;
+        int fillType;
+    };
+    auto* previewV = dynamic_cast<KdScroller*>(ui->previewScrollView()->verticalScrollBar());
+    auto* previewH = dynamic_cast<KdScroller*>(ui->previewScrollView()->horizontalScrollBar());
+    auto* settingV = dynamic_cast<KdScroller*>(ui->topScrollView()->verticalScrollBar());
+    ASSERT_TRUE(previewV && previewH && settingV);
+    const KdScroller fresh(Qt::Vertical);
+    for (const Case& c : {Case{"preview, vertical", previewV, false, true, 2},
+                          Case{"preview, horizontal", previewH, false, true, 2},
+                          Case{"setting area, vertical", settingV, fresh.isDrawShadow(), fresh.isFillBackground(),
+                               fresh.fillType()}}) {
+        auto* scroller = dynamic_cast<KdScroller*>(c.bar);
+        EXPECT_EQ(scroller->isDrawShadow(), c.shadow) << c.name;
+        EXPECT_EQ(scroller->isFillBackground(), c.fill) << c.name;
+        EXPECT_EQ(scroller->fillType(), c.fillType) << c.name;
+    }
+    EXPECT_EQ(static_cast<KdSplitView*>(ui->splitView())->tableView(), ui->jobTable());
+}
+
+TEST_F(MainWindowTest, PreferencePanelsAreReachedOnlyOnceWired)
+{
+    // Not wired: the window's own model, no panel, no preferences window.
+    EXPECT_EQ(ui->prefsSettingObj(), nullptr);
+    ui->openPanelForControl(AppMainCntlr::kTagFileNameRuleButton, QVariant());
+    EXPECT_FALSE(ui->isPanelWindowShown());
+    EXPECT_EQ(ui->prefsWindow(), nullptr);
+
+    ui->connectPreferencePanels();
+    ASSERT_TRUE(ui->usesPreferencePanels());
+    EXPECT_NE(ui->prefsSettingObj(), nullptr);
+    ui->showPelPrefs();
+    ASSERT_NE(ui->prefsWindow(), nullptr);
+    EXPECT_TRUE(ui->prefsWindow()->isVisible());
+    ui->closePrefsPanel();
+    EXPECT_FALSE(ui->prefsWindow()->isVisible());
+
+    // The file-name panel counts as a modal window while it is up.
+    select(2);
+    ui->openPanelForControl(AppMainCntlr::kTagFileNameRuleButton, QVariant());
+    EXPECT_TRUE(ui->isPanelWindowShown());
+    EXPECT_TRUE(ui->hasModalWindow());
+
+    ui->terminateSettingPanels();
+    EXPECT_FALSE(ui->usesPreferencePanels());
+    EXPECT_EQ(ui->prefsWindow(), nullptr);
+    EXPECT_FALSE(ui->hasModalWindow());
 }

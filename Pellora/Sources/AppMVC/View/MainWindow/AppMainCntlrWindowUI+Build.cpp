@@ -272,6 +272,7 @@ void AppMainCntlrWindowUI::buildViews()
     mJobTable->setSelectionBehavior(QAbstractItemView::SelectRows);
     mJobTable->setEditTriggers(QAbstractItemView::NoEditTriggers);
     listLayout->addWidget(mJobTable);
+    static_cast<KdSplitView*>(mSplitView)->setTableView(mJobTable);
     listLayout->addWidget(tagged(new QPushButton(tr_("MainBtn_AddJob"), mListView), 1001));
 
     // ---- Right pane: setting area, preview area ---------------------------------------
@@ -279,6 +280,8 @@ void AppMainCntlrWindowUI::buildViews()
     rightPane->setObjectName(QStringLiteral("rightPane"));
     mSplitView->addWidget(rightPane);
     mTopScrollView = new QScrollArea;
+    mTopScrollView->setVerticalScrollBar(new KdScroller_V);
+    mTopScrollView->setHorizontalScrollBar(new KdScroller_H);
     mTopScrollView->setObjectName(QStringLiteral("topScrollView"));
     mTopScrollView->setWidgetResizable(false);
     mTopScrollView->setFrameShape(QFrame::NoFrame);
@@ -438,6 +441,8 @@ void AppMainCntlrWindowUI::buildViews()
     addButton(mPreviewTopbar, 6013, "PreviewBtn_Left", QRect(0, 40, 24, 40));
     addButton(mPreviewTopbar, 6014, "PreviewBtn_Right", QRect(600, 40, 24, 40));
     mPreviewScrollView = new QScrollArea(mBasePreview);
+    mPreviewScrollView->setVerticalScrollBar(new KdScroller_V);
+    mPreviewScrollView->setHorizontalScrollBar(new KdScroller_H);
     mPreviewScrollView->setObjectName(QStringLiteral("previewScrollView"));
     mPreImageView = new QLabel;
     mPreImageView->setObjectName(QStringLiteral("preImageView"));
@@ -596,6 +601,16 @@ void AppMainCntlrWindowUI::awakeFromNib()
     mPreviewInitSize = QSizeF(visible.width() - 182.0,
                               visible.height() - (window.height() - contentSize.height() + 14.0 +
                                                   mPreviewToolbarView->height()));
+    // Step 18: the preview's scrollers fill their background (type 2) and draw no shadow.
+    for (QScrollBar* bar : {mPreviewScrollView->verticalScrollBar(), mPreviewScrollView->horizontalScrollBar()}) {
+        if (auto* scroller = dynamic_cast<KdScroller*>(bar)) {
+            scroller->setIsDrawShadow(false);
+            scroller->setIsFillBackground(true);
+            scroller->setFillType(2);
+        }
+    }
+    // Step 9 applies only to systems older than the one this program stands for: the
+    // setting area's vertical scroller keeps its own fill settings.
     adjustLayoutInMainTop();
     adjustLayoutInEvernoteWin();
 }

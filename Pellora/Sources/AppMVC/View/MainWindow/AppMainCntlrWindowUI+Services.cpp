@@ -129,11 +129,6 @@ void AppMainCntlrWindowUI::clearFirstResponder()
         focus->clearFocus();
 }
 
-void AppMainCntlrWindowUI::openPanelForControl(int /*tag*/, const QVariant& /*argument*/)
-{
-    // The sheets and panels are the preferences and panels' own (not part of the window).
-}
-
 void AppMainCntlrWindowUI::showEvernoteOffer(const QString& text)
 {
     if (auto* message = qobject_cast<QLabel*>(PelUtilsMethod::itemInViewFromTag(mEvernotePanel, 9001)))
@@ -154,9 +149,9 @@ void AppMainCntlrWindowUI::showEvernoteOffer(const QString& text)
 
 bool AppMainCntlrWindowUI::isWindowActive(Window window) const
 {
-    const QWidget* w = window == Window::Main ? static_cast<QWidget*>(mWindow)
+    const QWidget* w = window == Window::Main    ? static_cast<QWidget*>(mWindow)
                        : window == Window::About ? mAboutWindow
-                                                 : nullptr;
+                                                 : prefsWindow();
     return w && w->isVisible() && w->isActiveWindow() && !w->isMinimized();
 }
 
@@ -166,20 +161,16 @@ void AppMainCntlrWindowUI::performCloseWindow(Window window)
         mWindow->close();
     else if (window == Window::About)
         mAboutWindow->close();
+    else if (QWidget* prefs = prefsWindow())
+        prefs->close();
 }
 
 bool AppMainCntlrWindowUI::hasModalWindow() const
 {
     // The process window is modal only for the main window, never for the application.
     const QWidget* modal = QApplication::activeModalWidget();
-    return (modal && modal != mProcessWindow) || mEvernotePanel->isVisible();
+    return (modal && modal != mProcessWindow) || mEvernotePanel->isVisible() || isPanelWindowShown();
 }
-
-void AppMainCntlrWindowUI::closePrefsPanel() {}
-
-void AppMainCntlrWindowUI::checkAndUpdateTheme() {}
-
-void AppMainCntlrWindowUI::terminateSettingPanels() {}
 
 void AppMainCntlrWindowUI::requestTerminate()
 {

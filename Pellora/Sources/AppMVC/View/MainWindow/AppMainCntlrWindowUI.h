@@ -199,7 +199,16 @@ public:
     void reloadJobTable() override;
     bool hasModalWindow() const override;
     void closePrefsPanel() override;
-    std::shared_ptr<PelPrefsSettingMdl> prefsSettingObj() const override { return mPrefs; }
+    std::shared_ptr<PelPrefsSettingMdl> prefsSettingObj() const override;
+    // Wires the shared preferences window and the file-name and file-option panels (the
+    // program does it once at start, after the controller exists). Without it the window
+    // answers the preferences model it was made with and opens no panel.
+    void connectPreferencePanels();
+    bool usesPreferencePanels() const { return mUsesPreferencePanels; }
+    // The preferences window when it exists (and the panels are wired).
+    QWidget* prefsWindow() const;
+    // A file-name or file-option panel is up.
+    bool isPanelWindowShown() const;
     void checkAndUpdateTheme() override;
     void terminateSettingPanels() override;
     QRect mainWindowFrame() const override;
@@ -278,6 +287,7 @@ private:
     QTimer* mAfterUpdateTimer = nullptr;
     BandAnimator mBandAnimator;
     PrefsRunner mPrefsRunner;
+    bool mUsesPreferencePanels = false;
     HelpOpener mHelpOpener;
     bool mInLayoutPass = false;
 
