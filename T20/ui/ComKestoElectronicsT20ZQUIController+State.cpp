@@ -118,22 +118,27 @@ void SetItemPixmap(QWidget* container, int tag, const QPixmap& pixmap) {
     if (auto* label = qobject_cast<QLabel*>(ViewWithTag(container, tag))) label->setPixmap(pixmap);
 }
 
-// Turns an alert's close button into the button its Part names: the double-feed alert's
-// Stop; any other alert ends with 0.
-class AlertCloseWatcher : public QObject {
+// Calls back when an alert window gets an event of one type (its close, its resize); the
+// event goes on as usual.
+class AlertEventWatcher : public QObject {
 public:
-    AlertCloseWatcher(QObject* parent, std::function<void(QWidget*)> onClose)
-        : QObject(parent), mOnClose(std::move(onClose)) {}
+    AlertEventWatcher(QObject* parent, QEvent::Type type, std::function<void(QWidget*)> handler)
+        : QObject(parent), mType(type), mHandler(std::move(handler)) {}
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::Close) {
-            if (auto* window = qobject_cast<QWidget*>(watched)) mOnClose(window);
+        if (event->type() == mType) {
+            if (auto* window = qobject_cast<QWidget*>(watched)) mHandler(window);
         }
         return false;
     }
 
 private:
-    std::function<void(QWidget*)> mOnClose;
+    QEvent::Type mType;
+    std::function<void(QWidget*)> mHandler;
 };
+
+QProgressBar* DoubleFeedSpinner(QWidget* alert) {
+    return alert != nullptr ? alert->findChild<QProgressBar*>(QStringLiteral("mDoubleFeedImageProgress")) : nullptr;
+}
 
 }  // namespace
 
@@ -161,11 +166,30 @@ void ComKestoElectronicsT20ZQUIController::loadStateAlerts() {
             if (button != nullptr && item->property("tag").isValid())
                 QObject::connect(button, &QAbstractButton::clicked, button, [this, button] { exitModalAlert(button); });
         }
-        window->installEventFilter(new AlertCloseWatcher(window, [this](QWidget* alert) {
+        // Closing an alert presses the button its Part names: the double-feed alert's Stop;
+        // any other alert ends with 0.
+        window->installEventFilter(new AlertEventWatcher(window, QEvent::Close, [this](QWidget* alert) {
             if (alert->property(kAlertLoopProperty).isValid() && alert->property(kAlertResultProperty).isNull())
                 exitModalAlert(alert == mDoubleFeedErrorAlert ? ViewWithTag(alert, kTagDoubleFeedClose) : alert);
         }));
     }
+    if (mDoubleFeedErrorAlert != nullptr) {
+        mDoubleFeedErrorAlert->installEventFilter(new AlertEventWatcher(
+            mDoubleFeedErrorAlert, QEvent::Resize, [this](QWidget*) { centreDoubleFeedSpinner(); }));
+        centreDoubleFeedSpinner();
+    }
+}
+
+// The spinner turns over the middle of the page thumbnail whatever size the alert takes.
+void ComKestoElectronicsT20ZQUIController::centreDoubleFeedSpinner() {
+    QWidget* alert = mDoubleFeedErrorAlert;
+    QWidget* thumbnail = ViewWithTag(alert, kTagDoubleFeedThumbnail);
+    QProgressBar* spinner = DoubleFeedSpinner(alert);
+    if (thumbnail == nullptr || spinner == nullptr || spinner->parentWidget() == nullptr) return;
+    const QRect image(thumbnail->mapTo(alert, QPoint(0, 0)), thumbnail->size());
+    const QPoint origin = image.topLeft() + QPoint((image.width() - spinner->width()) / 2,
+                                                   (image.height() - spinner->height()) / 2);
+    spinner->move(spinner->parentWidget()->mapFrom(alert, origin));
 }
 
 // ---------------------------------------------------------------------------------------
@@ -248,7 +272,7 @@ int ComKestoElectronicsT20ZQUIController::runModalContinueModeAlert(bool endOfBa
 
     std::shared_ptr<ZQThumbnailTaskState> task;
     std::thread worker;
-    auto* spinner = alert->findChild<QProgressBar*>(QStringLiteral("mDoubleFeedImageProgress"));
+    QProgressBar* spinner = DoubleFeedSpinner(alert);
     if (endOfBatchDoubleFeed) {
         task = std::make_shared<ZQThumbnailTaskState>();
         task->flags = ZQThumbnailTaskState::kRunning;
@@ -296,7 +320,7 @@ void ComKestoElectronicsT20ZQUIController::showThumbnailImage(std::shared_ptr<ZQ
             SetItemPixmap(alert, kTagDoubleFeedThumbnail,
                           QPixmap::fromImage(image.scaled(box, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
         }
-        if (auto* spinner = alert->findChild<QProgressBar*>(QStringLiteral("mDoubleFeedImageProgress"))) spinner->hide();
+        if (QProgressBar* spinner = DoubleFeedSpinner(alert)) spinner->hide();
     });
     std::lock_guard<std::mutex> guard(state->lock);
     state->flags = 0;

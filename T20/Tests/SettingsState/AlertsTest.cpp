@@ -4,6 +4,8 @@
 // windows. Real modal runs are answered by a click from inside the run.
 #include <QAbstractButton>
 #include <QCheckBox>
+#include <QCoreApplication>
+#include <QResizeEvent>
 #include <QLabel>
 #include <QProgressBar>
 #include <QTabWidget>
@@ -138,6 +140,28 @@ TEST_F(Alerts, DismissingBeforeTheThumbnailIsReadyStopsItsTaskAndWaitsForIt) {
     EXPECT_TRUE(driver.copyCancelled) << "the task was told the page is no longer wanted";
     auto* thumbnail = qobject_cast<QLabel*>(ViewWithTag(alert, 2000));
     EXPECT_TRUE(thumbnail->pixmap().isNull());
+}
+
+TEST_F(Alerts, TheDoubleFeedSpinnerStaysCentredOverTheThumbnailWhenTheAlertResizes) {
+    auto controller = MakeController();
+    QWidget* alert = controller->doubleFeedErrorAlert();
+    ASSERT_NE(alert, nullptr);
+    QWidget* thumbnail = ViewWithTag(alert, 2000);
+    auto* spinner = alert->findChild<QProgressBar*>(QStringLiteral("mDoubleFeedImageProgress"));
+    ASSERT_NE(thumbnail, nullptr);
+    ASSERT_NE(spinner, nullptr);
+    auto centreOf = [alert](QWidget* view) { return QRect(view->mapTo(alert, QPoint(0, 0)), view->size()).center(); };
+    // The thumbnail takes another place and size as the alert grows or shrinks.
+    for (const QRect& place : {QRect(30, 25, 240, 260), QRect(10, 10, 101, 77), QRect(200, 150, 60, 40)}) {
+        thumbnail->setGeometry(place);
+        const QSize old = alert->size();
+        alert->resize(old + QSize(10, 10));
+        QResizeEvent resized(alert->size(), old);
+        QCoreApplication::sendEvent(alert, &resized);
+        // Odd sizes round each centre by up to a point on each axis.
+        EXPECT_LE((centreOf(spinner) - centreOf(thumbnail)).manhattanLength(), 2)
+            << place.x() << "," << place.y() << " " << place.width() << "x" << place.height();
+    }
 }
 
 TEST_F(Alerts, ClosingTheDoubleFeedAlertPressesItsButtonTwo) {
