@@ -147,6 +147,9 @@ TEST_F(PluginTab, ColumnsShowNameIconVersionAndDescription) {
         EXPECT_EQ(c()->objectValueForTableColumn(QStringLiteral("PluginDescription_ID"), r.row).toString(),
                   QString::fromLatin1(r.description));
         EXPECT_FALSE(c()->objectValueForTableColumn(QStringLiteral("Other_ID"), r.row).isValid());
+        const QModelIndex nameCell = table()->model()->index(r.row, 0);
+        EXPECT_EQ(nameCell.data(Qt::AccessibleTextRole).toString(), QString::fromLatin1(r.name));
+        EXPECT_EQ(table()->model()->index(r.row, 1).data().toString(), QString::fromLatin1(r.version));
     }
     EXPECT_EQ(table()->columnWidth(0), 252);
     EXPECT_EQ(table()->columnWidth(1), 170);

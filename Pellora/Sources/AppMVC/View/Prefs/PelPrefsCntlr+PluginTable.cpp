@@ -71,9 +71,17 @@ public:
         if (!index.isValid())
             return {};
         const QString column = QString::fromLatin1(kColumnIDs[index.column()]);
-        if (index.column() == 0)
-            return role == KdPluginNameDelegate::kObjectValueRole ? mCntlr->objectValueForTableColumn(column, index.row())
-                                                                  : QVariant();
+        if (index.column() == 0) {
+            if (role != KdPluginNameDelegate::kObjectValueRole && role != Qt::AccessibleTextRole)
+                return {};
+            const QVariant value = mCntlr->objectValueForTableColumn(column, index.row());
+            if (role == KdPluginNameDelegate::kObjectValueRole)
+                return value;
+            // Assistive tools read the drawn column as the static text of its name.
+            KdPluginNameColmCell cell;
+            cell.setObjectValue(value);
+            return cell.accessibilityValue();
+        }
         return role == Qt::DisplayRole ? mCntlr->objectValueForTableColumn(column, index.row()) : QVariant();
     }
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override
