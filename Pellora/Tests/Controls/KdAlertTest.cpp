@@ -11,6 +11,7 @@
 #include "KdUI.h"
 
 #include <cmath>
+#include <dlfcn.h>
 #include "NotificationRecorder.h"
 
 TEST(KdAlert, ThreeShortButtonsBecome120WideTenApartDefaultRightmost) {
@@ -258,6 +259,12 @@ TEST(KdAlertHostEntry, EscapeAnswersTheSecondButton) {
             if (auto* alert = dynamic_cast<KdAlert*>(w)) alert->reject();
     });
     EXPECT_EQ(KdAlert_runModal(&request), 0) << "Escape answers the second button";
+}
+
+TEST(KdAlertHostEntry, FoundByNameInTheProgram) {
+    // As the data source looks it up: by name among the process's exported symbols.
+    void* found = ::dlsym(RTLD_DEFAULT, "KdAlert_runModal");
+    EXPECT_EQ(found, reinterpret_cast<void*>(&KdAlert_runModal));
 }
 
 TEST(KdAlertHostEntry, ARecordTooShortIsNotShown) {
