@@ -4,12 +4,17 @@
 #include "MainWindowFixture.h"
 
 #include <QComboBox>
+#include <QDir>
+#include <QImage>
 #include <QMenu>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTemporaryDir>
 
 #include <functional>
 
+#include "Foundation/Bundle.h"
+#include "Foundation/PropertyList.h"
 #include "KD_Func.h"
 #include "KdControlsNotifications.h"
 #include "KdHUDWindow.h"
@@ -400,4 +405,41 @@ TEST_F(MainWindowTest, PreferencePanelsAreReachedOnlyOnceWired)
     EXPECT_FALSE(ui->usesPreferencePanels());
     EXPECT_EQ(ui->prefsWindow(), nullptr);
     EXPECT_FALSE(ui->hasModalWindow());
+}
+
+TEST_F(MainWindowTest, AboutWindowShowsTheBundlesIconNameAndVersion)
+{
+    struct Case {
+        const char* name;
+        QString iconFile;
+        bool picture;
+    };
+    for (const Case& c : {Case{"icon named with its type", QStringLiteral("about.png"), true},
+                          Case{"icon named without a type", QStringLiteral("about"), true},
+                          Case{"icon that is not there", QStringLiteral("missing.png"), false}}) {
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        QDir(dir.path()).mkpath(QStringLiteral("Resources"));
+        QImage icon(8, 8, QImage::Format_ARGB32);
+        icon.fill(Qt::red);
+        ASSERT_TRUE(icon.save(dir.filePath(QStringLiteral("Resources/about.png"))));
+        kd::PropertyList::writeDictionary(dir.filePath(QStringLiteral("Info.plist")),
+                                          QVariantMap{{QStringLiteral("CFBundleName"), QStringLiteral("Pellora")},
+                                                      {QStringLiteral("CFBundleIconFile"), c.iconFile},
+                                                      {QStringLiteral("KDVersion"), QStringLiteral("Version ")},
+                                                      {QStringLiteral("CFBundleShortVersionString"), QStringLiteral("2.3")}});
+        kd::Bundle::setMainBundlePath(dir.path());
+        auto* image = qobject_cast<QLabel*>(PelUtilsMethod::itemInViewFromTag(ui->aboutWindow(), 100));
+        ASSERT_NE(image, nullptr);
+        image->clear();
+        ui->initAboutWindow();
+        kd::Bundle::setMainBundlePath(QString());
+        EXPECT_EQ(!image->pixmap().isNull(), c.picture) << c.name;
+        auto text = [this](int tag) {
+            auto* label = qobject_cast<QLabel*>(PelUtilsMethod::itemInViewFromTag(ui->aboutWindow(), tag));
+            return label ? label->text() : QStringLiteral("<missing>");
+        };
+        EXPECT_EQ(text(101), QStringLiteral("Pellora")) << c.name;
+        EXPECT_EQ(text(102), QStringLiteral("Version 2.3")) << c.name;
+    }
 }

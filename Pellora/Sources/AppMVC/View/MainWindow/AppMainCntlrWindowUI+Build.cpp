@@ -9,6 +9,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QMenuBar>
+#include <QFileInfo>
 #include <QFont>
 #include <QHeaderView>
 #include <QLabel>
@@ -25,6 +26,7 @@
 #include <QVBoxLayout>
 
 #include "AppMainCntlr.h"
+#include "Foundation/Bundle.h"
 #include "Foundation/Format.h"
 #include "Foundation/MainThread.h"
 #include "KD_Func.h"
@@ -643,11 +645,23 @@ void AppMainCntlrWindowUI::initAboutWindow()
     }
     if (auto* rights = qobject_cast<QLabel*>(PelUtilsMethod::itemInViewFromTag(mAboutWindow, 103)))
         rights->setText(info("NSHumanReadableCopyright"));
-    // The bundle ships no icon file of its own; the application's icon stands for it.
+    // The image named by CFBundleIconFile among the bundle's resources; without one the
+    // application's own icon; without either the item keeps what it shows.
     if (auto* image = qobject_cast<QLabel*>(PelUtilsMethod::itemInViewFromTag(mAboutWindow, 100))) {
-        const QIcon icon = QApplication::windowIcon();
-        if (!icon.isNull())
-            image->setPixmap(icon.pixmap(64, 64));
+        QPixmap picture;
+        const QString iconFile = info("CFBundleIconFile");
+        if (!iconFile.isEmpty()) {
+            const QFileInfo named(iconFile);
+            QString path = kd::Bundle::main().pathForResource(named.completeBaseName(), named.suffix());
+            if (path.isEmpty() && named.suffix().isEmpty())
+                path = kd::Bundle::main().pathForResource(iconFile, QStringLiteral("png"));
+            if (!path.isEmpty())
+                picture.load(path);
+        }
+        if (picture.isNull() && !QApplication::windowIcon().isNull())
+            picture = QApplication::windowIcon().pixmap(64, 64);
+        if (!picture.isNull())
+            image->setPixmap(picture.scaled(64, 64, Qt::KeepAspectRatio, Qt::SmoothTransformation));
     }
 }
 
