@@ -3,11 +3,13 @@
 // Cancel write.
 #include <gtest/gtest.h>
 
+#include <QMainWindow>
 #include <QRadioButton>
 #include <QSlider>
 
 #include "KdHUDWindow.h"
 #include "KdScroller.h"
+#include "KdWindow.h"
 #include "PrefsFixture.h"
 
 namespace {
@@ -211,6 +213,27 @@ TEST_F(FileOptionPanels, TIFFAfterPDFMovesTheGroupWithTheTIFFValues) {
     EXPECT_EQ(m->ff_MultiType_TIFF(0), 1);
     EXPECT_EQ(m->multiPageNum_TIFF(0), 15);
     EXPECT_EQ(m->multiPageNum_PDF(0), 30);
+}
+
+TEST_F(FileOptionPanels, PanelsShieldAPlainMainWindowUntilTheLastOneCloses) {
+    QMainWindow main;
+    main.resize(800, 600);
+    main.show();
+    PelPrefsSupport::setMainWindowOverride(&main);
+    c()->runModalFileOptionPnl(Cntlr::kFormatPDF);
+    EXPECT_NE(KdWindow::shieldWindow(&main), nullptr);
+    c()->runModalCompPnl();
+    EXPECT_NE(KdWindow::shieldWindow(c()->opPDFPanel()), nullptr) << "the rate panel runs over the PDF panel";
+    c()->closeCompPnl(0);
+    EXPECT_EQ(KdWindow::shieldWindow(c()->opPDFPanel()), nullptr);
+    EXPECT_NE(KdWindow::shieldWindow(&main), nullptr) << "the PDF panel still runs over the main window";
+    c()->closePDFPnl(0);
+    EXPECT_EQ(KdWindow::shieldWindow(&main), nullptr);
+    c()->runModalFileOptionPnl(Cntlr::kFormatTIFF);
+    EXPECT_NE(KdWindow::shieldWindow(&main), nullptr);
+    c()->closeTIFFPnl(1);
+    EXPECT_EQ(KdWindow::shieldWindow(&main), nullptr);
+    PelPrefsSupport::setMainWindowOverride(nullptr);
 }
 
 TEST_F(FileOptionPanels, PrintJobShowsDefaultsAndStoresNothing) {

@@ -2,8 +2,12 @@
 
 #include <QFileDialog>
 #include <QFileSystemModel>
+#include <QList>
+#include <QMainWindow>
 #include <QPointer>
 #include <QSortFilterProxyModel>
+
+#include <algorithm>
 
 #include "AppMainCntlr.h"
 #include "AppMainCntlrWindowUI.h"
@@ -11,8 +15,6 @@
 #include "KdWindow.h"
 #include "PelModelEnv.h"
 #include "PelUtilsMethod.h"
-
-#include <QMainWindow>
 
 namespace PelPrefsSupport {
 
@@ -22,6 +24,13 @@ QPointer<QWidget> sMainWindowOverride;
 bool sHasOverride = false;
 PathChooser sSaveChooser;
 PathChooser sOpenChooser;
+
+// Panels running over a parent that is not a KdWindow, with the parent each shields.
+struct ShieldedPanel {
+    QPointer<QWidget> panel;
+    QPointer<QWidget> parent;
+};
+QList<ShieldedPanel> sShieldedPanels;
 
 // The save dialog lists only folders a save location may be chosen in, and no files.
 class DisplayableFolderFilter : public QSortFilterProxyModel {
@@ -94,7 +103,15 @@ void beginPanel(QWidget* panel, QWidget* parent)
     if (!panel)
         return;
     KD_Func::windowPositionAdjustment(panel, parent, KD_Func::kAlignCentre);
-    KdWindow::beginModalWindow(panel, dynamic_cast<KdWindow*>(parent), true, QRect());
+    auto* window = dynamic_cast<KdWindow*>(parent);
+    if (parent && !window) {
+        KdWindow::setShieldWindow(parent, true);
+        const bool listed = std::any_of(sShieldedPanels.begin(), sShieldedPanels.end(),
+                                        [&](const ShieldedPanel& e) { return e.panel == panel; });
+        if (!listed)
+            sShieldedPanels.append(ShieldedPanel{panel, parent});
+    }
+    KdWindow::beginModalWindow(panel, window, true, QRect());
 }
 
 void endPanel(QWidget* panel)
@@ -104,6 +121,18 @@ void endPanel(QWidget* panel)
     if (QWidget* focus = panel->focusWidget())
         focus->clearFocus();
     KdWindow::endModalWindow(panel, true);
+    QPointer<QWidget> parent;
+    for (qsizetype i = sShieldedPanels.size() - 1; i >= 0; --i) {
+        if (sShieldedPanels[i].panel == panel || !sShieldedPanels[i].panel) {
+            if (sShieldedPanels[i].panel == panel)
+                parent = sShieldedPanels[i].parent;
+            sShieldedPanels.removeAt(i);
+        }
+    }
+    const bool stillShielded = std::any_of(sShieldedPanels.begin(), sShieldedPanels.end(),
+                                           [&](const ShieldedPanel& e) { return e.parent == parent; });
+    if (parent && !stillShielded)
+        KdWindow::removeShieldWindow(parent);
 }
 
 void setSavePathChooser(PathChooser chooser)

@@ -26,9 +26,12 @@ int tagOf(const QWidget* control);
 // Sets the enabled state only when it differs, so a control is not redrawn for nothing.
 void setEnabledIfDiffers(QWidget* control, bool enabled);
 
-// Runs `panel` window-modal over `parent` (shown alone when the parent is not a KdWindow),
-// centred on the parent.
+// Runs `panel` window-modal over `parent`, centred on it. A parent that is not a KdWindow
+// (the main window is a plain Qt main window) gets the same click-swallowing shield for as
+// long as a panel runs over it, so the job a panel edits cannot change under it. A null
+// parent only shows the panel.
 void beginPanel(QWidget* panel, QWidget* parent);
+// Ends the panel's modality; the last panel over a plain parent takes its shield away.
 void endPanel(QWidget* panel);
 
 // File dialogs: the chosen path, empty when cancelled. `folder` is where the dialog opens.
