@@ -19,6 +19,7 @@
 #include "ui/ZQEnhanceControls.h"
 #include "ui/ZQFavoriteList.h"
 #include "ui/ZQFavoriteName.h"
+#include "ui/ZQUIClasses.h"
 
 namespace {
 
@@ -188,6 +189,11 @@ int ComKestoElectronicsT20ZQUIController::runModalFavoritePanel(QString* chosenN
     mFavoriteWorkingList += ZQFavoritesOfVersion(preferences.value(kFavoriteSettingsKey), version);
     reloadFavoriteTable();
     SetItemEnabled(mFavoritePanel, kTagFavoritePanelOK, false);
+    // No character is refused, at most 32 are taken.
+    if (auto* filtered = dynamic_cast<ComKestoElectronicsT20FTextField*>(ViewWithTag(mFavoritePanel, kTagFavoriteName))) {
+        filtered->setInvalidCharsInString(QString());
+        filtered->setValidLength(kZQFavoriteNameMaxLength);
+    }
     if (auto* field = qobject_cast<QLineEdit*>(ViewWithTag(mFavoritePanel, kTagFavoriteName))) {
         field->setText(untitledFavoriteName());
         field->setProperty(kRepresentedObject, QVariant());

@@ -22,6 +22,7 @@
 #include "ui/ZQGammaCurveView.h"
 #include "ui/ZQToneCustomGamma.h"
 #include "ui/ZQToneStrings.h"
+#include "ui/ZQUIClasses.h"
 
 namespace {
 
@@ -201,10 +202,12 @@ int ComKestoElectronicsT20ZQUIController::runModalCustomGammaPanel(QString* name
     std::optional<QVariantMap> preferences = CDataSourcePreferences::Read();
     mTemporaryData = preferences ? preferences->value(ZQCustomGammaKey::UserGammaDatas).toList() : QVariantList();
     SetItemEnabled(panel, kTagOK, false);
-    if (auto* field = qobject_cast<QLineEdit*>(ViewWithTag(panel, kTagName))) {
-        field->setValidator(nullptr);
-        field->setMaxLength(kZQCustomGammaNameLength);
+    // Any character, at most 32 of them; the field keeps its own filter.
+    if (auto* field = dynamic_cast<ComKestoElectronicsT20FTextField*>(ViewWithTag(panel, kTagName))) {
+        field->setInvalidCharsInString(QString());
+        field->setValidLength(kZQCustomGammaNameLength);
     }
+    if (auto* field = qobject_cast<QLineEdit*>(ViewWithTag(panel, kTagName))) field->setMaxLength(kZQCustomGammaNameLength);
     mCustomGammaRememberedName.clear();
     selectCustomGammaItem();
 

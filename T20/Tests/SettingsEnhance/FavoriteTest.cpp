@@ -12,6 +12,7 @@
 #include "kd/Twain.h"
 #include "kd/TwainCustom.h"
 #include "ui/ZQControlsByTag.h"
+#include "ui/ZQUIClasses.h"
 
 namespace {
 
@@ -295,6 +296,16 @@ TEST_F(Favorite, SaveIsDisabledForABlankName) {
     WhilePanelRuns(
         *c,
         [&] {
+            // The name field filters typing: any character, at most 32.
+            auto* field = dynamic_cast<ComKestoElectronicsT20FTextField*>(ViewWithTag(c->favoritePanel(), 930));
+            EXPECT_NE(field, nullptr);
+            if (field != nullptr) {
+                EXPECT_EQ(field->validLength(), 32);
+                field->setText(QString(31, QChar('x')));
+                EXPECT_TRUE(field->shouldChangeText(31, 0, QStringLiteral("/")));
+                field->setText(QString(32, QChar('x')));
+                EXPECT_FALSE(field->shouldChangeText(32, 0, QStringLiteral("y")));
+            }
             TypeName(*c, "   ");
             EXPECT_FALSE(ViewWithTag(c->favoritePanel(), 931)->isEnabled());
             TypeName(*c, " x ");

@@ -14,6 +14,7 @@
 #include "ui/ZQControlsByTag.h"
 #include "ui/ZQGammaCurveView.h"
 #include "ui/ZQToneCustomGamma.h"
+#include "ui/ZQUIClasses.h"
 
 namespace {
 
@@ -263,6 +264,17 @@ TEST_F(GammaPalette, AddNeedsANameAndRoomInTheList) {
     ASSERT_TRUE(CDataSourcePreferences::Write({{"UserGammaDatas", many}}));
     auto c = MakeReady();
     c->panelUser = [&] {
+        // The name field keeps its filter: any character, at most 32.
+        auto* field = dynamic_cast<ComKestoElectronicsT20FTextField*>(ViewWithTag(panel(*c), 920));
+        EXPECT_NE(field, nullptr);
+        if (field != nullptr) {
+            EXPECT_NE(field->validator(), nullptr);
+            EXPECT_EQ(field->validLength(), 32);
+            field->setText(QString(31, QChar('x')));
+            EXPECT_TRUE(field->shouldChangeText(31, 0, QStringLiteral("/")));
+            field->setText(QString(32, QChar('x')));
+            EXPECT_FALSE(field->shouldChangeText(32, 0, QStringLiteral("y")));
+        }
         typeName(*c, QStringLiteral("   "));
         EXPECT_FALSE(ViewWithTag(panel(*c), 921)->isEnabled());
         typeName(*c, QStringLiteral("fiftieth"));
