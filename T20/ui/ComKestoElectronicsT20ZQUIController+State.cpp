@@ -22,6 +22,7 @@
 #include <QScreen>
 #include <QStandardPaths>
 #include <QStyle>
+#include <QTransform>
 #include <QTabWidget>
 #include <QUrl>
 #include <QWidget>
@@ -35,6 +36,7 @@
 #include "Foundation/MainThread.h"
 #include "ui/ComKestoElectronicsT20ZQUIController.h"
 #include "ui/ZQControlsByTag.h"
+#include "ui/ZQPatternView.h"
 #include "ui/ZQStateGeometry.h"
 #include "ui/ZQUIClasses.h"
 
@@ -506,6 +508,29 @@ void ComKestoElectronicsT20ZQUIController::syncAllSettingUI() {
 }
 
 void ComKestoElectronicsT20ZQUIController::fieldTextDidChange(QWidget* field) { (void)field; }
+
+// ---------------------------------------------------------------------------------------
+// Looks of the set-up views
+// ---------------------------------------------------------------------------------------
+
+// Called once the panels have put their views in place (the preview's views load with them).
+void ComKestoElectronicsT20ZQUIController::decorateSetupViews() {
+    if (QWidget* area = scanAreaSettingView())
+        ZQPatternViewSetColor(area, area->palette().color(QPalette::Inactive, QPalette::Highlight));
+    const QString path = ModuleBundle().pathForResource(QStringLiteral("SPL_LineLink_N"), QStringLiteral("tiff"));
+    QPixmap line;
+    // Without the image the separators keep their own look rather than a plain fill.
+    if (path.isEmpty() || !line.load(path)) return;
+    line = line.transformed(QTransform().scale(1, -1));
+    for (const char* name : {"mSimPreviewControlSeparator1", "mSimPreviewControlSeparator2"}) {
+        for (QWidget* holder : {mainWindow(), mPrescanViews}) {
+            QWidget* separator = holder != nullptr ? holder->findChild<QWidget*>(QString::fromLatin1(name)) : nullptr;
+            if (separator == nullptr) continue;
+            ZQPatternViewSetPatternImage(separator, line);
+            break;
+        }
+    }
+}
 
 // ---------------------------------------------------------------------------------------
 // Help

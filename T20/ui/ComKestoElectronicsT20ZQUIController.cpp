@@ -205,6 +205,7 @@ bool ComKestoElectronicsT20ZQUIController::setupMainUIWithParam(QVariantMap* par
     initExtraSettingUI();
     initPrescanUI();
     initScannerInformationPanel();
+    decorateSetupViews();
 
     if (favouriteSize > 0) SetCapStrValueBounded(mSettings, CCAP_KDIM_FAVORITENAME, favourite.data(), favouriteSize);
     updateFavoriteControls();

@@ -98,6 +98,7 @@ public:
     using ComKestoElectronicsT20ZQUIController::advanceModeView;
     using ComKestoElectronicsT20ZQUIController::insertPanel;
     using ComKestoElectronicsT20ZQUIController::previewFrameBox;
+    using ComKestoElectronicsT20ZQUIController::scanAreaSettingView;
     using ComKestoElectronicsT20ZQUIController::simpleModeView;
     using ComKestoElectronicsT20ZQUIController::hidePalettes;
     using ComKestoElectronicsT20ZQUIController::restorePalettes;

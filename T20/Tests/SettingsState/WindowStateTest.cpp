@@ -2,7 +2,9 @@
 // mode, the palettes' places and visibility; and the strings the file holds them in.
 #include <QFile>
 #include <QGuiApplication>
+#include <QImage>
 #include <QLayout>
+#include <QPainter>
 #include <QScreen>
 #include <QTabWidget>
 
@@ -10,6 +12,7 @@
 #include "CapValueFunctions.h"
 #include "StateTestSupport.h"
 #include "ui/ZQControlsByTag.h"
+#include "ui/ZQPatternView.h"
 #include "ui/ZQStateGeometry.h"
 
 // ----- rectangle and point strings ------------------------------------------------------
@@ -292,4 +295,19 @@ TEST_F(WindowState, PanelsStackInOrderAboveTheModeViewsScanButtons) {
         EXPECT_LT(first->geometry().bottom(), second->geometry().top()) << "the later panel below the earlier";
         EXPECT_LT(second->geometry().bottom(), scan->geometry().top()) << "the buttons stay at the bottom";
     }
+}
+
+TEST_F(WindowState, TheScanAreaStripSitsOnTheColourOfAnInactiveSelection) {
+    auto controller = MakeController(true);
+    QWidget* strip = controller->scanAreaSettingView();
+    ASSERT_NE(strip, nullptr);
+    const QColor expected = strip->palette().color(QPalette::Inactive, QPalette::Highlight);
+    ASSERT_NE(expected, QColor(Qt::white)) << "the unset fill would pass unnoticed";
+    QImage drawn(strip->size(), QImage::Format_ARGB32);
+    drawn.fill(Qt::transparent);
+    {
+        QPainter painter(&drawn);
+        ZQPatternViewDrawRect(strip, painter);
+    }
+    EXPECT_EQ(drawn.pixelColor(drawn.width() / 2, drawn.height() / 2).rgb(), expected.rgb());
 }
