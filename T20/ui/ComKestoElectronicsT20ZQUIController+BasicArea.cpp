@@ -266,12 +266,8 @@ void ComKestoElectronicsT20ZQUIController::drawMarginSize() {
 
 void ComKestoElectronicsT20ZQUIController::handlePreviewFrameCropChange(const QString& name, const QRectF& crop) {
     drawScanSize(static_cast<float>(crop.width()), static_cast<float>(crop.height()));
-    if (name != QLatin1String(kZQBasicCropChangedNotification)) return;
-    // Compared with the rectangle this panel saw last: the frame may already hold the new one.
-    QRectF& seen = basicState().frame.cropRect;
-    const bool moved = crop != seen;
-    seen = crop;
-    if (moved) basicClearFavorite();
+    // The frame reports before it keeps the rectangle, so its own still is the old one.
+    if (name == QLatin1String(kZQBasicCropChangedNotification) && crop != frameState().cropRect) basicClearFavorite();
 }
 
 void ComKestoElectronicsT20ZQUIController::changeScanSize(QWidget* sender) {

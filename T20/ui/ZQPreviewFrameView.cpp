@@ -152,8 +152,9 @@ void ComKestoElectronicsT20ZQPreviewFrameView::setDragImageMode(bool on) {
 void ComKestoElectronicsT20ZQPreviewFrameView::setCropRect(const QRectF& rect) {
     const QRectF limited = zqpreview::limitCropRect(rect, mBaseSize, mMinCropSize);
     mCropBounds = zqpreview::baseToView(limited, mImageFrame, mBaseSize);
+    // Reported before it is kept, so an observer can still tell it from the old one.
+    postCrop(kPreviewFrameCropChangedNotification, limited);
     mCropRect = limited;
-    postCrop(kPreviewFrameCropChangedNotification);
     update();
 }
 
@@ -337,8 +338,8 @@ void ComKestoElectronicsT20ZQPreviewFrameView::mouseReleaseEvent(QMouseEvent* ev
     }
     trackCrop(event->position());
     mMouseTracking = false;
+    postCrop(kPreviewFrameCropChangedNotification, mDragRect);
     mCropRect = mDragRect;
-    postCrop(kPreviewFrameCropChangedNotification);
 }
 
 void ComKestoElectronicsT20ZQPreviewFrameView::trackCrop(const QPointF& point) {
@@ -355,18 +356,18 @@ void ComKestoElectronicsT20ZQPreviewFrameView::trackCrop(const QPointF& point) {
             mDragRect.setHeight(zqpreview::viewHeightToBase(bounds.height(), mImageFrame, mBaseSize));
         mLastBounds = bounds;
         mCropBounds = bounds;
-        postCrop(kPreviewFrameCropChangingNotification);
+        postCrop(kPreviewFrameCropChangingNotification, mDragRect);
         update();
     }
     if (QScrollArea* area = scrollArea()) area->ensureVisible(qRound(point.x()), qRound(point.y()), 0, 0);
 }
 
-// Points in the scroll area's own bottom-up coordinates, as the panning formula takes them.
+// Points in the scroll area's own coordinates, top-down like the scroll offsets, so the
+// page follows the hand on both axes: a pointer moved up scrolls the page up with it.
 QPointF ComKestoElectronicsT20ZQPreviewFrameView::scrollPoint(const QPointF& viewPoint) const {
     QScrollArea* area = scrollArea();
     if (area == nullptr) return viewPoint;
-    const QPointF p = mapTo(area, viewPoint);
-    return QPointF(p.x(), area->height() - p.y());
+    return mapTo(area, viewPoint);
 }
 
 void ComKestoElectronicsT20ZQPreviewFrameView::trackPan(const QPointF& current) {
@@ -381,7 +382,7 @@ void ComKestoElectronicsT20ZQPreviewFrameView::trackPan(const QPointF& current) 
     mPanPrevious = current;
 }
 
-void ComKestoElectronicsT20ZQPreviewFrameView::postCrop(const char* name) {
-    QVariant object(mMouseTracking ? mDragRect : mCropRect);
+void ComKestoElectronicsT20ZQPreviewFrameView::postCrop(const char* name, const QRectF& rect) {
+    QVariant object(rect);
     kd::NotificationCenter::defaultCenter().post(QString::fromLatin1(name), &object);
 }

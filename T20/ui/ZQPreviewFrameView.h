@@ -6,7 +6,8 @@
 // part), lets the user pan a zoomed image with the hand, and reports each change of the
 // crop rectangle in base units by notification:
 //  - "PreviewFrameCropChanging" while the user drags,
-//  - "PreviewFrameCropChanged" when a drag ends and whenever setCropRect() is called.
+//  - "PreviewFrameCropChanged" when a drag ends and whenever setCropRect() is called; it is
+//    posted before the new rectangle is kept, so cropRect() still answers the old one.
 // The notification's object is a QVariant* holding the rectangle as a QRectF in base units.
 //
 // Base units are the caller's: the prescan image's pixels at the prescan resolution, or the
@@ -117,7 +118,7 @@ private:
     void drawMessage(class QPainter& painter);
     void trackCrop(const QPointF& point);
     void trackPan(const QPointF& scrollPoint);
-    void postCrop(const char* name);
+    void postCrop(const char* name, const QRectF& rect);
     QPointF scrollPoint(const QPointF& viewPoint) const;
 
     float mZoomRatio = 1.0f;

@@ -91,6 +91,26 @@ TEST_F(PreviewFrameView, SetCropRectLimitsKeepsAndReportsTheRectangle) {
     EXPECT_EQ(view->cropBounds(), QRectF(20 + 234, 70, 26, 26));
 }
 
+TEST_F(PreviewFrameView, TheNewRectangleIsReportedBeforeItIsKept) {
+    view->setMouseTrackerEnabled(true);
+    view->setCropRect(QRectF(100, 100, 500, 500));
+    std::vector<QRectF> keptAtPost;
+    kd::NotificationCenter::defaultCenter().addObserver(
+        &keptAtPost, QString::fromLatin1(kPreviewFrameCropChangedNotification),
+        [&](kd::Notification&) { keptAtPost.push_back(view->cropRect()); });
+    view->setCropRect(QRectF(200, 200, 300, 300));
+    // A drag of the bottom-right corner, now at (150, 200), by 10 points.
+    QTest::mousePress(view, Qt::LeftButton, {}, QPoint(150, 200));
+    ASSERT_EQ(view->mouseRegion(), 2);
+    QTest::mouseMove(view, QPoint(160, 210));
+    QTest::mouseRelease(view, Qt::LeftButton, {}, QPoint(160, 210));
+    kd::NotificationCenter::defaultCenter().removeObserver(&keptAtPost);
+    ASSERT_EQ(keptAtPost.size(), 2u);
+    EXPECT_EQ(keptAtPost[0], QRectF(100, 100, 500, 500));
+    EXPECT_EQ(keptAtPost[1], QRectF(200, 200, 300, 300));
+    EXPECT_NE(view->cropRect(), QRectF(200, 200, 300, 300));
+}
+
 TEST_F(PreviewFrameView, DraggingTheBottomRightHandleReportsWhileDraggingAndAtTheEnd) {
     view->setMouseTrackerEnabled(true);
     view->setCropRect(QRectF(100, 100, 500, 500));
@@ -194,14 +214,19 @@ TEST_F(PreviewFrameView, PanningAZoomedImageScrollsByTheZoomedDistance) {
     EXPECT_TRUE(view->isTracking());
     EXPECT_EQ(view->documentCursorIndex(), ComKestoElectronicsT20ZQPreviewFrameView::kCursorClosedHand);
     QTest::mouseMove(view, QPoint(140, 150));
-    // x: 100 - 1 + (50 - 40) x 4. y is taken bottom-up in the scroll area: the pointer rose
-    // by 10, so 100 - 1 - 10 x 4.
+    // The page follows the hand on both axes: 100 - 1 + (50 - 40) x 4 and 100 - 1 + (60 - 50) x 4.
     EXPECT_EQ(area.horizontalScrollBar()->value(), 139);
-    EXPECT_EQ(area.verticalScrollBar()->value(), 59);
+    EXPECT_EQ(area.verticalScrollBar()->value(), 139);
     const QPoint release = view->mapFrom(&area, QPoint(40, 50));
     QTest::mouseRelease(view, Qt::LeftButton, {}, release);
     EXPECT_EQ(area.horizontalScrollBar()->value(), 138);
-    EXPECT_EQ(area.verticalScrollBar()->value(), 58);
+    EXPECT_EQ(area.verticalScrollBar()->value(), 138);
+
+    // Moving the hand back down brings the page back down.
+    QTest::mousePress(view, Qt::LeftButton, {}, view->mapFrom(&area, QPoint(40, 50)));
+    QTest::mouseMove(view, view->mapFrom(&area, QPoint(40, 70)));
+    EXPECT_EQ(area.verticalScrollBar()->value(), 138 - 1 - 20 * 4);
+    QTest::mouseRelease(view, Qt::LeftButton, {}, view->mapFrom(&area, QPoint(40, 70)));
     EXPECT_FALSE(view->isTracking());
     EXPECT_EQ(view->documentCursorIndex(), ComKestoElectronicsT20ZQPreviewFrameView::kCursorOpenHand);
 }
