@@ -6,9 +6,10 @@
 #include <QScrollArea>
 #include <QScrollBar>
 
+#include "Foundation/MainThread.h"
 #include "Foundation/NotificationCenter.h"
 #include "KdPreImageView.h"
-#include "KdPreviewThumbnailDataSource.h"
+#include "KdScroller.h"
 
 namespace {
 QImage solid(QSize size, QColor colour)
@@ -137,16 +138,28 @@ TEST(PreImageView, HiddenScrollersGiveNoHandAndStoreNoPoint)
 TEST(PreImageView, ScrollerNoticeOnlyFromItsOwnScrollView)
 {
     ScrolledView s(Qt::ScrollBarAlwaysOn);
+    EXPECT_EQ(s.area.viewport()->cursor().shape(), Qt::OpenHandCursor) << "the scrollers showed";
+    // A cursor out of step with the scrollers shows which notices are taken.
+    s.area.viewport()->setCursor(Qt::CrossCursor);
     QScrollArea other;
     auto& center = kd::NotificationCenter::defaultCenter();
-    center.post(QString::fromLatin1(kScrollerHideDidChangeNotification), static_cast<QAbstractScrollArea*>(&other));
-    EXPECT_FALSE(s.area.viewport()->testAttribute(Qt::WA_SetCursor)) << "another scroll view changes nothing";
-    center.post(QString::fromLatin1(kScrollerHideDidChangeNotification), static_cast<QAbstractScrollArea*>(&s.area));
+    center.post(QString::fromLatin1(kScrollerHideDidChange), static_cast<QAbstractScrollArea*>(&other));
+    EXPECT_EQ(s.area.viewport()->cursor().shape(), Qt::CrossCursor) << "another scroll view changes nothing";
+    center.post(QString::fromLatin1(kScrollerHideDidChange), static_cast<QAbstractScrollArea*>(&s.area));
     EXPECT_EQ(s.area.viewport()->cursor().shape(), Qt::OpenHandCursor);
+}
 
-    s.area.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    s.area.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    center.post(QString::fromLatin1(kScrollerHideDidChangeNotification), static_cast<QAbstractScrollArea*>(&s.area));
+TEST(PreImageView, TheHandFollowsTheScrollersAsTheScrollAreaShowsAndHidesThem)
+{
+    ScrolledView s(Qt::ScrollBarAsNeeded);
+    s.view->resize(100, 100);
+    ASSERT_TRUE(kd::MainThread::runEventLoopUntil([&] { return !s.view->isShowScroller(); }, 2.0, 0.02));
+    EXPECT_FALSE(s.area.viewport()->testAttribute(Qt::WA_SetCursor));
+    s.view->resize(1200, 1200);
+    ASSERT_TRUE(kd::MainThread::runEventLoopUntil([&] { return s.view->isShowScroller(); }, 2.0, 0.02));
+    EXPECT_EQ(s.area.viewport()->cursor().shape(), Qt::OpenHandCursor);
+    s.view->resize(100, 100);
+    ASSERT_TRUE(kd::MainThread::runEventLoopUntil([&] { return !s.view->isShowScroller(); }, 2.0, 0.02));
     EXPECT_FALSE(s.area.viewport()->testAttribute(Qt::WA_SetCursor));
 }
 

@@ -366,3 +366,23 @@ TEST_F(PreviewCntlr, FrameChangeRefitsThePageOnlyWhenThereArePages)
     EXPECT_EQ(preview->rebuildCount(), 0);
     EXPECT_EQ(view()->getFitSize(), QSizeF(232, 349));
 }
+
+TEST_F(PreviewCntlr, ThemedScrollersOfferTheHandOnlyWhileThePictureCanBePanned)
+{
+    window.show();
+    addPage(4000, 3000, 8, QByteArray(4000, char(0x40)));
+    preview->displayOfPreview(0, solid({400, 300}, Qt::green), solid({50, 38}, Qt::blue));
+    QWidget* clip = preview->scrollView()->viewport();
+    ASSERT_TRUE(kd::MainThread::runEventLoopUntil([&] { return !view()->isShowScroller(); }, 2.0, 0.02));
+    EXPECT_FALSE(clip->testAttribute(Qt::WA_SetCursor)) << "fit mode: nothing to pan";
+
+    preview->zoomOrReduceBtn(M::kTagZoomIn);
+    ASSERT_TRUE(kd::MainThread::runEventLoopUntil([&] { return view()->isShowScroller(); }, 2.0, 0.02))
+        << view()->width() << "x" << view()->height() << " in " << preview->scrollView()->width() << "x"
+        << preview->scrollView()->height();
+    EXPECT_EQ(clip->cursor().shape(), Qt::OpenHandCursor);
+
+    preview->zoomOrReduceBtn(M::kTagFit);
+    ASSERT_TRUE(kd::MainThread::runEventLoopUntil([&] { return !view()->isShowScroller(); }, 2.0, 0.02));
+    EXPECT_FALSE(clip->testAttribute(Qt::WA_SetCursor));
+}

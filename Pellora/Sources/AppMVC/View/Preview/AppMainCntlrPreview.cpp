@@ -25,6 +25,7 @@
 #include "KdPreviewRecordKeys.h"
 #include "KdPreviewThumbnailListView.h"
 #include "KdPreviewTopbar.h"
+#include "KdScroller.h"
 #include "PelUtilsMethod.h"
 
 namespace M = KdPreviewMath;
@@ -145,6 +146,10 @@ void AppMainCntlrPreview::installInto(QWidget* basePreview, QWidget* toolbarView
     mScrollView->setObjectName(QStringLiteral("previewScrollView"));
     mScrollView->setWidgetResizable(false);
     mScrollView->setFrameShape(QFrame::NoFrame);
+    // The themed scrollers tell the picture when they hide, so it offers the hand only when
+    // there is something to pan.
+    mScrollView->setVerticalScrollBar(new KdScroller_V);
+    mScrollView->setHorizontalScrollBar(new KdScroller_H);
     mPreImageView = new KdPreImageView;
     mScrollView->setWidget(mPreImageView);
     mScrollView->show();

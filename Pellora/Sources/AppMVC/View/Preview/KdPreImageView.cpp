@@ -8,13 +8,13 @@
 #include <cmath>
 
 #include "KdPreviewMath.h"
-#include "KdPreviewThumbnailDataSource.h"
+#include "KdScroller.h"
 
 KdPreImageView::KdPreImageView(QWidget* parent) : QWidget(parent)
 {
     auto& center = kd::NotificationCenter::defaultCenter();
     mScrollerObserver = kd::ObserverRegistration(
-        center, center.addObserver(this, QString::fromLatin1(kScrollerHideDidChangeNotification),
+        center, center.addObserver(this, QString::fromLatin1(kScrollerHideDidChange),
                                    [this](kd::Notification& note) { scrollerHideDidChange(note.object); }));
 }
 
@@ -140,6 +140,31 @@ void KdPreImageView::mouseMoveEvent(QMouseEvent* event)
     }
     mLastPoint = p;
     event->accept();
+}
+
+bool KdPreImageView::event(QEvent* event)
+{
+    // A scroll area shows its scrollers for the first time (queued, after the size changed)
+    // without any notice; the hand follows their show and hide events as well.
+    if (event->type() == QEvent::ParentChange) {
+        if (QAbstractScrollArea* area = enclosingScrollView()) {
+            for (QScrollBar* bar : {area->verticalScrollBar(), area->horizontalScrollBar()}) {
+                if (bar)
+                    bar->installEventFilter(this);
+            }
+        }
+    }
+    return QWidget::event(event);
+}
+
+bool KdPreImageView::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::Show || event->type() == QEvent::Hide) {
+        QAbstractScrollArea* area = enclosingScrollView();
+        if (area && (watched == area->verticalScrollBar() || watched == area->horizontalScrollBar()))
+            setDocumentCursor(Qt::OpenHandCursor, isShowScroller());
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void KdPreImageView::mouseReleaseEvent(QMouseEvent* event)

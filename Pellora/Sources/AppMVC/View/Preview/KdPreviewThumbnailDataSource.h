@@ -29,4 +29,3 @@ inline constexpr const char* kThumbnailSelectionDidChangeNotification = "Thumbna
 inline constexpr const char* kThumbnailControlEnableCheckNotification = "ThumbnailControlEnableCheckNotification";
 inline constexpr const char* kThumbnailRemoveRequestNotification = "ThumbnailRemoveRequestNotification";
 inline constexpr const char* kPreviewTopbarResizeNotification = "PreviewTopbarResizeNotification";
-inline constexpr const char* kScrollerHideDidChangeNotification = "kScrollerHideDidChange";
