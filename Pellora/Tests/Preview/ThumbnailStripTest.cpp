@@ -321,7 +321,11 @@ TEST(ThumbnailStrip, RemovingAPageRightOfTheCentreSlidesLaterPagesLeft)
     EXPECT_EQ(s.strip->selectedItemIndex(), 0);
     ASSERT_NE(s.strip->viewWithNumber(2), nullptr);
     EXPECT_EQ(s.strip->viewWithNumber(2)->title(), QStringLiteral("3")) << "the old page 3 is now number 2";
-    EXPECT_EQ(s.strip->viewWithNumber(2)->x(), s.strip->slotFrame(2).x());
+    EXPECT_TRUE(s.strip->isAnimating()) << "the later pages slide while the caller goes on";
+    EXPECT_EQ(s.strip->lastAnimationDuration(), 0.1);
+    EXPECT_FALSE(s.strip->lastAnimationBlocking());
+    ASSERT_TRUE(s.settle());
+    EXPECT_EQ(s.strip->viewWithNumber(2)->x(), s.strip->slotFrame(2).x()) << "the slide ends on the new slot";
     EXPECT_EQ(s.strip->viewWithNumber(3), nullptr);
     EXPECT_EQ(changed.count, 1);
 }

@@ -669,12 +669,10 @@ void KdPreviewThumbnailListView::handleRemoveThumbnail(KdPreviewThumbnailView* v
                            view->geometry().translated(slideRight ? view->width() : -view->width(), 0),
                            KdViewAnimation::Effect::None});
     }
-    if (!slideRight) {
-        // The removed view itself slides with the later ones.
-        slides.append({v, v->geometry(), v->geometry().translated(-v->width(), 0), KdViewAnimation::Effect::None});
-    }
+    // The removed view has faded out and leaves the strip right away, so it does not slide.
+    // Sliding left runs on while the views are put on their new slots below: its end frames
+    // are those slots.
     runAnimation(slides, 0.1, slideRight);
-    mAnim.reset();  // the animation may still hold the removed view
     // The request may come from inside the removed view's own mouse handling: detach it now,
     // free it once that handling is over.
     v->hide();
