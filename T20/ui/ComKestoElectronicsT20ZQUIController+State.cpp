@@ -31,6 +31,8 @@
 #include <thread>
 
 #include "CDataSourcePreferences.h"
+#include "CapValueFunctions.h"
+#include "kd/TwainCustom.h"
 #include "Foundation/Bundle.h"
 #include "Foundation/Format.h"
 #include "Foundation/MainThread.h"
@@ -279,7 +281,10 @@ int ComKestoElectronicsT20ZQUIController::runModalContinueModeAlert(bool endOfBa
         task = std::make_shared<ZQThumbnailTaskState>();
         task->flags = ZQThumbnailTaskState::kRunning;
         mThumbnailTask = task;
-        worker = std::thread([this, task] { showThumbnailImage(task); });
+        // The filter a prescan's page goes through is read here, from the window's controls.
+        QVariantMap filter;
+        if (GetCapSIntValue(mSettings, CCAP_KDI_PRESCAN) == 1) filter = currentImageFilterParam();
+        worker = std::thread([this, task, filter] { showThumbnailImage(task, filter); });
         if (spinner != nullptr) spinner->show();
     }
     SetItemString(alert, kTagAlertText, message);
@@ -309,9 +314,10 @@ int ComKestoElectronicsT20ZQUIController::runModalContinueModeAlert(bool endOfBa
     return result;
 }
 
-void ComKestoElectronicsT20ZQUIController::showThumbnailImage(std::shared_ptr<ZQThumbnailTaskState> state) {
+void ComKestoElectronicsT20ZQUIController::showThumbnailImage(std::shared_ptr<ZQThumbnailTaskState> state,
+                                                              const QVariantMap& filter) {
     const QImage image = createThumbnailImage(
-        [state] { return (state->read() & ZQThumbnailTaskState::kNotWanted) != 0; });
+        [state] { return (state->read() & ZQThumbnailTaskState::kNotWanted) != 0; }, filter);
     QPointer<QWidget> alert(mDoubleFeedErrorAlert);
     kd::MainThread::perform([alert, image, state] {
         if (alert == nullptr || (state->read() & ZQThumbnailTaskState::kNotWanted) != 0) return;

@@ -112,7 +112,8 @@ bool ComKestoElectronicsT20ZQUIController::setVerticalScalingControlValue(double
     return driver != nullptr && driver->SetVerticalScalingControlValue(value) == 0;
 }
 
-QImage ComKestoElectronicsT20ZQUIController::createThumbnailImage(const std::function<bool()>& progress) {
+QImage ComKestoElectronicsT20ZQUIController::createThumbnailImage(const std::function<bool()>& progress,
+                                                                  const QVariantMap& filter) {
     IZQDriver* driver = scanner();
     if (driver == nullptr) return QImage();
     uint32_t width = 0, height = 0, bytesPerLine = 0, bitsPerSample = 0, samplesPerPixel = 0;
@@ -137,7 +138,7 @@ QImage ComKestoElectronicsT20ZQUIController::createThumbnailImage(const std::fun
         uint32_t w = width, h = height, bpl = static_cast<uint32_t>(image.bytesPerLine());
         rc = driver->ApplyImageFilter(&pixels, &w, &h, &bpl, bitsPerSample, samplesPerPixel,
                                       GetCapUIntValue(mSettings, ICAP_XRESOLUTION),
-                                      ZQToneImageFilterParam(currentImageFilterParam()));
+                                      ZQToneImageFilterParam(filter));
         if (pixels != original) {
             delete[] pixels;
             return QImage();

@@ -65,7 +65,7 @@ TEST_F(ScannerAccess, WithoutADriverEveryCallFailsQuietly) {
     EXPECT_FALSE(controller->setVerticalScalingControlValue(0.5));
     QImage image = GreyRamp(4, 4);
     EXPECT_TRUE(controller->applyFilterWithImage(image, QVariantMap()).isNull());
-    EXPECT_TRUE(controller->createThumbnailImage([] { return false; }).isNull());
+    EXPECT_TRUE(controller->createThumbnailImage([] { return false; }, {}).isNull());
 }
 
 TEST_F(ScannerAccess, AFilterInPlaceAnswersNothingAndThePassedImageShowsTheResult) {
@@ -131,7 +131,7 @@ TEST_F(ScannerAccess, MaintenanceCallsReachTheDriverAndReportItsErrors) {
 
 TEST_F(ScannerAccess, TheThumbnailIsTheHeldPageAtFullSize) {
     auto controller = MakeController(true);
-    const QImage image = controller->createThumbnailImage([] { return false; });
+    const QImage image = controller->createThumbnailImage([] { return false; }, {});
     ASSERT_FALSE(image.isNull());
     EXPECT_EQ(image.size(), QSize(40, 30));
     EXPECT_EQ(image.format(), QImage::Format_Grayscale8);
@@ -142,11 +142,47 @@ TEST_F(ScannerAccess, TheThumbnailIsTheHeldPageAtFullSize) {
 TEST_F(ScannerAccess, ACancelAnswerDuringTheCopyYieldsNoImage) {
     auto controller = MakeController(true);
     int asked = 0;
-    const QImage image = controller->createThumbnailImage([&asked] { return ++asked == 3; });
+    const QImage image = controller->createThumbnailImage([&asked] { return ++asked == 3; }, {});
     EXPECT_TRUE(image.isNull());
     EXPECT_EQ(asked, 3) << "asked after each row until it said stop";
     EXPECT_TRUE(driver.copyCancelled);
 }
+
+struct ThumbnailFilterCase {
+    const char* name;
+    int prescan;
+    bool filtered;
+};
+
+class ThumbnailFilter : public StateTest, public ::testing::WithParamInterface<ThumbnailFilterCase> {};
+
+// Only a prescan's page goes through the preview filter, with the parameters handed in.
+TEST_P(ThumbnailFilter, ThePageGoesThroughTheGivenFilterOnlyWhileAPrescanIsSetUp) {
+    auto controller = MakeController(true);
+    SetCapSIntValue(pool, CCAP_KDI_PRESCAN, GetParam().prescan);
+    SetCapFloatValue(pool, ICAP_XRESOLUTION, 300.0f);
+    const int calls = driver.filterCalls;
+    const QImage image = controller->createThumbnailImage(
+        [] { return false; }, {{QStringLiteral("Contrast"), 5}, {QStringLiteral("Inverse"), 1}});
+    ASSERT_FALSE(image.isNull());
+    const uint8_t page = uint8_t(5 * 4 + 7);
+    if (GetParam().filtered) {
+        EXPECT_EQ(driver.filterCalls, calls + 1);
+        EXPECT_EQ(driver.lastFilter.Contrast, 5);
+        EXPECT_EQ(driver.lastFilter.Inverse, 1);
+        EXPECT_EQ(driver.lastResolution, 300u);
+        EXPECT_EQ(image.scanLine(7)[5], uint8_t(page ^ 0xFF)) << "filtered in place";
+    } else {
+        EXPECT_EQ(driver.filterCalls, calls);
+        EXPECT_EQ(image.scanLine(7)[5], page);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Prescan, ThumbnailFilter,
+                         ::testing::Values(ThumbnailFilterCase{"PrescanSetUp", 1, true},
+                                           ThumbnailFilterCase{"NoPrescan", 0, false},
+                                           ThumbnailFilterCase{"AfterThePrescan", -1, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ScannerImage, TheFilterDictionaryFillsTheDriversRecordAndTablesNeedExactly256Bytes) {
     QByteArray table(256, '\0');
