@@ -13,11 +13,14 @@
 
 #include <functional>
 
+#include "AppMainCntlrPreview.h"
 #include "Foundation/Bundle.h"
 #include "Foundation/PropertyList.h"
 #include "KD_Func.h"
 #include "KdControlsNotifications.h"
 #include "KdHUDWindow.h"
+#include "KdPreImageView.h"
+#include "KdPreviewTopbar.h"
 #include "KdScroller.h"
 #include "KdTableView.h"
 #include "PelOutputPlugin.h"
@@ -442,4 +445,29 @@ TEST_F(MainWindowTest, AboutWindowShowsTheBundlesIconNameAndVersion)
         EXPECT_EQ(text(101), QStringLiteral("Pellora")) << c.name;
         EXPECT_EQ(text(102), QStringLiteral("Version 2.3")) << c.name;
     }
+}
+
+TEST_F(MainWindowTest, PreviewFillsThePreviewAreaAndFollowsTheScan)
+{
+    AppMainCntlrPreview* preview = ui->preview();
+    ASSERT_NE(preview, nullptr);
+    // The preview's own views stand in the window's preview area, beside the window's tool bar.
+    EXPECT_EQ(ui->previewTopbar(), preview->topbar());
+    EXPECT_EQ(ui->previewScrollView(), preview->scrollView());
+    EXPECT_EQ(preview->topbar()->parentWidget(), ui->basePreview());
+    EXPECT_EQ(preview->scrollView()->parentWidget(), ui->basePreview());
+    EXPECT_EQ(ui->previewToolbarView()->parentWidget(), ui->basePreview());
+    EXPECT_NE(ui->itemWithTag(6013), nullptr) << "the strip's arrows are found by tag";
+    EXPECT_EQ(preview->getPreviewInitSize(), ui->previewInitSize());
+    // Collapsing goes to the top bar.
+    ui->setThumbnailViewCollapsed(true);
+    EXPECT_TRUE(preview->topbar()->isShrinked());
+    ui->setThumbnailViewCollapsed(false);
+    EXPECT_FALSE(preview->topbar()->isShrinked());
+    // The scan run's start and end reach the preview.
+    select(2);
+    cntlr->setAppState(100);
+    EXPECT_TRUE(preview->isScanning());
+    cntlr->setAppState(105);
+    EXPECT_FALSE(preview->isScanning());
 }

@@ -10,6 +10,7 @@
 #include <QScrollArea>
 #include <QSplitter>
 
+#include "KdPreviewTopbar.h"
 #include "PelRadioMatrix.h"
 #include "PelViewFrame.h"
 
@@ -65,7 +66,9 @@ TEST_F(MainWindowTest, ConstructionArrangesThePanesAndTitle)
     EXPECT_TRUE(ui->pelMainWindow()->windowTitle().startsWith(QStringLiteral("Title_MainWin")));
     // Without the stored key the thumbnail strip starts expanded.
     EXPECT_FALSE(ui->isThumbnailViewCollapsed());
-    EXPECT_FALSE(ui->previewTopbar()->property("shrinked").toBool());
+    auto* bar = dynamic_cast<KdPreviewTopbar*>(ui->previewTopbar());
+    ASSERT_NE(bar, nullptr);
+    EXPECT_FALSE(bar->isShrinked());
 }
 
 TEST_F(MainWindowTest, StoredCollapsedThumbnailStripIsRestored)
@@ -73,6 +76,7 @@ TEST_F(MainWindowTest, StoredCollapsedThumbnailStripIsRestored)
     defaults->setObject(QStringLiteral("IsShowThumbnailViewKey"), true);
     ui->awakeFromNib();
     EXPECT_TRUE(ui->isThumbnailViewCollapsed());
+    EXPECT_TRUE(dynamic_cast<KdPreviewTopbar*>(ui->previewTopbar())->isShrinked());
 }
 
 TEST_F(MainWindowTest, TransitionsMoveTheSameViewsBetweenThePanes)

@@ -39,7 +39,11 @@
 #include "KdUI.h"
 #include "KdHUDWindow.h"
 #include "PelBundleAccess.h"
+#include "AppMainCntlrPreview.h"
+#include "KdPreImageView.h"
+#include "KdPreviewTopbar.h"
 #include "PelMainWindowMetrics.h"
+#include "PelMainWindowPageList.h"
 #include "PelModelEnv.h"
 #include "PelRadioMatrix.h"
 #include "PelSettingPopUps.h"
@@ -434,21 +438,11 @@ void AppMainCntlrWindowUI::buildViews()
     stackRows(mOutputView, outputRows);
     mForFinish_OutputView = mOutputView;
 
-    // The preview area; its contents belong to the preview and fill it later.
+    // The preview area: the tool bar is the window's; the top bar with its strip, the
+    // picture's scroll view and the picture are the preview's (installed below).
     mBasePreview = new KdBasePreview;
     mBasePreview->setObjectName(QStringLiteral("basePreview"));
-    mPreviewTopbar = new QWidget(mBasePreview);
-    mPreviewTopbar->setObjectName(QStringLiteral("previewTopbar"));
-    mPreviewTopbar->setProperty("shrinked", false);
-    addButton(mPreviewTopbar, 6013, "PreviewBtn_Left", QRect(0, 40, 24, 40));
-    addButton(mPreviewTopbar, 6014, "PreviewBtn_Right", QRect(600, 40, 24, 40));
-    mPreviewScrollView = new QScrollArea(mBasePreview);
-    mPreviewScrollView->setVerticalScrollBar(new KdScroller_V);
-    mPreviewScrollView->setHorizontalScrollBar(new KdScroller_H);
-    mPreviewScrollView->setObjectName(QStringLiteral("previewScrollView"));
-    mPreImageView = new QLabel;
-    mPreImageView->setObjectName(QStringLiteral("preImageView"));
-    mPreviewScrollView->setWidget(mPreImageView);
+    mBasePreview->resize(kRowWidth + 40, 600);
     mPreviewToolbarView = new KdPreviewToolbarView(mBasePreview);
     mPreviewToolbarView->setObjectName(QStringLiteral("previewToolbarView"));
     mPreviewToolbarView->resize(700, 40);
@@ -461,6 +455,14 @@ void AppMainCntlrWindowUI::buildViews()
         addButton(mPreviewToolbarView, tag, key, QRect(0, 6, 32, 28));
     tagged(new QLabel(tr_("PreviewLbl_Page"), mPreviewToolbarView), 6011)->setGeometry(0, 2, 60, 18);
     tagged(new QLabel(QStringLiteral("0/0"), mPreviewToolbarView), 6012)->setGeometry(0, 20, 60, 18);
+    mPreviewToolbarView->setGeometry(0, mBasePreview->height() - 40, mBasePreview->width(), 40);
+    mPreviewPages = std::make_unique<PelMainWindowPageList>([this] { return mCntlr; });
+    mPreview = std::make_unique<AppMainCntlrPreview>(mPreviewPages.get());
+    mPreview->setChangeKeyView([this] { changeKeyView(); });
+    mPreview->installInto(mBasePreview, mPreviewToolbarView, mPreviewToolbarView);
+    mPreviewTopbar = mPreview->topbar();
+    mPreviewScrollView = mPreview->scrollView();
+    mPreImageView = mPreview->imageView();
 
     // ---- Process window -----------------------------------------------------------------
     // A HUD window: its content sits inside the HUD's shadow margins, so the window is 57
@@ -587,15 +589,16 @@ void AppMainCntlrWindowUI::awakeFromNib()
     }
     updateUIByAppState(state());
 
+    // Step 14: the top bar as wide as the setting area (its height and place are its own;
+    // its strip's clip view was added when the preview was installed).
     const QRect topFrame = PelViewFrame::frame(mTopScrollView);
-    mPreviewTopbar->setGeometry(0, 0, topFrame.width(), std::max(mPreviewTopbar->height(), M::kTopbarExpandedHeight));
+    mPreviewTopbar->resize(topFrame.width(), mPreviewTopbar->height());
     bool collapsed = false;
     if (const auto& defaults = pelModelEnv().userDefaults) {
         const QVariant stored = defaults->objectForKey(QStringLiteral("IsShowThumbnailViewKey"));
         collapsed = stored.isValid() && stored.toBool();
     }
     setThumbnailViewCollapsed(collapsed);
-    mThumbnailArray.clear();
 
     const QRect visible = visibleScreenFrame();
     const QSize window = mWindow->frameGeometry().size();
@@ -603,6 +606,8 @@ void AppMainCntlrWindowUI::awakeFromNib()
     mPreviewInitSize = QSizeF(visible.width() - 182.0,
                               visible.height() - (window.height() - contentSize.height() + 14.0 +
                                                   mPreviewToolbarView->height()));
+    mPreview->setPreviewInitSize(mPreviewInitSize);
+    mPreview->setPreviewArea();
     // Step 18: the preview's scrollers fill their background (type 2) and draw no shadow.
     for (QScrollBar* bar : {mPreviewScrollView->verticalScrollBar(), mPreviewScrollView->horizontalScrollBar()}) {
         if (auto* scroller = dynamic_cast<KdScroller*>(bar)) {

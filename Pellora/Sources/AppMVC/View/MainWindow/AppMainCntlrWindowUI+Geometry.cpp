@@ -2,6 +2,10 @@
 // layout pass that follows every frame change of the watched views.
 #include "AppMainCntlrWindowUI.h"
 
+#include "AppMainCntlrPreview.h"
+#include "KdPreImageView.h"
+#include "KdPreviewTopbar.h"
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QEvent>
@@ -114,10 +118,8 @@ void AppMainCntlrWindowUI::followParentSize(QWidget* view)
     } else if (view == mBasePreview) {
         const int w = mBasePreview->width();
         const int h = mBasePreview->height();
-        const int top = isThumbnailViewCollapsed() ? M::kTopbarCollapsedHeight : M::kTopbarExpandedHeight;
+        // The top bar and the picture's scroll view follow the area by themselves.
         const int bar = mPreviewToolbarView->height();
-        mPreviewTopbar->setGeometry(0, 0, w, top);
-        mPreviewScrollView->setGeometry(0, top, w, std::max(h - top - bar, 0));
         mPreviewToolbarView->setGeometry(0, std::max(h - bar, 0), w, bar);
     }
 }
@@ -136,7 +138,8 @@ void AppMainCntlrWindowUI::viewFrameDidChange(QWidget* view)
     if (s >= 100 && s <= 105) {
         if (view == mPreviewScrollView || view == mBasePreview) {
             layoutPreviewToolbar();
-            // The preview itself re-fits its page when it is built; nothing to update here.
+            // The page is fitted again: updatePreview with pages, else setPreviewArea.
+            mPreview->previewFrameDidChange();
         }
         if (!mCornerView) {
             mCornerView = new KdBasePreview(mPreviewScrollView);
@@ -238,12 +241,11 @@ void AppMainCntlrWindowUI::setJobListViewSize(const QSize& size)
 
 bool AppMainCntlrWindowUI::isThumbnailViewCollapsed() const
 {
-    return mThumbnailCollapsed;
+    return mPreview->topbar() && mPreview->topbar()->isShrinked();
 }
 
 void AppMainCntlrWindowUI::setThumbnailViewCollapsed(bool collapsed)
 {
-    mThumbnailCollapsed = collapsed;
-    mPreviewTopbar->setProperty("shrinked", collapsed);
-    mPreviewTopbar->resize(mPreviewTopbar->width(), collapsed ? M::kTopbarCollapsedHeight : M::kTopbarExpandedHeight);
+    if (KdPreviewTopbar* bar = mPreview->topbar())
+        bar->setShrinked(collapsed);
 }

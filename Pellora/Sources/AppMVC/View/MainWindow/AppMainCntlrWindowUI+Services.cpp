@@ -11,6 +11,9 @@
 #include <QScrollArea>
 
 #include "AppMainCntlr.h"
+#include "AppMainCntlrPreview.h"
+#include "KdPreImageView.h"
+#include "KdPreviewTopbar.h"
 #include "KD_Func.h"
 #include "PelRadioMatrix.h"
 #include "PelSettingPopUps.h"
@@ -29,35 +32,20 @@ void AppMainCntlrWindowUI::orderFrontMainWindow()
     mWindow->activateWindow();
 }
 
-// The preview area belongs to the preview; until it is built, the latest page is shown as it
-// came and the thumbnails are kept for the count.
+// The scan workflow's calls go to the preview.
 void AppMainCntlrWindowUI::displayOfPreview(int index, const QImage& preview, const QImage& thumbnail)
 {
-    if (index < 0)
-        return;
-    while (mThumbnailArray.size() <= index)
-        mThumbnailArray.append(QImage());
-    mThumbnailArray[index] = thumbnail;
-    if (!preview.isNull()) {
-        mPreImageView->setPixmap(QPixmap::fromImage(preview));
-        mPreImageView->adjustSize();
-    }
-    if (auto* fraction = qobject_cast<QLabel*>(itemWithTag(6012)))
-        fraction->setText(QStringLiteral("%1/%2").arg(index + 1).arg(mThumbnailArray.size()));
+    mPreview->displayOfPreview(index, preview, thumbnail);
 }
 
 void AppMainCntlrWindowUI::renewTempArrayOfPre(unsigned pageCount)
 {
-    while (unsigned(mThumbnailArray.size()) > pageCount)
-        mThumbnailArray.removeLast();
+    mPreview->renewTempArrayOfPre(int(pageCount));
 }
 
 void AppMainCntlrWindowUI::resetPreviewArea()
 {
-    mThumbnailArray.clear();
-    mPreImageView->clear();
-    if (auto* fraction = qobject_cast<QLabel*>(itemWithTag(6012)))
-        fraction->setText(QStringLiteral("0/0"));
+    mPreview->resetPreviewArea();
 }
 
 void AppMainCntlrWindowUI::selectDeviceBtnColumn(int column)

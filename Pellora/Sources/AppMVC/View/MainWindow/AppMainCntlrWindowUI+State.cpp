@@ -11,6 +11,10 @@
 #include <QMainWindow>
 #include <QPainter>
 #include <QPushButton>
+#include <QScrollArea>
+#include "AppMainCntlrPreview.h"
+#include "KdPreImageView.h"
+#include "KdPreviewTopbar.h"
 #include "KdTableView.h"
 #include <QTimer>
 
@@ -135,7 +139,7 @@ void AppMainCntlrWindowUI::updateUIByAppState(int s)
             cancel->setText(tr_("Cancel"));
         // The continuous-scan state of 104 and 105 is the controller's own rule.
         if (s == 100 || s == 101) {
-            // The preview prepares itself for the run when it is built into the preview area.
+            mPreview->setupPreviewByStartScan();
             setState(tr_("ScanState_Ready"));
             if (manualFeed) {
                 setInfo(manualNotice);
@@ -166,6 +170,7 @@ void AppMainCntlrWindowUI::updateUIByAppState(int s)
         if (s <= 102) {
             startProcWindow();
         } else if (s == 104 || s == 105) {
+            mPreview->restorePreviewByEndScan();
             if (s == 105) {
                 setState(QString());
                 resizeProcWindow();

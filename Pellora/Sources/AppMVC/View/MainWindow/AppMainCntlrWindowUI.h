@@ -28,6 +28,8 @@
 #include "KdTextField.h"
 
 class AppMainCntlr;
+class AppMainCntlrPreview;
+class PelMainWindowPageList;
 class BaseSettingView;
 class KdTextField;
 class QLabel;
@@ -101,6 +103,7 @@ public:
     QWidget* previewTopbar() const { return mPreviewTopbar; }
     QWidget* previewToolbarView() const { return mPreviewToolbarView; }
     QWidget* cornerView() const { return mCornerView; }
+    AppMainCntlrPreview* preview() const { return mPreview.get(); }
     QWidget* outputRow(const QString& name) const { return mOutputRows.value(name); }
     QWidget* panelRow(const QString& name) const { return mPanelRows.value(name); }
     QSizeF previewInitSize() const { return mPreviewInitSize; }
@@ -258,7 +261,7 @@ private:
     QHash<QString, QWidget*> mOutputRows;
     QWidget* mBasePreview = nullptr;
     QScrollArea* mPreviewScrollView = nullptr;
-    QLabel* mPreImageView = nullptr;
+    QWidget* mPreImageView = nullptr;
     QWidget* mPreviewTopbar = nullptr;
     QWidget* mPreviewToolbarView = nullptr;
     QWidget* mCornerView = nullptr;
@@ -271,8 +274,9 @@ private:
     QPointer<KdTextField> mShortLifeEditor;
 
     QSizeF mPreviewInitSize;
-    QList<QImage> mThumbnailArray;
-    bool mThumbnailCollapsed = false;
+    // The preview of the scanned pages and the page list it reads through the controller.
+    std::unique_ptr<PelMainWindowPageList> mPreviewPages;
+    std::unique_ptr<AppMainCntlrPreview> mPreview;
 
     // The process window is up; the normal content view while the not-connected view
     // replaces it; the process window's state kept while an alert runs.
