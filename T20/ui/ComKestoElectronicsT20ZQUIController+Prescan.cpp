@@ -32,6 +32,7 @@
 #include "ui/ZQPreviewGeometry.h"
 #include "ui/ZQScannerImage.h"
 #include "ui/ZQToneFilterParam.h"
+#include "ui/ZQUIClasses.h"
 
 namespace {
 
@@ -371,6 +372,7 @@ void ComKestoElectronicsT20ZQUIController::syncPrescanUI() {
     SetItemEnabled(window, kTagCropMode, area);
     if (image && view != nullptr) view->setDragImageMode(zoom > 1.0f);
     updatePreviewMode();
+    ComKestoElectronicsT20FStaticTextField::syncStaticTextInView(currentView());
 }
 
 void ComKestoElectronicsT20ZQUIController::updatePreviewMode() {
@@ -436,7 +438,7 @@ void ComKestoElectronicsT20ZQUIController::showScanAreaSettingView(bool show, bo
     QWidget* box = mPreviewFrameBox;
     QWidget* preview = mPreviewFrame;
     QWidget* strip = mScanAreaSettingView;
-    if (box == nullptr || preview == nullptr) return;
+    if (box == nullptr || preview == nullptr || strip == nullptr) return;
     // Frames here are bottom-up inside the box, as the layout is written; flipRect turns
     // them into the box's top-down geometry.
     const double boxHeight = box->height();
@@ -448,19 +450,17 @@ void ComKestoElectronicsT20ZQUIController::showScanAreaSettingView(bool show, bo
     };
     const QRectF b(0, 0, box->width(), box->height());
     const QRectF bb = b.translated(-1, -1);
-    const double s = strip != nullptr ? strip->height() : 0.0;
-    const bool inBox = strip != nullptr && strip->parentWidget() == box;
+    const double s = strip->height();
+    const bool inBox = strip->parentWidget() == box;
     const bool animated = animate && box->window() != nullptr && box->window()->isVisible() &&
                           mainWindow() != nullptr && box->window() == mainWindow();
 
     if (show && !inBox) {
         if (!animated) {
             place(preview, QRectF(bb.x(), bb.y() + s, bb.width(), bb.height() - s));
-            if (strip != nullptr) {
-                strip->setParent(box);
-                place(strip, QRectF(b.x(), b.y(), b.width(), s));
-                strip->show();
-            }
+            strip->setParent(box);
+            place(strip, QRectF(b.x(), b.y(), b.width(), s));
+            strip->show();
             return;
         }
         place(preview, bb);

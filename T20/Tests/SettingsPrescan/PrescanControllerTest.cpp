@@ -24,6 +24,7 @@
 #include "ui/ComKestoElectronicsT20ZQUIController.h"
 #include "ui/ZQControlsByTag.h"
 #include "ui/ZQPreviewFrameView.h"
+#include "ui/ZQUIClasses.h"
 
 namespace {
 
@@ -295,6 +296,20 @@ TEST_F(Prescan, ScanningDialogTitlesTheScanButtonByTheImage) {
     controller->setScanImage(GreyPage(40, 60, 10), {200, false});
     EXPECT_EQ(GetItemString(window, 600), QStringLiteral("Continue Scan"));
     EXPECT_FALSE(Enabled(controller->currentView(), 430)) << "the prescan box is locked while a scan image is shown";
+}
+
+TEST_F(Prescan, LabelsOfTheModeViewGreyWithThePrescanBox) {
+    auto controller = Make(true);
+    QWidget* view = controller->currentView();
+    ASSERT_TRUE(controller->isSimpleMode());
+    auto* label = new ComKestoElectronicsT20FStaticTextField(view);
+    label->setRelatedControl(ViewWithTag(view, 430));
+    ASSERT_NE(ViewWithTag(view, 430), nullptr);
+    controller->setScanImage(GreyPage(40, 60, 10), {200, false});
+    ASSERT_FALSE(Enabled(view, 430));
+    EXPECT_FALSE(label->isEnabled());
+    controller->setScanImage(QImage(), {});
+    EXPECT_TRUE(label->isEnabled());
 }
 
 TEST_F(Prescan, TickingPrescanWithColourDetectionAsksFirst) {
