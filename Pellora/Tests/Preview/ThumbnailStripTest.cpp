@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QMimeData>
 #include <QMouseEvent>
 
 #include "FakeThumbnailSource.h"
@@ -186,6 +187,49 @@ TEST(ThumbnailStrip, ClicksSelectButNotTwiceWithinAFifthOfASecond)
     clock.advance(300);
     click(s.strip, s.centreOf(2, 0.5));
     EXPECT_EQ(s.strip->selectedItemIndex(), 2);
+}
+
+TEST(ThumbnailStrip, ADragStartsOnlyPastTwoPointsAndOnlyWhenPagesMayMove)
+{
+    kd::ManualClock clock;
+    kd::ScopedClock scoped(clock);
+    struct Case {
+        const char* name;
+        double move;
+        bool movable;
+        bool drags;
+    };
+    const Case cases[] = {
+        {"two points", 2, true, false},
+        {"three points", 3, true, true},
+        {"three points in a job scan", 3, false, false},
+    };
+    for (const Case& c : cases) {
+        Strip s(3, 400);
+        s.source.movable = c.movable;
+        QList<int> dragged;
+        s.strip->setDragRunner([&](KdPreviewThumbnailView* view, QMimeData* data) {
+            EXPECT_TRUE(s.strip->isDragging()) << c.name;
+            EXPECT_EQ(data->data(QStringLiteral("ThumbnailViewNumber")), QByteArray::number(view->thumbnailNumber()));
+            dragged.append(view->thumbnailNumber());
+        });
+        clock.advance(10000);
+        const QPointF start = s.centreOf(1, 0.5);
+        const QPointF moved = start + QPointF(c.move, 0);
+        QMouseEvent press(QEvent::MouseButtonPress, start, s.strip->mapToGlobal(start), Qt::LeftButton,
+                          Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(s.strip, &press);
+        QMouseEvent drag(QEvent::MouseMove, moved, s.strip->mapToGlobal(moved), Qt::NoButton, Qt::LeftButton,
+                         Qt::NoModifier);
+        QCoreApplication::sendEvent(s.strip, &drag);
+        QMouseEvent release(QEvent::MouseButtonRelease, moved, s.strip->mapToGlobal(moved), Qt::LeftButton,
+                            Qt::NoButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(s.strip, &release);
+        EXPECT_EQ(dragged, c.drags ? QList<int>{1} : QList<int>{}) << c.name;
+        EXPECT_FALSE(s.strip->isDragging()) << c.name;
+        // A press that became a drag selects nothing; a plain click selects the page.
+        EXPECT_EQ(s.strip->selectedItemIndex(), c.drags ? 0 : 1) << c.name;
+    }
 }
 
 TEST(ThumbnailStrip, ClickOnAThumbnailViewReachesTheStrip)

@@ -415,15 +415,20 @@ void KdPreviewThumbnailListView::endDrag()
 
 void KdPreviewThumbnailListView::startDrag(KdPreviewThumbnailView* view, QMouseEvent*)
 {
-    auto* drag = new QDrag(this);
     auto* data = new QMimeData;
     data->setData(QString::fromLatin1(kThumbnailViewNumberType), QByteArray::number(view->thumbnailNumber()));
-    drag->setMimeData(data);
-    drag->setPixmap(view->grab());
-    drag->setHotSpot((mStartPoint - view->geometry().topLeft()).toPoint());
     mDragNumber = view->thumbnailNumber();
     beginDrag();
-    drag->exec(Qt::MoveAction, Qt::MoveAction);
+    if (mDragRunner) {
+        std::unique_ptr<QMimeData> owned(data);
+        mDragRunner(view, owned.get());
+    } else {
+        auto* drag = new QDrag(this);
+        drag->setMimeData(data);
+        drag->setPixmap(view->grab());
+        drag->setHotSpot((mStartPoint - view->geometry().topLeft()).toPoint());
+        drag->exec(Qt::MoveAction, Qt::MoveAction);
+    }
     endDrag();
     mDragNumber = -1;
 }

@@ -14,12 +14,14 @@
 #include <QRect>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 
 #include "Foundation/NotificationCenter.h"
 #include "KdViewAnimation.h"
 
 class KdPreviewThumbnailDataSource;
+class QMimeData;
 class KdPreviewThumbnailView;
 
 // The clip view the strip lives in (the strip checks for it before following its frame).
@@ -64,6 +66,12 @@ public:
     void concludeDragOperation(int n);
 
     void handleRemoveThumbnail(KdPreviewThumbnailView* view);
+
+    // Runs the drag of a page once a press on it has moved far enough; by default the
+    // platform's drag, which returns when the page was dropped. A test or a caller without a
+    // drag service may put its own here.
+    using DragRunner = std::function<void(KdPreviewThumbnailView* view, QMimeData* data)>;
+    void setDragRunner(DragRunner runner) { mDragRunner = std::move(runner); }
 
     // ---- State for the top bar and tests ---------------------------------------------
     QList<QRect> slotFrames() const { return mThumbnailViewFrames; }
@@ -123,4 +131,5 @@ private:
     int mCandidate = -1;
     QPointF mStartPoint;
     kd::ObserverRegistration mRemoveObserver;
+    DragRunner mDragRunner;
 };
