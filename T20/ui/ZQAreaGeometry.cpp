@@ -103,10 +103,26 @@ float ZQPaperFromUnit(int unit, double entered, float xResolution) {
     }
 }
 
-double ZQAreaParseNumber(const QString& text) {
-    bool ok = false;
-    const double value = QLocale().toDouble(text.trimmed(), &ok);
-    if (ok) return value;
-    const QByteArray latin = text.trimmed().toLatin1();
+double ZQAreaParseNumber(const QString& text) { return ZQAreaParseNumber(text, QLocale()); }
+
+double ZQAreaParseNumber(const QString& text, const QLocale& locale) {
+    // As a scanner of the locale reads it: the leading number with the locale's decimal
+    // separator and no grouping, so "1,234" in English is 1, not 1234.
+    const QString t = text.trimmed();
+    const QString point = locale.decimalPoint();
+    auto isDigit = [&t](qsizetype i) { return i < t.size() && t.at(i) >= QLatin1Char('0') && t.at(i) <= QLatin1Char('9'); };
+    QString number;
+    qsizetype i = 0;
+    if (i < t.size() && (t.at(i) == QLatin1Char('+') || t.at(i) == QLatin1Char('-'))) number += t.at(i++);
+    int digits = 0;
+    for (; isDigit(i); ++i, ++digits) number += t.at(i);
+    if (!point.isEmpty() && QStringView(t).mid(i).startsWith(point)) {
+        i += point.size();
+        number += QLatin1Char('.');
+        for (; isDigit(i); ++i, ++digits) number += t.at(i);
+    }
+    if (digits > 0) return QLocale::c().toDouble(number);
+    // Nothing the scanner can read: the leading number of the text as a C number.
+    const QByteArray latin = t.toLatin1();
     return std::strtod(latin.constData(), nullptr);
 }

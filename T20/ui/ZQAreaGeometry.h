@@ -8,6 +8,7 @@
 // 2 millimetres. They change only how a length is shown and typed.
 #pragma once
 
+#include <QLocale>
 #include <QString>
 
 struct ZQAreaRect {
@@ -54,6 +55,8 @@ QString ZQPaperSizeText(int unit, float value, float xResolution);
 // A typed value in 1/1200 inch as the custom paper panel stores it (single precision).
 float ZQPaperFromUnit(int unit, double entered, float xResolution);
 
-// Number of typed text: the user's locale first, then the leading number of the text as a
-// C number (0 when there is none).
+// Number of typed text: its leading number read with the decimal separator of the user's
+// locale (no grouping), else the leading number of the text as a C number (0 when there is
+// none).
 double ZQAreaParseNumber(const QString& text);
+double ZQAreaParseNumber(const QString& text, const QLocale& locale);

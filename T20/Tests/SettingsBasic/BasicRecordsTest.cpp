@@ -153,6 +153,29 @@ TEST(AreaUnits, UnparsableTextFallsBackToItsLeadingNumber) {
     EXPECT_DOUBLE_EQ(ZQAreaParseNumber(QStringLiteral("abc")), 0.0);
 }
 
+TEST(AreaUnits, TypedNumbersAreReadAsTheLocaleWritesThem) {
+    struct Row {
+        const char* name;
+        const char* locale;
+        const char* text;
+        double value;
+    };
+    const Row rows[] = {
+        {"english point", "en_US", "2.5", 2.5},
+        {"english comma is no grouping", "en_US", "1,234", 1.0},
+        {"german comma", "de_DE", "2,5", 2.5},
+        {"german point ends the number", "de_DE", "2.5", 2.0},
+        {"unit after the number", "de_DE", "12,75mm", 12.75},
+        {"leading spaces and a sign", "en_US", "  -3.5", -3.5},
+        {"a separator alone is no number", "de_DE", ",", 0.0},
+        {"no digits falls back to a C number", "de_DE", ".5", 0.5},
+    };
+    for (const Row& row : rows)
+        EXPECT_DOUBLE_EQ(ZQAreaParseNumber(QString::fromLatin1(row.text), QLocale(QString::fromLatin1(row.locale))),
+                         row.value)
+            << row.name;
+}
+
 // ----- paper lists -----
 
 namespace {
