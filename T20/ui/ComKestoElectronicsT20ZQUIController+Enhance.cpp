@@ -36,6 +36,11 @@ constexpr int kTagInfoToolButton = 705;
 // The drop-out pop-ups' last item stands for colour enhancement.
 constexpr int kDropOutColorEnhanceIndex = 4;
 
+// The edge emphasis pop-up shows the capability's value as its index, and the value is the
+// image library's edge kernel level: 0 is no level (the edge step refuses it, so the page
+// would fail), and colour pages take levels 1 to 5 only, so the pop-up offers 1 to 5.
+constexpr int kEdgeEmphasisNoLevelIndex = 0;
+
 // The e-book filter pop-up shows the capability's value as its index, and the driver gets
 // that value less one, 0 meaning off: index 0 would send -1, so it is no choice.
 constexpr int kEPubFilterNoSettingIndex = 0;
@@ -85,6 +90,7 @@ void ComKestoElectronicsT20ZQUIController::loadEnhanceWindows() {
     }
     if (mMaintenancePanel != nullptr)
         mMaintenanceTextView = mMaintenancePanel->findChild<QWidget*>(QStringLiteral("mMaintenanceTextView"));
+    ZQEnhanceWithholdItem(mImagePalette, kTagEdgeEmphasis, kEdgeEmphasisNoLevelIndex);
     ZQEnhanceWithholdItem(mImagePalette, kTagEPubFilter, kEPubFilterNoSettingIndex);
     insertPanel(simpleModeView(), mEnhanceSimpleView);
     insertPanel(advanceModeView(), mEnhanceAdvanceView);

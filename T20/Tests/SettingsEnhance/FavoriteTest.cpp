@@ -89,18 +89,20 @@ TEST_F(Favorite, ANameChosenBeforeTheWindowOpenedStillShows) {
 }
 
 TEST_F(Favorite, ChoosingAStoredFavouriteAppliesItsSettings) {
-    SetCap(CCAP_KDI_EDGEEMPHASIS, 6);
+    SetCap(CCAP_KDI_EDGEEMPHASIS, 5);
     SetCap(CCAP_KDI_EPUBFILTER, 3);
     WritePreferences({{"FavoriteSettings", QVariantList{Snapshot("Sharp")}}});
-    SetCap(CCAP_KDI_EDGEEMPHASIS, 1);
-    SetCap(CCAP_KDI_EPUBFILTER, 0);
+    SetCap(CCAP_KDI_EDGEEMPHASIS, 2);
+    SetCap(CCAP_KDI_EPUBFILTER, 1);
     auto c = MakeAdvanced();
     ChooseItem(*c, "Sharp");
-    EXPECT_EQ(Cap(CCAP_KDI_EDGEEMPHASIS), 6);
+    EXPECT_EQ(Cap(CCAP_KDI_EDGEEMPHASIS), 5);
     EXPECT_EQ(Cap(CCAP_KDI_EPUBFILTER), 3);
     EXPECT_EQ(FavoriteName(), "Sharp");
     EXPECT_EQ(PopUp(*c)->currentText(), "Sharp");
-    EXPECT_EQ(GetItemIntValue(c->imagePalette(), 302), 6);  // the panels show the applied values
+    // The panels show the applied values.
+    EXPECT_EQ(GetItemIntValue(c->imagePalette(), 302), 5);
+    EXPECT_EQ(GetItemIntValue(c->imagePalette(), 370), 3);
 }
 
 TEST_F(Favorite, AnyChangeAfterwardsClearsTheName) {

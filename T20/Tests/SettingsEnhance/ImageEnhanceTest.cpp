@@ -5,7 +5,11 @@
 #include <QStandardItemModel>
 #include <QWidget>
 
+#include <cstring>
+
 #include "EnhanceTestSupport.h"
+#include "EntryPoints.h"
+#include "KestZQFilterRecords.h"
 #include "kd/Twain.h"
 #include "kd/TwainCustom.h"
 #include "ui/ZQControlsByTag.h"
@@ -102,6 +106,48 @@ TEST_F(ImageEnhance, TheEBookFilterShowsItsDefaultAsOffAndOffersNoChoiceBelowOff
         EXPECT_EQ(offered, index - 1 >= 0) << "item " << index;
     }
     EXPECT_GE(combo->count(), 3) << "off and at least two filter levels";
+}
+
+// Runs the driver's filter with only edge emphasis at `level` on a small page of one or three
+// samples; answers the filter's result (0: the page came through).
+int FilterWithEdgeLevel(int level, int samples) {
+    using namespace Kdi::Ipvex;
+    CImg page;
+    if (!page.createImg(32, 32, 8, samples, Kdi::PIXEL_ORDER, 300, 300)) return -1;
+    auto& info = *static_cast<Kdi::tagIMAGEINFO*>(page);
+    for (int y = 0; y < 32; ++y) std::memset(info.pImage + y * page.getSync(), y < 16 ? 40 : 220, size_t(page.getSync()));
+    SImageFilterParam filter;
+    filter.EmphasisEdge = (uint32_t(level) << 16) | 1u;
+    kestzq::SSideRecords records;
+    ZQNimbo::tagSRGBCONVERSIONINFO srgb;
+    ZQNimbo::tagFILTERSIMPLEXINFO record;
+    kestzq::BuildFilterRecord(filter, page, records, srgb, record);
+    CImg output;
+    return ZQNimbo::NormalFilterSimplex(output, page, &record, true);
+}
+
+TEST_F(ImageEnhance, EveryEdgeEmphasisChoiceIsALevelTheFilterTakesOnGreyAndColourPages) {
+    // The capability's value is the edge kernel level and the pop-up's index.
+    ASSERT_NE(FilterWithEdgeLevel(0, 1), 0) << "level 0 is refused, so it must not be offered";
+    ASSERT_NE(FilterWithEdgeLevel(6, 3), 0) << "colour pages take levels 1 to 5 only";
+    auto c = MakeAdvanced();
+    auto* combo = qobject_cast<QComboBox*>(ViewWithTag(c->imagePalette(), 302));
+    ASSERT_NE(combo, nullptr);
+    auto* model = qobject_cast<QStandardItemModel*>(combo->model());
+    auto* list = qobject_cast<QListView*>(combo->view());
+    ASSERT_NE(model, nullptr);
+    ASSERT_NE(list, nullptr);
+    int offered = 0;
+    for (int index = 0; index < combo->count(); ++index) {
+        if (!model->item(index)->isEnabled() || list->isRowHidden(index)) continue;
+        ++offered;
+        EXPECT_EQ(FilterWithEdgeLevel(index, 1), 0) << "grey page, item " << index;
+        EXPECT_EQ(FilterWithEdgeLevel(index, 3), 0) << "colour page, item " << index;
+    }
+    EXPECT_GE(offered, 3);
+    // The default level is offered and shown.
+    EXPECT_EQ(combo->currentIndex(), Cap(CCAP_KDI_EDGEEMPHASIS));
+    EXPECT_TRUE(model->item(combo->currentIndex())->isEnabled());
 }
 
 TEST_F(ImageEnhance, DropOutIndexFourIsColourEnhancementOfItsOwnSide) {
