@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -194,4 +195,15 @@ TEST(PreviewTopbar, FocusChangesTheSelectorDrawing)
     if (!b.bar->hasFocus())
         GTEST_SKIP() << "no focus on this platform";
     EXPECT_NE(render(), plain);
+}
+
+TEST(PreviewTopbar, ReadsAsAnAlwaysEnabledButton)
+{
+    Bar b;
+    b.bar->setEnabled(false);
+    QAccessibleInterface* access = QAccessible::queryAccessibleInterface(b.bar);
+    ASSERT_NE(access, nullptr);
+    EXPECT_EQ(access->role(), QAccessible::Button);
+    EXPECT_FALSE(access->state().disabled);
+    EXPECT_EQ(access->text(QAccessible::Description), QStringLiteral("button"));
 }

@@ -1,6 +1,7 @@
 #include "KdPreviewTopbar.h"
 
 #include <QAbstractButton>
+#include <QAccessibleWidget>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -17,10 +18,41 @@
 #include "KdViewAnimation.h"
 #include "PelUtilsMethod.h"
 
+namespace {
+// The bar reads as a button (its selector arrow collapses the strip) that is always enabled.
+class KdPreviewTopbarAccessible : public QAccessibleWidget {
+public:
+    explicit KdPreviewTopbarAccessible(QWidget* bar) : QAccessibleWidget(bar, QAccessible::Button) {}
+    QAccessible::State state() const override
+    {
+        QAccessible::State st = QAccessibleWidget::state();
+        st.disabled = false;
+        return st;
+    }
+    QString text(QAccessible::Text t) const override
+    {
+        if (t == QAccessible::Description)
+            return QStringLiteral("button");
+        return QAccessibleWidget::text(t);
+    }
+};
+
+QAccessibleInterface* topbarAccessibleFactory(const QString&, QObject* object)
+{
+    if (auto* bar = dynamic_cast<KdPreviewTopbar*>(object))
+        return new KdPreviewTopbarAccessible(bar);
+    return nullptr;
+}
+}  // namespace
+
 KdPreviewTopbar::KdPreviewTopbar(QWidget* parent) : QWidget(parent)
 {
     setFocusPolicy(Qt::StrongFocus);
-    setAccessibleName(QStringLiteral("button"));
+    static const bool factoryInstalled = [] {
+        QAccessible::installFactory(topbarAccessibleFactory);
+        return true;
+    }();
+    (void)factoryInstalled;
 }
 
 KdPreviewTopbar::~KdPreviewTopbar() = default;
