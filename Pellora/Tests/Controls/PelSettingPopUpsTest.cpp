@@ -17,6 +17,7 @@
 #include "KD_Func.h"
 #include "KdFlip.h"
 #include "KdMenuView.h"
+#include "KdTextField.h"
 #include "PelSettingPopUps.h"
 
 namespace {
@@ -55,6 +56,22 @@ TEST(PelSettingPopUps, AwakeningReplacesLayoutItemsByTheTableRows) {
     ocr.awakeFromNib();
     EXPECT_EQ(ocr.count(), 12);
     EXPECT_EQ(ocr.itemData(11, KD_Func::kTagRole).toInt(), 11);
+}
+
+TEST(KdPopUpButton, AwakeningAWindowWakesOnlyItsPopUps) {
+    QWidget window;
+    auto* plain = new QComboBox(&window);
+    plain->addItem(QStringLiteral("kept"));
+    auto* filtered = new KD_FComboBox(&window);
+    filtered->addItem(QStringLiteral("kept too"));
+    auto* color = new PelColorPopUp(new QWidget(&window));
+    color->addItem(QStringLiteral("from the layout"));
+    KdPopUpButton::awakeAllFromNib(&window);
+    EXPECT_EQ(color->count(), 4) << "the nested pop-up has its rows";
+    ASSERT_EQ(plain->count(), 1);
+    EXPECT_EQ(plain->itemText(0), QStringLiteral("kept"));
+    ASSERT_EQ(filtered->count(), 1);
+    EXPECT_EQ(filtered->itemText(0), QStringLiteral("kept too"));
 }
 
 TEST(KdPopUpButton, LayoutsContinuousSwitchChoosesTheDarkStyle) {

@@ -534,7 +534,10 @@ KdPopUpButton::~KdPopUpButton() { mCell.dismissPopUp(); }
 
 void KdPopUpButton::awakeAllFromNib(QWidget* root) {
     if (!root) return;
-    for (KdPopUpButton* button : root->findChildren<KdPopUpButton*>()) button->awakeFromNib();
+    // The pop-ups carry no meta-object of their own: look at every combo box and keep the
+    // pop-ups among them.
+    for (QComboBox* combo : root->findChildren<QComboBox*>())
+        if (auto* button = dynamic_cast<KdPopUpButton*>(combo)) button->awakeFromNib();
     if (auto* self = dynamic_cast<KdPopUpButton*>(root)) self->awakeFromNib();
 }
 
