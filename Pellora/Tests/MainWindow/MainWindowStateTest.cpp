@@ -345,7 +345,7 @@ TEST_F(MainWindowTest, FinishedOutputShowsTheSuccessPicture)
     EXPECT_FALSE(icon->pixmap().isNull());
     EXPECT_EQ(icon->pixmap().size(), KdUI::successImage().size());
     // The result picture takes the spinner's place.
-    EXPECT_EQ(icon->geometry(), ui->processContentView()->findChild<QLabel*>(QStringLiteral("procAnimImageView"))->geometry());
+    EXPECT_EQ(icon->geometry(), ui->processContentView()->findChild<QWidget*>(QStringLiteral("procAnimImageView"))->geometry());
 }
 
 TEST_F(MainWindowTest, ProcessWindowIsNoModalWindowOfTheApplication)

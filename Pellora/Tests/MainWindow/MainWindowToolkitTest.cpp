@@ -18,6 +18,7 @@
 #include "Foundation/PropertyList.h"
 #include "KD_Func.h"
 #include "KdControlsNotifications.h"
+#include "KdAnimationImageView.h"
 #include "KdHUDWindow.h"
 #include "KdPreImageView.h"
 #include "KdPreviewTopbar.h"
@@ -470,4 +471,18 @@ TEST_F(MainWindowTest, PreviewFillsThePreviewAreaAndFollowsTheScan)
     EXPECT_TRUE(preview->isScanning());
     cntlr->setAppState(105);
     EXPECT_FALSE(preview->isScanning());
+}
+
+TEST_F(MainWindowTest, SpinnerTurnsFromItsOwnThreadOnlyWhileTheProcessWindowIsUp)
+{
+    auto* spinner = ui->processContentView()->findChild<KdAnimationImageView*>(QStringLiteral("procAnimImageView"));
+    ASSERT_NE(spinner, nullptr);
+    select(2);
+    cntlr->setAppState(102);
+    ASSERT_TRUE(ui->isShowProcWindow());
+    EXPECT_EQ(spinner->frameCount(), KdUI::spinnerImage().size());
+    EXPECT_TRUE(spinner->isThreadAlive());
+    ui->endProcWindow();
+    EXPECT_FALSE(spinner->isThreadAlive());
+    EXPECT_FALSE(ui->isProcAnimating());
 }

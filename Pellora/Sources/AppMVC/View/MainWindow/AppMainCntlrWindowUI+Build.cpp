@@ -40,6 +40,7 @@
 #include "KdHUDWindow.h"
 #include "PelBundleAccess.h"
 #include "AppMainCntlrPreview.h"
+#include "KdAnimationImageView.h"
 #include "KdPreImageView.h"
 #include "KdPreviewTopbar.h"
 #include "PelMainWindowMetrics.h"
@@ -485,14 +486,12 @@ void AppMainCntlrWindowUI::buildViews()
     auto* icon = tagged(new QLabel(mProcContentView), 7002);
     icon->setGeometry(134, 70, 32, 32);
     icon->setVisible(false);
-    mProcAnimImageView = new QLabel(mProcContentView);
+    mProcAnimImageView = new KdAnimationImageView(mProcContentView);
     mProcAnimImageView->setObjectName(QStringLiteral("procAnimImageView"));
     mProcAnimImageView->setGeometry(134, 70, 32, 32);
     addButton(mProcContentView, 7003, "Cancel", QRect(100, 110, 100, 28));
     addButton(mProcContentView, 7004, "ProcWinBtn_BackToMain", QRect(40, 110, 120, 28))->setVisible(false);
     addButton(mProcContentView, 7005, "ProcWinBtn_OpenFolder", QRect(170, 110, 120, 28))->setVisible(false);
-    mSpinnerTimer = new QTimer(mProcessWindow);
-    mSpinnerTimer->setInterval(100);
 
     // ---- Not-connected view -------------------------------------------------------------
     mUnconnectionView = new QWidget;
@@ -799,11 +798,6 @@ void AppMainCntlrWindowUI::connectControls()
         }
         mCntlr->selectedInMainJobTable(row);
         mCntlr->tableViewSelectionDidChange();
-    });
-    QObject::connect(mSpinnerTimer, &QTimer::timeout, mSpinnerTimer, [this] {
-        ++mSpinnerFrame;
-        mProcAnimImageView->setProperty("frameIndex", mSpinnerFrame);
-        redisplayAnimationView();
     });
     // The job table's own handling reports through notifications from any table; the job
     // list's logic lives in the controller.

@@ -14,6 +14,7 @@
 
 #include "AppMainCntlr.h"
 #include "Foundation/Format.h"
+#include "KdAnimationImageView.h"
 #include "KdHUDWindow.h"
 #include "PelBundleAccess.h"
 #include "PelMainWindowMetrics.h"

@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include "AppMainCntlrPreview.h"
+#include "KdAnimationImageView.h"
 #include "KdPreImageView.h"
 #include "KdPreviewTopbar.h"
 #include "KdTableView.h"
@@ -75,14 +76,6 @@ int indexOfItemTag(const QComboBox* popUp, int tag)
     return -1;
 }
 
-// The spinner's frame by index, from the theme's frames.
-QPixmap spinnerFrame(int frame)
-{
-    const QList<QImage> frames = KdUI::spinnerImage();
-    if (frames.isEmpty())
-        return QPixmap();
-    return QPixmap::fromImage(frames.at(frame % frames.size()));
-}
 
 }  // namespace
 
@@ -311,8 +304,8 @@ void AppMainCntlrWindowUI::startProcWindow()
     if (mIsShowProcWindow)
         return;
     mIsShowProcWindow = true;
-    mSpinnerFrame = 0;
-    mProcAnimImageView->setPixmap(spinnerFrame(0));
+    // The theme's spinner frames, taken again each time (the theme may have changed).
+    mProcAnimImageView->setImage(KdAnimationPicture::fromFrames(KdUI::spinnerImage(), std::nullopt));
     animatesProcWinOnMain(true);
     mProcessWindow->setWindowTitle(QString());
     KD_Func::windowPositionAdjustment(mProcessWindow, mWindow, KD_Func::kAlignCentre);
@@ -334,17 +327,16 @@ void AppMainCntlrWindowUI::animatesProcWinOnMain(const QVariant& start)
     if (start.typeId() != QMetaType::Bool)
         return;
     mProcAnimating = start.toBool();
-    // The spinner's timer keeps turning in modal loops and menus, as its frames must.
+    // The spinner turns from its own drawing thread, so it goes on in modal loops and menus
+    // and while the main thread is busy; stopping joins that thread.
     if (mProcAnimating)
-        mSpinnerTimer->start();
+        mProcAnimImageView->startThreadAnimation();
     else
-        mSpinnerTimer->stop();
+        mProcAnimImageView->stopThreadAnimation();
 }
 
 void AppMainCntlrWindowUI::redisplayAnimationView()
 {
-    if (mProcAnimating)
-        mProcAnimImageView->setPixmap(spinnerFrame(mSpinnerFrame));
     mProcAnimImageView->update();
 }
 

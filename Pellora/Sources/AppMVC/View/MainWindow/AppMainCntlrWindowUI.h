@@ -29,6 +29,7 @@
 
 class AppMainCntlr;
 class AppMainCntlrPreview;
+class KdAnimationImageView;
 class PelMainWindowPageList;
 class BaseSettingView;
 class KdTextField;
@@ -267,7 +268,7 @@ private:
     QWidget* mCornerView = nullptr;
     QWidget* mProcessWindow = nullptr;
     QWidget* mProcContentView = nullptr;
-    QLabel* mProcAnimImageView = nullptr;
+    KdAnimationImageView* mProcAnimImageView = nullptr;
     QWidget* mUnconnectionView = nullptr;
     QWidget* mEvernotePanel = nullptr;
     QWidget* mGripView = nullptr;
@@ -286,8 +287,6 @@ private:
     QPointer<QWidget> mSavedContentView;
     bool mIsShowProcWinDuringAlert = false;
     bool mProcAnimating = false;
-    QTimer* mSpinnerTimer = nullptr;
-    int mSpinnerFrame = 0;
     QTimer* mAfterUpdateTimer = nullptr;
     BandAnimator mBandAnimator;
     PrefsRunner mPrefsRunner;
