@@ -10,6 +10,7 @@
 #include "AppMainCntlrPreview.h"
 #include "Foundation/MainThread.h"
 #include "Foundation/NotificationCenter.h"
+#include "KdButtonCell.h"
 #include "KdPreImageView.h"
 #include "KdPreviewMath.h"
 #include "KdPreviewRecordKeys.h"
@@ -340,6 +341,9 @@ TEST_F(PreviewCntlr, TheOwnWidgetsFollowTheAreaAsTheWindowResizesIt)
     EXPECT_EQ(view()->size(), QSize(600, 500 - 40 - 111)) << "fit mode fills the scroll area";
     auto* right = PelUtilsMethod::itemInViewFromTag(preview->topbar(), M::kTagStripRight);
     ASSERT_NE(right, nullptr);
+    auto* rightCell = dynamic_cast<KdThumbnailButtonCell*>(static_cast<KdButton*>(right)->cell());
+    ASSERT_NE(rightCell, nullptr) << "the theme's arrow button";
+    EXPECT_EQ(rightCell->controlKind(), kKdKindTopBarRightArrow);
     EXPECT_EQ(right->geometry().right(), 600 - 5) << "the right arrow keeps its margin";
 
     preview->topbar()->setShrinked(true);

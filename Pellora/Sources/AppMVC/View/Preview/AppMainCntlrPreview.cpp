@@ -135,9 +135,15 @@ void AppMainCntlrPreview::installInto(QWidget* basePreview, QWidget* toolbarView
     strip->setDelegate(this);
     mPreviewTopbar->setListView(strip);
     mPreviewTopbar->addClipView();
-    auto* left = new KdButton(M::kTagStripLeft, mPreviewTopbar);
+    // The theme draws the strip's arrows from their own control kinds.
+    const auto arrow = [this](int tag, int kindInFlags) {
+        auto* button = new KdButton(std::make_unique<KdThumbnailButtonCell>(kindInFlags, 0), mPreviewTopbar);
+        button->setProperty("tag", tag);
+        return button;
+    };
+    auto* left = arrow(M::kTagStripLeft, kKdKindTopBarLeftArrow);
     left->setGeometry(4, 30, 24, 40);
-    auto* right = new KdButton(M::kTagStripRight, mPreviewTopbar);
+    auto* right = arrow(M::kTagStripRight, kKdKindTopBarRightArrow);
     right->setGeometry(std::max(0, w - 28), 30, 24, 40);
     mPreviewTopbar->connectArrowButtons();
     mPreviewTopbar->show();
