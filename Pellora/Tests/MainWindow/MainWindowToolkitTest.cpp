@@ -19,6 +19,7 @@
 #include "KD_Func.h"
 #include "KdControlsNotifications.h"
 #include "KdAnimationImageView.h"
+#include "KdButtonCell.h"
 #include "KdHUDWindow.h"
 #include "KdPreImageView.h"
 #include "KdPreviewTopbar.h"
@@ -485,4 +486,29 @@ TEST_F(MainWindowTest, SpinnerTurnsFromItsOwnThreadOnlyWhileTheProcessWindowIsUp
     ui->endProcWindow();
     EXPECT_FALSE(spinner->isThreadAlive());
     EXPECT_FALSE(ui->isProcAnimating());
+}
+
+TEST_F(MainWindowTest, ButtonsAreThemedByTheirKind)
+{
+    struct Case {
+        const char* name;
+        QWidget* button;
+        int kind;
+    };
+    auto proc = [this](int tag) { return procItem(tag); };
+    for (const Case& c : {Case{"start", ui->itemWithTag(3000), kKdKindScanButton},
+                          Case{"add job", ui->itemWithTag(1001), kKdKindAddButton},
+                          Case{"scan settings", ui->itemWithTag(3014), kKdKindGreyPushButton},
+                          Case{"execute", ui->itemWithTag(5027), kKdKindGreyPushButton},
+                          Case{"cancel", proc(7003), kKdKindBlackControl},
+                          Case{"back to main", proc(7004), kKdKindBlackControl}}) {
+        auto* button = dynamic_cast<KdButton*>(c.button);
+        ASSERT_NE(button, nullptr) << c.name;
+        EXPECT_EQ(button->cell()->controlKind(), c.kind) << c.name;
+    }
+    // A disclosure button is as wide as its title measured with its cell's attributes.
+    auto* scan = dynamic_cast<KdButton*>(ui->itemWithTag(3014));
+    scan->syncCell();
+    const QFont font = scan->cell()->dictForAttributedString().font;
+    EXPECT_EQ(scan->width(), int(PelUtilsMethod::frameWidthFitString(scan->text(), &font, 1.0f)));
 }

@@ -15,7 +15,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
-#include <QPushButton>
+#include <QAbstractButton>
 #include <QRadioButton>
 #include <QScreen>
 #include <QScrollArea>
@@ -31,6 +31,7 @@
 #include "Foundation/MainThread.h"
 #include "KD_Func.h"
 #include "KdBackgroundViews.h"
+#include "KdButtonCell.h"
 #include "KdControlsNotifications.h"
 #include "KdMenuView.h"
 #include "KdScroller.h"
@@ -106,9 +107,14 @@ PelRadioMatrix* addMatrix(QWidget* row, int tag, int x = kControlX)
     return matrix;
 }
 
-QPushButton* addButton(QWidget* parent, int tag, const char* key, const QRect& geometry)
+// A themed button: a cell of the control kind draws it; the view tag stays the "tag" property.
+KdButton* addButton(QWidget* parent, int tag, const char* key, const QRect& geometry,
+                    KdControlKind kind = kKdKindGreyPushButton)
 {
-    auto* button = tagged(new QPushButton(tr_(key), parent), tag);
+    auto cell = std::make_unique<KdButtonCell>();
+    cell->loadFromTag(int(kind) << 8);
+    auto* button = tagged(new KdButton(std::move(cell), parent), tag);
+    button->setText(tr_(key));
     button->setGeometry(geometry);
     return button;
 }
@@ -280,7 +286,7 @@ void AppMainCntlrWindowUI::buildViews()
     mJobTable->setEditTriggers(QAbstractItemView::NoEditTriggers);
     listLayout->addWidget(mJobTable);
     static_cast<KdSplitView*>(mSplitView)->setTableView(mJobTable);
-    listLayout->addWidget(tagged(new QPushButton(tr_("MainBtn_AddJob"), mListView), 1001));
+    listLayout->addWidget(addButton(mListView, 1001, "MainBtn_AddJob", QRect(0, 0, 120, 24), kKdKindAddButton));
 
     // ---- Right pane: setting area, preview area ---------------------------------------
     auto* rightPane = new QWidget;
@@ -306,7 +312,7 @@ void AppMainCntlrWindowUI::buildViews()
     mTopCntlrView->setObjectName(QStringLiteral("topCntlrView"));
     auto* startRow = makeRow(mTopCntlrView, 60);
     mPanelRows.insert(QStringLiteral("Start"), startRow);
-    addButton(startRow, 3000, "MainBtn_Start", QRect(240, 8, 120, 44));
+    addButton(startRow, 3000, "MainBtn_Start", QRect(240, 8, 120, 44), kKdKindScanButton);
     auto* titleRow = makeRow(mTopCntlrView);
     mPanelRows.insert(QStringLiteral("Title"), titleRow);
     tagged(new QLabel(tr_("JobList_First"), titleRow), 3001)->setGeometry(kControlX, 4, 300, 22);
@@ -489,9 +495,12 @@ void AppMainCntlrWindowUI::buildViews()
     mProcAnimImageView = new KdAnimationImageView(mProcContentView);
     mProcAnimImageView->setObjectName(QStringLiteral("procAnimImageView"));
     mProcAnimImageView->setGeometry(134, 70, 32, 32);
-    addButton(mProcContentView, 7003, "Cancel", QRect(100, 110, 100, 28));
-    addButton(mProcContentView, 7004, "ProcWinBtn_BackToMain", QRect(40, 110, 120, 28))->setVisible(false);
-    addButton(mProcContentView, 7005, "ProcWinBtn_OpenFolder", QRect(170, 110, 120, 28))->setVisible(false);
+    // On the dark HUD the buttons are the black controls.
+    addButton(mProcContentView, 7003, "Cancel", QRect(100, 110, 100, 28), kKdKindBlackControl);
+    addButton(mProcContentView, 7004, "ProcWinBtn_BackToMain", QRect(40, 110, 120, 28), kKdKindBlackControl)
+        ->setVisible(false);
+    addButton(mProcContentView, 7005, "ProcWinBtn_OpenFolder", QRect(170, 110, 120, 28), kKdKindBlackControl)
+        ->setVisible(false);
 
     // ---- Not-connected view -------------------------------------------------------------
     mUnconnectionView = new QWidget;
@@ -709,8 +718,8 @@ void AppMainCntlrWindowUI::connectControls()
             matrix->setOnChange([fn = changed(tag)](int) { fn(); });
     }
     for (int tag : {4016, 5008, 5013, 5019, 5022, 5023}) {
-        if (auto* button = qobject_cast<QPushButton*>(itemWithTag(tag)))
-            QObject::connect(button, &QPushButton::clicked, button, changed(tag));
+        if (auto* button = qobject_cast<QAbstractButton*>(itemWithTag(tag)))
+            QObject::connect(button, &QAbstractButton::clicked, button, changed(tag));
     }
     if (auto* title = qobject_cast<QLineEdit*>(itemWithTag(3003))) {
         QObject::connect(title, &QLineEdit::editingFinished, title, [this, title] {
@@ -739,52 +748,52 @@ void AppMainCntlrWindowUI::connectControls()
         });
     }
     for (int tag : {3014, 3015}) {
-        if (auto* button = qobject_cast<QPushButton*>(itemWithTag(tag))) {
-            QObject::connect(button, &QPushButton::clicked, button, [this, tag](bool open) {
+        if (auto* button = qobject_cast<QAbstractButton*>(itemWithTag(tag))) {
+            QObject::connect(button, &QAbstractButton::clicked, button, [this, tag](bool open) {
                 if (mCntlr)
                     mCntlr->showOrHideSettingView(tag, open);
             });
         }
     }
-    if (auto* start = qobject_cast<QPushButton*>(itemWithTag(3000))) {
-        QObject::connect(start, &QPushButton::clicked, start, [this] {
+    if (auto* start = qobject_cast<QAbstractButton*>(itemWithTag(3000))) {
+        QObject::connect(start, &QAbstractButton::clicked, start, [this] {
             if (mCntlr)
                 mCntlr->executeScan(AppMainCntlr::kTagStart);
         });
     }
     for (int tag : {5026, 5027}) {
-        if (auto* button = qobject_cast<QPushButton*>(itemWithTag(tag)))
-            QObject::connect(button, &QPushButton::clicked, button, [this, tag] {
+        if (auto* button = qobject_cast<QAbstractButton*>(itemWithTag(tag)))
+            QObject::connect(button, &QAbstractButton::clicked, button, [this, tag] {
                 if (mCntlr)
                     mCntlr->executeFunction(tag);
             });
     }
-    if (auto* back = qobject_cast<QPushButton*>(itemWithTag(2001)))
-        QObject::connect(back, &QPushButton::clicked, back, [this] {
+    if (auto* back = qobject_cast<QAbstractButton*>(itemWithTag(2001)))
+        QObject::connect(back, &QAbstractButton::clicked, back, [this] {
             if (mCntlr)
                 mCntlr->backToScan();
         });
-    if (auto* again = qobject_cast<QPushButton*>(itemWithTag(6008)))
-        QObject::connect(again, &QPushButton::clicked, again, [this, again] {
+    if (auto* again = qobject_cast<QAbstractButton*>(itemWithTag(6008)))
+        QObject::connect(again, &QAbstractButton::clicked, again, [this, again] {
             if (mCntlr)
                 mCntlr->againExeScan(again->isEnabled());
         });
-    if (auto* finish = qobject_cast<QPushButton*>(itemWithTag(6009)))
-        QObject::connect(finish, &QPushButton::clicked, finish, [this] {
+    if (auto* finish = qobject_cast<QAbstractButton*>(itemWithTag(6009)))
+        QObject::connect(finish, &QAbstractButton::clicked, finish, [this] {
             if (mCntlr)
                 mCntlr->finishScan();
         });
     for (int tag : {7003, 7004, 7005}) {
-        if (auto* button = qobject_cast<QPushButton*>(controlInProcWindow(tag)))
-            QObject::connect(button, &QPushButton::clicked, button, [this, tag] {
+        if (auto* button = qobject_cast<QAbstractButton*>(controlInProcWindow(tag)))
+            QObject::connect(button, &QAbstractButton::clicked, button, [this, tag] {
                 if (mCntlr)
                     mCntlr->actionFromProcWindow(tag);
             });
     }
-    if (auto* retry = qobject_cast<QPushButton*>(PelUtilsMethod::itemInViewFromTag(mUnconnectionView, 8001)))
-        QObject::connect(retry, &QPushButton::clicked, retry, [this] { checkConnect(); });
-    if (auto* add = qobject_cast<QPushButton*>(PelUtilsMethod::itemInViewFromTag(mListView, 1001)))
-        QObject::connect(add, &QPushButton::clicked, add, [this] {
+    if (auto* retry = qobject_cast<QAbstractButton*>(PelUtilsMethod::itemInViewFromTag(mUnconnectionView, 8001)))
+        QObject::connect(retry, &QAbstractButton::clicked, retry, [this] { checkConnect(); });
+    if (auto* add = qobject_cast<QAbstractButton*>(PelUtilsMethod::itemInViewFromTag(mListView, 1001)))
+        QObject::connect(add, &QAbstractButton::clicked, add, [this] {
             if (mCntlr)
                 mCntlr->addNewJobAction();
         });

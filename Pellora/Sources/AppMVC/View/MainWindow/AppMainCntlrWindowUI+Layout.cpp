@@ -15,6 +15,7 @@
 #include "AppMainCntlr.h"
 #include "Foundation/Format.h"
 #include "KdAnimationImageView.h"
+#include "KdButtonCell.h"
 #include "KdHUDWindow.h"
 #include "PelBundleAccess.h"
 #include "PelMainWindowMetrics.h"
@@ -33,6 +34,8 @@ QString tr_(const char* key)
 
 int iconWidth(const QAbstractButton* button)
 {
+    if (auto* themed = dynamic_cast<const KdButton*>(button); themed && !themed->cell()->image.isNull())
+        return themed->cell()->image.width();
     return button && !button->icon().isNull() ? button->iconSize().width() : 0;
 }
 
@@ -51,7 +54,12 @@ int AppMainCntlrWindowUI::fitWidthOfTitle(const QWidget* control, const QString&
 {
     if (!control || title.isEmpty())
         return 0;
-    const QFont font = control->font();
+    // A themed button measures with the attributes its cell draws the title with.
+    QFont font = control->font();
+    if (auto* themed = dynamic_cast<const KdButton*>(control)) {
+        const_cast<KdButton*>(themed)->syncCell();
+        font = themed->cell()->dictForAttributedString().font;
+    }
     const float width = PelUtilsMethod::frameWidthFitString(title, &font, 1.0f);
     return std::isfinite(width) && width > 0 ? int(width) : 0;
 }
