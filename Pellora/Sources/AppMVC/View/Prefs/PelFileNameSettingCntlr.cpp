@@ -9,6 +9,7 @@
 #include "AppMainCntlr.h"
 #include "KD_Message.h"
 #include "KdHUDWindow.h"
+#include "KdTextCells.h"
 #include "KdTextField.h"
 #include "PelError.h"
 #include "PelFuncSettingMdl.h"
@@ -80,6 +81,7 @@ void PelFileNameSettingCntlr::buildPanel()
     setTag(sample, kSampleName);
     caption(kCaptionPrefix, "FileName_Prefix");
     auto* prefix = new KdTextField(content);
+    prefix->setCell(std::make_unique<KdTextFieldCell>());
     setTag(prefix, kPrefix);
     caption(kCaptionDate, "FileName_DateTime");
     auto* addDate = new PelRadioMatrix(localized("FileName_On"), localized("FileName_Off"), content);
@@ -92,6 +94,7 @@ void PelFileNameSettingCntlr::buildPanel()
     auto* digits = new PelNumberAddPopUp(content);
     setTag(digits, kDigits);
     auto* start = new KdTextField(content);
+    start->setCell(std::make_unique<KdTextFieldCell>());
     setTag(start, kStartNumber);
     auto* startCaption = caption(kStartCaption, "FileName_StartNumber");
     startCaption->setRelatedObject(start);
@@ -135,6 +138,8 @@ void PelFileNameSettingCntlr::runModalFileNameSttngPnl()
     initFileNameCntlr();
     mFileNameSettingPanel->setWindowTitle(localized("Title_FileNameWin"));
     beginPanel(mFileNameSettingPanel, mainWindow());
+    // A hidden panel's themed texts re-lay themselves when it is first shown.
+    adjustLayoutInFileName();
 }
 
 void PelFileNameSettingCntlr::initFileNameCntlr()
@@ -341,20 +346,14 @@ void PelFileNameSettingCntlr::adjustLayoutInFileName()
     panel->setWindowTitle(localized("Title_FileNameWin"));
     QWidget* content = panel->hudContentView();
     const int textHeight = content->fontMetrics().height();
-    auto fit = [&](QWidget* w, double frac) {
-        QString text;
-        if (auto* l = qobject_cast<QLabel*>(w))
-            text = l->text();
-        const QFont font = w->font();
-        return int(PelUtilsMethod::frameWidthFitString(text, &font, float(frac)));
-    };
+    auto fit = [](QWidget* w, double frac) { return fitWidth(w, frac); };
     int captionWidth = 0;
     for (int tag : {kCaptionName, kCaptionPrefix, kCaptionDate, kCaptionNumber})
         if (QWidget* w = item(tag))
             captionWidth = std::max(captionWidth, fit(w, 0.4));
     const int rowHeight = std::max(26, textHeight + 8);
     const int left = 20, fieldX = left + captionWidth + 5;
-    int y = 20, widest = 0;
+    int y = KdHUDGeometry::kTitleBand + 4, widest = 0;
     auto row = [&](int captionTag, std::initializer_list<std::pair<int, int>> controls) {
         if (QWidget* c = item(captionTag))
             c->setGeometry(left, y, captionWidth, rowHeight);
@@ -394,6 +393,11 @@ void PelFileNameSettingCntlr::adjustLayoutInFileName()
     if (QWidget* cancel = item(kCancel))
         cancel->setGeometry(contentWidth - 20 - 2 * buttonWidth - 10, y + 4, buttonWidth, 28);
     const QSize size(contentWidth, y + 40);
-    panel->setHUDContentViewSize(size);
+    if (panel->hudContentViewSize() == size)
+        return;
+    // The window first, since the content is placed from the window's bottom edge; then the
+    // rows once more, as themed static texts lay themselves out when their container resizes.
     panel->resize(size.width() + 57, size.height() + 57);
+    panel->setHUDContentViewSize(size);
+    adjustLayoutInFileName();
 }

@@ -10,6 +10,7 @@
 #include "KD_Func.h"
 #include "KdHUDWindow.h"
 #include "KdScroller.h"
+#include "KdTextCells.h"
 #include "KdTextField.h"
 #include "PelFuncSettingMdl.h"
 #include "PelPrefsSupport.h"
@@ -26,7 +27,7 @@ enum Tag {
     kPDFCaptionComp = 1900, kCompType = 1901, kCompRateButton = 1902, kPDFCaptionOCR = 1903, kAddOCR = 1904,
     kLangCaption = 1905, kLang = 1906,
     kCompCaption = 2000, kCompSlider = 2001, kCompLow = 2002, kCompHigh = 2003,
-    kMultiCaption = 2100, kMultiOne = 2101, kMultiSplit = 2102, kMultiText = 2103, kMultiStepper = 2104,
+    kMultiCaption = 2100, kMultiOne = 2101, kMultiSplit = 2102, kMultiText = 2103, kMultiStepper = 2104, kMultiPages = 2105,
 };
 
 constexpr int kMaxPageCountLength = 4;
@@ -51,11 +52,7 @@ QPushButton* button(QWidget* parent, int tag, const char* key)
 
 int textWidth(QWidget* w)
 {
-    if (auto* l = qobject_cast<QLabel*>(w))
-        return l->fontMetrics().horizontalAdvance(l->text());
-    if (auto* b = qobject_cast<QAbstractButton*>(w))
-        return b->fontMetrics().horizontalAdvance(b->text());
-    return 0;
+    return fitWidth(w, 0.0);
 }
 
 }  // namespace
@@ -105,7 +102,7 @@ void PelFileOptionSettingCntlr::buildMultiFileView()
 {
     auto* group = new QWidget;
     mMultiFileView = group;
-    auto* groupCaption = caption(group, kMultiCaption, "Multi_PDF");
+    caption(group, kMultiCaption, "Multi_PDF");
     auto* one = new QRadioButton(localized("FileOption_OneFile"), group);
     auto* split = new QRadioButton(localized("FileOption_SplitEvery"), group);
     // Separate buttons whose states the controller keeps exclusive.
@@ -114,32 +111,52 @@ void PelFileOptionSettingCntlr::buildMultiFileView()
     setTag(one, kMultiOne);
     setTag(split, kMultiSplit);
     auto* count = new KdTextField(group);
+    count->setCell(std::make_unique<KdTextFieldCell>());
     setTag(count, kMultiText);
     count->setValidCharsInString(QStringLiteral("1234567890"));
     count->setValidLength(kMaxPageCountLength);
     auto* stepper = new KdStepper(group);
     setTag(stepper, kMultiStepper);
     stepper->setRange(PelFuncSettingMdl::kMinPagesPerFile, PelFuncSettingMdl::kMaxPagesPerFile);
-    auto* pages = caption(group, 2105, "FileOption_Pages");
+    caption(group, kMultiPages, "FileOption_Pages");
 
     QObject::connect(one, &QAbstractButton::clicked, group, [this] { changeMultiRdBtn(kMultiOne); });
     QObject::connect(split, &QAbstractButton::clicked, group, [this] { changeMultiRdBtn(kMultiSplit); });
     QObject::connect(count, &QLineEdit::textEdited, group, [this, count](const QString&) { controlTextDidChange(count); });
     stepper->setOnValueChanged([this](double) { changeMultiValue(kMultiStepper); });
 
-    // The group's own layout: the caption above, one row per radio button.
+    layoutMultiFileView();
+
+    // One file until the panel shows the job's choice.
+    changeMultiRdBtn(0);
+}
+
+void PelFileOptionSettingCntlr::layoutMultiFileView()
+{
+    QWidget* group = mMultiFileView;
+    if (!group)
+        return;
+    auto* groupCaption = qobject_cast<QLabel*>(PelPrefsSupport::item(group, kMultiCaption));
+    auto* one = PelPrefsSupport::item(group, kMultiOne);
+    auto* split = PelPrefsSupport::item(group, kMultiSplit);
+    auto* count = PelPrefsSupport::item(group, kMultiText);
+    auto* stepper = PelPrefsSupport::item(group, kMultiStepper);
+    auto* pages = PelPrefsSupport::item(group, kMultiPages);
+    if (!groupCaption || !one || !split || !count || !stepper || !pages)
+        return;
+    // The caption above, one row per radio button, the page count beside the second. The
+    // group gets its size before the texts are placed, since themed texts re-lay themselves
+    // when their container is resized.
     const int captionWidth = std::max(200, textWidth(groupCaption) + 20);
-    groupCaption->setGeometry(0, 0, captionWidth, 20);
     const int radioWidth = std::max(textWidth(one), textWidth(split)) + 30;
+    const int pagesWidth = textWidth(pages) + 10;
+    group->resize(std::max(captionWidth, 102 + radioWidth + pagesWidth), 80);
+    groupCaption->setGeometry(0, 0, captionWidth, 20);
     one->setGeometry(10, 26, radioWidth, 22);
     split->setGeometry(10, 54, radioWidth, 22);
     count->setGeometry(15 + radioWidth, 52, 60, kRowHeight);
     stepper->setGeometry(78 + radioWidth, 52, 19, kRowHeight);
-    pages->setGeometry(102 + radioWidth, 52, textWidth(pages) + 10, kRowHeight);
-    group->resize(std::max(captionWidth, pages->geometry().right() + 1), 80);
-
-    // One file until the panel shows the job's choice.
-    changeMultiRdBtn(0);
+    pages->setGeometry(102 + radioWidth, 52, pagesWidth, kRowHeight);
 }
 
 void PelFileOptionSettingCntlr::buildPanels()
@@ -242,28 +259,32 @@ void PelFileOptionSettingCntlr::runModalFileOptionPnl(int format)
 {
     initFileOptionPnl(format);
     initFileOptionCntlr(format);
-    KdHUDWindow* panel = nullptr;
-    if (format == kFormatPDF) {
-        panel = mOpPDFPanel;
-        adjustLayoutInPDF();
-    } else if (format == kFormatTIFF) {
-        panel = mOpTIFFPanel;
-        adjustLayoutInTIFF();
-    } else {
-        panel = mOpCompPanel;
-        adjustLayoutInComp(format);
-    }
+    KdHUDWindow* panel = format == kFormatPDF ? mOpPDFPanel : format == kFormatTIFF ? mOpTIFFPanel : mOpCompPanel;
+    auto adjust = [this, format] {
+        if (format == kFormatPDF)
+            adjustLayoutInPDF();
+        else if (format == kFormatTIFF)
+            adjustLayoutInTIFF();
+        else
+            adjustLayoutInComp(format);
+    };
+    adjust();
     changeKeyViewPdfTiffPnl(format);
-    if (panel && appCntlr())
-        beginPanel(panel, mainWindow());
+    if (!panel || !appCntlr())
+        return;
+    beginPanel(panel, mainWindow());
+    // A hidden panel's themed texts re-lay themselves when it is first shown.
+    adjust();
 }
 
 void PelFileOptionSettingCntlr::runModalCompPnl()
 {
     initFileOptionCntlr(kFormatJPEG);
     adjustLayoutInComp(0);
-    if (mOpCompPanel)
-        beginPanel(mOpCompPanel, mOpPDFPanel);
+    if (!mOpCompPanel)
+        return;
+    beginPanel(mOpCompPanel, mOpPDFPanel);
+    adjustLayoutInComp(0);
 }
 
 void PelFileOptionSettingCntlr::initFileOptionPnl(int format)
@@ -472,11 +493,8 @@ void PelFileOptionSettingCntlr::layoutPanel(KdHUDWindow* panel, const QList<QLis
     const int textHeight = content->fontMetrics().height();
     int captionWidth = 0;
     for (int tag : captions)
-        if (auto* l = qobject_cast<QLabel*>(item(panel, tag))) {
-            const QFont font = l->font();
-            captionWidth = std::max(captionWidth, int(PelUtilsMethod::frameWidthFitString(l->text(), &font, 0.4f)));
-        }
-    int y = 20, widest = 0;
+        captionWidth = std::max(captionWidth, fitWidth(item(panel, tag), 0.4));
+    int y = KdHUDGeometry::kTitleBand + 4, widest = 0;
     for (const QList<int>& row : rows) {
         int x = kLeft;
         int height = kRowHeight;
@@ -524,8 +542,13 @@ void PelFileOptionSettingCntlr::layoutPanel(KdHUDWindow* panel, const QList<QLis
     if (QWidget* cancel = item(panel, kCancel))
         cancel->setGeometry(contentWidth - 30 - 2 * kButtonWidth, y + 4, kButtonWidth, 28);
     const QSize size(contentWidth, y + 44);
-    panel->setHUDContentViewSize(size);
+    if (panel->hudContentViewSize() == size)
+        return;
+    // The window first, since the content is placed from the window's bottom edge; then the
+    // rows once more, as themed static texts lay themselves out when their container resizes.
     panel->resize(size.width() + 57, size.height() + 57);
+    panel->setHUDContentViewSize(size);
+    layoutPanel(panel, rows, captions);
 }
 
 void PelFileOptionSettingCntlr::adjustLayoutInPDF()
@@ -533,6 +556,7 @@ void PelFileOptionSettingCntlr::adjustLayoutInPDF()
     if (!mOpPDFPanel)
         return;
     mOpPDFPanel->setWindowTitle(localized("Title_PDFWin"));
+    layoutMultiFileView();
     layoutPanel(mOpPDFPanel,
                 {{-1}, {kPDFCaptionComp, kCompType, kCompRateButton}, {kPDFCaptionOCR, kAddOCR},
                  {kLangCaption, kLang}},
@@ -544,6 +568,7 @@ void PelFileOptionSettingCntlr::adjustLayoutInTIFF()
     if (!mOpTIFFPanel)
         return;
     mOpTIFFPanel->setWindowTitle(localized("Title_TIFFWin"));
+    layoutMultiFileView();
     layoutPanel(mOpTIFFPanel, {{-2}}, {});
 }
 

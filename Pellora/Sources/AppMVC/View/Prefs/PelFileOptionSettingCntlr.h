@@ -69,6 +69,7 @@ private:
     ~PelFileOptionSettingCntlr();
     void buildPanels();
     void buildMultiFileView();
+    void layoutMultiFileView();
     KdHUDWindow* newPanel();
     // The content of the visible PDF or TIFF panel, else the group itself.
     QWidget* visibleMultiTarget() const;

@@ -5,6 +5,7 @@
 #include <QCheckBox>
 #include <QFileInfo>
 #include <QIcon>
+#include <QLabel>
 #include <QPixmap>
 #include <QPushButton>
 #include <QStackedWidget>
@@ -60,10 +61,17 @@ T* place(T* w, QWidget* parent, int tag, const QRect& frame)
     return w;
 }
 
-KdStaticTextField* label(QWidget* parent, int tag, const char* key, const QRect& frame)
+// The preferences window is a plain window: its texts are plain labels, captions in bold
+// (the themed static texts are made for the dark panels and lay themselves out anew).
+QLabel* label(QWidget* parent, int tag, const char* key, const QRect& frame, bool isCaption = false)
 {
-    auto* l = place(new KdStaticTextField, parent, tag, frame);
+    auto* l = place(new QLabel, parent, tag, frame);
     l->setText(localized(key));
+    if (isCaption) {
+        QFont bold = l->font();
+        bold.setBold(true);
+        l->setFont(bold);
+    }
     return l;
 }
 
@@ -191,12 +199,12 @@ void PelPrefsCntlr::buildWindow()
 QWidget* PelPrefsCntlr::buildGeneralTab()
 {
     auto* view = new QWidget;
-    label(view, 200, "Prefs_AgentCaption", {20, 20, 460, 20});
+    label(view, 200, "Prefs_AgentCaption", {20, 20, 460, 20}, true);
     auto* residing = place(new QCheckBox(localized("Prefs_IsPELResiding")), view, kTagResiding, {40, 46, 440, 22});
     label(view, 202, "Prefs_IsPELResidingNote", {60, 70, 420, 20});
-    label(view, 203, "Prefs_ConnectCaption", {20, 100, 460, 20});
+    label(view, 203, "Prefs_ConnectCaption", {20, 100, 460, 20}, true);
     auto* plugInScan = place(new QCheckBox(localized("Prefs_IsShowPlugInScan")), view, kTagPlugInScan, {40, 126, 440, 22});
-    label(view, 205, "Prefs_BackupCaption", {20, 160, 460, 20});
+    label(view, 205, "Prefs_BackupCaption", {20, 160, 460, 20}, true);
     auto* backUp = place(new QPushButton(localized("Prefs_BackUp")), view, kTagBackUp, {40, 186, 180, 28});
     auto* restore = place(new QPushButton(localized("Prefs_Restore")), view, kTagRestore, {230, 186, 180, 28});
     for (QAbstractButton* b : {static_cast<QAbstractButton*>(residing), static_cast<QAbstractButton*>(plugInScan),
@@ -210,9 +218,9 @@ QWidget* PelPrefsCntlr::buildGeneralTab()
 QWidget* PelPrefsCntlr::buildMailTab()
 {
     auto* view = new QWidget;
-    label(view, 210, "Prefs_MailCaption", {20, 20, 460, 20});
+    label(view, 210, "Prefs_MailCaption", {20, 20, 460, 20}, true);
     label(view, 211, "Prefs_MailLimit", {40, 48, 200, 26});
-    auto* limit = place(new KdTextField, view, kTagMailLimitText, {245, 48, 40, 26});
+    auto* limit = place(new KD_FTextField, view, kTagMailLimitText, {245, 48, 40, 26});
     auto* stepper = place(new KdStepper, view, kTagMailLimitStepper, {288, 48, 19, 26});
     stepper->setRange(PelPrefsSettingMdl::kMinMailAttachLimit, PelPrefsSettingMdl::kMaxMailAttachLimit);
     stepper->setIncrement(1);
@@ -227,7 +235,7 @@ QWidget* PelPrefsCntlr::buildMailTab()
 QWidget* PelPrefsCntlr::buildThemeTab()
 {
     auto* view = new QWidget;
-    label(view, 220, "Prefs_ThemeCaption", {20, 20, 460, 20});
+    label(view, 220, "Prefs_ThemeCaption", {20, 20, 460, 20}, true);
     label(view, 221, "Prefs_Theme", {40, 50, 150, 26});
     auto* theme = place(new PelPrefsThemePopup, view, kTagTheme, {195, 50, 200, 26});
     theme->awakeFromNib();

@@ -1,5 +1,6 @@
 #include "PelPrefsSupport.h"
 
+#include <QAbstractButton>
 #include <QFileDialog>
 #include <QFileSystemModel>
 #include <QList>
@@ -8,10 +9,12 @@
 #include <QSortFilterProxyModel>
 
 #include <algorithm>
+#include <cmath>
 
 #include "AppMainCntlr.h"
 #include "AppMainCntlrWindowUI.h"
 #include "KD_Func.h"
+#include "KdTextField.h"
 #include "KdWindow.h"
 #include "PelModelEnv.h"
 #include "PelUtilsMethod.h"
@@ -90,6 +93,21 @@ void setTag(QWidget* control, int tag)
 int tagOf(const QWidget* control)
 {
     return control ? control->property("tag").toInt() : 0;
+}
+
+int fitWidth(const QWidget* control, double marginFrac)
+{
+    if (!control)
+        return 0;
+    const int textHeight = control->fontMetrics().height();
+    int width = 0;
+    if (auto* themed = dynamic_cast<const KdStaticTextField*>(control))
+        width = themed->textWidth();
+    else if (auto* label = qobject_cast<const QLabel*>(control))
+        width = label->fontMetrics().horizontalAdvance(label->text());
+    else if (auto* button = qobject_cast<const QAbstractButton*>(control))
+        width = button->fontMetrics().horizontalAdvance(button->text());
+    return width + int(std::ceil(marginFrac * textHeight));
 }
 
 void setEnabledIfDiffers(QWidget* control, bool enabled)

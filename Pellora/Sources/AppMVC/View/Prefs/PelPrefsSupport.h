@@ -23,6 +23,9 @@ QWidget* item(QWidget* view, int tag);
 // The int property `tag` controls are found by (0 when none).
 void setTag(QWidget* control, int tag);
 int tagOf(const QWidget* control);
+// The width a label or button needs for its title in the font it is drawn with (the themed
+// bold font for themed static texts) plus `marginFrac` times the text height.
+int fitWidth(const QWidget* control, double marginFrac);
 // Sets the enabled state only when it differs, so a control is not redrawn for nothing.
 void setEnabledIfDiffers(QWidget* control, bool enabled);
 
