@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPointer>
+#include <QVariant>
 #include <QValidator>
 
 #include <mutex>
@@ -103,13 +105,25 @@ QWidget* ComKestoElectronicsT20FWindow::shieldWindow(const QWidget* window) {
 
 void ComKestoElectronicsT20FWindow::setShieldWindow(QWidget* window, bool includeFrame) {
     if (window == nullptr || shieldWindow(window) != nullptr) return;
+    // Keys go to the window's focus widget, which the shield does not cover: it takes the
+    // focus itself, now or when the window next becomes active, and gives it back when it goes.
+    QWidget* previousFocus = window->focusWidget();
     auto* shield = new ShieldView(window, includeFrame);
+    shield->setProperty("kdPreviousFocus", QVariant::fromValue(QPointer<QWidget>(previousFocus)));
     shield->show();
     shield->raise();
-    if (window->isActiveWindow()) shield->setFocus(Qt::OtherFocusReason);
+    shield->setFocus(Qt::OtherFocusReason);
 }
 
-void ComKestoElectronicsT20FWindow::removeShieldWindow(QWidget* window) { delete shieldWindow(window); }
+void ComKestoElectronicsT20FWindow::removeShieldWindow(QWidget* window) {
+    QWidget* shield = shieldWindow(window);
+    if (shield == nullptr) return;
+    const QPointer<QWidget> previousFocus = shield->property("kdPreviousFocus").value<QPointer<QWidget>>();
+    const bool hadFocus = window->focusWidget() == shield;
+    delete shield;
+    if (hadFocus && previousFocus != nullptr && window->isAncestorOf(previousFocus))
+        previousFocus->setFocus(Qt::OtherFocusReason);
+}
 
 ComKestoElectronicsT20FWindow* ComKestoElectronicsT20FWindow::behindWindow(const QWidget* panel) {
     if (panel == nullptr) return nullptr;

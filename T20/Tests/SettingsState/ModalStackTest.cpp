@@ -63,6 +63,39 @@ TEST(ModalStack, AShieldedWindowCannotBecomeKeyOrMainAndSwallowsClicks) {
     EXPECT_EQ(window.shieldWindow()->geometry(), window.rect()) << "it follows the window's size";
 }
 
+// Keys reach the window's focus widget, which the shield does not cover.
+TEST(ModalStack, AShieldedWindowsKeysGoNowhereAndTheFocusComesBackAfterwards) {
+    for (const bool shown : {true, false}) {
+        FWindow window;
+        window.resize(300, 200);
+        auto* button = new QPushButton(QStringLiteral("Go"), &window);
+        button->setGeometry(10, 10, 100, 30);
+        button->setFocusPolicy(Qt::StrongFocus);
+        int clicks = 0;
+        QObject::connect(button, &QPushButton::clicked, [&clicks] { ++clicks; });
+        if (shown) window.show();
+        button->setFocus();
+        ASSERT_EQ(window.focusWidget(), button);
+
+        window.setShieldWindow(false);
+        QWidget* focus = window.focusWidget();
+        EXPECT_EQ(focus, window.shieldWindow()) << (shown ? "shown" : "hidden");
+        for (QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
+            QKeyEvent key(type, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
+            QCoreApplication::sendEvent(focus != nullptr ? focus : &window, &key);
+        }
+        EXPECT_EQ(clicks, 0) << "a key while shielded pressed the button";
+
+        window.removeShieldWindow();
+        EXPECT_EQ(window.focusWidget(), button) << "the focus is given back";
+        for (QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
+            QKeyEvent key(type, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
+            QCoreApplication::sendEvent(window.focusWidget(), &key);
+        }
+        EXPECT_EQ(clicks, 1) << "the button works again";
+    }
+}
+
 TEST(ModalStack, EndingTheLastOfTwoPanelsRemovesTheShieldEndingTheFirstKeepsIt) {
     FWindow window;
     window.resize(300, 200);
