@@ -532,14 +532,8 @@ void AppMainCntlrWindowUI::buildViews()
 
     // The layout is complete: the setting pop-ups replace whatever items they have by the
     // rows of their own tables, as after a nib load.
-    // (The pop-ups are told apart by their C++ type: they declare no meta-object of their
-    // own, so a meta-object search would take every combo box for one.)
-    for (QWidget* root : {static_cast<QWidget*>(mTopView), mScannerView, mOutputView}) {
-        for (QComboBox* combo : root->findChildren<QComboBox*>()) {
-            if (auto* popUp = dynamic_cast<KdPopUpButton*>(combo))
-                popUp->awakeFromNib();
-        }
-    }
+    for (QWidget* root : {static_cast<QWidget*>(mTopView), mScannerView, mOutputView})
+        KdPopUpButton::awakeAllFromNib(root);
 }
 
 void AppMainCntlrWindowUI::awakeFromNib()
