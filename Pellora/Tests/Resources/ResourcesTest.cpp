@@ -5,6 +5,8 @@
 
 #include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
+#include <QImage>
 #include <QRegularExpression>
 #include <QSet>
 #include <QString>
@@ -91,6 +93,7 @@ const QList<FormatCase>& formatCases() {
          {QStringLiteral("FirstJobName"), QStringLiteral("SecondJobName")}},
         {"Cnfm_ScanCancelToMainYesOrNoOrCancel", {QStringLiteral("/home/u/Scans")}, {QStringLiteral("/home/u/Scans")}},
         {"Title_MainWin", {QStringLiteral("T20")}, {QStringLiteral("T20")}},
+        {"FixState_Fix_Scan2Plugin", {QStringLiteral("Archiver")}, {QStringLiteral("Archiver")}},
         {"DateTime_Format_YYYYMMDD", {2026, 7, 5}, {QStringLiteral("2026"), QStringLiteral("07"), QStringLiteral("05")}},
         {"DateTime_Format_HHMMSS", {9, 5, 3}, {QStringLiteral("09"), QStringLiteral("05"), QStringLiteral("03")}},
     };
@@ -204,6 +207,16 @@ TEST(PelloraBundleInfo, IdentityAndAgentKeys) {
               info.value(QStringLiteral("CFBundleExecutable")).toString());
     EXPECT_NE(agent->value(QStringLiteral("CFBundleIdentifier")).toString(),
               info.value(QStringLiteral("CFBundleIdentifier")).toString());
+}
+
+TEST(PelloraBundleInfo, TheIconAndTheHelpBookItNamesAreInTheBundle) {
+    const QVariantMap info = stagedInfo();
+    const QString icon = kBundleDir + QStringLiteral("/Resources/") + info.value(QStringLiteral("CFBundleIconFile")).toString();
+    EXPECT_FALSE(QImage(icon).isNull()) << icon.toStdString();
+    // The Help command opens the book's first page, "001.html".
+    const QString book = info.value(QStringLiteral("CFBundleHelpBookName")).toString();
+    ASSERT_FALSE(book.isEmpty());
+    EXPECT_TRUE(QFileInfo(kBundleDir + QStringLiteral("/Resources/en.lproj/") + book + QStringLiteral("/001.html")).isFile());
 }
 
 TEST(PelloraBundleInfo, EveryInfoKeyTheSourcesNameIsPresent) {
