@@ -221,7 +221,7 @@ TEST(KdAlertHostEntry, AnswersOneZeroMinusOneByTheButtonChosen) {
     const Case cases[] = {{"first", 0, 1}, {"second", 1, 0}, {"third", 2, -1}};
     for (const Case& c : cases) {
         const char* titles[3] = {"Continue", "Cancel", "Stop"};
-        KdAlertHostRequest request{};
+        KdHostAlertRequest request{};
         request.size = sizeof request;
         request.messageText = "Double feed";
         request.informativeText = "Remove the sheets.";
@@ -237,7 +237,7 @@ TEST(KdAlertHostEntry, AnswersOneZeroMinusOneByTheButtonChosen) {
 }
 
 TEST(KdAlertHostEntry, EscapeAnswersTheSecondButton) {
-    KdAlertHostRequest request{};
+    KdHostAlertRequest request{};
     request.size = sizeof request;
     request.messageText = "Reset?";
     const char* ok = "OK";
@@ -268,7 +268,7 @@ TEST(KdAlertHostEntry, FoundByNameInTheProgram) {
 }
 
 TEST(KdAlertHostEntry, ARecordTooShortIsNotShown) {
-    KdAlertHostRequest request{};
+    KdHostAlertRequest request{};
     request.size = 8;
     request.messageText = "x";
     NotificationRecorder rec({kKdAlertRunModalNotification});

@@ -14,22 +14,7 @@
 #include <cstdint>
 #include <optional>
 
-// The request a host's alert function receives: UTF-8 texts, valid during the call.
-extern "C" {
-struct KdHostAlertRequest {
-    uint32_t size;  // sizeof(KdHostAlertRequest)
-    const char* messageText;
-    const char* informativeText;
-    const char* buttons[3];
-    int32_t buttonCount;
-    int32_t style;  // 0 warning, 1 informational, 2 critical
-};
-// Answers 1 for the first button, 0 for the second, -1 for the third; any other value
-// means the alert could not be shown.
-typedef int32_t (*KdHostAlertProc)(const KdHostAlertRequest* request);
-}
-
-inline constexpr const char* kHostAlertSymbol = "KdAlert_runModal";
+#include "kd/HostAlert.h"
 
 struct SDSAlert {
     enum Style { Warning = 0, Informational = 1, Critical = 2 };

@@ -203,8 +203,8 @@ std::optional<int> KdThemedAlertPresenter::runModal(const KdAlertRequest& reques
 
 // Weak, so a program that brings its own handler for the data source's alerts (a test host)
 // keeps it.
-extern "C" __attribute__((visibility("default"), weak)) int32_t KdAlert_runModal(const KdAlertHostRequest* request) {
-    if (!request || request->size < sizeof(KdAlertHostRequest)) return kKdAlertHostNotShown;
+extern "C" __attribute__((visibility("default"), weak)) int32_t KdAlert_runModal(const KdHostAlertRequest* request) {
+    if (!request || request->size < sizeof(KdHostAlertRequest)) return kKdAlertHostNotShown;
     if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return kKdAlertHostNotShown;
     int32_t answer = kKdAlertHostNotShown;
     auto run = [request, &answer] {

@@ -21,6 +21,7 @@
 #include <cstdint>
 
 #include "KdAlertPresenter.h"
+#include "kd/HostAlert.h"
 #include "KdButtonCell.h"
 #include "KdHUDWindow.h"
 
@@ -104,20 +105,11 @@ public:
 
 // How the data source shows its alerts through this application's themed alert: it looks
 // the function up by name in the process (the program must export its dynamic symbols) and
-// passes this record, whose layout is the data source's alert request (UTF-8 texts valid
-// during the call, up to three button titles, the first the default button, style 0
-// warning, 1 informational, 2 critical). The answer is 1 for the first button, 0 for the
+// passes the shared request record (kd/HostAlert.h: up to three button titles, the first
+// the default button). The answer is 1 for the first button, 0 for the
 // second and -1 for the third; kKdAlertHostNotShown when no alert could be shown (no
 // widget application, a record too short, or the alert closed without a button).
 extern "C" {
-struct KdAlertHostRequest {
-    uint32_t size;  // sizeof(KdAlertHostRequest)
-    const char* messageText;
-    const char* informativeText;
-    const char* buttons[3];
-    int32_t buttonCount;
-    int32_t style;
-};
 inline constexpr int32_t kKdAlertHostNotShown = -2;
-__attribute__((visibility("default"))) int32_t KdAlert_runModal(const KdAlertHostRequest* request);
+__attribute__((visibility("default"))) int32_t KdAlert_runModal(const KdHostAlertRequest* request);
 }
