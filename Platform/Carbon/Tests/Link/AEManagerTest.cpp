@@ -26,9 +26,10 @@ namespace {
 const QString kPeer = QStringLiteral("com.example.peer");
 const QString kSelf = QStringLiteral("com.example.self");
 
-// Bounded: gives up after five seconds.
+// Bounded: gives up after thirty seconds (a peer starts slowly on a machine busy with
+// other tests).
 bool waitForFile(const QString& path) {
-    for (int i = 0; i < 500; ++i) {
+    for (int i = 0; i < 3000; ++i) {
         if (QFileInfo::exists(path)) return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }

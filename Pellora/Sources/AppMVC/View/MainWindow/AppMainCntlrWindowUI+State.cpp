@@ -306,10 +306,11 @@ void AppMainCntlrWindowUI::startProcWindow()
     mIsShowProcWindow = true;
     // The theme's spinner frames, taken again each time (the theme may have changed).
     mProcAnimImageView->setImage(KdAnimationPicture::fromFrames(KdUI::spinnerImage(), std::nullopt));
-    animatesProcWinOnMain(true);
     mProcessWindow->setWindowTitle(QString());
     KD_Func::windowPositionAdjustment(mProcessWindow, mWindow, KD_Func::kAlignCentre);
     mProcessWindow->show();
+    // Started once the spinner can draw: a drawing thread that finds it hidden ends at once.
+    animatesProcWinOnMain(true);
     mProcessWindow->raise();
 }
 
