@@ -19,6 +19,7 @@
 #include "kd/Twain.h"
 #include "kd/TwainCustom.h"
 #include "ui/ZQControlsByTag.h"
+#include "ui/ZQFocusViews.h"
 #include "ui/ZQGammaCurveView.h"
 #include "ui/ZQToneFilterParam.h"
 #include "ui/ZQUIClasses.h"
@@ -124,6 +125,21 @@ void SyncToneCaptions(QWidget* view) {
         if (c == nullptr) continue;
         for (int caption : captions) SetItemEnabled(view, caption, c->isEnabled());
     }
+}
+
+// Keyboard use of the advanced view, once it is its scroll view's document and the scroll
+// view sits in the window: the scroll view gets its focus ring frame, which takes its place
+// among the mode view's panels, and a control inside that takes the focus is scrolled into
+// sight. Only the first call does it, as each set-up holds a share of the process-wide hook.
+void SetUpKeyboardScrolling(QWidget* view) {
+    auto* scrollable = dynamic_cast<ComKestoElectronicsT20KFScrollableContentView*>(view);
+    if (scrollable == nullptr || scrollable->focusRingView() != nullptr) return;
+    QScrollArea* area = scrollable->enclosingScrollArea();
+    // A ring made for a scroll view outside any window would float as a window of its own.
+    if (area == nullptr || area->parentWidget() == nullptr) return;
+    const QVariant panel = area->property("kdPanel");
+    scrollable->setup();
+    if (QWidget* ring = scrollable->focusRingView()) ring->setProperty("kdPanel", panel);
 }
 
 }  // namespace
@@ -237,6 +253,7 @@ void ComKestoElectronicsT20ZQUIController::initToneSettingUI() {
         insertPanel(simpleModeView(), mToneSimpleView);
     if (mAdvToneSettingScroller != nullptr && mAdvToneSettingScroller->parentWidget() == nullptr)
         insertPanel(advanceModeView(), mAdvToneSettingScroller);
+    SetUpKeyboardScrolling(mAdvImageSettingView);
     updateBrightnessControls();
     updateContrastControls();
     if (mToneSimpleView != nullptr) {

@@ -31,6 +31,7 @@
 #include "ui/BundleNib.h"
 #include "ui/ZQUIClasses.h"
 #include "ui/ZQControlsByTag.h"
+#include "ui/ZQFocusViews.h"
 
 
 namespace {
@@ -123,6 +124,11 @@ void ComKestoElectronicsT20ZQUIController::loadWindows(const QString& nibPath) {
 
 ComKestoElectronicsT20ZQUIController::~ComKestoElectronicsT20ZQUIController() {
     kd::Delayed::cancelPreviousPerformRequests(this);
+    // The advanced tone view gives back its share of the focus hook; a view never set up
+    // holds none, and giving one back would take another view's.
+    if (auto* scrollable = dynamic_cast<ComKestoElectronicsT20KFScrollableContentView*>(toneAdvanceView());
+        scrollable != nullptr && scrollable->focusRingView() != nullptr)
+        scrollable->terminate();
     setShield(false);
     hideProgressWindow();
     hideScanPanel();

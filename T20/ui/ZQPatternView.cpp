@@ -68,3 +68,7 @@ void ZQPatternViewSetPatternImage(QWidget* view, const QPixmap& image) {
 void ZQPatternViewDrawRect(QWidget* view, QPainter& painter) {
     if (PatternFill* fill = FillOf(view, true)) fill->draw(painter);
 }
+
+ComKestoElectronicsT20FPatternView::ComKestoElectronicsT20FPatternView(QWidget* parent) : QWidget(parent) {
+    ZQPatternViewSetColor(this, Qt::white);
+}

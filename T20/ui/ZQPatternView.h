@@ -8,9 +8,16 @@
 
 #include <QColor>
 #include <QPixmap>
+#include <QWidget>
 
 class QPainter;
-class QWidget;
+
+// A view that shows nothing but its fill: white from its creation until a colour or an
+// image is set.
+class ComKestoElectronicsT20FPatternView : public QWidget {
+public:
+    explicit ComKestoElectronicsT20FPatternView(QWidget* parent = nullptr);
+};
 
 void ZQPatternViewSetColor(QWidget* view, const QColor& color);
 // The image becomes the view's pattern colour.

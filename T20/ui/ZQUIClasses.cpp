@@ -74,7 +74,7 @@ void RegisterZQUIRuntimeClasses() {
         Register<ComKestoElectronicsT20FTextField>("ComKestoElectronicsT20FTextField");
         Register<ComKestoElectronicsT20FStaticTextField>("ComKestoElectronicsT20FStaticTextField");
         Register<ComKestoElectronicsT20FPatternView>("ComKestoElectronicsT20FPatternView");
-        Register<ComKestoElectronicsT20KFScrollableView>("ComKestoElectronicsT20KFScrollableView");
+        Register<ComKestoElectronicsT20KFScrollableContentView>("ComKestoElectronicsT20KFScrollableView");
         Register<ComKestoElectronicsT20ZQPreviewFrame>("ComKestoElectronicsT20ZQPreviewFrame");
         Register<ComKestoElectronicsT20ZQGammaView>("ComKestoElectronicsT20ZQGammaView");
     });

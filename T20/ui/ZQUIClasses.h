@@ -1,8 +1,9 @@
 // The settings window's own widget classes, as the .ui files name them through the class
 // map (FWindow is created as ComKestoElectronicsT20FWindow ...): the window with its modal
 // stack and shield, the key panel, the filtered text field and the label that follows its
-// control. The pattern view, the scrollable view, the preview and the curve editor grow
-// with the panels that use them.
+// control. The pattern view (ZQPatternView.h) and the keyboard-scrolled document view
+// (ZQFocusViews.h) live with their drawing; the preview and the curve editor grow with the
+// panels that use them.
 #pragma once
 
 #include <QEvent>
@@ -14,6 +15,9 @@
 #include <QWidget>
 
 #include <functional>
+
+#include "ui/ZQFocusViews.h"
+#include "ui/ZQPatternView.h"
 
 // A window that keeps a stack of window-modal panels and can put a transparent shield
 // over itself. The shield is a child covering the window that takes every click and key,
@@ -120,15 +124,9 @@ private:
     QPointer<QWidget> mRelatedControl;
 };
 
-class ComKestoElectronicsT20FPatternView : public QWidget {
-public:
-    explicit ComKestoElectronicsT20FPatternView(QWidget* parent = nullptr) : QWidget(parent) {}
-};
-
-class ComKestoElectronicsT20KFScrollableView : public QScrollArea {
-public:
-    explicit ComKestoElectronicsT20KFScrollableView(QWidget* parent = nullptr) : QScrollArea(parent) {}
-};
+// The .ui files' KFScrollableView is the document view of a scroll area (the advanced tone
+// view), the keyboard-focus view of ZQFocusViews.h; the scroll area itself stays a plain one.
+using ComKestoElectronicsT20KFScrollableView = ComKestoElectronicsT20KFScrollableContentView;
 
 class ComKestoElectronicsT20ZQPreviewFrame : public QScrollArea {
 public:

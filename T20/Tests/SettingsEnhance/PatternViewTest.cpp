@@ -1,10 +1,15 @@
 // Pattern views: a plain colour, or tiles that line up across neighbouring views.
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QImage>
 #include <QPainter>
+#include <QTemporaryDir>
 #include <QWidget>
 
+#include <memory>
+
+#include "ui/BundleNib.h"
 #include "ui/ZQPatternView.h"
 #include "ui/ZQUIClasses.h"
 
@@ -16,6 +21,45 @@ QPixmap Tile() {
     for (int y = 0; y < 4; ++y)
         for (int x = 0; x < 4; ++x) image.setPixelColor(x, y, QColor(x * 60, y * 60, 0));
     return QPixmap::fromImage(image);
+}
+
+TEST(PatternView, ANewViewPaintsWhiteOverItsParentsBackground) {
+    QWidget window;
+    window.resize(30, 30);
+    QPalette dark = window.palette();
+    dark.setColor(QPalette::Window, QColor(40, 40, 40));
+    window.setPalette(dark);
+    window.setAutoFillBackground(true);
+    auto* view = new ComKestoElectronicsT20FPatternView(&window);
+    view->setGeometry(5, 5, 10, 10);
+    const QImage image = window.grab().toImage();
+    EXPECT_EQ(image.pixelColor(10, 10), QColor(Qt::white));
+    EXPECT_EQ(image.pixelColor(20, 20), QColor(40, 40, 40)) << "only the view's bounds";
+}
+
+// The .ui files name it FPatternView; loading one gives the painting view.
+TEST(PatternView, TheUiClassFPatternViewLoadsAsThePatternView) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("Pattern.ui"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(R"(<?xml version="1.0" encoding="UTF-8"?>
+<ui version="4.0"><class>Holder</class><widget class="QWidget" name="Holder">
+ <widget class="QWidget" name="panel">
+  <widget class="FPatternView" name="separator"><property name="geometry"><rect><x>0</x><y>0</y><width>8</width><height>8</height></rect></property></widget>
+ </widget>
+</widget></ui>)");
+    file.close();
+    QList<QWidget*> loaded;
+    ASSERT_NE(LoadNibFile(path, ZQUIClassMap(), nullptr, &loaded), 0);
+    ASSERT_EQ(loaded.size(), 1);
+    std::unique_ptr<QWidget> panel(loaded.first());
+    auto* separator = dynamic_cast<ComKestoElectronicsT20FPatternView*>(
+        panel->findChild<QWidget*>(QStringLiteral("separator")));
+    ASSERT_NE(separator, nullptr);
+    ZQPatternViewSetColor(separator, QColor(1, 2, 3));
+    EXPECT_EQ(separator->grab().toImage().pixelColor(4, 4), QColor(1, 2, 3));
 }
 
 TEST(PatternView, WhiteUntilAColourIsSet) {
