@@ -112,6 +112,32 @@ TEST_F(MainCntlrTest, ReplaceImgInfoChangesOnlyTheRotation)
     EXPECT_EQ(cntlr->imgInfoAtIndex(0)->value("ImgInfo_NameKey").toString(), QStringLiteral("tmpImg_0"));
 }
 
+TEST_F(MainCntlrTest, MoveImgInfoPutsTheDraggedPageAtItsNewPlace)
+{
+    makeJobs(3);
+    select(0);
+    EXPECT_FALSE(cntlr->moveImgInfo(0, 0)) << "no list yet";
+    cntlr->scanReadyByTwainCB();
+    for (int i = 0; i < 4; ++i)
+        cntlr->addImgInfo(page(i));
+    auto order = [this] {
+        std::vector<int> names;
+        for (unsigned i = 0; i < cntlr->countOfImgInfoDict(); ++i)
+            names.push_back(cntlr->imgInfoAtIndex(int(i))->value("ImgInfo_NameKey").toString().mid(7).toInt());
+        return names;
+    };
+    struct Case {
+        int from, to;
+        bool moved;
+        std::vector<int> after;
+    };
+    for (const Case& c : {Case{0, 2, true, {1, 2, 0, 3}}, Case{3, 0, true, {3, 1, 2, 0}}, Case{1, 1, true, {3, 1, 2, 0}},
+                          Case{4, 0, false, {3, 1, 2, 0}}, Case{0, -1, false, {3, 1, 2, 0}}}) {
+        EXPECT_EQ(cntlr->moveImgInfo(c.from, c.to), c.moved) << c.from << "->" << c.to;
+        EXPECT_EQ(order(), c.after) << c.from << "->" << c.to;
+    }
+}
+
 TEST_F(MainCntlrTest, JobScanWritersAreCountedAndBlockANewScan)
 {
     makeJobs(3, 0);

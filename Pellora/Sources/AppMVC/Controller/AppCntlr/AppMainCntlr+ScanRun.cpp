@@ -3,6 +3,8 @@
 // leaving for the main view, and the page list with its lock.
 #include "AppMainCntlr.h"
 
+#include <algorithm>
+
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
@@ -473,6 +475,22 @@ bool AppMainCntlr::removeImgInfoAtIndex(int index)
     if (!mImgInfoArray || index < 0 || size_t(index) >= mImgInfoArray->size())
         return false;
     mImgInfoArray->erase(mImgInfoArray->begin() + index);
+    return true;
+}
+
+bool AppMainCntlr::moveImgInfo(int from, int to)
+{
+    std::lock_guard lock(mImgInfoLck);
+    if (!mImgInfoArray)
+        return false;
+    auto& pages = *mImgInfoArray;
+    const int count = int(pages.size());
+    if (from < 0 || to < 0 || from >= count || to >= count)
+        return false;
+    if (from < to)
+        std::rotate(pages.begin() + from, pages.begin() + from + 1, pages.begin() + to + 1);
+    else
+        std::rotate(pages.begin() + to, pages.begin() + from, pages.begin() + from + 1);
     return true;
 }
 

@@ -26,7 +26,11 @@ bool PelMainWindowPageList::isFreeScan() const
     return cntlr && cntlr->curScanModeType() == 0;
 }
 
-void PelMainWindowPageList::movePage(int, int) {}
+void PelMainWindowPageList::movePage(int from, int to)
+{
+    if (AppMainCntlr* cntlr = mController())
+        cntlr->moveImgInfo(from, to);
+}
 
 std::optional<QVariantMap> PelMainWindowPageList::takePageAtIndex(int index)
 {

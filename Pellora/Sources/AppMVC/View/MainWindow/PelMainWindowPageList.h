@@ -1,6 +1,6 @@
 // PelMainWindowPageList: the main controller's page list as the preview sees it. Every call
-// goes to the controller, which takes its page-list lock for each one. Pages cannot be moved:
-// the controller offers no locked move of its list, so a drag in the strip changes nothing.
+// goes to the controller, which takes its page-list lock for each one, so a move or a removal
+// is one locked step against the scan's writer threads.
 #pragma once
 
 #include <functional>
