@@ -4,6 +4,7 @@
 
 #include "KD_Func.h"
 #include "KD_Message.h"
+#include "PelOutputPlugin.h"
 
 namespace {
 
@@ -238,6 +239,26 @@ void AppMainCntlr::selAppPanelDidEnd(bool ok, const QString& applicationPath)
         func->setSendAppType(1);
     }
     refreshAfterSettingChange(true, false);
+}
+
+void AppMainCntlr::showPluginSettingPanel(QWidget* parentWindow)
+{
+    const auto job = curJobListMdl();
+    if (!job)
+        return;
+    const QString pluginID = job->jList_PluginID().value_or(QString());
+    const QString perJobID = job->jList_PluginGUID().value_or(QString());
+    if (pluginID.isEmpty() || perJobID.isEmpty())
+        return;
+    PelOutputPlugin* plugin = pluginObjectByID(pluginID);
+    // Type 5: whether the plug-in has a settings window for its jobs.
+    if (!plugin || !valueForPluginIDWithType(pluginID, 5).toBool())
+        return;
+    setIsShowedPluginWin(true);
+    const int code = plugin->showSettingWithID(perJobID, parentWindow);
+    setIsShowedPluginWin(false);
+    if (code != 0)
+        showPluginError(code);
 }
 
 void AppMainCntlr::savePlacePanelDidEnd(bool ok, const QString& folder)

@@ -188,6 +188,9 @@ public:
     void setControlValue(int tag, const QVariant& value) override;
     void clearFirstResponder() override;
     void openPanelForControl(int tag, const QVariant& argument) override;
+    void runApplicationPanel();
+    void runSaveFolderPanel(const QString& storedFolder);
+    void runPrinterPanel(bool pageLayout);
     void setDisclosureStates(bool scanOpen, bool outputOpen) override;
     void showEvernoteOffer(const QString& text) override;
     bool isWindowActive(Window window) const override;
