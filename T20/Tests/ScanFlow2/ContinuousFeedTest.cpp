@@ -493,6 +493,14 @@ protected:
         for (uint32_t seed : seeds)
             device->loadSheet(VirtualScanner::VirtualSheet::Generate(VirtualScanner::VirtualSheet::Kind::Text, seed));
     }
+    // An open source fed automatically with continuous feeding, not yet enabled.
+    void OpenForContinuousFeeding() {
+        ASSERT_EQ(Open(), TWRC_SUCCESS);
+        ASSERT_EQ(Set(CAP_XFERCOUNT, -1, TWTY_INT16), TWRC_SUCCESS);
+        ASSERT_EQ(Set(CAP_AUTOFEED, 1, TWTY_BOOL), TWRC_SUCCESS);
+        ASSERT_EQ(Set(CCAP_KDI_FEEDER_JAMLESS, 1), TWRC_SUCCESS);
+        ASSERT_EQ(Set(CCAP_KDI_BLANKSKIP, 0), TWRC_SUCCESS);
+    }
     void Inject(VirtualScanner::FaultKind kind) {
         device->injectFault({kind, VirtualScanner::DefaultFaultTarget(kind)});
     }
@@ -575,11 +583,7 @@ TEST_F(ContinuousFeedOnTheScanner, DoubleFeedKeptAtTheEndOfABatchIsOfferedAndSto
     Load({48, 49});
     Inject(VirtualScanner::FaultKind::DoubleFeed);
     sContinueAnswers = {kStop};
-    ASSERT_EQ(Open(), TWRC_SUCCESS);
-    ASSERT_EQ(Set(CAP_XFERCOUNT, -1, TWTY_INT16), TWRC_SUCCESS);
-    ASSERT_EQ(Set(CAP_AUTOFEED, 1, TWTY_BOOL), TWRC_SUCCESS);
-    ASSERT_EQ(Set(CCAP_KDI_FEEDER_JAMLESS, 1), TWRC_SUCCESS);
-    ASSERT_EQ(Set(CCAP_KDI_BLANKSKIP, 0), TWRC_SUCCESS);
+    ASSERT_NO_FATAL_FAILURE(OpenForContinuousFeeding());
     // The first sheet is the double-fed one: stopping there leaves no page to announce.
     EXPECT_NE(Enable(false), TWRC_SUCCESS);
     ASSERT_EQ(sContinueAlerts.size(), 1u);
@@ -592,11 +596,7 @@ TEST_F(ContinuousFeedOnTheScanner, StopAfterAJamEndsBeforeAnyPage) {
     Load({44, 45});
     Inject(VirtualScanner::FaultKind::Jam);
     sContinueAnswers = {kStop};
-    ASSERT_EQ(Open(), TWRC_SUCCESS);
-    ASSERT_EQ(Set(CAP_XFERCOUNT, -1, TWTY_INT16), TWRC_SUCCESS);
-    ASSERT_EQ(Set(CAP_AUTOFEED, 1, TWTY_BOOL), TWRC_SUCCESS);
-    ASSERT_EQ(Set(CCAP_KDI_FEEDER_JAMLESS, 1), TWRC_SUCCESS);
-    ASSERT_EQ(Set(CCAP_KDI_BLANKSKIP, 0), TWRC_SUCCESS);
+    ASSERT_NO_FATAL_FAILURE(OpenForContinuousFeeding());
     EXPECT_NE(Enable(false), TWRC_SUCCESS);
     EXPECT_EQ(sContinueAlerts.size(), 1u);
     EXPECT_TRUE(alerts.shown.empty()) << "the user already answered";
