@@ -22,14 +22,14 @@
 
 namespace {
 
-struct CursorSpec {
+struct CursorArt {
     const char* image;
     int hotX;
     int hotY;
     Qt::CursorShape fallback;
 };
 
-constexpr std::array<CursorSpec, ComKestoElectronicsT20ZQPreviewFrameView::kCursorCount> kCursorSpecs{{
+constexpr std::array<CursorArt, ComKestoElectronicsT20ZQPreviewFrameView::kCursorCount> kCursorArts{{
     {"TPL_DragMouseULtoBR_N.tiff", 9, 9, Qt::SizeFDiagCursor},
     {"TPL_DragMouseURtoBL_N.tiff", 9, 9, Qt::SizeBDiagCursor},
     {"TPL_DragMouseULtoBR_N.tiff", 9, 9, Qt::SizeFDiagCursor},
@@ -56,20 +56,20 @@ QString ModuleResourcePath() {
     return bundle != nullptr ? bundle->resourcePath() : QString();
 }
 
-QCursor LoadCursor(const CursorSpec& spec, const QString& resources) {
+QCursor LoadCursor(const CursorArt& art, const QString& resources) {
     if (!resources.isEmpty()) {
-        const QString path = QDir(resources).filePath(QString::fromLatin1(spec.image));
+        const QString path = QDir(resources).filePath(QString::fromLatin1(art.image));
         QPixmap pixmap;
-        if (QFile::exists(path) && pixmap.load(path)) return QCursor(pixmap, spec.hotX, spec.hotY);
+        if (QFile::exists(path) && pixmap.load(path)) return QCursor(pixmap, art.hotX, art.hotY);
     }
-    return QCursor(spec.fallback);
+    return QCursor(art.fallback);
 }
 
 }  // namespace
 
 ComKestoElectronicsT20ZQPreviewFrameView::ComKestoElectronicsT20ZQPreviewFrameView(QWidget* parent) : QWidget(parent) {
     const QString resources = ModuleResourcePath();
-    for (size_t i = 0; i < mCursors.size(); ++i) mCursors[i] = LoadCursor(kCursorSpecs[i], resources);
+    for (size_t i = 0; i < mCursors.size(); ++i) mCursors[i] = LoadCursor(kCursorArts[i], resources);
     mTimer = new QTimer(this);
     mTimer->setInterval(kIdleIntervalMs);
     QObject::connect(mTimer, &QTimer::timeout, this, [this] { mouseIdle(); });

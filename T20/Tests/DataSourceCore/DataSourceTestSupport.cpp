@@ -142,6 +142,18 @@ void DataSourceTest::TearDown() {
     kd::usb::SetTransport(nullptr);
 }
 
+TW_UINT16 DataSourceTest::SetOneValue(TW_UINT16 capId, TW_INT32 value, TW_UINT16 type) {
+    TW_HANDLE handle = KdNewHandleClear(sizeof(TW_ONEVALUE));
+    char* bytes = KdHLock(handle);
+    std::memcpy(bytes + offsetof(TW_ONEVALUE, ItemType), &type, sizeof type);
+    std::memcpy(bytes + offsetof(TW_ONEVALUE, Item), &value, sizeof value);
+    KdHUnlock(handle);
+    TW_CAPABILITY cap{capId, TWON_ONEVALUE, handle};
+    const TW_UINT16 rc = Call(DG_CONTROL, DAT_CAPABILITY, MSG_SET, &cap);
+    KdDisposeHandle(handle);
+    return rc;
+}
+
 TW_UINT16 DataSourceTest::Status() {
     TW_STATUS status{};
     EXPECT_EQ(Call(DG_CONTROL, DAT_STATUS, MSG_GET, &status), TWRC_SUCCESS);

@@ -131,6 +131,8 @@ protected:
     TW_UINT16 Disable();
     TW_UINT16 Close();
     TW_UINT16 PassThru(uint32_t code, void* data, uint32_t dataBytes, uint32_t commandBytes = 4);
+    // MSG_SET of a one-value container holding `value` as an item of `type`.
+    TW_UINT16 SetOneValue(TW_UINT16 capId, TW_INT32 value, TW_UINT16 type = TWTY_INT32);
     CKestZQDS* Source() { return static_cast<CKestZQDS*>(CDataSource::ExistingDataSource()); }
 
     TW_IDENTITY host{};

@@ -184,30 +184,19 @@ protected:
         QFile::remove(CDataSourcePreferences::FilePath());
     }
 
-    TW_UINT16 Set(TW_UINT16 capId, TW_INT32 value, TW_UINT16 type = TWTY_INT32) {
-        TW_HANDLE handle = KdNewHandleClear(sizeof(TW_ONEVALUE));
-        char* bytes = KdHLock(handle);
-        std::memcpy(bytes + offsetof(TW_ONEVALUE, ItemType), &type, sizeof type);
-        std::memcpy(bytes + offsetof(TW_ONEVALUE, Item), &value, sizeof value);
-        KdHUnlock(handle);
-        TW_CAPABILITY cap{capId, TWON_ONEVALUE, handle};
-        const TW_UINT16 rc = Call(DG_CONTROL, DAT_CAPABILITY, MSG_SET, &cap);
-        KdDisposeHandle(handle);
-        return rc;
-    }
 
     // An open batch fed automatically, grey at 100 dpi, with continuous feeding.
     void StartBatch(const std::vector<ScriptedImage>& images, bool blankSkip = false) {
         Batch().images.assign(images.begin(), images.end());
         ASSERT_EQ(Open(), TWRC_SUCCESS);
-        ASSERT_EQ(Set(ICAP_PIXELTYPE, TWPT_GRAY, TWTY_UINT16), TWRC_SUCCESS);
+        ASSERT_EQ(SetOneValue(ICAP_PIXELTYPE, TWPT_GRAY, TWTY_UINT16), TWRC_SUCCESS);
         const TW_INT32 res = TW_INT32(kd::twain::fix32ToWord(kd::twain::floatToFix32(100.0f)));
-        ASSERT_EQ(Set(ICAP_XRESOLUTION, res, TWTY_FIX32), TWRC_SUCCESS);
-        ASSERT_EQ(Set(ICAP_YRESOLUTION, res, TWTY_FIX32), TWRC_SUCCESS);
-        ASSERT_EQ(Set(CAP_XFERCOUNT, -1, TWTY_INT16), TWRC_SUCCESS);
-        ASSERT_EQ(Set(CAP_AUTOFEED, 1, TWTY_BOOL), TWRC_SUCCESS);
-        ASSERT_EQ(Set(CCAP_KDI_FEEDER_JAMLESS, 1), TWRC_SUCCESS);
-        ASSERT_EQ(Set(CCAP_KDI_BLANKSKIP, blankSkip ? 1 : 0), TWRC_SUCCESS);
+        ASSERT_EQ(SetOneValue(ICAP_XRESOLUTION, res, TWTY_FIX32), TWRC_SUCCESS);
+        ASSERT_EQ(SetOneValue(ICAP_YRESOLUTION, res, TWTY_FIX32), TWRC_SUCCESS);
+        ASSERT_EQ(SetOneValue(CAP_XFERCOUNT, -1, TWTY_INT16), TWRC_SUCCESS);
+        ASSERT_EQ(SetOneValue(CAP_AUTOFEED, 1, TWTY_BOOL), TWRC_SUCCESS);
+        ASSERT_EQ(SetOneValue(CCAP_KDI_FEEDER_JAMLESS, 1), TWRC_SUCCESS);
+        ASSERT_EQ(SetOneValue(CCAP_KDI_BLANKSKIP, blankSkip ? 1 : 0), TWRC_SUCCESS);
         ASSERT_EQ(Enable(false), TWRC_SUCCESS);
         ASSERT_EQ(Source()->State(), CDataSource::kStateXferReady);
     }
@@ -348,10 +337,10 @@ TEST_F(ContinuousFeedTest, SheetBySheetTheNextSheetIsFedAtTheEndOfTransfer) {
         sContinueAnswers = {answer};
         Batch().images = {{0, 0, 1}, {se::PaperJam, 0, 2}, {0, 0, 3}};
         ASSERT_EQ(Open(), TWRC_SUCCESS);
-        ASSERT_EQ(Set(CAP_XFERCOUNT, -1, TWTY_INT16), TWRC_SUCCESS);
-        ASSERT_EQ(Set(CAP_AUTOFEED, 0, TWTY_BOOL), TWRC_SUCCESS);
-        ASSERT_EQ(Set(CCAP_KDI_FEEDER_JAMLESS, 1), TWRC_SUCCESS);
-        ASSERT_EQ(Set(CCAP_KDI_BLANKSKIP, 0), TWRC_SUCCESS);
+        ASSERT_EQ(SetOneValue(CAP_XFERCOUNT, -1, TWTY_INT16), TWRC_SUCCESS);
+        ASSERT_EQ(SetOneValue(CAP_AUTOFEED, 0, TWTY_BOOL), TWRC_SUCCESS);
+        ASSERT_EQ(SetOneValue(CCAP_KDI_FEEDER_JAMLESS, 1), TWRC_SUCCESS);
+        ASSERT_EQ(SetOneValue(CCAP_KDI_BLANKSKIP, 0), TWRC_SUCCESS);
         ASSERT_EQ(Enable(false), TWRC_SUCCESS);
         const Transferred pages = TransferAll();
         EXPECT_EQ(sContinueAlerts.size(), 1u);
@@ -373,13 +362,13 @@ TEST_F(ContinuousFeedTest, SheetBySheetTheNextSheetIsFedAtTheEndOfTransfer) {
 TEST_F(ContinuousFeedTest, AutomaticSizeReportsEachPagesOwnSize) {
     Batch().images = {{0, 0, 1, 400, 600}, {0, 0, 2, 300, 200}};
     ASSERT_EQ(Open(), TWRC_SUCCESS);
-    ASSERT_EQ(Set(ICAP_PIXELTYPE, TWPT_GRAY, TWTY_UINT16), TWRC_SUCCESS);
+    ASSERT_EQ(SetOneValue(ICAP_PIXELTYPE, TWPT_GRAY, TWTY_UINT16), TWRC_SUCCESS);
     const TW_INT32 res = TW_INT32(kd::twain::fix32ToWord(kd::twain::floatToFix32(100.0f)));
-    ASSERT_EQ(Set(ICAP_XRESOLUTION, res, TWTY_FIX32), TWRC_SUCCESS);
-    ASSERT_EQ(Set(ICAP_YRESOLUTION, res, TWTY_FIX32), TWRC_SUCCESS);
-    ASSERT_EQ(Set(CAP_XFERCOUNT, -1, TWTY_INT16), TWRC_SUCCESS);
-    ASSERT_EQ(Set(CAP_AUTOFEED, 0, TWTY_BOOL), TWRC_SUCCESS);  // a scan per sheet
-    ASSERT_EQ(Set(CCAP_KDI_DETECTPAGESIZE, 1), TWRC_SUCCESS);
+    ASSERT_EQ(SetOneValue(ICAP_XRESOLUTION, res, TWTY_FIX32), TWRC_SUCCESS);
+    ASSERT_EQ(SetOneValue(ICAP_YRESOLUTION, res, TWTY_FIX32), TWRC_SUCCESS);
+    ASSERT_EQ(SetOneValue(CAP_XFERCOUNT, -1, TWTY_INT16), TWRC_SUCCESS);
+    ASSERT_EQ(SetOneValue(CAP_AUTOFEED, 0, TWTY_BOOL), TWRC_SUCCESS);  // a scan per sheet
+    ASSERT_EQ(SetOneValue(CCAP_KDI_DETECTPAGESIZE, 1), TWRC_SUCCESS);
     ASSERT_EQ(Enable(false), TWRC_SUCCESS);
     const uint32_t sizes[][2] = {{400, 600}, {300, 200}};
     for (int page = 0; page < 2; ++page) {
@@ -414,12 +403,12 @@ TEST_F(ContinuousFeedTest, DeskewWithAScanAreaNeverSetScansTheWholePaper) {
     // Deskew sizes the page from the scan area; an area nobody has set is the paper, exactly
     // as without deskew, never a page of no size.
     ASSERT_EQ(Open(), TWRC_SUCCESS);
-    ASSERT_EQ(Set(ICAP_PIXELTYPE, TWPT_GRAY, TWTY_UINT16), TWRC_SUCCESS);
-    ASSERT_EQ(Set(CAP_AUTOFEED, 0, TWTY_BOOL), TWRC_SUCCESS);
+    ASSERT_EQ(SetOneValue(ICAP_PIXELTYPE, TWPT_GRAY, TWTY_UINT16), TWRC_SUCCESS);
+    ASSERT_EQ(SetOneValue(CAP_AUTOFEED, 0, TWTY_BOOL), TWRC_SUCCESS);
     TW_IMAGEINFO plain{}, deskewed{};
     // Deskewed first: sizing a page without deskew fills the area in.
     for (TW_IMAGEINFO* info : {&deskewed, &plain}) {
-        ASSERT_EQ(Set(CCAP_KDI_DESKEW, info == &deskewed ? 1 : 0), TWRC_SUCCESS);
+        ASSERT_EQ(SetOneValue(CCAP_KDI_DESKEW, info == &deskewed ? 1 : 0), TWRC_SUCCESS);
         Batch().images = {{0, 0, 1}};
         ASSERT_EQ(Enable(false), TWRC_SUCCESS);
         ASSERT_EQ(Call(DG_IMAGE, DAT_IMAGEINFO, MSG_GET, info), TWRC_SUCCESS) << Status();
@@ -438,7 +427,7 @@ TEST_F(ContinuousFeedTest, APageTheSettingsWindowScannedHasTheDriversSize) {
     // page's own size from the driver, not the paper's, and the batch ends with that page.
     Batch().images = {{0, 0, 7, 400, 600}};
     ASSERT_EQ(Open(), TWRC_SUCCESS);
-    ASSERT_EQ(Set(ICAP_PIXELTYPE, TWPT_GRAY, TWTY_UINT16), TWRC_SUCCESS);
+    ASSERT_EQ(SetOneValue(ICAP_PIXELTYPE, TWPT_GRAY, TWTY_UINT16), TWRC_SUCCESS);
     ASSERT_EQ(Enable(true), TWRC_SUCCESS);
     QVariant parameters = QVariantMap{{kdds::kScanModeParamKey, 3}, {kdds::kPendingImageCountKey, 1}};
     kd::NotificationCenter::defaultCenter().post(kdds::kXferReadyNotification, &parameters);
@@ -464,13 +453,13 @@ TEST_F(ContinuousFeedTest, APageTheSettingsWindowScannedHasTheDriversSize) {
 TEST_F(ContinuousFeedTest, WithoutContinuousFeedingAJamIsAnOrdinaryAlert) {
     Batch().images = {{0, 0, 1}, {se::PaperJam, 0, 2}, {0, 0, 3}};
     ASSERT_EQ(Open(), TWRC_SUCCESS);
-    ASSERT_EQ(Set(CAP_XFERCOUNT, -1, TWTY_INT16), TWRC_SUCCESS);
-    ASSERT_EQ(Set(CAP_AUTOFEED, 1, TWTY_BOOL), TWRC_SUCCESS);
-    ASSERT_EQ(Set(CCAP_KDI_FEEDER_JAMLESS, 0), TWRC_SUCCESS);  // settings outlive a session
-    ASSERT_EQ(Set(CCAP_KDI_BLANKSKIP, 0), TWRC_SUCCESS);
+    ASSERT_EQ(SetOneValue(CAP_XFERCOUNT, -1, TWTY_INT16), TWRC_SUCCESS);
+    ASSERT_EQ(SetOneValue(CAP_AUTOFEED, 1, TWTY_BOOL), TWRC_SUCCESS);
+    ASSERT_EQ(SetOneValue(CCAP_KDI_FEEDER_JAMLESS, 0), TWRC_SUCCESS);  // settings outlive a session
+    ASSERT_EQ(SetOneValue(CCAP_KDI_BLANKSKIP, 0), TWRC_SUCCESS);
     const TW_INT32 res = TW_INT32(kd::twain::fix32ToWord(kd::twain::floatToFix32(100.0f)));
-    ASSERT_EQ(Set(ICAP_XRESOLUTION, res, TWTY_FIX32), TWRC_SUCCESS);
-    ASSERT_EQ(Set(ICAP_YRESOLUTION, res, TWTY_FIX32), TWRC_SUCCESS);
+    ASSERT_EQ(SetOneValue(ICAP_XRESOLUTION, res, TWTY_FIX32), TWRC_SUCCESS);
+    ASSERT_EQ(SetOneValue(ICAP_YRESOLUTION, res, TWTY_FIX32), TWRC_SUCCESS);
     ASSERT_EQ(Enable(false), TWRC_SUCCESS);
     alerts.answer = 1;
     const Transferred pages = TransferAll();
@@ -496,10 +485,10 @@ protected:
     // An open source fed automatically with continuous feeding, not yet enabled.
     void OpenForContinuousFeeding() {
         ASSERT_EQ(Open(), TWRC_SUCCESS);
-        ASSERT_EQ(Set(CAP_XFERCOUNT, -1, TWTY_INT16), TWRC_SUCCESS);
-        ASSERT_EQ(Set(CAP_AUTOFEED, 1, TWTY_BOOL), TWRC_SUCCESS);
-        ASSERT_EQ(Set(CCAP_KDI_FEEDER_JAMLESS, 1), TWRC_SUCCESS);
-        ASSERT_EQ(Set(CCAP_KDI_BLANKSKIP, 0), TWRC_SUCCESS);
+        ASSERT_EQ(SetOneValue(CAP_XFERCOUNT, -1, TWTY_INT16), TWRC_SUCCESS);
+        ASSERT_EQ(SetOneValue(CAP_AUTOFEED, 1, TWTY_BOOL), TWRC_SUCCESS);
+        ASSERT_EQ(SetOneValue(CCAP_KDI_FEEDER_JAMLESS, 1), TWRC_SUCCESS);
+        ASSERT_EQ(SetOneValue(CCAP_KDI_BLANKSKIP, 0), TWRC_SUCCESS);
     }
     void Inject(VirtualScanner::FaultKind kind) {
         device->injectFault({kind, VirtualScanner::DefaultFaultTarget(kind)});

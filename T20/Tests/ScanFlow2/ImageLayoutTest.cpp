@@ -17,19 +17,7 @@ protected:
     TW_UINT16 Layout(TW_UINT16 msg, TW_IMAGELAYOUT* layout) {
         return Call(DG_IMAGE, DAT_IMAGELAYOUT, msg, layout);
     }
-    TW_UINT16 SetUnits(TW_UINT16 units) {
-        TW_HANDLE handle = KdNewHandleClear(sizeof(TW_ONEVALUE));
-        char* bytes = KdHLock(handle);
-        const TW_UINT16 type = TWTY_UINT16;
-        const TW_UINT32 item = units;
-        std::memcpy(bytes + offsetof(TW_ONEVALUE, ItemType), &type, sizeof type);
-        std::memcpy(bytes + offsetof(TW_ONEVALUE, Item), &item, sizeof item);
-        KdHUnlock(handle);
-        TW_CAPABILITY cap{ICAP_UNITS, TWON_ONEVALUE, handle};
-        const TW_UINT16 rc = Call(DG_CONTROL, DAT_CAPABILITY, MSG_SET, &cap);
-        KdDisposeHandle(handle);
-        return rc;
-    }
+    TW_UINT16 SetUnits(TW_UINT16 units) { return SetOneValue(ICAP_UNITS, units, TWTY_UINT16); }
     // The frame ICAP_FRAMES answers to MSG_GETCURRENT.
     TW_FRAME CapabilityFrame() {
         TW_CAPABILITY cap{ICAP_FRAMES, TWON_DONTCARE16, nullptr};

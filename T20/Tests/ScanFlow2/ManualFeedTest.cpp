@@ -95,19 +95,8 @@ protected:
         ScriptedUI::onIdleScanPanel = nullptr;
         DataSourceTest::TearDown();
     }
-    TW_UINT16 SetInt32(TW_UINT16 capId, TW_INT32 value, TW_UINT16 type = TWTY_INT32) {
-        TW_HANDLE handle = KdNewHandleClear(sizeof(TW_ONEVALUE));
-        char* bytes = KdHLock(handle);
-        std::memcpy(bytes + offsetof(TW_ONEVALUE, ItemType), &type, sizeof type);
-        std::memcpy(bytes + offsetof(TW_ONEVALUE, Item), &value, sizeof value);
-        KdHUnlock(handle);
-        TW_CAPABILITY cap{capId, TWON_ONEVALUE, handle};
-        const TW_UINT16 rc = Call(DG_CONTROL, DAT_CAPABILITY, MSG_SET, &cap);
-        KdDisposeHandle(handle);
-        return rc;
-    }
     TW_UINT16 SetFix32(TW_UINT16 capId, float value) {
-        return SetInt32(capId, TW_INT32(kd::twain::fix32ToWord(kd::twain::floatToFix32(value))), TWTY_FIX32);
+        return SetOneValue(capId, TW_INT32(kd::twain::fix32ToWord(kd::twain::floatToFix32(value))), TWTY_FIX32);
     }
     // The panel answers `keys` once the wait has idled twice; a stop after 200 idles
     // bounds the wait should the source miss the answer.
@@ -127,7 +116,7 @@ protected:
 
 TEST_F(ManualFeedTest, ASheetFedAtThePanelKeepsTheBatchGoing) {
     ASSERT_EQ(Open(), TWRC_SUCCESS);
-    ASSERT_EQ(SetInt32(CCAP_KDI_MANUALFEED, 1), TWRC_SUCCESS);
+    ASSERT_EQ(SetOneValue(CCAP_KDI_MANUALFEED, 1), TWRC_SUCCESS);
     ASSERT_EQ(Enable(false), TWRC_SUCCESS);
     ASSERT_EQ(Source()->State(), CDataSource::kStateXferReady);
     TransferOnePage();
@@ -143,7 +132,7 @@ TEST_F(ManualFeedTest, ASheetFedAtThePanelKeepsTheBatchGoing) {
 
 TEST_F(ManualFeedTest, StopAtThePanelEndsTheBatch) {
     ASSERT_EQ(Open(), TWRC_SUCCESS);
-    ASSERT_EQ(SetInt32(CCAP_KDI_MANUALFEED, 1), TWRC_SUCCESS);
+    ASSERT_EQ(SetOneValue(CCAP_KDI_MANUALFEED, 1), TWRC_SUCCESS);
     ASSERT_EQ(Enable(false), TWRC_SUCCESS);
     TransferOnePage();
     int idles = 0;
@@ -160,7 +149,7 @@ TEST_F(ManualFeedTest, StopAtThePanelEndsTheBatch) {
 
 TEST_F(ManualFeedTest, WithoutHandFeedingTheBatchEndsWithoutWaiting) {
     ASSERT_EQ(Open(), TWRC_SUCCESS);
-    ASSERT_EQ(SetInt32(CCAP_KDI_MANUALFEED, 0), TWRC_SUCCESS);
+    ASSERT_EQ(SetOneValue(CCAP_KDI_MANUALFEED, 0), TWRC_SUCCESS);
     ASSERT_EQ(Enable(false), TWRC_SUCCESS);
     TransferOnePage();
     int idles = 0;
@@ -177,8 +166,8 @@ TEST_F(ManualFeedTest, WithoutHandFeedingTheBatchEndsWithoutWaiting) {
 
 TEST_F(ManualFeedTest, GammaModeSendsTheTablesOfBothSides) {
     ASSERT_EQ(Open(), TWRC_SUCCESS);
-    ASSERT_EQ(SetInt32(CCAP_KDIM_GAMMAMODE, 1), TWRC_SUCCESS);
-    ASSERT_EQ(SetInt32(CCAP_KDIM_GAMMAMETHOD, 0, TWTY_UINT32), TWRC_SUCCESS);
+    ASSERT_EQ(SetOneValue(CCAP_KDIM_GAMMAMODE, 1), TWRC_SUCCESS);
+    ASSERT_EQ(SetOneValue(CCAP_KDIM_GAMMAMETHOD, 0, TWTY_UINT32), TWRC_SUCCESS);
     ASSERT_EQ(SetFix32(CCAP_KDIM_GRAYGAMMA, 2.0f), TWRC_SUCCESS);
     ASSERT_EQ(Enable(false), TWRC_SUCCESS);
     TransferOnePage();
@@ -197,11 +186,11 @@ TEST_F(ManualFeedTest, GammaModeSendsTheTablesOfBothSides) {
 
 TEST_F(ManualFeedTest, ToneBleedThroughAndDetectionReachTheScanner) {
     ASSERT_EQ(Open(), TWRC_SUCCESS);
-    ASSERT_EQ(SetInt32(CCAP_KDIM_GAMMAMODE, 0), TWRC_SUCCESS);
+    ASSERT_EQ(SetOneValue(CCAP_KDIM_GAMMAMODE, 0), TWRC_SUCCESS);
     ASSERT_EQ(SetFix32(ICAP_BRIGHTNESS, 500.0f), TWRC_SUCCESS);
-    ASSERT_EQ(SetInt32(CCAP_KDI_BLEEDTHROUGH, 1), TWRC_SUCCESS);
-    ASSERT_EQ(SetInt32(CCAP_KDI_BLEEDTHROUGH_THRESHOLD, 6), TWRC_SUCCESS);
-    ASSERT_EQ(SetInt32(CCAP_KDI_DETECTPAGETYPE_THRESHOLD, 77), TWRC_SUCCESS);
+    ASSERT_EQ(SetOneValue(CCAP_KDI_BLEEDTHROUGH, 1), TWRC_SUCCESS);
+    ASSERT_EQ(SetOneValue(CCAP_KDI_BLEEDTHROUGH_THRESHOLD, 6), TWRC_SUCCESS);
+    ASSERT_EQ(SetOneValue(CCAP_KDI_DETECTPAGETYPE_THRESHOLD, 77), TWRC_SUCCESS);
     ASSERT_EQ(Enable(false), TWRC_SUCCESS);
     TransferOnePage();
     EXPECT_GT(gLastParam.brightnessFront, 160u) << "brighter than the middle index";
@@ -217,11 +206,11 @@ TEST_F(ManualFeedTest, TheHostThatDrawsEvenLinesGetsAnEvenByteCountOfBlackAndWhi
     ASSERT_NE(row, nullptr);
     host = HostIdentity(row->manufacturer, row->productName);
     ASSERT_EQ(Open(), TWRC_SUCCESS);
-    ASSERT_EQ(SetInt32(ICAP_PIXELTYPE, TWPT_BW, TWTY_UINT16), TWRC_SUCCESS);
+    ASSERT_EQ(SetOneValue(ICAP_PIXELTYPE, TWPT_BW, TWTY_UINT16), TWRC_SUCCESS);
     // 8.5 inches at 100 dpi: 850 pixels in 107 bytes, an odd count.
     const TW_UINT32 res = kd::twain::fix32ToWord(kd::twain::floatToFix32(100.0f));
-    ASSERT_EQ(SetInt32(ICAP_XRESOLUTION, TW_INT32(res), TWTY_FIX32), TWRC_SUCCESS);
-    ASSERT_EQ(SetInt32(ICAP_YRESOLUTION, TW_INT32(res), TWTY_FIX32), TWRC_SUCCESS);
+    ASSERT_EQ(SetOneValue(ICAP_XRESOLUTION, TW_INT32(res), TWTY_FIX32), TWRC_SUCCESS);
+    ASSERT_EQ(SetOneValue(ICAP_YRESOLUTION, TW_INT32(res), TWTY_FIX32), TWRC_SUCCESS);
     ASSERT_EQ(Enable(false), TWRC_SUCCESS);
     Script().documents = kDocumentsInFeeder;
     TW_IMAGEINFO info{};
