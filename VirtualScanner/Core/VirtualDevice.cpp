@@ -21,6 +21,10 @@ constexpr uint8_t kResponseCheckCondition = 0x02;
 constexpr char kSerialNumber[] = "VS-000000000001";
 
 // Sense keys and codes the device reports.
+// Scan-mode page 0x32, byte 10: the driver asks for page-size detection (or for the sheet's
+// shadow and feeding-direction processing), which need the whole sheet.
+constexpr uint8_t kPageSizeDetectionBit = 0x20;
+
 constexpr uint8_t kKeyNone = 0, kKeyMedium = 3, kKeyHardware = 4, kKeyIllegal = 5, kKeyAborted = 11;
 
 // Whether a command has a data-in phase: it sends data and asks for at least one byte.
@@ -504,14 +508,28 @@ bool VirtualDevice::startSheet(ActiveScan scan) {
     const uint32_t rows = w.composition == kCompositionColour ? 3 : 1;
     scan.lineBytes = rows * uint32_t(scan.windows) * uint32_t(pixels);
     const int64_t top = w.upperLeftY < 0 ? -int64_t(w.upperLeftY) : 0;
-    const int64_t end = int64_t(sheet->feedLength()) + top;
-    const int64_t span = std::max<int64_t>(end - w.upperLeftY, 1);
-    const uint64_t sheetLines = uint64_t((span * w.yResolution + 1199) / 1200);
-    const uint64_t windowLines = uint64_t(w.length) * w.yResolution / 1200;
-    const uint32_t frontLines = uint32_t(std::max<uint64_t>(1, std::min(sheetLines, windowLines)));
+    const int64_t feedLength = int64_t(sheet->feedLength());
     // The back sensor trails the front one: the feed goes on until the back side has seen
     // as many lines as the front, so a duplex sheet is that many lines longer.
     const uint32_t delay = scan.windows == 2 ? backDelayLines(w.yResolution) : 0;
+    int64_t span;
+    uint64_t limitLines;
+    if (m_page32[10] & kPageSizeDetectionBit) {
+        // Page-size detection: the scanner follows the sheet, not the window, to its trailing
+        // edge, the shadow that edge casts and as much backing as it fed before the sheet,
+        // but never past its maximum scan length (every line fed counts, the back's too).
+        const int64_t trailing = std::max<int64_t>(top, int64_t(std::ceil(VirtualSheet::kShadowWidth)));
+        span = top + feedLength + trailing - std::max<int64_t>(w.upperLeftY, 0);
+        const uint64_t maxLines = uint64_t(m_config.maxLengthDots) * w.yResolution / 600;
+        limitLines = maxLines > delay ? maxLines - delay : 1;
+    } else {
+        // Otherwise it stops at the trailing edge (plus as much backing as it fed before the
+        // sheet) or at the window's end, whichever comes first.
+        span = feedLength + top - w.upperLeftY;
+        limitLines = uint64_t(w.length) * w.yResolution / 1200;
+    }
+    const uint64_t sheetLines = uint64_t((std::max<int64_t>(span, 1) * w.yResolution + 1199) / 1200);
+    const uint32_t frontLines = uint32_t(std::max<uint64_t>(1, std::min(sheetLines, limitLines)));
     scan.linesTotal = frontLines + delay;
     scan.bytesLeft = uint64_t(scan.linesTotal) * scan.lineBytes;
     scan.doubleFeed = takeFault(FaultKind::DoubleFeed, 0, -1, true);
@@ -524,7 +542,12 @@ bool VirtualDevice::startSheet(ActiveScan scan) {
     // margin.
     m_lastTotalLength = uint32_t(uint64_t(scan.linesTotal) * 1200 / w.yResolution);
     m_lastTopMargin = uint32_t(top);
-    m_lastDocumentLength = sheet->feedLength();
+    m_lastDocumentLength = uint32_t(feedLength);
+    // A sheet cut at the maximum scan length: the document is what each sensor saw of it.
+    if (m_page32[10] & kPageSizeDetectionBit) {
+        const int64_t seen = int64_t(frontLines) * 1200 / w.yResolution - top;
+        m_lastDocumentLength = uint32_t(std::clamp<int64_t>(seen, 0, feedLength));
+    }
     m_sheetEndPending = false;
 
     uint32_t total = GetBE32(m_counter.data() + 4) + 1;
