@@ -586,7 +586,12 @@ void VirtualDevice::fillImage(std::vector<uint8_t>& out, uint32_t want) {
             const int windows = s.windows;
             ReflectanceFn fn = [&, sheet, firstSide, windows](int side, int32_t x, int32_t y, int c) {
                 const int physical = windows == 2 ? side : firstSide;
-                const double fx = w.upperLeftX + (x + 0.5) * 1200.0 / w.xResolution;
+                // The back sensor faces the front one across the feed: its pixel 0 lies at
+                // the far side of the feed as the front sensor sees it, so its natural order
+                // is the back read the right way round (its left edge behind the front's
+                // right edge).
+                const double along = w.upperLeftX + (x + 0.5) * 1200.0 / w.xResolution;
+                const double fx = physical == 1 ? feedWidth - along : along;
                 const double fy = w.upperLeftY + (y + 0.5) * 1200.0 / w.yResolution;
                 return sheet->seenAt(physical, fx, fy, c, feedWidth, backing);
             };
