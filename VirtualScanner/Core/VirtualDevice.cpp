@@ -593,7 +593,10 @@ void VirtualDevice::fillImage(std::vector<uint8_t>& out, uint32_t want) {
                 const double along = w.upperLeftX + (x + 0.5) * 1200.0 / w.xResolution;
                 const double fx = physical == 1 ? feedWidth - along : along;
                 const double fy = w.upperLeftY + (y + 0.5) * 1200.0 / w.yResolution;
-                return sheet->seenAt(physical, fx, fy, c, feedWidth, backing);
+                const VirtualSheet::Shadows shadows = windows == 1 ? VirtualSheet::Shadows::Both
+                                                      : physical == 0 ? VirtualSheet::Shadows::Trailing
+                                                                      : VirtualSheet::Shadows::Leading;
+                return sheet->seenAt(physical, fx, fy, c, feedWidth, backing, shadows);
             };
             const int32_t delay = windows == 2 ? int32_t(backDelayLines(w.yResolution)) : 0;
             s.buffered = m_sensor.pageLines(req, fn, int32_t(s.linesMade), int32_t(count), delay, backing);

@@ -1,9 +1,12 @@
 #include "VirtualSheet.h"
 
+#include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <optional>
 
 namespace VirtualScanner {
 
@@ -66,6 +69,26 @@ bool readToken(const std::string& data, size_t& at, std::string& token) {
     return !token.empty();
 }
 
+// A slant in degrees: an optional sign, digits, optionally a point and more digits; at most
+// kMaxSlant either way.
+bool parseDegrees(const std::string& text, double& out) {
+    size_t i = 0;
+    if (i < text.size() && (text[i] == '-' || text[i] == '+')) ++i;
+    const size_t digits = i;
+    while (i < text.size() && std::isdigit(static_cast<unsigned char>(text[i]))) ++i;
+    const size_t whole = i - digits;
+    size_t fraction = 0;
+    if (i < text.size() && text[i] == '.') {
+        ++i;
+        while (i < text.size() && std::isdigit(static_cast<unsigned char>(text[i]))) ++i, ++fraction;
+    }
+    if (i != text.size() || whole + fraction == 0 || text.size() > 12) return false;
+    const double v = std::strtod(text.c_str(), nullptr);
+    if (!(std::fabs(v) <= VirtualSheet::kMaxSlant)) return false;
+    out = v;
+    return true;
+}
+
 bool parseNumber(const std::string& token, int64_t& out) {
     if (token.empty() || token.size() > 9) return false;
     out = 0;
@@ -111,34 +134,71 @@ std::shared_ptr<VirtualSheet> VirtualSheet::Parse(const std::string& source, std
         if (error) *error = message;
         return nullptr;
     };
-    if (source.rfind("gen:", 0) == 0) {
-        std::string what = source.substr(4);
-        uint32_t seed = 1;
-        if (size_t colon = what.find(':'); colon != std::string::npos) {
-            int64_t n = 0;
-            if (!parseNumber(what.substr(colon + 1), n)) return fail("bad seed in " + source);
-            seed = uint32_t(n);
-            what.resize(colon);
+    const bool generated = source.rfind("gen:", 0) == 0;
+    // A trailing "@DEGREES" slants any sheet. A file name may hold an '@' of its own, so for
+    // files only a well-formed angle is taken as one.
+    std::string body = source;
+    std::optional<double> slant;
+    if (size_t at = source.rfind('@'); at != std::string::npos) {
+        double degrees = 0;
+        if (parseDegrees(source.substr(at + 1), degrees)) {
+            slant = degrees;
+            body = source.substr(0, at);
+        } else if (generated) {
+            return fail("bad slant in " + source + " (degrees from -" + std::to_string(int(kMaxSlant)) +
+                        " to " + std::to_string(int(kMaxSlant)) + ")");
+        }
+    }
+    std::shared_ptr<VirtualSheet> sheet;
+    if (generated) {
+        std::vector<std::string> parts;
+        for (size_t start = 4;;) {
+            const size_t colon = body.find(':', start);
+            parts.push_back(body.substr(start, colon == std::string::npos ? std::string::npos : colon - start));
+            if (colon == std::string::npos) break;
+            start = colon + 1;
         }
         static const std::pair<const char*, Kind> kinds[] = {
             {"text", Kind::Text}, {"blank", Kind::Blank}, {"slant", Kind::Slanted},
             {"card", Kind::Card}, {"long", Kind::Long}};
-        for (const auto& [label, kind] : kinds)
-            if (what == label) return Generate(kind, seed);
-        return fail("unknown generated sheet " + source + " (text, blank, slant, card, long)");
+        const Kind* kind = nullptr;
+        for (const auto& [label, k] : kinds)
+            if (parts[0] == label) kind = &k;
+        if (!kind) return fail("unknown generated sheet " + source + " (text, blank, slant, card, long)");
+        // gen:slant:DEGREES[:SEED]; every other kind gen:KIND[:SEED].
+        size_t seedAt = 1;
+        std::optional<double> ownSlant;
+        if (*kind == Kind::Slanted && parts.size() > 1) {
+            double degrees = 0;
+            if (!parseDegrees(parts[1], degrees)) return fail("bad slant in " + source);
+            ownSlant = degrees;
+            seedAt = 2;
+        }
+        if (parts.size() > seedAt + 1) return fail("too many fields in " + source);
+        uint32_t seed = 1;
+        if (parts.size() == seedAt + 1) {
+            int64_t n = 0;
+            if (!parseNumber(parts[seedAt], n)) return fail("bad seed in " + source);
+            seed = uint32_t(n);
+        }
+        if (ownSlant && slant) return fail("slant given twice in " + source);
+        if (ownSlant) slant = ownSlant;
+        sheet = Generate(*kind, seed);
+    } else {
+        sheet.reset(new VirtualSheet());
+        sheet->m_kind = Kind::Image;
+        std::string front = body, back;
+        if (size_t comma = body.find(','); comma != std::string::npos) {
+            front = body.substr(0, comma);
+            back = body.substr(comma + 1);
+        }
+        if (!ReadPnm(front, sheet->m_images[0], error)) return nullptr;
+        if (!back.empty() && !ReadPnm(back, sheet->m_images[1], error)) return nullptr;
+        sheet->m_width = uint32_t(sheet->m_images[0].width) * kFileScale;
+        sheet->m_length = uint32_t(sheet->m_images[0].height) * kFileScale;
     }
-    std::shared_ptr<VirtualSheet> sheet(new VirtualSheet());
-    sheet->m_kind = Kind::Image;
     sheet->m_name = source;
-    std::string front = source, back;
-    if (size_t comma = source.find(','); comma != std::string::npos) {
-        front = source.substr(0, comma);
-        back = source.substr(comma + 1);
-    }
-    if (!ReadPnm(front, sheet->m_images[0], error)) return nullptr;
-    if (!back.empty() && !ReadPnm(back, sheet->m_images[1], error)) return nullptr;
-    sheet->m_width = uint32_t(sheet->m_images[0].width) * kFileScale;
-    sheet->m_length = uint32_t(sheet->m_images[0].height) * kFileScale;
+    if (slant) sheet->m_slant = *slant;
     sheet->finish();
     return sheet;
 }
@@ -197,15 +257,18 @@ void VirtualSheet::finish() {
     m_feedLength = uint32_t(std::ceil(m_width * std::fabs(m_sin) + m_length * m_cos - 1e-9));
 }
 
+bool VirtualSheet::ParseSlant(const std::string& text, double& degrees) { return parseDegrees(text, degrees); }
+
 uint32_t VirtualSheet::feedLength() const { return m_feedLength; }
 
 void VirtualSheet::toSheet(int side, double x, double y, double feedWidth, double& u, double& v) const {
     const double dx = x - feedWidth / 2;
     const double dy = y - m_feedLength / 2.0;
-    // The back is seen from the other face: mirror across the feed.
-    const double sx = side == 1 ? -dx : dx;
-    u = m_cos * sx + m_sin * dy + m_width / 2.0;
-    v = -m_sin * sx + m_cos * dy + m_length / 2.0;
+    // Both faces lie at the same place on the feed (it is one sheet); the back's own
+    // left-to-right runs the other way, its left edge behind the front's right edge.
+    const double across = m_cos * dx + m_sin * dy;
+    u = (side == 1 ? -across : across) + m_width / 2.0;
+    v = -m_sin * dx + m_cos * dy + m_length / 2.0;
 }
 
 double VirtualSheet::atFeed(int side, double x, double y, int channel, double feedWidth) const {
@@ -215,13 +278,15 @@ double VirtualSheet::atFeed(int side, double x, double y, int channel, double fe
     return onSheet(side, u, v, channel);
 }
 
-double VirtualSheet::seenAt(int side, double x, double y, int channel, double feedWidth, double backing) const {
+double VirtualSheet::seenAt(int side, double x, double y, int channel, double feedWidth, double backing,
+                            Shadows shadows) const {
     double u, v;
     toSheet(side, x, y, feedWidth, u, v);
     if (u < 0 || u >= m_width) return backing;
     if (v >= 0 && v < m_length) return onSheet(side, u, v, channel);
     // Measured along the edge's normal, so the line follows a slanted sheet's edge.
-    const bool shadow = (v < 0 && v >= -kShadowWidth) || (v >= m_length && v < m_length + kShadowWidth);
+    const bool leading = v < 0 && v >= -kShadowWidth, trailing = v >= m_length && v < m_length + kShadowWidth;
+    const bool shadow = (leading && shadows != Shadows::Trailing) || (trailing && shadows != Shadows::Leading);
     return shadow ? backing * kShadowShare : backing;
 }
 

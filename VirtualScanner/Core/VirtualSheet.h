@@ -14,11 +14,17 @@ class VirtualSheet {
 public:
     enum class Kind { Text, Blank, Slanted, Card, Long, Image };
 
-    // "gen:text", "gen:blank", "gen:slant", "gen:card", "gen:long" (optionally ":SEED"), a PNM
-    // file for the front (back blank), or "FRONT,BACK" with two files. Null and a message in
+    // "gen:text", "gen:blank", "gen:card", "gen:long" (optionally ":SEED"), "gen:slant" (3
+    // degrees) or "gen:slant:DEGREES" (optionally ":SEED"), a PNM file for the front (back
+    // blank), or "FRONT,BACK" with two files; any of them may end in "@DEGREES" to lie
+    // slanted by that much (not with "gen:slant:DEGREES"). Degrees: a decimal number from
+    // -kMaxSlant to kMaxSlant; positive turns the sheet clockwise as its front is seen (its
+    // top-right corner later on the feed than its top-left one). Null and a message in
     // *error for anything else.
     static std::shared_ptr<VirtualSheet> Parse(const std::string& source, std::string* error);
     static std::shared_ptr<VirtualSheet> Generate(Kind kind, uint32_t seed = 1);
+    // The DEGREES of a slant suffix ("-7.5", "3"); false when it is not one.
+    static bool ParseSlant(const std::string& text, double& degrees);
 
     Kind kind() const { return m_kind; }
     const std::string& name() const { return m_name; }
@@ -35,8 +41,14 @@ public:
     double atFeed(int side, double x, double y, int channel, double feedWidth) const;
     // What a sensor sees at a point of the feed (as atFeed): the sheet where it lies, else the
     // backing of reflectance `backing`, darkened to kShadowShare of it in the thin line the
-    // sheet's leading and trailing edges cast on it, kShadowWidth deep.
-    double seenAt(int side, double x, double y, int channel, double feedWidth, double backing) const;
+    // sheet's leading and trailing edges cast on it, kShadowWidth deep, measured across the
+    // edge (so it follows a slanted edge). Lit from one face only, a sensor sees the shadows
+    // of both edges; with both faces lit (a duplex scan) the other lamp fills one of them in,
+    // and the front sees only the trailing edge's shadow, the back only the leading edge's.
+    enum class Shadows { Both, Leading, Trailing };
+    double seenAt(int side, double x, double y, int channel, double feedWidth, double backing,
+                  Shadows shadows = Shadows::Both) const;
+    static constexpr double kMaxSlant = 45.0;
     static constexpr double kShadowWidth = 16.0;  // 1/1200 inch: 4 lines at 300 dpi
     static constexpr double kShadowShare = 0.25;
 
