@@ -1,11 +1,14 @@
 #include "VirtualSheet.h"
 
 #include <cctype>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <optional>
 
 namespace VirtualScanner {
@@ -20,7 +23,6 @@ constexpr uint32_t kA4Width = 9921;
 constexpr uint32_t kA4Length = 14031;
 // PNM files are taken as 300 dpi.
 constexpr uint32_t kFileScale = 4;
-constexpr int64_t kMaxFileSamples = 64LL * 1024 * 1024;
 
 uint32_t mix(uint32_t a, uint32_t b) {
     uint32_t h = a * 0x9E3779B1u ^ (b + 0x7F4A7C15u + (a << 6) + (a >> 2));
@@ -203,14 +205,45 @@ std::shared_ptr<VirtualSheet> VirtualSheet::Parse(const std::string& source, std
     return sheet;
 }
 
+bool VirtualSheet::ReadSheetFile(const std::string& path, std::string& data, std::string* error) {
+    auto fail = [&](const std::string& message) {
+        if (error) *error = path + ": " + message;
+        return false;
+    };
+    // Without O_NONBLOCK opening a FIFO waits for a writer; the file type is then checked on
+    // what was opened, so nothing is read from a device, a FIFO or a folder.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) return fail(std::string("cannot open (") + std::strerror(errno) + ")");
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return fail("not a regular file");
+    }
+    if (uint64_t(st.st_size) > kMaxSheetFileBytes) {
+        ::close(fd);
+        return fail("too large for a sheet (" + std::to_string(st.st_size) + " bytes, at most " +
+                    std::to_string(kMaxSheetFileBytes) + ")");
+    }
+    data.resize(size_t(st.st_size));
+    size_t got = 0;
+    while (got < data.size()) {
+        const ssize_t n = ::read(fd, data.data() + got, data.size() - got);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        got += size_t(n);
+    }
+    ::close(fd);
+    data.resize(got);  // a file that shrank meanwhile is read as far as it goes
+    return true;
+}
+
 bool VirtualSheet::ReadPnm(const std::string& path, Raster& out, std::string* error) {
     auto fail = [&](const std::string& message) {
         if (error) *error = path + ": " + message;
         return false;
     };
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return fail("cannot open");
-    std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string data;
+    if (!ReadSheetFile(path, data, error)) return false;
     size_t at = 0;
     std::string magic, token;
     if (!readToken(data, at, magic) || magic.size() != 2 || magic[0] != 'P')
@@ -224,7 +257,7 @@ bool VirtualSheet::ReadPnm(const std::string& path, Raster& out, std::string* er
     if (width <= 0 || height <= 0 || maxValue <= 0 || maxValue > 65535) return fail("bad header values");
     const int channels = (form == '3' || form == '6') ? 3 : 1;
     const int64_t count = width * height * channels;
-    if (count > kMaxFileSamples) return fail("image too large");
+    if (count > int64_t(kMaxSheetSamples)) return fail("image too large for a sheet");
     out.width = int32_t(width);
     out.height = int32_t(height);
     out.channels = channels;

@@ -49,6 +49,13 @@ public:
     double seenAt(int side, double x, double y, int channel, double feedWidth, double backing,
                   Shadows shadows = Shadows::Both) const;
     static constexpr double kMaxSlant = 45.0;
+    // The largest sheet a file may hold: the maximum scan width by the maximum scan length at
+    // 300 dpi in colour (2552 x 4200 pixels, three samples each); narrower sheets may be
+    // longer by as much. A file may take up to six bytes a sample (the plain forms' "65535 ")
+    // plus its header; anything larger, and anything but a regular file, is refused before
+    // it is read.
+    static constexpr uint64_t kMaxSheetSamples = 2552ull * 4200ull * 3ull;
+    static constexpr uint64_t kMaxSheetFileBytes = kMaxSheetSamples * 6 + 65536;
     static constexpr double kShadowWidth = 16.0;  // 1/1200 inch: 4 lines at 300 dpi
     static constexpr double kShadowShare = 0.25;
 
@@ -66,6 +73,7 @@ private:
         uint16_t maxValue = 255;
     };
     static bool ReadPnm(const std::string& path, Raster& out, std::string* error);
+    static bool ReadSheetFile(const std::string& path, std::string& data, std::string* error);
 
     Kind m_kind = Kind::Blank;
     std::string m_name;
