@@ -313,51 +313,84 @@ double VirtualSheet::atFeed(int side, double x, double y, int channel, double fe
 
 double VirtualSheet::seenAt(int side, double x, double y, int channel, double feedWidth, double backing,
                             Shadows shadows) const {
+    double rgb[3];
+    seenLine(side, x, 0.0, 1, y, feedWidth, backing, shadows, {&rgb[0], &rgb[1], &rgb[2]});
+    return rgb[channel];
+}
+
+void VirtualSheet::seenLine(int side, double x0, double dx, int32_t n, double y, double feedWidth,
+                            double backing, Shadows shadows, const std::array<double*, 3>& out) const {
+    // Along a line of the feed the sheet's coordinates change by fixed steps.
     double u, v;
-    toSheet(side, x, y, feedWidth, u, v);
-    if (u < 0 || u >= m_width) return backing;
-    if (v >= 0 && v < m_length) return onSheet(side, u, v, channel);
-    // Measured along the edge's normal, so the line follows a slanted sheet's edge.
-    const bool leading = v < 0 && v >= -kShadowWidth, trailing = v >= m_length && v < m_length + kShadowWidth;
-    const bool shadow = (leading && shadows != Shadows::Trailing) || (trailing && shadows != Shadows::Leading);
-    return shadow ? backing * kShadowShare : backing;
+    toSheet(side, x0, y, feedWidth, u, v);
+    const double across = m_cos * dx;
+    const double du = side == 1 ? -across : across, dv = -m_sin * dx;
+    const double shadow = backing * kShadowShare;
+    for (int32_t i = 0; i < n; ++i, u += du, v += dv) {
+        double value = backing;
+        if (u >= 0 && u < m_width) {
+            if (v >= 0 && v < m_length) {
+                double rgb[3];
+                onSheet(side, u, v, rgb);
+                for (int c = 0; c < 3; ++c) out[c][i] = rgb[c];
+                continue;
+            }
+            const bool leading = v < 0 && v >= -kShadowWidth;
+            const bool trailing = v >= m_length && v < m_length + kShadowWidth;
+            if ((leading && shadows != Shadows::Trailing) || (trailing && shadows != Shadows::Leading))
+                value = shadow;
+        }
+        for (int c = 0; c < 3; ++c) out[c][i] = value;
+    }
 }
 
 double VirtualSheet::onSheet(int side, double u, double v, int channel) const {
-    if (m_kind != Kind::Image) return generated(side, u, v, channel);
-    const Raster& r = m_images[side == 1 ? 1 : 0];
-    if (r.samples.empty()) return kPaper;
-    const int32_t px = std::min(r.width - 1, int32_t(u / kFileScale));
-    const int32_t py = std::min(r.height - 1, int32_t(v / kFileScale));
-    const int c = r.channels == 3 ? channel : 0;
-    const uint16_t s = r.samples[(size_t(py) * size_t(r.width) + size_t(px)) * size_t(r.channels) + size_t(c)];
-    return double(s) / r.maxValue;
+    double rgb[3];
+    onSheet(side, u, v, rgb);
+    return rgb[channel];
 }
 
-double VirtualSheet::generated(int side, double u, double v, int channel) const {
+void VirtualSheet::onSheet(int side, double u, double v, double rgb[3]) const {
+    if (m_kind != Kind::Image) return generated(side, u, v, rgb);
+    const Raster& r = m_images[side == 1 ? 1 : 0];
+    if (r.samples.empty()) {
+        rgb[0] = rgb[1] = rgb[2] = kPaper;
+        return;
+    }
+    const int32_t px = std::min(r.width - 1, int32_t(u / kFileScale));
+    const int32_t py = std::min(r.height - 1, int32_t(v / kFileScale));
+    const uint16_t* s = &r.samples[(size_t(py) * size_t(r.width) + size_t(px)) * size_t(r.channels)];
+    for (int c = 0; c < 3; ++c) rgb[c] = double(s[r.channels == 3 ? c : 0]) / r.maxValue;
+}
+
+void VirtualSheet::generated(int side, double u, double v, double rgb[3]) const {
+    auto fill = [&](double value) { rgb[0] = rgb[1] = rgb[2] = value; };
     switch (m_kind) {
-    case Kind::Blank: return kPaper;
+    case Kind::Blank: return fill(kPaper);
     case Kind::Card: {
         static const double tint[3] = {0.62, 0.76, 0.90};
-        if (side == 0 && u > 200 && u < 1300 && v > 500 && v < 2100) return 0.25;  // photo
-        if (inkAt(u - 1500, v - 400, m_width - 1700.0, m_seed + uint32_t(side))) return kInk;
-        return side == 0 ? tint[channel] : kPaper;
+        if (side == 0 && u > 200 && u < 1300 && v > 500 && v < 2100) return fill(0.25);  // photo
+        if (inkAt(u - 1500, v - 400, m_width - 1700.0, m_seed + uint32_t(side))) return fill(kInk);
+        if (side != 0) return fill(kPaper);
+        for (int c = 0; c < 3; ++c) rgb[c] = tint[c];
+        return;
     }
     case Kind::Text:
     case Kind::Slanted:
     case Kind::Long: {
         const bool textBack = m_kind == Kind::Text;
-        if (side == 1 && !textBack) return kPaper;
+        if (side == 1 && !textBack) return fill(kPaper);
         const uint32_t seed = side == 0 ? m_seed : m_seed ^ 0x5A5A5A5Au;
         if (side == 0 && v >= 1200 && v < 1440 && u >= 1200 && u < 4800) {
             static const double heading[3] = {0.72, 0.18, 0.16};
-            return heading[channel];
+            for (int c = 0; c < 3; ++c) rgb[c] = heading[c];
+            return;
         }
-        return inkAt(u - 1200, v - 1800, m_width - 2400.0, seed) ? kInk : kPaper;
+        return fill(inkAt(u - 1200, v - 1800, m_width - 2400.0, seed) ? kInk : kPaper);
     }
     case Kind::Image: break;
     }
-    return kPaper;
+    fill(kPaper);
 }
 
 }  // namespace VirtualScanner

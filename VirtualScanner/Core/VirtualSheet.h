@@ -3,6 +3,7 @@
 // or read from PNM files (P2, P3, P5, P6; taken as 300 dpi). Reflectance is 0..1.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -59,13 +60,19 @@ public:
     static constexpr double kShadowWidth = 16.0;  // 1/1200 inch: 4 lines at 300 dpi
     static constexpr double kShadowShare = 0.25;
 
+    // seenAt for n points of a line of the feed, from x0 in steps of dx at y, for the three
+    // channels at once: out[c][i].
+    void seenLine(int side, double x0, double dx, int32_t n, double y, double feedWidth, double backing,
+                  Shadows shadows, const std::array<double*, 3>& out) const;
+
 private:
     VirtualSheet() = default;
     void finish();
     // (u, v) on the sheet, 1/1200 inch from its top-left corner, of a point of the feed.
     void toSheet(int side, double x, double y, double feedWidth, double& u, double& v) const;
     double onSheet(int side, double u, double v, int channel) const;
-    double generated(int side, double u, double v, int channel) const;
+    void onSheet(int side, double u, double v, double rgb[3]) const;
+    void generated(int side, double u, double v, double rgb[3]) const;
 
     struct Raster {
         int32_t width = 0, height = 0, channels = 0;

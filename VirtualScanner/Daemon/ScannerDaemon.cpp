@@ -151,11 +151,11 @@ bool ScannerDaemon::serve(Connection& c) {
         case kRead: {
             if (f.payload.size() != 4) return false;
             uint32_t wanted = std::min<uint32_t>(GetLE32(f.payload.data()), kMaxFrame - 64);
-            std::vector<uint8_t> buffer(wanted);
+            // One buffer for every read: image READs come 2 MiB at a time.
+            if (m_readBuffer.size() < wanted) m_readBuffer.resize(wanted);
             uint32_t length = wanted;
-            Status s = m_device->read(c.session, buffer.data(), &length);
-            buffer.resize(std::min(length, wanted));
-            return reply(c.fd, int32_t(s), buffer);
+            Status s = m_device->read(c.session, m_readBuffer.data(), &length);
+            return SendReply(c.fd, int32_t(s), m_readBuffer.data(), std::min(length, wanted));
         }
         case kClearHalt: {
             if (f.payload.size() != 1 || f.payload[0] > 1) return false;
