@@ -3,8 +3,9 @@
 // SET ADJUST DATA sends and the lamp choice of the scan-mode page, and asks the sensor for
 // calibration strips (packed 12-bit samples) and for page lines (8-bit samples), both in the
 // raw order the scanner delivers: every line is its red, green and blue rows (or one grey
-// row), each row read from the far end of the sensor, and for two windows the front and back
-// samples interleaved, front first.
+// row), a simplex row read from the far end of the sensor, and for two windows the front and
+// back samples interleaved, front first, the front mirrored and the back in its own sensor's
+// natural order. Pixel x of the back is the back sensor's pixel x.
 //
 // Model of one sample (side s, pixel x, row c):
 //   code12 = clamp(round(A(G) * (min(D_s(x) + light, Vsat) + k * (Off - O0)) + noise), 0, 4095)

@@ -246,12 +246,18 @@ TEST_F(DaemonTest, ControlCommandsDriveTheScanner) {
     std::string output;
     EXPECT_EQ(RunProgram({"ctl", "load", "page.pgm", "gen:blank"}, 10000, &output), 0) << output;
     EXPECT_NE(output.find("2 in the feeder"), std::string::npos) << output;
+    // A slant after a relative path or two stays a slant.
+    EXPECT_EQ(RunProgram({"ctl", "load", "page.pgm@-2.5", "page.pgm,page.pgm@4"}, 10000, &output), 0) << output;
+    EXPECT_NE(output.find("4 in the feeder"), std::string::npos) << output;
+    const std::string listed = Control({"status"});
+    EXPECT_NE(listed.find(sheet + "@-2.5"), std::string::npos) << listed;
+    EXPECT_NE(listed.find(sheet + "," + sheet + "@4"), std::string::npos) << listed;
     EXPECT_EQ(RunProgram({"ctl", "card", "on"}), 0);
     EXPECT_EQ(RunProgram({"ctl", "fault", "jam"}), 0);
     EXPECT_EQ(RunProgram({"ctl", "fault", "stall", "READ.4"}), 0);
     EXPECT_EQ(RunProgram({"ctl", "key", "2"}), 0);
     EXPECT_EQ(RunProgram({"ctl", "status"}, 10000, &output), 0);
-    EXPECT_NE(output.find("feeder: 2 sheet(s)"), std::string::npos) << output;
+    EXPECT_NE(output.find("feeder: 4 sheet(s)"), std::string::npos) << output;
     EXPECT_NE(output.find("card: yes"), std::string::npos) << output;
     EXPECT_NE(output.find("keys: 0x40"), std::string::npos) << output;
     EXPECT_NE(output.find("jam@READ.0"), std::string::npos) << output;
