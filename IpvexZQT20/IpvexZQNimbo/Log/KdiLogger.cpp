@@ -1,10 +1,10 @@
 #include "Log/KdiLogger.h"
 
+#include "Log/KdiLogFile.h"
+
 #include <cerrno>
 #include <cstdio>
-#include <fcntl.h>
 #include <new>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace Kdi {
@@ -18,21 +18,8 @@ KdiLogger::~KdiLogger() {
 }
 
 bool KdiLogger::open(const char* path) {
-    if (!path) return false;
-    // O_NONBLOCK keeps a FIFO planted under the name from blocking the open; it is then
-    // refused as not a regular file.
-    int fd = ::open(path, O_WRONLY | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return false;
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid() ||
-        (st.st_mode & S_IWOTH) != 0 || ::ftruncate(fd, 0) != 0) {
-        ::close(fd);
-        return false;
-    }
-    int flags = ::fcntl(fd, F_GETFL);
-    if (flags >= 0) ::fcntl(fd, F_SETFL, (flags & ~O_NONBLOCK) | O_APPEND);
-    m_fd = fd;
-    return true;
+    m_fd = openLogFile(path, true);
+    return m_fd >= 0;
 }
 
 void KdiLogger::createLogger(const char* path) {

@@ -5,7 +5,9 @@
 #include <cstring>
 #include <fstream>
 #include <sstream>
+#include <cstdlib>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "Detection/Engines/CDetectSizeWithDuplex2.h"
 #include "Detection/Engines/CSlantLog.h"
@@ -303,13 +305,55 @@ TEST(SlantLog, OnlyAnExistingFileIsWritten) {
     std::remove(path.c_str());
 }
 
+// Planted files and links where the log goes: the log stays off and the target is left alone.
+TEST(SlantLog, PlantedLinksAndForeignFilesAreNotWritten) {
+    const std::string dir = std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp";
+    const std::string target = dir + "/slant-target-" + std::to_string(::getpid());
+    const std::string path = CSlantLog::processPath();  // where the process-wide log goes
+    ASSERT_FALSE(path.empty());
+    { std::ofstream(target) << "keep\n"; }
+    ::chmod(target.c_str(), 0600);
+    std::remove(path.c_str());
+    ASSERT_EQ(::symlink(target.c_str(), path.c_str()), 0);
+    {
+        CSlantLog log(path);
+        EXPECT_FALSE(log.isOn());
+        log.write({3, 4});
+    }
+    std::remove(path.c_str());
+    ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);  // would block an open for writing
+    EXPECT_FALSE(CSlantLog(path).isOn());
+    std::remove(path.c_str());
+    { std::ofstream(path) << ""; }
+    ::chmod(path.c_str(), 0666);  // others may write it: not ours to trust
+    EXPECT_FALSE(CSlantLog(path).isOn());
+    std::remove(path.c_str());
+    std::ifstream in(target);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    EXPECT_EQ(ss.str(), "keep\n");
+    std::remove(target.c_str());
+}
+
+TEST(SlantLog, ProcessLogLivesInThePrivateRuntimeFolder) {
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    ASSERT_NE(runtime, nullptr);
+    EXPECT_EQ(CSlantLog::processPath(), std::string(runtime) + "/detectslant.log");
+    const std::string saved = runtime;
+    ::setenv("XDG_RUNTIME_DIR", "/tmp", 1);  // shared: no log there
+    EXPECT_EQ(CSlantLog::processPath(), "");
+    ::setenv("XDG_RUNTIME_DIR", "relative", 1);
+    EXPECT_EQ(CSlantLog::processPath(), "");
+    ::setenv("XDG_RUNTIME_DIR", saved.c_str(), 1);
+}
+
 TEST(SlantLog, ProcessLogStaysOffWithoutItsFileAndTheMarkAlternates) {
     struct stat st {};
-    const bool existed = ::stat("/tmp/detectslant.log", &st) == 0;
-    if (!existed) {
+    const std::string path = CSlantLog::processPath();
+    if (::stat(path.c_str(), &st) != 0) {
         EXPECT_FALSE(IsOutputSlantLog());
         OutputSlantData_ForDebug({3, 4});
-        EXPECT_NE(::stat("/tmp/detectslant.log", &st), 0);
+        EXPECT_NE(::stat(path.c_str(), &st), 0);
     }
     // Every measured side flips the process-wide mark.
     Duplex d = makeDuplex(3);

@@ -5,7 +5,11 @@
 #include <QPointer>
 #include <QSocketNotifier>
 
+#include <algorithm>
 #include <atomic>
+#include <deque>
+#include <thread>
+#include <vector>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -14,6 +18,7 @@
 #include <optional>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -27,6 +32,14 @@ namespace {
 
 // How long one side gives the other to finish writing a message it has started.
 constexpr int kMessageIoMs = 5000;
+// How long a listener gives a sender to take its reply; a reply is small, so a sender that
+// does not read it in this time is not waiting for it.
+constexpr int kReplyWriteMs = 1000;
+// Connections whose messages are still arriving; past this, the oldest is dropped, so a
+// crowd of stalled senders cannot keep a new one out.
+constexpr std::size_t kMaxPartialConnections = 32;
+// Bytes read from one connection before the others get their turn.
+constexpr std::size_t kReadSliceBytes = 64 * 1024;
 
 std::atomic<long> gExpectedPeerUid{-1};
 
@@ -146,10 +159,24 @@ bool fillAddress(const QString& path, sockaddr_un& addr) {
 
 }  // namespace
 
+// A connection the reader thread has finished with: a whole event frame to hand to the
+// handlers, or (an empty frame) one that was refused, broke off or stalled and is closed.
+struct Incoming {
+    int fd = -1;
+    QByteArray frame;
+};
+
 struct AEManager::Private {
     mutable std::mutex lock;
     std::map<std::pair<OSType, OSType>, AEEventHandler> handlers;
     int listenFd = -1;
+    // Written by the reader thread whenever `ready` grows; what processIncoming and the
+    // event loop wait on.
+    int wakeFd = -1;
+    // Written by stopListening to end the reader thread.
+    int stopFd = -1;
+    std::thread reader;
+    std::deque<Incoming> ready;  // under lock
     QString identifier;
     QString socketPath;
     ino_t socketInode = 0;
@@ -157,9 +184,124 @@ struct AEManager::Private {
     QPointer<QSocketNotifier> notifier;
     std::atomic<std::int32_t> nextReturnID{1};
 
-    void handleConnection(int fd);
+    void handleFrame(int fd, const QByteArray& frame);
     void makeNotifier();
+    void deliver(Incoming incoming);
+    void readConnections(int listenFd, int stopFd);
 };
+
+namespace {
+
+// A connection whose message is still arriving.
+struct Partial {
+    int fd;
+    Clock::time_point deadline;
+    QByteArray bytes;     // the length prefix, then the frame
+    std::size_t need = 4;  // bytes wanted in all: 4 until the prefix is read
+};
+
+enum class Progress { Waiting, Whole, Dropped };
+
+// Reads what the connection has now, at most one slice, without waiting.
+Progress readSome(Partial& p) {
+    std::size_t budget = kReadSliceBytes;
+    while (budget > 0) {
+        const std::size_t have = std::size_t(p.bytes.size());
+        const std::size_t want = std::min(p.need - have, budget);
+        p.bytes.resize(qsizetype(have + want));
+        const ssize_t n = ::recv(p.fd, p.bytes.data() + have, want, MSG_DONTWAIT);
+        if (n < 0) {
+            p.bytes.resize(qsizetype(have));
+            if (errno == EINTR) continue;
+            return (errno == EAGAIN || errno == EWOULDBLOCK) ? Progress::Waiting : Progress::Dropped;
+        }
+        if (n == 0) return Progress::Dropped;  // closed before the message was whole
+        p.bytes.resize(qsizetype(have + std::size_t(n)));
+        budget -= std::size_t(n);
+        if (std::size_t(p.bytes.size()) < p.need) continue;
+        if (p.need == 4) {
+            const auto* b = reinterpret_cast<const unsigned char*>(p.bytes.constData());
+            const std::uint32_t length = (std::uint32_t(b[0]) << 24) | (std::uint32_t(b[1]) << 16) |
+                                         (std::uint32_t(b[2]) << 8) | std::uint32_t(b[3]);
+            if (length < wire::kFixedHeaderBytes || length > wire::kMaxFrameBytes) return Progress::Dropped;
+            p.need = 4 + std::size_t(length);
+            continue;
+        }
+        return Progress::Whole;
+    }
+    return Progress::Waiting;
+}
+
+}  // namespace
+
+void AEManager::Private::deliver(Incoming incoming) {
+    {
+        std::lock_guard guard(lock);
+        ready.push_back(std::move(incoming));
+    }
+    const std::uint64_t one = 1;
+    [[maybe_unused]] const ssize_t n = ::write(wakeFd, &one, sizeof one);
+}
+
+// The reader thread: accepts connections and collects each one's message without ever
+// waiting on a single sender, so a sender that stalls halfway delays nobody. Only whole
+// messages reach the thread that runs the handlers; a connection that has not finished
+// its message within kMessageIoMs is closed.
+void AEManager::Private::readConnections(int listen, int stop) {
+    std::vector<Partial> partial;
+    std::vector<struct pollfd> polls;
+    for (;;) {
+        const auto now = Clock::now();
+        for (auto it = partial.begin(); it != partial.end();) {
+            if (it->deadline <= now) {
+                deliver({it->fd, {}});
+                it = partial.erase(it);
+            } else {
+                ++it;
+            }
+        }
+        int timeout = -1;
+        for (const Partial& p : partial) {
+            const int left = remainingMs(p.deadline);
+            timeout = timeout < 0 ? left : std::min(timeout, left);
+        }
+        polls.assign({{stop, POLLIN, 0}, {listen, POLLIN, 0}});
+        for (const Partial& p : partial) polls.push_back({p.fd, POLLIN, 0});
+        const int n = ::poll(polls.data(), nfds_t(polls.size()), timeout);
+        if (n < 0 && errno != EINTR) break;
+        if (n <= 0) continue;
+        if (polls[0].revents != 0) break;
+        // Connections first, by the poll's indexes, before new ones shift them.
+        for (std::size_t i = partial.size(); i-- > 0;) {
+            if (polls[2 + i].revents == 0) continue;
+            const Progress progress = readSome(partial[i]);
+            if (progress == Progress::Waiting) continue;
+            Incoming done{partial[i].fd, {}};
+            if (progress == Progress::Whole) done.frame = partial[i].bytes.mid(4);
+            partial.erase(partial.begin() + std::ptrdiff_t(i));
+            deliver(std::move(done));
+        }
+        if (polls[1].revents & POLLIN) {
+            for (;;) {
+                const int conn = ::accept4(listen, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+                if (conn < 0) {
+                    if (errno == EINTR) continue;
+                    break;
+                }
+                if (!peerIsTrusted(conn)) {
+                    deliver({conn, {}});
+                    continue;
+                }
+                if (partial.size() >= kMaxPartialConnections) {
+                    deliver({partial.front().fd, {}});
+                    partial.erase(partial.begin());
+                }
+                partial.push_back({conn, Clock::now() + std::chrono::milliseconds(kMessageIoMs), {}, 4});
+            }
+        }
+    }
+    for (const Partial& p : partial) ::close(p.fd);
+}
 
 AEManager& AEManager::shared() {
     static AEManager* manager = new AEManager;  // lives as long as the process
@@ -248,20 +390,42 @@ OSErr AEManager::startListening(const QString& identifier) {
         ::unlink(encoded.constData());
         return connectionInvalid;
     }
+    const int wake = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    const int stop = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (wake < 0 || stop < 0) {
+        for (int e : {wake, stop, fd})
+            if (e >= 0) ::close(e);
+        ::unlink(encoded.constData());
+        return connectionInvalid;
+    }
     {
         std::lock_guard guard(d->lock);
         d->listenFd = fd;
+        d->wakeFd = wake;
+        d->stopFd = stop;
         d->identifier = identifier;
         d->socketPath = path;
         d->socketInode = st.st_ino;
     }
+    d->reader = std::thread([p = d.get(), fd, stop] { p->readConnections(fd, stop); });
     if (d->onEventLoop) d->makeNotifier();
     return noErr;
 }
 
 void AEManager::stopListening() {
     delete d->notifier.data();
+    if (d->reader.joinable()) {
+        const std::uint64_t one = 1;
+        [[maybe_unused]] const ssize_t n = ::write(d->stopFd, &one, sizeof one);
+        d->reader.join();
+    }
     std::lock_guard guard(d->lock);
+    for (const Incoming& incoming : d->ready) ::close(incoming.fd);
+    d->ready.clear();
+    for (int* e : {&d->wakeFd, &d->stopFd}) {
+        if (*e >= 0) ::close(*e);
+        *e = -1;
+    }
     if (d->listenFd < 0) return;
     const QByteArray encoded = QFile::encodeName(d->socketPath);
     struct stat st {};
@@ -293,7 +457,7 @@ void AEManager::Private::makeNotifier() {
     int fd;
     {
         std::lock_guard guard(lock);
-        fd = listenFd;
+        fd = wakeFd;
     }
     if (fd < 0) return;
     notifier = new QSocketNotifier(fd, QSocketNotifier::Read);
@@ -302,31 +466,31 @@ void AEManager::Private::makeNotifier() {
 }
 
 int AEManager::processIncoming(int timeoutMs) {
-    int fd;
+    int wake;
     {
         std::lock_guard guard(d->lock);
-        fd = d->listenFd;
+        wake = d->wakeFd;
+        if (wake < 0) return 0;
+        if (!d->ready.empty()) timeoutMs = 0;
     }
-    if (fd < 0) return 0;
-    if (timeoutMs != 0 && !waitFor(fd, POLLIN, deadlineAfterMs(timeoutMs))) return 0;
+    if (timeoutMs != 0 && !waitFor(wake, POLLIN, deadlineAfterMs(timeoutMs))) return 0;
+    std::uint64_t count = 0;
+    [[maybe_unused]] const ssize_t n = ::read(wake, &count, sizeof count);
+    std::deque<Incoming> batch;
+    {
+        std::lock_guard guard(d->lock);
+        batch.swap(d->ready);
+    }
     int handled = 0;
-    for (;;) {
-        const int conn = ::accept4(fd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
-        if (conn < 0) {
-            if (errno == EINTR) continue;
-            break;
-        }
-        d->handleConnection(conn);
+    for (Incoming& incoming : batch) {
+        FdCloser closer{incoming.fd};
+        if (!incoming.frame.isEmpty()) d->handleFrame(incoming.fd, incoming.frame);
         ++handled;
     }
     return handled;
 }
 
-void AEManager::Private::handleConnection(int fd) {
-    FdCloser closer{fd};
-    if (!peerIsTrusted(fd)) return;
-    QByteArray frame;
-    if (readFrame(fd, frame, deadlineAfterMs(kMessageIoMs)) != ReadResult::Ok) return;
+void AEManager::Private::handleFrame(int fd, const QByteArray& frame) {
     auto decoded = wire::decodeFrame(frame);
     if (!decoded || decoded->kind != wire::Kind::Event) return;
     const AppleEvent& event = decoded->event;
@@ -340,7 +504,7 @@ void AEManager::Private::handleConnection(int fd) {
     AppleEvent reply(kCoreEventClass, kAEAnswer, AEDesc(), event.returnID(), event.transactionID());
     const OSErr result = handler ? handler(event, reply) : errAEEventNotHandled;
     if (result != noErr && !reply.param(keyErrorNumber)) reply.putParam(keyErrorNumber, AEDesc::int32(result));
-    if (event.wantsReply()) writeAll(fd, wire::encodeMessage(reply, wire::Kind::Reply), deadlineAfterMs(kMessageIoMs));
+    if (event.wantsReply()) writeAll(fd, wire::encodeMessage(reply, wire::Kind::Reply), deadlineAfterMs(kReplyWriteMs));
 }
 
 OSErr AEManager::send(const AppleEvent& event, AppleEvent* reply, std::int32_t sendMode, std::int32_t timeoutTicks) {
@@ -381,17 +545,17 @@ OSErr AEManager::send(const AppleEvent& event, AppleEvent* reply, std::int32_t s
 
     // Wait for the reply, handling whatever arrives for our own listener meanwhile.
     for (;;) {
-        int listenFd;
+        int wake;
         {
             std::lock_guard guard(d->lock);
-            listenFd = d->listenFd;
+            wake = d->wakeFd;
         }
-        struct pollfd polls[2] = {{fd, POLLIN, 0}, {listenFd, POLLIN, 0}};
-        const int n = ::poll(polls, listenFd >= 0 ? 2 : 1, remainingMs(deadline));
+        struct pollfd polls[2] = {{fd, POLLIN, 0}, {wake, POLLIN, 0}};
+        const int n = ::poll(polls, wake >= 0 ? 2 : 1, remainingMs(deadline));
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) return connectionInvalid;
         if (n == 0) return errAETimeout;
-        if (listenFd >= 0 && (polls[1].revents & POLLIN)) processIncoming(0);
+        if (wake >= 0 && (polls[1].revents & POLLIN)) processIncoming(0);
         if (polls[0].revents & (POLLIN | POLLHUP | POLLERR)) break;
     }
     QByteArray frame;

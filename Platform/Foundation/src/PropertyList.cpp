@@ -246,7 +246,48 @@ std::optional<QVariant> fromData(const QByteArray& data, QString* error) {
     return toVariant(root, 0, error);
 }
 
+// XML 1.0 has no way to write most control characters (not even escaped) nor U+FFFE and
+// U+FFFF; a string holding one would make an XML file nobody can read back.
+bool xmlCanCarry(const QString& text) {
+    for (QChar c : text) {
+        const char16_t u = c.unicode();
+        if ((u < 0x20 && u != '\t' && u != '\n' && u != '\r') || u == 0xFFFE || u == 0xFFFF) return false;
+    }
+    return true;
+}
+
+bool xmlCanCarry(const QVariant& value, int depth = 0) {
+    if (depth > kMaxDepth) return true;  // refused later for its depth
+    switch (value.metaType().id()) {
+    case QMetaType::QVariantMap: {
+        const QVariantMap map = value.toMap();
+        for (auto it = map.cbegin(); it != map.cend(); ++it)
+            if (!xmlCanCarry(it.key()) || !xmlCanCarry(it.value(), depth + 1)) return false;
+        return true;
+    }
+    case QMetaType::QVariantHash: {
+        const QVariantHash hash = value.toHash();
+        for (auto it = hash.cbegin(); it != hash.cend(); ++it)
+            if (!xmlCanCarry(it.key()) || !xmlCanCarry(it.value(), depth + 1)) return false;
+        return true;
+    }
+    case QMetaType::QVariantList:
+    case QMetaType::QStringList:
+        for (const QVariant& item : value.toList())
+            if (!xmlCanCarry(item, depth + 1)) return false;
+        return true;
+    case QMetaType::QString:
+        return xmlCanCarry(value.toString());
+    default:
+        return true;
+    }
+}
+
 QByteArray toData(const QVariant& value, Format format, QString* error) {
+    if (format == Format::Xml && !xmlCanCarry(value)) {
+        setError(error, QStringLiteral("a string holds characters an XML property list cannot carry"));
+        return {};
+    }
     PlistPtr root = fromVariant(value, 0, error);
     if (!root) return {};
     char* out = nullptr;
@@ -304,6 +345,8 @@ std::optional<QVariant> readFile(const QString& path, QString* error) {
 }
 
 bool writeFile(const QString& path, const QVariant& value, Format format, QString* error) {
+    // Readers take either form, so what XML cannot carry is kept in the binary one.
+    if (format == Format::Xml && !xmlCanCarry(value)) format = Format::Binary;
     const QByteArray bytes = toData(value, format, error);
     if (bytes.isEmpty()) return false;
     return writeFileAtomically(path, bytes, error);

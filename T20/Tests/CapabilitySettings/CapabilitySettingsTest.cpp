@@ -5,6 +5,10 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <bit>
+#include <functional>
+#include <limits>
+
 #include <sys/stat.h>
 
 #include "../CapabilityObjects/CapTestSupport.h"
@@ -124,21 +128,26 @@ protected:
         for (int i = 0; i < 256; ++i) curve[i] = static_cast<uint8_t>(255 - i);
         SetCapStrValueBounded(p, CCAP_KDIM_REDCURVE, curve.data(), curve.size());
         SetCapStrValueBounded(p, kdBackSideCap(CCAP_KDIM_GREENCURVE), curve.data(), curve.size());
-        SetCapUIntValue(p, CCAP_KDIM_GAMMAMETHOD, 0x80000005u);
-        const uint16_t ints[] = {
-            CCAP_KDIM_UNIT, CCAP_KDIM_CUSTOM_SCANAREA, CCAP_KDI_MARGINLENGTH, CCAP_KDI_TEXTENHANCE,
-            CCAP_KDI_DETECTPAGETYPE, CCAP_KDI_DETECTPAGETYPE_THRESHOLD, CCAP_KDI_DETECTPAGETYPE_AMOUNT,
-            CCAP_KDIM_DETECTPAGETYPE_BWMODE, CCAP_KDI_DETECTPAGETYPE_MODE, CCAP_KDI_DETECTPAGETYPE_GRAY_THRESHOLD,
-            CCAP_KDI_DETECTPAGETYPE_GRAY_AMOUNT, CCAP_KDI_EPUBFILTER, CCAP_KDI_BLANKSKIP, CCAP_KDI_FOLDLARGESIZE,
-            CCAP_KDI_BLANKSKIPSLICE3, CCAP_KDI_DETECTPAGESIZE, CCAP_KDI_DESKEW, CCAP_KDI_REDUCE_MOIRE,
-            CCAP_KDI_TEXTENHANCE_BRIGHTNESS, CCAP_KDI_TEXTENHANCE_CONTRAST, CCAP_KDI_EDGEEMPHASIS,
-            CCAP_KDI_DATAORIENTATION, CCAP_KDI_REVERSESCANTYPE, CCAP_KDI_RECOGNIZE_DIRECTION, CCAP_KDI_BLEEDTHROUGH,
-            CCAP_KDI_BLEEDTHROUGH_THRESHOLD, CCAP_KDI_DROPOUT, CCAP_KDI_COLORENHANCE, kdBackSideCap(CCAP_KDI_DROPOUT),
-            kdBackSideCap(CCAP_KDI_COLORENHANCE), CCAP_KDI_FEEDER_JAMLESS, CCAP_KDI_DETECTDBLFEED_LENGTH,
-            CCAP_KDI_DETECTDBLFEED_ULTRASONIC, CCAP_KDI_MANUALFEED, CCAP_KDI_AUTOSTARTDELAY, CCAP_KDI_PRESCAN,
-            CCAP_KDIM_GAMMAMODE};
-        int32_t value = 20;
-        for (uint16_t capId : ints) SetCapSIntValue(p, capId, value++);
+        SetCapUIntValue(p, CCAP_KDIM_GAMMAMETHOD, 0xA5u);
+        // Values the settings window stores, each away from its default.
+        const struct {
+            uint16_t capId;
+            int32_t value;
+        } ints[] = {
+            {CCAP_KDIM_UNIT, 0}, {CCAP_KDIM_CUSTOM_SCANAREA, 1}, {CCAP_KDI_MARGINLENGTH, 5},
+            {CCAP_KDI_TEXTENHANCE, 1}, {CCAP_KDI_DETECTPAGETYPE, 1}, {CCAP_KDI_DETECTPAGETYPE_THRESHOLD, 4},
+            {CCAP_KDI_DETECTPAGETYPE_AMOUNT, 3}, {CCAP_KDIM_DETECTPAGETYPE_BWMODE, 2},
+            {CCAP_KDI_DETECTPAGETYPE_MODE, 2}, {CCAP_KDI_DETECTPAGETYPE_GRAY_THRESHOLD, 5},
+            {CCAP_KDI_DETECTPAGETYPE_GRAY_AMOUNT, 6}, {CCAP_KDI_EPUBFILTER, 3}, {CCAP_KDI_BLANKSKIP, 1},
+            {CCAP_KDI_FOLDLARGESIZE, 1}, {CCAP_KDI_BLANKSKIPSLICE3, 20}, {CCAP_KDI_DETECTPAGESIZE, 1},
+            {CCAP_KDI_DESKEW, 1}, {CCAP_KDI_REDUCE_MOIRE, 3}, {CCAP_KDI_TEXTENHANCE_BRIGHTNESS, 140},
+            {CCAP_KDI_TEXTENHANCE_CONTRAST, 90}, {CCAP_KDI_EDGEEMPHASIS, 5}, {CCAP_KDI_DATAORIENTATION, 4},
+            {CCAP_KDI_REVERSESCANTYPE, 1}, {CCAP_KDI_RECOGNIZE_DIRECTION, 1}, {CCAP_KDI_BLEEDTHROUGH, 1},
+            {CCAP_KDI_BLEEDTHROUGH_THRESHOLD, 7}, {CCAP_KDI_DROPOUT, 1}, {CCAP_KDI_COLORENHANCE, 2},
+            {kdBackSideCap(CCAP_KDI_DROPOUT), 3}, {kdBackSideCap(CCAP_KDI_COLORENHANCE), 1},
+            {CCAP_KDI_FEEDER_JAMLESS, 1}, {CCAP_KDI_DETECTDBLFEED_LENGTH, 1}, {CCAP_KDI_DETECTDBLFEED_ULTRASONIC, 1},
+            {CCAP_KDI_MANUALFEED, 3}, {CCAP_KDI_AUTOSTARTDELAY, 5}, {CCAP_KDI_PRESCAN, 1}, {CCAP_KDIM_GAMMAMODE, 2}};
+        for (const auto& row : ints) SetCapSIntValue(p, row.capId, row.value);
         const uint16_t bools[] = {CCAP_KDI_AUTORESOLUTION, CAP_DUPLEXENABLED, CCAP_KDI_REMOVESHADOW,
                                   CCAP_KDI_COLORSATURATION, CCAP_KDIM_BACKBRIGHTNESSENABLED,
                                   CCAP_KDIM_BACKCONTRASTENABLED, CCAP_KDI_ROTATEFEEDINGDIRECTION};
@@ -192,7 +201,7 @@ TEST_F(Settings, RecordRoundTripsExceptRotationAndTheYResolution) {
     EXPECT_EQ(GetCapSIntValue(other.Pool(), CAP_XFERCOUNT), 7);
     EXPECT_FLOAT_EQ(GetCapFloatValue(other.Pool(), kdBackSideCap(ICAP_BRIGHTNESS)), 250.25f);
     EXPECT_FLOAT_EQ(GetCapFloatValue(other.Pool(), kdBackSideCap(CCAP_KDIM_BLUEGAMMA)), 0.45f);
-    EXPECT_EQ(GetCapUIntValue(other.Pool(), CCAP_KDIM_GAMMAMETHOD), 0x80000005u);
+    EXPECT_EQ(GetCapUIntValue(other.Pool(), CCAP_KDIM_GAMMAMETHOD), 0xA5u);
     // Every byte but the rotation comes back.
     EXPECT_EQ(again[304], 0);
     again[304] = record[304];
@@ -222,17 +231,67 @@ TEST_F(Settings, OtherVersionsAndShortRecordsChangeNothing) {
     EXPECT_EQ(Flatten(pool), fresh);
 }
 
-TEST_F(Settings, RefusedValuesLeaveTheCapabilityAlone) {
+// A damaged record: each value outside its capability's enumeration, range or limits goes
+// back to that capability's default; the values next to it stay.
+TEST_F(Settings, ValuesOutOfRangeFallBackToTheirDefaults) {
+    const std::vector<uint8_t> good = Flatten(pool);
+    auto le = [](std::vector<uint8_t>& r, size_t at, uint32_t v, int size) {
+        for (int i = 0; i < size; ++i) r[at + i] = uint8_t(v >> (8 * i));
+    };
+    auto be = [](std::vector<uint8_t>& r, size_t at, float f) {
+        const uint32_t bits = std::bit_cast<uint32_t>(f);
+        for (int i = 0; i < 4; ++i) r[at + i] = uint8_t(bits >> (24 - 8 * i));
+    };
+    const struct Case {
+        const char* name;
+        std::function<void(std::vector<uint8_t>&)> damage;
+        std::function<bool(CCapPool*)> restored;
+    } cases[] = {
+        {"resolution not in the list (both axes)", [&](auto& r) { le(r, 104, 250, 2); },
+         [](CCapPool* p) { return GetCapUIntValue(p, ICAP_XRESOLUTION) == 200 && GetCapUIntValue(p, ICAP_YRESOLUTION) == 200; }},
+        {"brightness past its range", [&](auto& r) { be(r, 212, 1001.0f); },
+         [](CCapPool* p) { return GetCapFloatValue(p, ICAP_BRIGHTNESS) == 0.0f; }},
+        {"transfer count 0", [&](auto& r) { le(r, 0, 0, 2); },
+         [](CCapPool* p) { return GetCapSIntValue(p, CAP_XFERCOUNT) == -1; }},
+        {"transfer count -2", [&](auto& r) { le(r, 0, 0xFFFE, 2); },
+         [](CCapPool* p) { return GetCapSIntValue(p, CAP_XFERCOUNT) == -1; }},
+        {"orientation 5", [&](auto& r) { le(r, 248, 5, 4); },
+         [](CCapPool* p) { return GetCapSIntValue(p, CCAP_KDI_DATAORIENTATION) == 1; }},
+        {"negative area height", [&](auto& r) { le(r, 16, uint32_t(-1), 4); },
+         [](CCapPool* p) { return GetCapSIntValue(p, CCAP_KDIM_SCANAREA_HEIGHT) == 0; }},
+        {"gamma NaN", [&](auto& r) { be(r, 2364, std::numeric_limits<float>::quiet_NaN()); },
+         [](CCapPool* p) { return GetCapFloatValue(p, CCAP_KDIM_REDGAMMA) == 1.0f; }},
+        {"boolean 2", [&](auto& r) { le(r, 108, 2, 2); },
+         [](CCapPool* p) { return GetCapUIntValue(p, CAP_DUPLEXENABLED) == 0; }},
+        {"name longer than its item", [&](auto& r) { r[132] = 33; r[134] = 'A'; },
+         [](CCapPool* p) {
+             uint8_t item[66] = {};
+             GetCapStrValueBounded(p, CCAP_KDIM_CUSTOMPAGESIZENAME, item, sizeof item);
+             return item[0] == 0 && item[2] == 0;
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CZQCapabilities other;
+        ASSERT_TRUE(Open(other));
+        ChangeEverything(other.Pool());
+        SetCapSIntValue(other.Pool(), CAP_XFERCOUNT, 7);
+        std::vector<uint8_t> record = good;
+        le(record, 236, 140, 4);  // a good value beside the damaged one
+        c.damage(record);
+        other.Pool()->Unflatten(record.data(), record.size(), 1);
+        EXPECT_TRUE(c.restored(other.Pool()));
+        EXPECT_EQ(GetCapSIntValue(other.Pool(), CCAP_KDI_TEXTENHANCE_BRIGHTNESS), 140);
+    }
+}
+
+TEST_F(Settings, LimitValuesAndTheSnapshotMarkerAreKept) {
     std::vector<uint8_t> record = Flatten(pool);
-    record[104] = 250;  // not a resolution of the list
-    record[105] = 0;
-    const uint8_t tooBright[4] = {0x44, 0x7A, 0x40, 0x00};  // 1001.0
-    std::copy(tooBright, tooBright + 4, record.begin() + 212);
-    SetCapUIntValue(pool, ICAP_XRESOLUTION, 400);
-    SetCapFloatValue(pool, ICAP_BRIGHTNESS, 50.0f);
+    record[248] = 4;     // orientation 4
+    record[2466] = 255;  // the open snapshot
     pool->Unflatten(record.data(), record.size(), 1);
-    EXPECT_EQ(GetCapUIntValue(pool, ICAP_XRESOLUTION), 400u);
-    EXPECT_FLOAT_EQ(GetCapFloatValue(pool, ICAP_BRIGHTNESS), 50.0f);
+    EXPECT_EQ(GetCapSIntValue(pool, CCAP_KDI_DATAORIENTATION), 4);
+    EXPECT_EQ(FavouriteNameLength(), 255);
 }
 
 // ----- saving and restoring through the preferences file ----------------------------------

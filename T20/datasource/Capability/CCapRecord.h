@@ -22,7 +22,10 @@ public:
     static std::vector<uint8_t> FlattenCapabilities(CCapPool* pool, int32_t* version);
     // Loads a record of version 1 into the pool with the value setters (no negotiation
     // side effects). Both resolutions take the X resolution; the rotated feeding
-    // direction always comes back off. A value a capability refuses leaves it unchanged.
-    // Another version, or a record shorter than kSize, changes nothing.
+    // direction always comes back off. Every value is checked first: one outside its
+    // capability's enumeration or range, or outside the limits the record keeps for a
+    // one-value, puts that capability back to its default and is named on the log (Qt
+    // warning); the other fields are restored as stored. Another version, or a record
+    // shorter than kSize, changes nothing.
     static void UnflattenCapabilities(CCapPool* pool, const uint8_t* data, size_t size, int32_t version);
 };

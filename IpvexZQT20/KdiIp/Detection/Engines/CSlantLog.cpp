@@ -1,21 +1,23 @@
 #include "Detection/Engines/CSlantLog.h"
 
+#include <cerrno>
 #include <cmath>
+#include <cstdio>
+#include <unistd.h>
+
+#include "Log/KdiLogFile.h"
 
 namespace {
 bool g_frontMark = true;
 }
 
-CSlantLog::CSlantLog(const std::string& path) {
-    std::FILE* probe = std::fopen(path.c_str(), "r");
-    if (!probe) return;
-    std::fclose(probe);
-    m_file = std::fopen(path.c_str(), "a");
-}
+CSlantLog::CSlantLog(const std::string& path) { m_fd = Kdi::openLogFile(path.c_str(), false); }
 
 CSlantLog::~CSlantLog() {
-    if (m_file) std::fclose(m_file);
+    if (m_fd >= 0) ::close(m_fd);
 }
+
+std::string CSlantLog::processPath() { return Kdi::privateLogPath(kFileName); }
 
 std::string CSlantLog::record(const tagEDGEPOINT& slant) {
     if (slant.x == 1 && slant.y == 0) return "\r\nCannot detect!\n";
@@ -30,14 +32,21 @@ std::string CSlantLog::record(const tagEDGEPOINT& slant) {
 }
 
 void CSlantLog::write(const tagEDGEPOINT& slant) {
-    if (!m_file) return;
+    if (m_fd < 0) return;
     const std::string text = record(slant);
-    std::fwrite(text.data(), 1, text.size(), m_file);
-    std::fflush(m_file);
+    const char* p = text.data();
+    std::size_t left = text.size();
+    while (left > 0) {
+        const ssize_t n = ::write(m_fd, p, left);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return;  // write errors on the log are ignored
+        p += n;
+        left -= std::size_t(n);
+    }
 }
 
 CSlantLog& CSlantLog::process() {
-    static CSlantLog log("/tmp/detectslant.log");
+    static CSlantLog log(processPath());
     return log;
 }
 

@@ -6,9 +6,13 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <optional>
+
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <poll.h>
+#include <vector>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -17,6 +21,7 @@
 #include <unistd.h>
 
 #include "Carbon/AEManager.h"
+#include "Carbon/AEWire.h"
 #include "KdTestProcess.h"
 
 using namespace kd::carbon;
@@ -126,6 +131,83 @@ TEST_F(AEManagerLink, SecondListenerUnderTheSameNameIsRefused) {
     EXPECT_EQ(AEManager::shared().startListening(kPeer), connectionInvalid);
     // The peer still answers.
     EXPECT_EQ(AEManager::shared().send(eventTo(kPeer, "Test", "Echo"), nullptr, 0x23, kAEDefaultTimeout), noErr);
+}
+
+// A raw connection to a listener, for senders that misbehave.
+int connectTo(const QString& identifier) {
+    const QByteArray path = QFile::encodeName(AEManager::socketPathForIdentifier(identifier));
+    sockaddr_un addr {};
+    addr.sun_family = AF_UNIX;
+    std::memcpy(addr.sun_path, path.constData(), size_t(path.size()));
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd >= 0 && ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// Waits (thirty seconds at most, a safety net) until the connection has something to read
+// or was closed by the other end; answers the bytes read, empty when it was closed.
+std::optional<QByteArray> readWhenReady(int fd) {
+    struct pollfd p {fd, POLLIN, 0};
+    if (::poll(&p, 1, 30000) != 1) return std::nullopt;
+    QByteArray bytes;
+    char buffer[4096];
+    for (;;) {
+        const ssize_t n = ::recv(fd, buffer, sizeof buffer, bytes.isEmpty() ? 0 : MSG_DONTWAIT);
+        if (n <= 0) break;
+        bytes.append(buffer, n);
+    }
+    return bytes;
+}
+
+TEST_F(AEManagerLink, SendersThatStallHalfwayDelayNobody) {
+    AppleEvent echo = eventTo(kPeer, "Test", "Echo");
+    echo.setReturnID(4242);
+    echo.setSendMode(kAEWaitReply);
+    const QByteArray message = wire::encodeMessage(echo, wire::Kind::Event);
+    ASSERT_GT(message.size(), 8);
+    const qsizetype half = message.size() / 2;
+
+    // Five senders, all ahead of the real one, send half a message each and stop.
+    std::vector<int> stalled;
+    for (int i = 0; i < 5; ++i) {
+        const int fd = connectTo(kPeer);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::send(fd, message.constData(), size_t(half), MSG_NOSIGNAL), ssize_t(half));
+        stalled.push_back(fd);
+    }
+
+    // A real event still gets its reply inside the usual three seconds.
+    AppleEvent reply;
+    ASSERT_EQ(AEManager::shared().send(eventTo(kPeer, "Test", "Echo"), &reply, kAEWaitReply, 3 * 60), noErr);
+    ASSERT_TRUE(reply.param(fourCC("Rtrn")));
+    EXPECT_EQ(reply.param(fourCC("Rtrn"))->toText(), QStringLiteral("pong"));
+
+    // The first sender finishes its message after all: it is handled once whole.
+    ASSERT_EQ(::send(stalled[0], message.constData() + half, size_t(message.size() - half), MSG_NOSIGNAL),
+              ssize_t(message.size() - half));
+    const std::optional<QByteArray> answer = readWhenReady(stalled[0]);
+    ASSERT_TRUE(answer && answer->size() > 4);
+    const auto decoded = wire::decodeFrame(answer->mid(4));
+    ASSERT_TRUE(decoded);
+    EXPECT_EQ(decoded->kind, wire::Kind::Reply);
+    EXPECT_EQ(decoded->event.returnID(), 4242);
+    ASSERT_TRUE(decoded->event.param(fourCC("Rtrn")));
+    EXPECT_EQ(decoded->event.param(fourCC("Rtrn"))->toText(), QStringLiteral("pong"));
+
+    // The others are dropped without an answer once their time is up.
+    for (size_t i = 1; i < stalled.size(); ++i) {
+        SCOPED_TRACE(i);
+        const std::optional<QByteArray> end = readWhenReady(stalled[i]);
+        ASSERT_TRUE(end) << "still open";
+        EXPECT_TRUE(end->isEmpty());
+    }
+    for (int fd : stalled) ::close(fd);
+
+    // And the peer goes on answering.
+    EXPECT_EQ(AEManager::shared().send(eventTo(kPeer, "Test", "Echo"), nullptr, kAEWaitReply, 3 * 60), noErr);
 }
 
 TEST(AEManagerAlone, AbsentPeerIsNotFound) {

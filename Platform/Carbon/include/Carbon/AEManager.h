@@ -6,9 +6,12 @@
 // finds the peer by the bundle identifier in the event's 'bund' target. Both ends check the
 // other's credentials (SO_PEERCRED): a peer of another user is refused.
 //
-// One connection carries one event and, when the sender waits, its reply. Handlers run on
-// the thread that processes incoming events: the Qt event loop's thread after
-// attachToEventLoop(), else whoever calls processIncoming(). While a sender waits for a
+// One connection carries one event and, when the sender waits, its reply. A reader thread
+// of the listener accepts connections and collects their messages without waiting on any
+// one sender; only whole messages are handed on, and a connection whose message is not
+// whole within five seconds is closed unanswered. Handlers run on the thread that
+// processes incoming events: the Qt event loop's thread after attachToEventLoop(), else
+// whoever calls processIncoming(). While a sender waits for a
 // reply it keeps handling events that arrive for its own listener, so two programs that
 // ask each other something at the same moment do not lock each other up.
 #pragma once
@@ -54,7 +57,8 @@ public:
     // Hands incoming events to the handlers from the Qt event loop of the calling thread.
     void attachToEventLoop();
     // Handles the events waiting now, and waits up to timeoutMs (0: do not wait, -1: until
-    // one arrives) for the first. Answers the number handled.
+    // one arrives) for the first. Answers the number of connections finished (events
+    // handled, and connections refused or dropped).
     int processIncoming(int timeoutMs);
 
     // Sends the event to its target. sendMode: kAEWaitReply waits for the reply (filling

@@ -250,6 +250,32 @@ TEST(PropertyList, WriteFileIsPrivateAndReplacesWhole) {
     EXPECT_EQ(QDir(QFileInfo(path).absolutePath()).entryList(QDir::Files), QStringList{"file.plist"});
 }
 
+// XML cannot carry most control characters: a string or key holding one is refused as XML
+// (the XML would not read back), and a file write keeps it in the binary form instead.
+TEST(PropertyList, StringsXmlCannotCarryAreWrittenAsBinary) {
+    const struct {
+        const char* name;
+        QVariantMap value;
+    } cases[] = {
+        {"control character in a key", {{QString("Ch\x10rs"), 1}}},
+        {"control character in a nested string", {{"A", QVariantList{QString("x\x01y")}}}},
+        {"U+FFFF", {{"A", QString(QChar(0xFFFF))}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QString error;
+        EXPECT_TRUE(PropertyList::toData(c.value, Format::Xml, &error).isEmpty());
+        EXPECT_FALSE(error.isEmpty());
+        const QString path = QDir::tempPath() + "/controls.plist";
+        ASSERT_TRUE(PropertyList::writeDictionary(path, c.value, Format::Xml, &error)) << error.toStdString();
+        const auto back = PropertyList::readDictionary(path);
+        ASSERT_TRUE(back);
+        EXPECT_EQ(back->firstKey(), c.value.firstKey());
+    }
+    // Tab, line feed and carriage return stay in XML.
+    EXPECT_FALSE(PropertyList::toData(QVariantMap{{"A", QString("a\tb\nc")}}, Format::Xml).isEmpty());
+}
+
 TEST(PropertyList, FailedWriteLeavesTheOldFile) {
     const QString path = QDir::tempPath() + "/keep.plist";
     ASSERT_TRUE(PropertyList::writeDictionary(path, {{"A", 1}}));

@@ -32,11 +32,14 @@ enum class Format { Xml, Binary };
 // Parses XML or binary (detected from the data). Returns nothing and sets *error on
 // malformed input or unsupported nodes.
 KD_FOUNDATION_EXPORT std::optional<QVariant> fromData(const QByteArray& data, QString* error = nullptr);
-// Serializes; an empty QByteArray with *error set when the value cannot be represented.
+// Serializes; an empty QByteArray with *error set when the value cannot be represented
+// (for XML also: a string or key holding a control character other than tab, line feed and
+// carriage return, or U+FFFE/U+FFFF, which XML cannot carry).
 KD_FOUNDATION_EXPORT QByteArray toData(const QVariant& value, Format format, QString* error = nullptr);
 
 // Whole files. Writing is atomic (a temporary file renamed over the old one) and the file
-// gets mode 0600; a failed write leaves the old file as it was.
+// gets mode 0600; a failed write leaves the old file as it was. A value that XML cannot
+// carry is written in the binary form instead (readers detect the form).
 KD_FOUNDATION_EXPORT std::optional<QVariant> readFile(const QString& path, QString* error = nullptr);
 KD_FOUNDATION_EXPORT bool writeFile(const QString& path, const QVariant& value, Format format = Format::Xml,
                                     QString* error = nullptr);
