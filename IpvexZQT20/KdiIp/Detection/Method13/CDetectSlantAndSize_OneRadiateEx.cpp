@@ -493,11 +493,6 @@ void FillImageUpside(GreyImage& image) {
         std::fill_n(image.pixels.data() + size_t(y) * size_t(image.info.lSync), image.info.lWidth, uint8_t(255));
 }
 
-// A point turned by the slant (x, y) about the origin, as the cut-out was turned upright.
-tagEDGEPOINT Turn(tagEDGEPOINT p, int64_t x, int64_t y, double d) {
-    return tagEDGEPOINT{int32_t(double(x * p.x - y * p.y) / d), int32_t(double(x * p.y + y * p.x) / d)};
-}
-
 }  // namespace
 
 const tagCARRIERSHEETINFO13* CDetectSlantAndSize_OneRadiateEx::IdentifyCarrierSheet(
@@ -678,19 +673,8 @@ int32_t CDetectSlantAndSize_OneRadiateEx::ResultProc_CarrierSheet(tagDETECTSLANT
                                     {s.rectXY.cx + s.rectSize.cx, s.rectXY.cy},
                                     {s.rectXY.cx + s.rectSize.cx, s.rectXY.cy + s.rectSize.cy}};
             tagEDGEPOINT corners[4] = {s.corners[0], s.corners[1], s.corners[2], s.corners[3]};
-            int64_t x = rotSlant.x, y = rotSlant.y;
-            if (x != 0 && y != 0) {
-                if (x < y) {
-                    const int64_t t = x;
-                    x = y;
-                    y = -t;
-                }
-                const double d = std::sqrt(double(x * x + y * y));
-                for (int k = 0; k < 4; ++k) {
-                    rect[k] = Turn(rect[k], x, y, d);
-                    corners[k] = Turn(corners[k], x, y, d);
-                }
-            }
+            carrier::TurnBySlant(rect, 4, rotSlant);
+            carrier::TurnBySlant(corners, 4, rotSlant);
             tagEDGEPOINT tl{}, br{};
             if (!carrier::OverlapBox(rect, corners, &tl, &br)) {
                 tl = br = rect[0];

@@ -209,21 +209,24 @@ tagEDGEPOINT BuildSlant(tagEDGEPOINT slant, int32_t lengthUm, int32_t xdpi, int3
     return tagEDGEPOINT{int32_t(std::lround(vx * xdpi / r)), int32_t(std::lround(vy * ydpi / r))};
 }
 
+void TurnBySlant(tagEDGEPOINT* pts, int count, tagEDGEPOINT slant) {
+    int64_t x = slant.x, y = slant.y;
+    if (x == 0 || y == 0) return;
+    if (x < y) {
+        const int64_t t = x;
+        x = y;
+        y = -t;
+    }
+    const double d = std::sqrt(double(x * x + y * y));
+    for (int i = 0; i < count; ++i) {
+        const int64_t px = pts[i].x, py = pts[i].y;
+        pts[i] = tagEDGEPOINT{int32_t(double(x * px - y * py) / d), int32_t(double(x * py + y * px) / d)};
+    }
+}
+
 void MapCorners(tagEDGEPOINT pts[4], tagEDGEPOINT rotationSlant, KdiPoint32 origin, int32_t cutRes, int32_t pageXdpi,
                 int32_t pageYdpi) {
-    int64_t x = rotationSlant.x, y = rotationSlant.y;
-    if (x != 0 && y != 0) {
-        if (x < y) {
-            const int64_t t = x;
-            x = y;
-            y = -t;
-        }
-        const double d = std::sqrt(double(x * x + y * y));
-        for (int i = 0; i < 4; ++i) {
-            const int64_t px = pts[i].x, py = pts[i].y;
-            pts[i] = tagEDGEPOINT{int32_t(double(x * px - y * py) / d), int32_t(double(x * py + y * px) / d)};
-        }
-    }
+    TurnBySlant(pts, 4, rotationSlant);
     // Two smallest y make the top pair; each pair ordered by x.
     std::sort(pts, pts + 4, [](const tagEDGEPOINT& a, const tagEDGEPOINT& b) { return a.y < b.y || (a.y == b.y && a.x < b.x); });
     tagEDGEPOINT top[2] = {pts[0], pts[1]}, bottom[2] = {pts[2], pts[3]};

@@ -78,6 +78,10 @@ int32_t EqualiseResolution(GreyImage* image, tagROTATEINFO* rotation);
 // (at that resolution) gives the straight vector (0, length).
 tagEDGEPOINT BuildSlant(tagEDGEPOINT slant, int32_t lengthUm, int32_t xdpi, int32_t ydpi);
 
+// Points of a cut-out turned back onto the page by the cut-out's slant (x, y): nothing when
+// x or y is 0; a steep slant (x < y) counts as (y, -x).
+void TurnBySlant(tagEDGEPOINT* pts, int count, tagEDGEPOINT slant);
+
 // Corner points of a result rotated back by the cut-out's slant, re-sorted, moved by the
 // cut-out's left-top corner and scaled to the page's resolutions. Order of the four:
 // left-top, left-bottom, right-top, right-bottom.
