@@ -62,7 +62,7 @@ protected:
         EXPECT_FALSE(sheet.empty());
         std::vector<std::string> load{"load"};
         for (int i = 0; i < sheets; ++i) load.push_back(sheet);
-        Ctl(load);
+        if (sheets > 0) Ctl(load);
         OpenAdvancedGrey();
         EXPECT_EQ(Enable(true), TWRC_SUCCESS);
         return SettingsWindow();
@@ -153,6 +153,30 @@ TEST_F(PreviewScan, ASavedPrescanChoiceShowsThePreviewOfTheNextScanInsteadOfFail
     EXPECT_GT(DarkShare(RenderedPreview(window)), 0.005);
     Click(window, kTagAdvancedScan);
     ASSERT_TRUE(QTest::qWaitFor([] { return Heard(MSG_XFERREADY); }, 20000));
+    Page page;
+    ASSERT_EQ(TransferPage(page), TWRC_XFERDONE) << "condition " << Status();
+    EXPECT_GT(DarkShare(page), 0.015);
+    EXPECT_TRUE(sAlerts.empty()) << sAlerts.front();
+}
+
+TEST_F(PreviewScan, AnEmptyFeederAlertsOnceAndLeavesTheNextPreviewWorking) {
+    QWidget* window = OpenWindowWithSheets(0);
+    ASSERT_NE(window, nullptr);
+    Click(window, kTagCustomArea);
+    const double empty = DarkShare(RenderedPreview(window));
+    Click(window, kTagAdvancedPreview);
+    EXPECT_EQ(sAlerts.size(), 1u) << "the scanner's own alert, and no second one for the preview";
+    EXPECT_FALSE(Heard(MSG_XFERREADY));
+    sAlerts.clear();
+
+    const std::string sheet = Sheet();
+    Ctl({"load", sheet, sheet});
+    Click(window, kTagAdvancedPreview);
+    EXPECT_TRUE(sAlerts.empty()) << sAlerts.front();
+    EXPECT_GT(DarkShare(RenderedPreview(window)), empty + 0.005);
+    // And the scan after it delivers its page.
+    Click(window, kTagAdvancedScan);
+    ASSERT_TRUE(Heard(MSG_XFERREADY));
     Page page;
     ASSERT_EQ(TransferPage(page), TWRC_XFERDONE) << "condition " << Status();
     EXPECT_GT(DarkShare(page), 0.015);

@@ -11,6 +11,8 @@
 #include "Core/CKestZQDS.h"
 #include "kd/ScannerErrors.h"
 
+namespace se = kd::scanerr;
+
 namespace {
 
 // A preview keeps at most as many lines as a native transfer does.
@@ -71,6 +73,9 @@ uint16_t CKestZQDS::Prescan() {
         }
     }
 
+    // A preview is a scan of its own: an error an earlier attempt left in the driver has
+    // been shown already and must not end this page.
+    mDriver->SetScannerError(se::None);
     // The page stays the driver's current one when it is to be transferred after the preview.
     mKeepPreviewPage = withScan;
     TW_IMAGEINFO info{};
@@ -86,10 +91,12 @@ uint16_t CKestZQDS::Prescan() {
     const int resolution = int(GetCapFloatValue(pool, ICAP_XRESOLUTION));
 
     if (rc != TWRC_SUCCESS) {
-        // Nothing of a failed preview is kept: the next scan starts afresh.
-        if (rc == TWRC_CANCEL && GetConditionCode() == TWCC_SUCCESS) SetConditionCode(TWCC_OPERATIONERROR, rc);
+        // Nothing of a failed or stopped preview is kept, not even its error, which its alert
+        // has shown: the next scan starts afresh. A stop was the user's answer to that alert
+        // and needs no second one.
         RecoverScan();
-        return rc == TWRC_CANCEL ? SetConditionCode(GetConditionCode(), TWRC_FAILURE) : rc;
+        mDriver->SetScannerError(se::None);
+        return rc;
     }
     const QImage image = PreviewImage(mImageInfo, mBytesPerLine, pixels, lines);
     if (!withScan) {
@@ -99,15 +106,18 @@ uint16_t CKestZQDS::Prescan() {
     } else {
         mDriver->ProtectImageBuffer(0);
     }
-    if (mUI && !mDialogShown) mUI->updateColorModeControls();
+    if (mUI && mUISetUp && !mDialogShown) mUI->updateColorModeControls();
     // The window shows the preview only once it is set up; one made for the scan panel
     // while the page was prepared is not yet.
     if (!mUI || !mUISetUp) {
         QVariantMap parameters;
-        if (!SetupUserInterfaceParameters(&parameters) || !CreateUserInterfaceObject())
+        if (!SetupUserInterfaceParameters(&parameters) || !CreateUserInterfaceObject()) {
+            RecoverScan();
             return SetConditionCode(TWCC_LOWMEMORY, TWRC_FAILURE);
+        }
         if (!(mUISetUp = mUI->setupMainUIWithParam(&parameters, false))) {
             ReleaseUserInterface();
+            RecoverScan();
             return SetConditionCode(TWCC_LOWMEMORY, TWRC_FAILURE);
         }
     }
