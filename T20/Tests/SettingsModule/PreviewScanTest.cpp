@@ -75,6 +75,16 @@ protected:
         ASSERT_EQ(SetResolution(150.0f), TWRC_SUCCESS);
         ASSERT_EQ(SetOneValue(CAP_XFERCOUNT, TWTY_INT16, 1), TWRC_SUCCESS);
     }
+    // The window's Scan button, then the page the host was told of, taken by memory
+    // transfer; no alert on the way.
+    Page ScanFromTheWindow(QWidget* window) {
+        Page page;
+        Click(window, kTagAdvancedScan);
+        EXPECT_TRUE(QTest::qWaitFor([] { return Heard(MSG_XFERREADY); }, 20000)) << "the host hears of the page";
+        EXPECT_EQ(TransferPage(page), TWRC_XFERDONE) << "condition " << Status();
+        EXPECT_TRUE(sAlerts.empty()) << sAlerts.front();
+        return page;
+    }
     // A sheet of 4 by 5 inches, its middle third black.
     static std::string Sheet() { return BlockSheet("block.pgm", 1200, 1500, 400, 500, 800, 1000); }
 };
@@ -97,14 +107,10 @@ TEST_F(PreviewScan, PreviewShowsThePageAndTheScanDeliversTheAreaSetOnIt) {
     // An area of 50 by 60 mm, typed into the fields under the preview.
     TypeInto(window, kTagAreaWidth, QStringLiteral("50"));
     TypeInto(window, kTagAreaHeight, QStringLiteral("60"));
-    Click(window, kTagAdvancedScan);
-    EXPECT_TRUE(Heard(MSG_XFERREADY));
-    Page page;
-    ASSERT_EQ(TransferPage(page), TWRC_XFERDONE) << "condition " << Status();
+    const Page page = ScanFromTheWindow(window);
     EXPECT_NEAR(page.info.ImageWidth, 50 / 25.4 * 150, 2);
     EXPECT_NEAR(page.info.ImageLength, 60 / 25.4 * 150, 2);
     EXPECT_EQ(page.pendingAfter, 0);
-    EXPECT_TRUE(sAlerts.empty()) << sAlerts.front();
 }
 
 TEST_F(PreviewScan, ScanWithPreviewShowsThePageAndThenTransfersTheSameSheet) {
@@ -120,13 +126,9 @@ TEST_F(PreviewScan, ScanWithPreviewShowsThePageAndThenTransfersTheSameSheet) {
     ASSERT_EQ(SettingsWindow(), window);
     EXPECT_GT(DarkShare(RenderedPreview(window)), 0.005);
 
-    Click(window, kTagAdvancedScan);
-    EXPECT_TRUE(Heard(MSG_XFERREADY));
-    Page page;
-    ASSERT_EQ(TransferPage(page), TWRC_XFERDONE) << "condition " << Status();
+    const Page page = ScanFromTheWindow(window);
     EXPECT_GT(DarkShare(page), 0.015) << "the previewed sheet, not a second feed";
     EXPECT_EQ(page.pendingAfter, 0);
-    EXPECT_TRUE(sAlerts.empty()) << sAlerts.front();
 }
 
 TEST_F(PreviewScan, ASavedPrescanChoiceShowsThePreviewOfTheNextScanInsteadOfFailingIt) {
@@ -151,12 +153,7 @@ TEST_F(PreviewScan, ASavedPrescanChoiceShowsThePreviewOfTheNextScanInsteadOfFail
     window = SettingsWindow();
     EXPECT_TRUE(sAlerts.empty()) << sAlerts.front();
     EXPECT_GT(DarkShare(RenderedPreview(window)), 0.005);
-    Click(window, kTagAdvancedScan);
-    ASSERT_TRUE(QTest::qWaitFor([] { return Heard(MSG_XFERREADY); }, 20000));
-    Page page;
-    ASSERT_EQ(TransferPage(page), TWRC_XFERDONE) << "condition " << Status();
-    EXPECT_GT(DarkShare(page), 0.015);
-    EXPECT_TRUE(sAlerts.empty()) << sAlerts.front();
+    EXPECT_GT(DarkShare(ScanFromTheWindow(window)), 0.015);
 }
 
 TEST_F(PreviewScan, AnEmptyFeederAlertsOnceAndLeavesTheNextPreviewWorking) {
@@ -175,10 +172,5 @@ TEST_F(PreviewScan, AnEmptyFeederAlertsOnceAndLeavesTheNextPreviewWorking) {
     EXPECT_TRUE(sAlerts.empty()) << sAlerts.front();
     EXPECT_GT(DarkShare(RenderedPreview(window)), empty + 0.005);
     // And the scan after it delivers its page.
-    Click(window, kTagAdvancedScan);
-    ASSERT_TRUE(Heard(MSG_XFERREADY));
-    Page page;
-    ASSERT_EQ(TransferPage(page), TWRC_XFERDONE) << "condition " << Status();
-    EXPECT_GT(DarkShare(page), 0.015);
-    EXPECT_TRUE(sAlerts.empty()) << sAlerts.front();
+    EXPECT_GT(DarkShare(ScanFromTheWindow(window)), 0.015);
 }

@@ -182,6 +182,18 @@ void Fill(int32_t flags, const int32_t rect[4], const tagEDGEPOINT pts[4], tagED
     if (flags & kResultSlant) *out.slant = slant;
 }
 
+// The nominal paper and the margins an engine's result is judged against.
+template <class Option>
+void ResultGeometry(Option& o, const tagDETECTSCANINFO13& scan) {
+    o.ulSize = sizeof(o);
+    o.lPaperWidth = scan.lPaperWidth;
+    o.lPaperLength = scan.lPaperHeight;
+    o.lBottomMargin = scan.lBottomMargin;
+    o.lTopMargin = scan.lTopMargin;
+    o.lLeftMargin = scan.lLeftMargin;
+    o.lRightMargin = scan.lRightMargin;
+}
+
 }  // namespace
 
 void CDetectSlantAndSize_OneRadiateEx::DefaultTrims(const tagDETECTSCANINFO13& scan, bool doubleOne,
@@ -409,13 +421,7 @@ int32_t CDetectSlantAndSize_OneRadiateEx::DuplexResult(tagDETECTSLANTSIZEEXBASIC
                                                       int32_t flags, const tagKDIIMAGEINFO& front,
                                                       const tagKDIIMAGEINFO& back) {
     CDetectSizeWithDuplex2::tagOPTION o{};
-    o.ulSize = sizeof(o);
-    o.lPaperWidth = scan.lPaperWidth;
-    o.lPaperLength = scan.lPaperHeight;
-    o.lBottomMargin = scan.lBottomMargin;
-    o.lTopMargin = scan.lTopMargin;
-    o.lLeftMargin = scan.lLeftMargin;
-    o.lRightMargin = scan.lRightMargin;
+    ResultGeometry(o, scan);
     for (int side = 1; side >= 0; --side) {
         o.bFirstSide = static_cast<uint8_t>(side);
         CDetectSize3::tagDETECTSIZEINFO info{};
@@ -459,13 +465,7 @@ int32_t CDetectSlantAndSize_OneRadiateEx::ResultProc(tagKDIIMAGEINFO*, tagDETECT
     if (m_duplex) return DuplexResult(record, *ex->pScan, flags, m_front, m_back);
     if (!m_simplex) return 87;
     CDetectSize3::tagOPTION o{};
-    o.ulSize = sizeof(o);
-    o.lPaperWidth = scan.lPaperWidth;
-    o.lPaperLength = scan.lPaperHeight;
-    o.lBottomMargin = scan.lBottomMargin;
-    o.lTopMargin = scan.lTopMargin;
-    o.lLeftMargin = scan.lLeftMargin;
-    o.lRightMargin = scan.lRightMargin;
+    ResultGeometry(o, scan);
     CDetectSize3::tagDETECTSIZEINFO info{};
     info.ulSize = sizeof(info);
     const int32_t rc = m_simplex->result(info, o);
