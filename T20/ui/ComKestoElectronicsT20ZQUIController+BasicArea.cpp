@@ -321,11 +321,22 @@ void ComKestoElectronicsT20ZQUIController::changeScanAreaSettingControls(QWidget
 }
 
 void ComKestoElectronicsT20ZQUIController::refrectScanAreaControls() {
+    // Both fields are read before either is taken: taking the width redraws both fields from
+    // the new rectangle, which would lose a height typed in the same second.
+    struct Typed {
+        ComKestoElectronicsT20FTextField* field;
+        QString text;
+    };
+    QList<Typed> typed;
     for (int tag : {kTagAreaWidth, kTagAreaHeight}) {
         auto* field = dynamic_cast<ComKestoElectronicsT20FTextField*>(areaItem(tag));
         // A strip that is out of the window offers nothing to take.
         if (field == nullptr || field->isHidden() || mainWindow() == nullptr || field->window() != mainWindow()) continue;
         kd::Delayed::cancelPreviousPerformRequests(this, QStringLiteral("textAction:%1").arg(reinterpret_cast<quintptr>(field)));
-        field->performAction();
+        typed.append(Typed{field, field->text()});
+    }
+    for (const Typed& t : typed) {
+        if (t.field->text() != t.text) t.field->setText(t.text);
+        t.field->performAction();
     }
 }

@@ -349,7 +349,7 @@ void ComKestoElectronicsT20ZQUIController::syncPrescanUI() {
         if (mSimPreviewControlSeparator2 != nullptr) mSimPreviewControlSeparator2->setHidden(!prescan);
         if (mSimPreviewControllerView != nullptr) mSimPreviewControllerView->setHidden(!prescan);
         SetItemEnabled(currentView(), kZQTagSimpleScan, !image);
-        SetItemEnabled(currentView(), kZQTagSimplePreview, image);
+        SetItemEnabled(currentView(), kZQTagSimpleContinueScan, image);
         showScanAreaSettingView(false, prescan);
         showArea = prescan;
     } else {

@@ -38,6 +38,7 @@
 #include "Foundation/MainThread.h"
 #include "ui/ComKestoElectronicsT20ZQUIController.h"
 #include "ui/ZQControlsByTag.h"
+#include "ui/ZQUserNotification.h"
 #include "ui/ZQPatternView.h"
 #include "ui/ZQStateGeometry.h"
 #include "ui/ZQUIClasses.h"
@@ -360,10 +361,10 @@ int ComKestoElectronicsT20ZQUIController::runModalRollerExchangeAlert(const QStr
     return 1;
 }
 
-std::optional<bool> ComKestoElectronicsT20ZQUIController::runUserNotification(const QString&, const QString&,
-                                                                              const QString&) {
-    // The desktop's notifications offer no check box to answer with.
-    return std::nullopt;
+std::optional<bool> ComKestoElectronicsT20ZQUIController::runUserNotification(const QString& header,
+                                                                              const QString& buttonTitle,
+                                                                              const QString& checkBoxTitle) {
+    return ZQRunUserNotification(header, buttonTitle, checkBoxTitle);
 }
 
 // ---------------------------------------------------------------------------------------

@@ -150,11 +150,15 @@ void ComKestoElectronicsT20ZQUIController::wireActions() {
     };
     connectTag(mWindow, kZQTagSimpleScan, [this] { performScan(); });
     connectTag(mWindow, kZQTagAdvancedScan, [this] { performScan(); });
-    connectTag(mWindow, kZQTagSimplePreview, [this] { performPrescan(); });
+    // The simple mode has no positioning preview: its second scan button hands over the
+    // page its prescan showed.
+    connectTag(mWindow, kZQTagSimpleContinueScan, [this] { performContinueScan(); });
     connectTag(mWindow, kZQTagAdvancedPreview, [this] { performPrescan(); });
     connectTag(mWindow, kZQTagOK, [this] { performScanComplete(); });
     connectTag(mWindow, kZQTagCancel, [this] { performCancel(); });
     connectTag(mWindow, kZQTagReset, [this] { performReset(); });
+    connectTag(mWindow, kZQTagInfo, [this] { showScannerInformationPanel(windowItem(kZQTagInfo)); });
+    connectTag(mWindow, kZQTagHelp, [this] { showZQHelp(); });
     connectTag(mProgressWindow, kZQTagCancel, [this] { abortScan(); });
     for (int tag : {kZQTagScanPanelScan, kZQTagScanPanelStop}) {
         QWidget* button = ViewWithTag(mScanPanel, tag);

@@ -10,9 +10,10 @@
 //
 // Windows come from the resource "KestZQUI.ui" (outlets by objectName: mWindow,
 // mProgressWindow, mScanPanel; inside mWindow: mSettingModeTab, mSimpleModeView,
-// mAdvanceModeView). Buttons by tag: settings window 600/610 Scan, 601/611 Preview,
-// 2 Cancel, 3 OK, 4 Reset; progress window 2 Cancel; scan panel 800 Scan, 801 Stop,
-// 802 status text.
+// mAdvanceModeView). Buttons by tag: settings window 600/610 Scan, 601 Preview (advanced
+// mode), 611 the simple mode's scan after its prescan, 2 Cancel, 3 OK, 4 Reset, 705 scanner
+// information, 706 help; progress window 2 Cancel;
+// scan panel 800 Scan, 801 Stop, 802 status text.
 //
 // The panels (basic settings, scan area, image enhancement, tone, extra settings, prescan,
 // scanner information, favourites) and the window state are concerns of this class, each
@@ -68,7 +69,9 @@ inline constexpr int kZQTagReset = 4;
 inline constexpr int kZQTagAdvancedScan = 600;
 inline constexpr int kZQTagAdvancedPreview = 601;
 inline constexpr int kZQTagSimpleScan = 610;
-inline constexpr int kZQTagSimplePreview = 611;
+inline constexpr int kZQTagSimpleContinueScan = 611;
+inline constexpr int kZQTagInfo = 705;
+inline constexpr int kZQTagHelp = 706;
 inline constexpr int kZQTagScanPanelScan = 800;
 inline constexpr int kZQTagScanPanelStop = 801;
 inline constexpr int kZQTagScanPanelText = 802;

@@ -20,6 +20,18 @@ constexpr int32_t kEngineNoMemory = 8;
 constexpr int32_t kEngineNoMemoryHigh = static_cast<int32_t>(0x80000002u);
 // Engine settings for the carrier sheet (duplex only; the pipeline never asks for it).
 constexpr uint32_t kCarrierSheetProcessFlags = 28;
+// The one carrier sheet the pipeline knows: 216 x 332 mm with its belt 1 to 9.7 mm below
+// the leading edge, dark below mid-grey on both sides.
+constexpr tagCARRIERSHEETINFO13 kCarrierSheet{CARRIERSHEETINFO13_SIZE,
+                                              1,
+                                              0x808080,
+                                              0x808080,
+                                              9700,
+                                              1000,
+                                              0x8000,
+                                              216000,
+                                              332000,
+                                              {11000, 400, 400, 400}};
 
 // What the detector needs of one page: width and height from the step record, everything
 // else from the band at hand.
@@ -56,6 +68,8 @@ struct DetectRecords {
         option.lThreshold1 = option.lThreshold2 = kDefaultThreshold;
         option.lThresholdF = option.lThresholdB = kDefaultThreshold;
         option.lDarkLevelF = option.lDarkLevelB = kDefaultThreshold;
+        option.lThresholdF2 = option.lThresholdB2 = kDefaultThreshold;
+        option.lDarkLevelF2 = option.lDarkLevelB2 = kDefaultThreshold;
         main.head.dwSize = ONERADIATE_EX_SIZE;
         main.head.lMethod = kMethodOneRadiateEx;
         main.head.lResultFlags = kAllResults;
@@ -303,7 +317,11 @@ int CDetect4PointsDuplex::Detect4Points(CImg& band, int32_t command) {
     DetectRecords::takeTrims(r.option.lBackTrim, *back);
     r.option.bBottomSlantF = m_param.bFrontReverse;
     r.option.bBottomSlantB = m_param.bBackReverse;
-    if (m_param.bCarrierSheet) r.option.dwFlags = kCarrierSheetProcessFlags;
+    if (m_param.bCarrierSheet) {
+        r.option.dwFlags = kCarrierSheetProcessFlags;
+        r.option.pCarrierSheets = &kCarrierSheet;
+        r.option.lCarrierSheetCount = 1;
+    }
 
     const int rc = r.run(&image, m_hHandle, command);
     if (rc != RTN_OK || command != DETECT_RESULT) return rc;

@@ -78,7 +78,7 @@ TEST_F(DataSourceTest, QueriesWriteTheirData) {
     EXPECT_EQ(length, 16800u);
 }
 
-TEST_F(DataSourceTest, MissingOrShortDataFailsAndWritesNothing) {
+TEST_F(DataSourceTest, MissingOrShortDataSucceedsAndDoesNothing) {
     ASSERT_EQ(Open(), TWRC_SUCCESS);
     uint8_t buffer[16];
     const struct {
@@ -93,8 +93,8 @@ TEST_F(DataSourceTest, MissingOrShortDataFailsAndWritesNothing) {
     };
     for (const auto& c : cases) {
         std::memset(buffer, 0xAB, sizeof buffer);
-        EXPECT_EQ(PassThru(c.code, c.null ? nullptr : buffer, c.bytes), TWRC_FAILURE) << std::hex << c.code;
-        EXPECT_EQ(Status(), TWCC_BADVALUE);
+        EXPECT_EQ(PassThru(c.code, c.null ? nullptr : buffer, c.bytes), TWRC_SUCCESS) << std::hex << c.code;
+        EXPECT_EQ(Status(), TWCC_SUCCESS);
         for (uint8_t b : buffer) ASSERT_EQ(b, 0xAB);
     }
     EXPECT_TRUE(Script().calls.empty());

@@ -257,6 +257,7 @@ bool CDataSource::CreateUserInterfaceObject() {
 }
 
 void CDataSource::ReleaseUserInterface() {
+    mUISetUp = false;
     if (!mUI) return;
     mUI->cancelPreviousPerformRequests();
     mUI.reset();
@@ -293,7 +294,7 @@ uint16_t CDataSource::EnableDS(TW_IDENTITY*, TW_USERINTERFACE* ui) {
             QVariantMap parameters;
             if (!SetupUserInterfaceParameters(&parameters) || !CreateUserInterfaceObject()) {
                 rc = SetConditionCode(TWCC_LOWMEMORY, TWRC_FAILURE);
-            } else if (!mUI->setupMainUIWithParam(&parameters, true)) {
+            } else if (!(mUISetUp = mUI->setupMainUIWithParam(&parameters, true))) {
                 // A window that cannot set itself up stays hidden; the source stays open.
                 ReleaseUserInterface();
                 rc = SetConditionCode(TWCC_LOWMEMORY, TWRC_FAILURE);
@@ -322,7 +323,7 @@ uint16_t CDataSource::EnableDSUIOnly(TW_IDENTITY*, TW_USERINTERFACE* ui) {
         QVariantMap parameters;
         if (!SetupUserInterfaceParameters(&parameters) || !CreateUserInterfaceObject()) {
             rc = SetConditionCode(TWCC_LOWMEMORY, TWRC_FAILURE);
-        } else if (!mUI->setupMainUIWithParam(&parameters, false)) {
+        } else if (!(mUISetUp = mUI->setupMainUIWithParam(&parameters, false))) {
             ReleaseUserInterface();
             rc = SetConditionCode(TWCC_LOWMEMORY, TWRC_FAILURE);
         } else {
@@ -340,6 +341,7 @@ uint16_t CDataSource::DisableDS(TW_IDENTITY*, TW_USERINTERFACE*) {
         mUI->cancelPreviousPerformRequests();
         if (mDialogShown && Pool() != nullptr && mUI->isMainWindowVisible()) SaveCustomCapabilities();
         mUI.reset();
+        mUISetUp = false;
     }
     RemoveNotificationHandlers();
     mState = kStateOpen;

@@ -196,6 +196,9 @@ protected:
     uint32_t mLinesTransferred = 0;
     int32_t mTransferCount = 0;
     std::unique_ptr<IZQUIController> mUI;
+    // The window was prepared with its parameters (a window made only for the scan panel
+    // and the progress window is not).
+    bool mUISetUp = false;
     std::unique_ptr<ComKestoElectronicsT20DataSourceNotificationHandler> mNotificationHandler;
 
     static CDataSource* sDataSource;

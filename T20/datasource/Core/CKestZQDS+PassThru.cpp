@@ -1,8 +1,9 @@
 // Custom pass-through commands and device events.
 //
-// Commands whose data is missing or shorter than they need fail with TWCC_BADVALUE rather
-// than answering success without doing anything. The maintenance writes (counter resets,
-// scan counters, serial number, maximum scan length) are taken only from the maker's own
+// A command whose data is missing or shorter than it needs answers success and does
+// nothing: it writes no byte and reaches no driver, and DataBytesXfered reads 0, so a host
+// can tell it from a query that answered. The maintenance writes (counter resets, scan
+// counters, serial number, maximum scan length) are taken only from the maker's own
 // application, as the abort is; other hosts get TWCC_DENIED.
 #include <cstring>
 
@@ -56,9 +57,10 @@ uint16_t CKestZQDS::PassThru(TW_IDENTITY*, TW_PASSTHRU* passThru) {
     const SPassThruCommand* command = FindCommand(code);
     if (command == nullptr) return SetConditionCode(TWCC_BADPROTOCOL, TWRC_FAILURE);
     if (command->makerHostOnly && !IsMakerHost()) return SetConditionCode(TWCC_DENIED, TWRC_FAILURE);
+    passThru->DataBytesXfered = 0;
     if (command->minimumDataBytes > 0 &&
         (passThru->pData == nullptr || passThru->DataBytes < command->minimumDataBytes))
-        return SetConditionCode(TWCC_BADVALUE, TWRC_FAILURE);
+        return SetConditionCode(TWCC_SUCCESS, TWRC_SUCCESS);
     if (code == KD_PASSTHRU_ABORTREQUEST && mCurrentDeviceEvent != KD_DEVICEEVENT_SCANNING)
         return SetConditionCode(TWCC_SEQERROR, TWRC_CHECKSTATUS);
     if (!mDriver) return SetConditionCode(TWCC_CHECKDEVICEONLINE, TWRC_CHECKSTATUS);
@@ -75,19 +77,26 @@ uint16_t CKestZQDS::PassThru(TW_IDENTITY*, TW_PASSTHRU* passThru) {
             if (err == kd::scanerr::None) {
                 keys = KeyStatusWithCardBit(keys, documents);
                 std::memcpy(data, &keys, sizeof keys);
+                passThru->DataBytesXfered = sizeof keys;
             }
             break;
         }
         case KD_PASSTHRU_GETDEVICEINFO: {
             uint32_t counters[4] = {};
             err = mDriver->GetStatus(kStatusServiceData, counters);
-            if (err == kd::scanerr::None) std::memcpy(data, counters, sizeof counters);
+            if (err == kd::scanerr::None) {
+                std::memcpy(data, counters, sizeof counters);
+                passThru->DataBytesXfered = sizeof counters;
+            }
             break;
         }
         case KD_PASSTHRU_GETMAXLENGTH: {
             uint32_t length = 0;
             err = mDriver->GetStatus(kStatusMaxScanLength, &length);
-            if (err == kd::scanerr::None) std::memcpy(data, &length, sizeof length);
+            if (err == kd::scanerr::None) {
+                std::memcpy(data, &length, sizeof length);
+                passThru->DataBytesXfered = sizeof length;
+            }
             break;
         }
         case KD_PASSTHRU_RESETPADCOUNTER: err = mDriver->ClearRollerCounter(1); break;

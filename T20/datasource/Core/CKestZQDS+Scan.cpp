@@ -340,6 +340,7 @@ uint16_t CKestZQDS::FinishScan() {
             error == se::StopWithoutMessage)
             error = se::None;
     }
+    if (error == se::None && mKeepPreviewPage) return SetConditionCode(TWCC_SUCCESS, TWRC_SUCCESS);
     if (error == se::None) {
         error = mDriver->ScanComplete();
         if (error == se::None) return SetConditionCode(TWCC_SUCCESS, TWRC_SUCCESS);

@@ -82,6 +82,9 @@ public:
     SImageFilterParam BuildFinalImageFilterParam();
 
     // Hand-off points of the scan flow (CKestZQDS+ScanFlow.cpp).
+    // The settings window's preview (UI scan modes 1 and 2): scans a page, hands it to the
+    // window and shows the window. Mode 1 only shows the page and ends its scan; mode 2
+    // keeps it for the transfer that continues the scan.
     virtual uint16_t Prescan();
     // Scans ahead to the next page worth transferring, dropping blank ones; a scanner error.
     // *skipped (when given) receives whether the last sheet scanned was blank.
@@ -160,4 +163,7 @@ protected:
     uint32_t mCurrentDeviceEvent = 0x8001;
     // The driver judged the last page scanned blank.
     bool mLastPageBlank = false;
+    // A scan with preview reads its page for the window first; the page then stays the
+    // driver's current one for the host's transfer.
+    bool mKeepPreviewPage = false;
 };

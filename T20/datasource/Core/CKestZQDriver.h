@@ -57,6 +57,7 @@ public:
     uint32_t ScanComplete() override { return mModel->ScanComplete(); }
     uint32_t GetScannerError() const override { return mModel->GetScannerError(); }
     void SetZapkeyAbort(uint32_t selector) override { mModel->SetZapkeyAbort(selector); }
+    void ProtectImageBuffer(uint8_t on) override { mModel->ProtectImageBuffer(on); }
     bool IsBatchFeedingRunning() const override { return mBatchFeeding && !mModel->EndOfBatchSeen(); }
 
 private:

@@ -75,6 +75,9 @@ public:
     virtual uint32_t GetScannerError() const { return 0; }
     // 0 off, else the panel-key bit (counted from 1) whose press aborts the batch.
     virtual void SetZapkeyAbort(uint32_t /*selector*/) {}
+    // A protected page keeps its lines after they were read; turning protection off rewinds
+    // it, so a page read for the preview is read again from its first line.
+    virtual void ProtectImageBuffer(uint8_t /*on*/) {}
     // Batch feeding runs while the scan was started with it and its end was not seen.
     virtual bool IsBatchFeedingRunning() const { return false; }
 };

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 
@@ -181,11 +182,24 @@ void Fill(int32_t flags, const int32_t rect[4], const tagEDGEPOINT pts[4], tagED
     if (flags & kResultSlant) *out.slant = slant;
 }
 
+// The nominal paper and the margins an engine's result is judged against.
+template <class Option>
+void ResultGeometry(Option& o, const tagDETECTSCANINFO13& scan) {
+    o.ulSize = sizeof(o);
+    o.lPaperWidth = scan.lPaperWidth;
+    o.lPaperLength = scan.lPaperHeight;
+    o.lBottomMargin = scan.lBottomMargin;
+    o.lTopMargin = scan.lTopMargin;
+    o.lLeftMargin = scan.lLeftMargin;
+    o.lRightMargin = scan.lRightMargin;
+}
+
 }  // namespace
 
-void CDetectSlantAndSize_OneRadiateEx::DefaultTrims(const tagDETECTSCANINFO13& scan, bool doubleOne) {
-    const int32_t mmx = m_front.lXResolution * 10 / 254;
-    const int32_t mmy = m_front.lYResolution * 10 / 254;
+void CDetectSlantAndSize_OneRadiateEx::DefaultTrims(const tagDETECTSCANINFO13& scan, bool doubleOne,
+                                                    const tagKDIIMAGEINFO& image) {
+    const int32_t mmx = image.lXResolution * 10 / 254;
+    const int32_t mmy = image.lYResolution * 10 / 254;
     for (int32_t* t : {m_frontTrim, m_backTrim}) {
         t[kTop] = mmy;
         t[kLeft] = mmx;
@@ -210,6 +224,71 @@ void CDetectSlantAndSize_OneRadiateEx::ApplyOptionTrims(const tagDETECTOPTION13*
     }
 }
 
+int32_t CDetectSlantAndSize_OneRadiateEx::InitDuplexEngine(const tagDETECTPAPERINFO13& paper,
+                                                          const tagDETECTSCANINFO13& scan,
+                                                          const tagDETECTOPTION13* option,
+                                                          const tagKDIIMAGEINFO& front, bool secondPass) {
+    m_duplex.reset(new (std::nothrow) CDetectSizeWithDuplex2);
+    if (!m_duplex) return 8;
+    const bool back = scan.lSide == 1;
+    DefaultTrims(scan, true, front);
+    ApplyOptionTrims(option);
+    CDetectSizeWithDuplex2::tagOPTION o{};
+    o.ulSize = sizeof(o);
+    if (m_bCarrier) {
+        // The sheet's outline, not the document, passes the sensors; no margins apply.
+        o.ptSensor[0] = o.ptSensor[1] = tagEDGEPOINT{-1, -1};
+    } else {
+        o.ptSensor[0] = tagEDGEPOINT{paper.lSensor[0], paper.lSensor[1]};
+        o.ptSensor[1] = tagEDGEPOINT{paper.lSensor[2], paper.lSensor[3]};
+        // The engine takes the margins again from the result option, the right way round.
+        o.lBottomMargin = scan.lTopMargin;
+        o.lTopMargin = scan.lBottomMargin;
+        o.lLeftMargin = scan.lLeftMargin;
+        o.lRightMargin = scan.lRightMargin;
+    }
+    o.lThreshold1 = back ? 50 : 10;
+    o.lThreshold2 = back ? 10 : 50;
+    o.lThresholdF = o.lThresholdB = 40;
+    o.lDarkLevelF = o.lDarkLevelB = 100;
+    if (secondPass) {
+        // The cut-outs are aligned: no offset between them, a median over 5 mm.
+        o.lMedianSpan = 5000;
+    } else {
+        o.lSensorOffset = paper.lSensorOffset;
+    }
+    if (option) {
+        if (option->lThreshold1 >= 0) o.lThreshold1 = option->lThreshold1;
+        if (option->lThreshold2 >= 0) o.lThreshold2 = option->lThreshold2;
+        if (!secondPass) {
+            if (option->lThresholdF >= 0) o.lThresholdF = option->lThresholdF;
+            if (option->lThresholdB >= 0) o.lThresholdB = option->lThresholdB;
+            if (option->lDarkLevelF >= 0) o.lDarkLevelF = option->lDarkLevelF;
+            if (option->lDarkLevelB >= 0) o.lDarkLevelB = option->lDarkLevelB;
+        } else if (option->dwSize >= DETECTOPTION13_SIZE) {
+            if (option->lThresholdF2 >= 0) o.lThresholdF = option->lThresholdF2;
+            if (option->lThresholdB2 >= 0) o.lThresholdB = option->lThresholdB2;
+            if (option->lDarkLevelF2 >= 0) o.lDarkLevelF = option->lDarkLevelF2;
+            if (option->lDarkLevelB2 >= 0) o.lDarkLevelB = option->lDarkLevelB2;
+        }
+        if (m_bCarrier) {
+            std::swap(o.lThresholdF, o.lThresholdB);
+            std::swap(o.lDarkLevelF, o.lDarkLevelB);
+        }
+        if (option->dwSize >= 66) {
+            o.bBottomSlantF = option->bBottomSlantF;
+            o.bBottomSlantB = option->bBottomSlantB;
+        }
+        if (option->dwSize >= 88) {
+            o.bReverseFirst = (option->dwFlags & 1) ? 1 : 0;
+            const uint32_t oneStep = (option->dwFlags >> 1) & 1;
+            o.ulFlags = (secondPass ? 0u : oneStep) | (((option->dwFlags >> 2) & 1) << 1);
+        }
+    }
+    const CImg::tagIMGSET f = SetOf(&front);
+    return m_duplex->Initialize(f, f, o, back);
+}
+
 int32_t CDetectSlantAndSize_OneRadiateEx::InitProc(tagKDIIMAGEINFO* image, tagDETECTSLANTSIZEEXBASIC* record) {
     auto* ex = Ex(record);
     if (!ex) return 87;
@@ -221,6 +300,7 @@ int32_t CDetectSlantAndSize_OneRadiateEx::InitProc(tagKDIIMAGEINFO* image, tagDE
     m_bCarrier = false;
     m_front = CopyImage(image);
     if (m_bDuplex) m_back = scan.pBack ? CopyImage(scan.pBack) : m_front;
+    m_lineOffset = paper.lSensorOffset;
     if (paper.dwSize > 24) m_bBlackBack = paper.lBlackBack != 0;
     if (scan.dwSize > offsetof(tagDETECTSCANINFO13, lCarrierSheet)) m_bCarrier = scan.lCarrierSheet != 0;
     m_simplex.reset();
@@ -233,7 +313,7 @@ int32_t CDetectSlantAndSize_OneRadiateEx::InitProc(tagKDIIMAGEINFO* image, tagDE
         m_bDuplex = false;
         m_sideEdge.reset(new (std::nothrow) CDetectSlantAndSize_SideEdge);
         if (!m_sideEdge) return 8;
-        DefaultTrims(scan, false);
+        DefaultTrims(scan, false, m_front);
         ApplyOptionTrims(option);
         CDetectSlantAndSize_SideEdge::tagOPTION o{};
         o.ulSize = sizeof(o);
@@ -249,56 +329,11 @@ int32_t CDetectSlantAndSize_OneRadiateEx::InitProc(tagKDIIMAGEINFO* image, tagDE
         if ((record->lResultFlags & (kResultPoints | kResultSlant)) != (kResultPoints | kResultSlant)) return 87;
         m_bCarrierFound = false;
     }
-    if (m_bDuplex) {
-        m_duplex.reset(new (std::nothrow) CDetectSizeWithDuplex2);
-        if (!m_duplex) return 8;
-        DefaultTrims(scan, true);
-        ApplyOptionTrims(option);
-        CDetectSizeWithDuplex2::tagOPTION o{};
-        o.ulSize = sizeof(o);
-        if (m_bCarrier) {
-            o.ptSensor[0] = o.ptSensor[1] = tagEDGEPOINT{-1, -1};
-        } else {
-            o.ptSensor[0] = tagEDGEPOINT{paper.lSensor[0], paper.lSensor[1]};
-            o.ptSensor[1] = tagEDGEPOINT{paper.lSensor[2], paper.lSensor[3]};
-            // The engine takes the margins again from the result option, the right way round.
-            o.lBottomMargin = scan.lTopMargin;
-            o.lTopMargin = scan.lBottomMargin;
-            o.lLeftMargin = scan.lLeftMargin;
-            o.lRightMargin = scan.lRightMargin;
-        }
-        o.lThreshold1 = back ? 50 : 10;
-        o.lThreshold2 = back ? 10 : 50;
-        o.lThresholdF = o.lThresholdB = 40;
-        o.lDarkLevelF = o.lDarkLevelB = 100;
-        o.lSensorOffset = paper.lSensorOffset;
-        if (option) {
-            if (option->lThreshold1 >= 0) o.lThreshold1 = option->lThreshold1;
-            if (option->lThreshold2 >= 0) o.lThreshold2 = option->lThreshold2;
-            if (option->lThresholdF >= 0) o.lThresholdF = option->lThresholdF;
-            if (option->lThresholdB >= 0) o.lThresholdB = option->lThresholdB;
-            if (option->lDarkLevelF >= 0) o.lDarkLevelF = option->lDarkLevelF;
-            if (option->lDarkLevelB >= 0) o.lDarkLevelB = option->lDarkLevelB;
-            if (m_bCarrier) {
-                std::swap(o.lThresholdF, o.lThresholdB);
-                std::swap(o.lDarkLevelF, o.lDarkLevelB);
-            }
-            if (option->dwSize >= 66) {
-                o.bBottomSlantF = option->bBottomSlantF;
-                o.bBottomSlantB = option->bBottomSlantB;
-            }
-            if (option->dwSize >= 88) {
-                o.bReverseFirst = (option->dwFlags & 1) ? 1 : 0;
-                o.ulFlags = ((option->dwFlags >> 1) & 1) | (((option->dwFlags >> 2) & 1) << 1);
-            }
-        }
-        const CImg::tagIMGSET f = SetOf(&m_front);
-        return m_duplex->Initialize(f, f, o, back);
-    }
+    if (m_bDuplex) return InitDuplexEngine(paper, scan, option, m_front, false);
 
     m_simplex.reset(new (std::nothrow) CDetectSize3);
     if (!m_simplex) return 8;
-    DefaultTrims(scan, true);
+    DefaultTrims(scan, true, m_front);
     ApplyOptionTrims(option);
     CDetectSize3::tagOPTION o{};
     o.ulSize = sizeof(o);
@@ -368,6 +403,7 @@ int32_t CDetectSlantAndSize_OneRadiateEx::PageProc(tagKDIIMAGEINFO* image, tagDE
         if (int32_t rc = m_sideEdge->Image(image)) return rc;
         return ResultProc(image, record);
     }
+    if (m_duplex && m_bCarrier) return PageProc_CarrierSheet(image, record);
     if (m_duplex) {
         auto* ex = Ex(record);
         if (!ex) return 87;
@@ -379,6 +415,30 @@ int32_t CDetectSlantAndSize_OneRadiateEx::PageProc(tagKDIIMAGEINFO* image, tagDE
     if (int32_t rc = m_simplex->first(SetOf(image))) return rc;
     if (int32_t rc = m_simplex->last(CImg::tagIMGSET{})) return rc;
     return ResultProc(image, record);
+}
+
+int32_t CDetectSlantAndSize_OneRadiateEx::DuplexResult(tagDETECTSLANTSIZEEXBASIC* head, tagDETECTSCANINFO13& scan,
+                                                      int32_t flags, const tagKDIIMAGEINFO& front,
+                                                      const tagKDIIMAGEINFO& back) {
+    CDetectSizeWithDuplex2::tagOPTION o{};
+    ResultGeometry(o, scan);
+    for (int side = 1; side >= 0; --side) {
+        o.bFirstSide = static_cast<uint8_t>(side);
+        CDetectSize3::tagDETECTSIZEINFO info{};
+        info.ulSize = sizeof(info);
+        const int32_t rc = m_duplex->result(info, o);
+        if (rc < 0) return ((static_cast<uint32_t>(rc) >> 16) & 0x1FFF) == 7 ? (rc & 0xFFFF) : 8;
+        const int32_t rect[4] = {info.lLeft, info.lBottom, info.lRight, info.lTop};
+        if (side == 1) {
+            Fill(flags, rect, info.ptCorner, info.vSlant, m_frontTrim, front.lXResolution, front.lYResolution, 2,
+                 HeadOut(head));
+        } else {
+            Fill(flags, rect, info.ptCorner, info.vSlant, m_backTrim, back.lXResolution, back.lYResolution, 2,
+                 Out{&scan.backRectXY, &scan.backRectSize, &scan.backLeftTop, &scan.backRightTop, &scan.backLeftBottom,
+                     &scan.backRightBottom, &scan.backSlantVector});
+        }
+    }
+    return 0;
 }
 
 int32_t CDetectSlantAndSize_OneRadiateEx::ResultProc(tagKDIIMAGEINFO*, tagDETECTSLANTSIZEEXBASIC* record) {
@@ -401,43 +461,11 @@ int32_t CDetectSlantAndSize_OneRadiateEx::ResultProc(tagKDIIMAGEINFO*, tagDETECT
              HeadOut(record));
         return rc;
     }
-    if (m_duplex) {
-        CDetectSizeWithDuplex2::tagOPTION o{};
-        o.ulSize = sizeof(o);
-        o.lPaperWidth = scan.lPaperWidth;
-        o.lPaperLength = scan.lPaperHeight;
-        o.lBottomMargin = scan.lBottomMargin;
-        o.lTopMargin = scan.lTopMargin;
-        o.lLeftMargin = scan.lLeftMargin;
-        o.lRightMargin = scan.lRightMargin;
-        for (int side = 1; side >= 0; --side) {
-            o.bFirstSide = static_cast<uint8_t>(side);
-            CDetectSize3::tagDETECTSIZEINFO info{};
-            info.ulSize = sizeof(info);
-            const int32_t rc = m_duplex->result(info, o);
-            if (rc < 0) return ((static_cast<uint32_t>(rc) >> 16) & 0x1FFF) == 7 ? (rc & 0xFFFF) : 8;
-            const int32_t rect[4] = {info.lLeft, info.lBottom, info.lRight, info.lTop};
-            if (side == 1) {
-                Fill(flags, rect, info.ptCorner, info.vSlant, m_frontTrim, m_front.lXResolution,
-                     m_front.lYResolution, 2, HeadOut(record));
-            } else {
-                tagDETECTSCANINFO13& out = *ex->pScan;
-                Fill(flags, rect, info.ptCorner, info.vSlant, m_backTrim, m_back.lXResolution, m_back.lYResolution, 2,
-                     Out{&out.backRectXY, &out.backRectSize, &out.backLeftTop, &out.backRightTop, &out.backLeftBottom,
-                         &out.backRightBottom, &out.backSlantVector});
-            }
-        }
-        return 0;
-    }
+    if (m_duplex && m_bCarrier && m_bCarrierFound) return ResultProc_CarrierSheet(record);
+    if (m_duplex) return DuplexResult(record, *ex->pScan, flags, m_front, m_back);
     if (!m_simplex) return 87;
     CDetectSize3::tagOPTION o{};
-    o.ulSize = sizeof(o);
-    o.lPaperWidth = scan.lPaperWidth;
-    o.lPaperLength = scan.lPaperHeight;
-    o.lBottomMargin = scan.lBottomMargin;
-    o.lTopMargin = scan.lTopMargin;
-    o.lLeftMargin = scan.lLeftMargin;
-    o.lRightMargin = scan.lRightMargin;
+    ResultGeometry(o, scan);
     CDetectSize3::tagDETECTSIZEINFO info{};
     info.ulSize = sizeof(info);
     const int32_t rc = m_simplex->result(info, o);
@@ -445,4 +473,244 @@ int32_t CDetectSlantAndSize_OneRadiateEx::ResultProc(tagKDIIMAGEINFO*, tagDETECT
     Fill(flags, rect, info.ptCorner, info.vSlant, m_frontTrim, m_front.lXResolution, m_front.lYResolution, 1,
          HeadOut(record));
     return rc;
+}
+
+// ---------------------------------------------------------------------------------------
+// Carrier sheet, whole page
+// ---------------------------------------------------------------------------------------
+
+namespace {
+
+using carrier::GreyImage;
+
+KdiPoint32 K(tagEDGEPOINT p) { return KdiPoint32{p.x, p.y}; }
+tagEDGEPOINT E(KdiPoint32 p) { return tagEDGEPOINT{p.x, p.y}; }
+
+// Paints the top 10 mm of a cut-out white.
+void FillImageUpside(GreyImage& image) {
+    const int32_t lines = std::min(image.info.lHeight, int32_t(int64_t(10000) * image.info.lYResolution / 25400));
+    for (int32_t y = 0; y < lines; ++y)
+        std::fill_n(image.pixels.data() + size_t(y) * size_t(image.info.lSync), image.info.lWidth, uint8_t(255));
+}
+
+}  // namespace
+
+const tagCARRIERSHEETINFO13* CDetectSlantAndSize_OneRadiateEx::IdentifyCarrierSheet(
+    const tagDETECTSLANTSIZEEX_ONERADIATE_EX& ex, tagCARRIERSHEETINFO13* copy) {
+    const tagDETECTOPTION13* option = ex.pOption;
+    if (!option || option->dwSize < DETECTOPTION13_SIZE || !option->pCarrierSheets || option->lCarrierSheetCount <= 0)
+        return nullptr;
+    const auto* at = reinterpret_cast<const uint8_t*>(option->pCarrierSheets);
+    const tagDETECTSLANTSIZEEXBASIC& h = ex.head;
+    const tagDETECTSCANINFO13& scan = *ex.pScan;
+    for (int32_t i = 0; i < option->lCarrierSheetCount; ++i) {
+        uint32_t size = 0;
+        std::memcpy(&size, at, sizeof size);
+        *copy = tagCARRIERSHEETINFO13{};
+        std::memcpy(copy, at, std::min<uint32_t>(size, CARRIERSHEETINFO13_SIZE));
+        if (copy->dwFlags == 0) return copy;
+        if (copy->dwFlags == carrier::kMatchBothBelts &&
+            carrier::FindBelt(&m_front, h.leftTop, h.rightTop, h.slantVector, copy, true, m_lineOffset) &&
+            carrier::FindBelt(&m_back, scan.backLeftTop, scan.backRightTop, scan.backSlantVector, copy, false,
+                              m_lineOffset))
+            return copy;
+        // An entry is walked over by its own size; one without a size ends the list.
+        if (size == 0) break;
+        at += size;
+    }
+    return nullptr;
+}
+
+int32_t CDetectSlantAndSize_OneRadiateEx::CutOutSide(const tagKDIIMAGEINFO& page, const tagEDGEPOINT corners[4],
+                                                    tagDETSIZE rectXY, tagDETSIZE rectSize, tagEDGEPOINT slant,
+                                                    int32_t offset, uint32_t flags,
+                                                    const tagCARRIERSHEETINFO13& entry, tagROTATEINFO* rot,
+                                                    GreyImage* out) {
+    *rot = tagROTATEINFO{};
+    rot->dwSize = ROTATEINFO_SIZE;
+    rot->bPage = 1;
+    rot->bInterpolate = 0;
+    if (flags & carrier::kDeskewCutOut) {
+        rot->ptLeftTop = K(corners[0]);
+        rot->ptLeftBottom = K(corners[1]);
+        rot->ptRightTop = K(corners[2]);
+        rot->ptRightBottom = K(corners[3]);
+        rot->lSlantX = slant.x;
+        rot->lSlantY = slant.y;
+        // Only the side that lags behind the other moves down by the line offset.
+        if (offset > 0)
+            for (KdiPoint32* p : {&rot->ptLeftTop, &rot->ptLeftBottom, &rot->ptRightTop, &rot->ptRightBottom}) p->y += offset;
+    } else {
+        rot->ptLeftTop = KdiPoint32{rectXY.cx, rectXY.cy};
+        rot->ptLeftBottom = KdiPoint32{rectXY.cx, rectXY.cy + rectSize.cy};
+        rot->ptRightTop = KdiPoint32{rectXY.cx + rectSize.cx, rectXY.cy};
+        rot->ptRightBottom = KdiPoint32{rectXY.cx + rectSize.cx, rectXY.cy + rectSize.cy};
+        rot->lSlantX = rectSize.cx;
+        rot->lSlantY = 0;
+    }
+    GreyImage grey;
+    if (!carrier::ToGrey(page, &grey)) return 87;
+    if (int32_t rc = carrier::EqualiseResolution(&grey, rot)) return rc;
+    rot->lSrcWidth = grey.info.lWidth;
+    rot->lBitCount = 8;
+    rot->lBackMode = 2;
+    rot->dwBackColor = 0xFFFFFF;
+    const int32_t xres = grey.info.lXResolution, yres = grey.info.lYResolution;
+
+    if (flags & carrier::kCorrectOutline) {
+        const int32_t lengthUm = entry.lSheetLength != 0
+                                     ? entry.lSheetLength
+                                     : int32_t(int64_t(grey.info.lHeight - rot->ptLeftTop.y) * 25400 / yres);
+        const int64_t lengthLines = int64_t(lengthUm) * yres / 25400;
+        if (lengthLines < (int64_t(rot->ptLeftTop.y) + rot->ptRightTop.y) / 2 || rot->ptLeftTop.x == rot->ptRightTop.x)
+            return 87;
+        tagEDGEPOINT v = carrier::BuildSlant(tagEDGEPOINT{rot->lSlantX, rot->lSlantY}, lengthUm, xres, yres);
+        // A steep vector is the left edge itself; otherwise the top edge turned down.
+        if (!(v.x < v.y)) v = tagEDGEPOINT{-v.y, v.x};
+        rot->ptLeftBottom = KdiPoint32{rot->ptLeftTop.x + v.x, rot->ptLeftTop.y + v.y};
+        rot->ptRightBottom = KdiPoint32{rot->ptRightTop.x + v.x, rot->ptRightTop.y + v.y};
+    }
+    const int32_t trim[4] = {int32_t(int64_t(entry.lTrim[0]) * yres / 25400), int32_t(int64_t(entry.lTrim[1]) * xres / 25400),
+                             int32_t(int64_t(entry.lTrim[2]) * xres / 25400), int32_t(int64_t(entry.lTrim[3]) * yres / 25400)};
+    tagTRIMCORNERS q{E(rot->ptLeftTop), E(rot->ptLeftBottom), E(rot->ptRightBottom), E(rot->ptRightTop)};
+    TrimFourPoint(q, trim, tagEDGEPOINT{rot->lSlantX, rot->lSlantY});
+    rot->ptLeftTop = K(q.leftTop);
+    rot->ptLeftBottom = K(q.leftBottom);
+    rot->ptRightBottom = K(q.rightBottom);
+    rot->ptRightTop = K(q.rightTop);
+
+    if (int32_t rc = GetRotateImagePaperSize(rot)) return rc;
+    if (!out->Make(rot->lPaperWidth, rot->lPaperHeight, xres, yres, 0)) return 14;
+    return RotateImagePage(&grey.info, &out->info, rot);
+}
+
+int32_t CDetectSlantAndSize_OneRadiateEx::PageProc_CarrierSheet(tagKDIIMAGEINFO* image,
+                                                               tagDETECTSLANTSIZEEXBASIC* record) {
+    auto* ex = Ex(record);
+    if (!ex || !m_duplex) return 87;
+    m_bCarrierFound = false;
+    tagDETECTSCANINFO13& scan = *ex->pScan;
+    // First pass: the carrier sheet's own outline on both sides.
+    if (int32_t rc = m_duplex->first(SetOf(image), SetOf(scan.pBack))) return rc;
+    if (int32_t rc = m_duplex->last(CImg::tagIMGSET{}, CImg::tagIMGSET{})) return rc;
+    if (int32_t rc = DuplexResult(record, scan, record->lResultFlags, m_front, m_back)) return rc;
+
+    tagCARRIERSHEETINFO13 entry{};
+    if (!IdentifyCarrierSheet(*ex, &entry)) return 0;
+    m_bCarrierFound = true;
+
+    const uint32_t flags = (ex->pOption && ex->pOption->dwSize >= 88) ? ex->pOption->dwFlags : 0;
+    const tagDETECTSLANTSIZEEXBASIC& h = *record;
+    const tagEDGEPOINT frontCorners[4] = {h.leftTop, h.leftBottom, h.rightTop, h.rightBottom};
+    const tagEDGEPOINT backCorners[4] = {scan.backLeftTop, scan.backLeftBottom, scan.backRightTop, scan.backRightBottom};
+    GreyImage cutF, cutB;
+    if (CutOutSide(m_front, frontCorners, h.rectXY, h.rectSize, h.slantVector, -m_lineOffset, flags, entry, &m_rotF,
+                   &cutF) != 0 ||
+        CutOutSide(m_back, backCorners, scan.backRectXY, scan.backRectSize, scan.backSlantVector, m_lineOffset, flags,
+                   entry, &m_rotB, &cutB) != 0)
+        return 0;
+    FillImageUpside(scan.lSide == 1 ? cutB : cutF);
+    const int32_t w = std::min(cutF.info.lWidth, cutB.info.lWidth);
+    const int32_t hgt = std::min(cutF.info.lHeight, cutB.info.lHeight);
+    for (GreyImage* cut : {&cutF, &cutB}) {
+        cut->info.lWidth = w;
+        cut->info.lHeight = hgt;
+    }
+
+    // Second pass: the document inside the sheet.
+    m_cutF = cutF.info;
+    m_cutB = cutB.info;
+    if (int32_t rc = InitDuplexEngine(*ex->pPaper, scan, ex->pOption, m_cutF, true)) return rc;
+    int32_t rc = m_duplex->first(SetOf(&cutF.info), SetOf(&cutB.info));
+    if (rc == 0) rc = m_duplex->last(CImg::tagIMGSET{}, CImg::tagIMGSET{});
+    if (rc == 0) rc = ResultProc_CarrierSheet(record);
+    m_cutF.lpImage = m_cutB.lpImage = nullptr;
+    return rc;
+}
+
+int32_t CDetectSlantAndSize_OneRadiateEx::ResultProc_CarrierSheet(tagDETECTSLANTSIZEEXBASIC* record) {
+    auto* ex = Ex(record);
+    if (!ex || !m_duplex) return 87;
+    const int32_t flags = record->lResultFlags;
+    tagDETECTSLANTSIZEEXBASIC head = *record;
+    tagDETECTSCANINFO13 scan = *ex->pScan;
+    if (int32_t rc = DuplexResult(&head, scan, flags | 0x1F, m_cutF, m_cutB)) return rc;
+
+    const int32_t xres = m_front.lXResolution, yres = m_front.lYResolution;
+    struct Side {
+        const tagROTATEINFO& rot;
+        tagEDGEPOINT corners[4];  // left-top, left-bottom, right-top, right-bottom
+        tagDETSIZE rectXY, rectSize;
+        tagEDGEPOINT slant;
+        int32_t cutRes;
+        Out out;
+    };
+    tagDETECTSCANINFO13& outScan = *ex->pScan;
+    Side sides[2] = {
+        {m_rotF, {head.leftTop, head.leftBottom, head.rightTop, head.rightBottom}, head.rectXY, head.rectSize,
+         head.slantVector, m_cutF.lXResolution, HeadOut(record)},
+        {m_rotB, {scan.backLeftTop, scan.backLeftBottom, scan.backRightTop, scan.backRightBottom}, scan.backRectXY,
+         scan.backRectSize, scan.backSlantVector, m_cutB.lXResolution,
+         Out{&outScan.backRectXY, &outScan.backRectSize, &outScan.backLeftTop, &outScan.backRightTop,
+             &outScan.backLeftBottom, &outScan.backRightBottom, &outScan.backSlantVector}},
+    };
+    const bool deskew = ex->pOption && ex->pOption->dwSize >= 88 && (ex->pOption->dwFlags & carrier::kDeskewCutOut);
+    for (int i = 0; i < 2; ++i) {
+        Side& s = sides[i];
+        const tagEDGEPOINT rotSlant{s.rot.lSlantX, s.rot.lSlantY};
+        tagEDGEPOINT pts[4] = {s.corners[0], s.corners[1], s.corners[2], s.corners[3]};
+        carrier::MapCorners(pts, rotSlant, s.rot.ptLeftTop, s.cutRes, xres, yres);
+        if (flags & kResultPoints) {
+            *s.out.lt = pts[0];
+            *s.out.lb = pts[1];
+            *s.out.rt = pts[2];
+            *s.out.rb = pts[3];
+        }
+        if (flags & kResultRect) {
+            // The result rectangle turned as the cut-out was, overlapped with the result's corners.
+            tagEDGEPOINT rect[4] = {{s.rectXY.cx, s.rectXY.cy},
+                                    {s.rectXY.cx, s.rectXY.cy + s.rectSize.cy},
+                                    {s.rectXY.cx + s.rectSize.cx, s.rectXY.cy},
+                                    {s.rectXY.cx + s.rectSize.cx, s.rectXY.cy + s.rectSize.cy}};
+            tagEDGEPOINT corners[4] = {s.corners[0], s.corners[1], s.corners[2], s.corners[3]};
+            carrier::TurnBySlant(rect, 4, rotSlant);
+            carrier::TurnBySlant(corners, 4, rotSlant);
+            tagEDGEPOINT tl{}, br{};
+            if (!carrier::OverlapBox(rect, corners, &tl, &br)) {
+                tl = br = rect[0];
+                for (const tagEDGEPOINT& p : rect) {
+                    tl = tagEDGEPOINT{std::min(tl.x, p.x), std::min(tl.y, p.y)};
+                    br = tagEDGEPOINT{std::max(br.x, p.x), std::max(br.y, p.y)};
+                }
+            }
+            auto place = [&](tagEDGEPOINT p) {
+                int64_t px = int64_t(p.x) + s.rot.ptLeftTop.x, py = int64_t(p.y) + s.rot.ptLeftTop.y;
+                if (s.cutRes > 0) {
+                    px = px * xres / s.cutRes;
+                    py = py * yres / s.cutRes;
+                }
+                return tagEDGEPOINT{int32_t(px), int32_t(py)};
+            };
+            const tagEDGEPOINT a = place(tl), b = place(br);
+            *s.out.rectXY = tagDETSIZE{a.x, a.y};
+            *s.out.rectSize = tagDETSIZE{b.x - a.x, b.y - a.y};
+        }
+        if (flags & kResultSlant) {
+            tagEDGEPOINT slant{rotSlant.x + s.slant.x, rotSlant.y + s.slant.y};
+            if (xres != 0 && yres != 0) {
+                if (yres < xres) slant.x = int32_t(int64_t(slant.x) * xres / yres);
+                else slant.y = int32_t(int64_t(slant.y) * yres / xres);
+            }
+            *s.out.slant = slant;
+        }
+        // The lagging side was moved down for its cut-out; its results move back up.
+        const bool lags = i == 0 ? m_lineOffset < 0 : m_lineOffset > 0;
+        if (deskew && lags) {
+            const int32_t a = std::abs(m_lineOffset);
+            if (flags & kResultPoints)
+                for (tagEDGEPOINT* p : {s.out.lt, s.out.lb, s.out.rt, s.out.rb}) p->y -= a;
+            if (flags & kResultRect) s.out.rectXY->cy -= a;
+        }
+    }
+    return 0;
 }

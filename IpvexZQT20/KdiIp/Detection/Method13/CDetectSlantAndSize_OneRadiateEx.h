@@ -11,6 +11,7 @@
 #include "Detection/Engines/CDetectSize3.h"
 #include "Detection/Engines/CDetectSizeWithDuplex2.h"
 #include "Detection/Interface/CDetectSlantAndSizeBase.h"
+#include "Detection/Method13/CarrierSheet.h"
 #include "Detection/SideEdge/CDetectSlantAndSize_SideEdge.h"
 
 // Paper record; pointer-free, 28 bytes.
@@ -47,7 +48,9 @@ inline constexpr uint32_t DETECTSCANINFO13_SIZE = static_cast<uint32_t>(sizeof(t
 static_assert(offsetof(tagDETECTSCANINFO13, pBack) == 40);
 static_assert(offsetof(tagDETECTSCANINFO13, lCarrierSheet) == 104);
 
-// Option record; pointer-free, 112 bytes; a negative word keeps the default.
+// Option record; a negative word keeps the default. It carries the carrier-sheet list
+// pointer, so it keeps the natural 64-bit layout; the carrier-sheet fields are read when
+// the size word reaches DETECTOPTION13_SIZE.
 struct tagDETECTOPTION13 {
     uint32_t dwSize;            // at least 64 when present
     int32_t lLineDistance;
@@ -64,11 +67,19 @@ struct tagDETECTOPTION13 {
     uint8_t reserved66[2];
     uint32_t dwFlags;           // size at least 88
     int32_t lMinRun;            // black background, micrometres (size at least 76)
-    int32_t reserved76[9];      // carrier-sheet values
+    int32_t reserved76[3];
+    int32_t lThresholdF2;       // carrier sheet, second pass: lThresholdF of the engine
+    int32_t lThresholdB2;
+    int32_t lDarkLevelF2;
+    int32_t lDarkLevelB2;
+    const tagCARRIERSHEETINFO13* pCarrierSheets;  // first entry of the known carrier sheets
+    int32_t lCarrierSheetCount;
 };
-static_assert(sizeof(tagDETECTOPTION13) == 112);
+inline constexpr uint32_t DETECTOPTION13_SIZE = static_cast<uint32_t>(sizeof(tagDETECTOPTION13));
 static_assert(offsetof(tagDETECTOPTION13, bBottomSlantF) == 64);
 static_assert(offsetof(tagDETECTOPTION13, lMinRun) == 72);
+static_assert(offsetof(tagDETECTOPTION13, lThresholdF2) == 88);
+static_assert(offsetof(tagDETECTOPTION13, pCarrierSheets) == 104);
 
 struct tagDETECTSLANTSIZEEX_ONERADIATE_EX {
     tagDETECTSLANTSIZEEXBASIC head;
@@ -106,10 +117,32 @@ public:
     const int32_t* backTrim() const { return m_backTrim; }
     bool blackBack() const { return m_bBlackBack; }
 
+    // Carrier sheet, whole page (command 5): whether the last run identified a known sheet,
+    // and the cut-outs' rotation records (front, back) of that run.
+    bool carrierFound() const { return m_bCarrierFound; }
+    const tagROTATEINFO& carrierRotation(bool back) const { return back ? m_rotB : m_rotF; }
+
 private:
     int32_t Band(tagKDIIMAGEINFO* image, tagDETECTSLANTSIZEEXBASIC* record, int step);
-    void DefaultTrims(const tagDETECTSCANINFO13& scan, bool doubleOne);
+    void DefaultTrims(const tagDETECTSCANINFO13& scan, bool doubleOne, const tagKDIIMAGEINFO& image);
     void ApplyOptionTrims(const tagDETECTOPTION13* option);
+    // The duplex engine for the two sides of `front` (the page, or a carrier sheet's
+    // cut-outs in the second pass).
+    int32_t InitDuplexEngine(const tagDETECTPAPERINFO13& paper, const tagDETECTSCANINFO13& scan,
+                             const tagDETECTOPTION13* option, const tagKDIIMAGEINFO& front, bool secondPass);
+    // The duplex engine's answer for both sides: the front into head, the back into scan.
+    int32_t DuplexResult(tagDETECTSLANTSIZEEXBASIC* head, tagDETECTSCANINFO13& scan, int32_t flags,
+                         const tagKDIIMAGEINFO& front, const tagKDIIMAGEINFO& back);
+
+    int32_t PageProc_CarrierSheet(tagKDIIMAGEINFO* image, tagDETECTSLANTSIZEEXBASIC* record);
+    int32_t ResultProc_CarrierSheet(tagDETECTSLANTSIZEEXBASIC* record);
+    // The first entry of the list that the belts on both sides identify; null when none.
+    const tagCARRIERSHEETINFO13* IdentifyCarrierSheet(const tagDETECTSLANTSIZEEX_ONERADIATE_EX& ex,
+                                                       tagCARRIERSHEETINFO13* copy);
+    // One side of the sheet cut out and deskewed in grey at equal resolutions.
+    int32_t CutOutSide(const tagKDIIMAGEINFO& page, const tagEDGEPOINT corners[4], tagDETSIZE rectXY,
+                       tagDETSIZE rectSize, tagEDGEPOINT slant, int32_t offset, uint32_t flags,
+                       const tagCARRIERSHEETINFO13& entry, tagROTATEINFO* rotation, carrier::GreyImage* out);
 
     bool m_bDuplex = false;
     bool m_bBlackBack = false;
@@ -122,4 +155,9 @@ private:
     int32_t m_backTrim[4] = {0, 0, 0, 0};
     tagKDIIMAGEINFO m_front{};
     tagKDIIMAGEINFO m_back{};
+    tagROTATEINFO m_rotF{};
+    tagROTATEINFO m_rotB{};
+    tagKDIIMAGEINFO m_cutF{};  // headers of the second pass's images (their pixels live during the run)
+    tagKDIIMAGEINFO m_cutB{};
+    int32_t m_lineOffset = 0;
 };

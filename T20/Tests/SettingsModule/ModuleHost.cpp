@@ -1,0 +1,269 @@
+#include "ModuleHost.h"
+
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QRadioButton>
+#include <QApplication>
+#include <QScrollArea>
+#include <QTest>
+#include <QWidget>
+
+#include <chrono>
+#include <climits>
+#include <cstdint>
+#include <csignal>
+#include <cstdlib>
+#include <fstream>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+
+#include "Foundation/PropertyList.h"
+#include "Foundation/UserDefaults.h"
+#include "KdTestEnv.h"
+#include "KdTestProcess.h"
+#include "TWAIN/MemoryHandles.h"
+#include "kd/TwainUtil.h"
+
+namespace modulehost {
+
+std::vector<TW_INT16> sHeard;
+std::vector<std::string> sAlerts;
+
+namespace {
+
+const std::string kTwainFolder = std::string(KD_STAGE_DIR) + "/lib/twain";
+
+TW_UINT16 Callback(pTW_IDENTITY, pTW_IDENTITY, TW_UINT32, TW_UINT16, TW_UINT16 msg, TW_MEMREF) {
+    sHeard.push_back(static_cast<TW_INT16>(msg));
+    return TWRC_SUCCESS;
+}
+
+std::string Socket() {
+    return std::string(std::getenv("XDG_RUNTIME_DIR")) + "/kesto-virtual-scanner/scanner.sock";
+}
+
+QString PreferencesPath() { return kd::UserDefaults::pathForIdentifier(QStringLiteral("com.kestoElectronics.t20")); }
+
+}  // namespace
+
+double Page::Mean(int x0, int y0, int x1, int y1) const {
+    double sum = 0;
+    long count = 0;
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x) {
+            sum += bytes[size_t(y) * bytesPerRow + size_t(x)];
+            ++count;
+        }
+    return count > 0 ? sum / double(count) : 0;
+}
+
+void ModuleHost::SetUp() {
+    ::unlink(Socket().c_str());
+    daemon = kdtest::spawn({KD_VIRTUAL_SCANNER_PATH, "serve"});
+    struct stat st {};
+    for (int i = 0; i < 200 && ::stat(Socket().c_str(), &st) != 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    KdDSMSetDataSourceFolder(kTwainFolder.c_str());
+    app = TW_IDENTITY{};
+    app.ProtocolMajor = 1;
+    app.ProtocolMinor = 9;
+    app.SupportedGroups = DG_CONTROL | DG_IMAGE;
+    kd::twain::setPString(app.Manufacturer, "Kesto Electronics");
+    kd::twain::setPString(app.ProductFamily, "Tests");
+    kd::twain::setPString(app.ProductName, "Test Host");
+    ASSERT_EQ(Dsm(DAT_PARENT, MSG_OPENDSM, nullptr), TWRC_SUCCESS);
+    TW_CALLBACK callback{};
+    callback.CallBackProc = reinterpret_cast<TW_MEMREF>(&Callback);
+    ASSERT_EQ(Dsm(DAT_CALLBACK, MSG_REGISTER_CALLBACK, &callback), TWRC_SUCCESS);
+    sHeard.clear();
+    sAlerts.clear();
+}
+
+void ModuleHost::TearDown() {
+    if (open) {
+        TW_PENDINGXFERS pending{};
+        Ds(DG_CONTROL, DAT_PENDINGXFERS, MSG_RESET, &pending);
+        Disable();
+        Dsm(DAT_IDENTITY, MSG_CLOSEDS, &source);
+    }
+    Dsm(DAT_PARENT, MSG_CLOSEDSM, nullptr);
+    kdtest::reap(daemon, SIGTERM);
+}
+
+void ModuleHost::Ctl(const std::vector<std::string>& words) {
+    std::vector<std::string> args{KD_VIRTUAL_SCANNER_PATH, "ctl"};
+    args.insert(args.end(), words.begin(), words.end());
+    kdtest::reap(kdtest::spawn(args), 0);
+}
+
+std::string ModuleHost::BlockSheet(const char* name, int width, int height, int x0, int y0, int x1, int y1) {
+    const std::string path = kdtest::privateHome() + "/" + name;
+    std::vector<unsigned char> pixels(size_t(width) * size_t(height), 240);
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x) pixels[size_t(y) * size_t(width) + size_t(x)] = 10;
+    std::ofstream out(path, std::ios::binary);
+    out << "P5\n" << width << " " << height << "\n255\n";
+    out.write(reinterpret_cast<const char*>(pixels.data()), std::streamsize(pixels.size()));
+    return out ? path : std::string();
+}
+
+void ModuleHost::WritePreferences(const QVariantMap& preferences) {
+    ASSERT_TRUE(kd::PropertyList::writeDictionary(PreferencesPath(), preferences));
+}
+
+QVariantMap ModuleHost::ReadPreferences() {
+    return kd::PropertyList::readDictionary(PreferencesPath()).value_or(QVariantMap());
+}
+
+TW_UINT16 ModuleHost::Dsm(TW_UINT16 dat, TW_UINT16 msg, TW_MEMREF data) {
+    return DSM_Entry(&app, nullptr, DG_CONTROL, dat, msg, data);
+}
+
+TW_UINT16 ModuleHost::Ds(TW_UINT32 dg, TW_UINT16 dat, TW_UINT16 msg, TW_MEMREF data) {
+    return DSM_Entry(&app, &source, dg, dat, msg, data);
+}
+
+TW_UINT16 ModuleHost::Status() {
+    TW_STATUS status{};
+    Ds(DG_CONTROL, DAT_STATUS, MSG_GET, &status);
+    return status.ConditionCode;
+}
+
+void ModuleHost::OpenSource() {
+    source = TW_IDENTITY{};
+    kd::twain::setPString(source.ProductName, "Kesto T-20 TWAIN");
+    ASSERT_EQ(Dsm(DAT_IDENTITY, MSG_OPENDS, &source), TWRC_SUCCESS) << KdDSMLastLoadError();
+    open = true;
+}
+
+TW_UINT16 ModuleHost::SetOneValue(TW_UINT16 cap, TW_UINT16 itemType, TW_UINT32 item) {
+    TW_CAPABILITY capability{};
+    capability.Cap = cap;
+    capability.ConType = TWON_ONEVALUE;
+    capability.hContainer = KdNewHandleClear(sizeof(TW_ONEVALUE));
+    auto* one = reinterpret_cast<TW_ONEVALUE*>(*capability.hContainer);
+    one->ItemType = itemType;
+    one->Item = item;
+    const TW_UINT16 rc = Ds(DG_CONTROL, DAT_CAPABILITY, MSG_SET, &capability);
+    KdDisposeHandle(capability.hContainer);
+    return rc;
+}
+
+TW_UINT16 ModuleHost::SetResolution(float dpi) {
+    const TW_UINT32 res = kd::twain::fix32ToWord(kd::twain::floatToFix32(dpi));
+    const TW_UINT16 rc = SetOneValue(ICAP_XRESOLUTION, TWTY_FIX32, res);
+    return rc != TWRC_SUCCESS ? rc : SetOneValue(ICAP_YRESOLUTION, TWTY_FIX32, res);
+}
+
+TW_UINT16 ModuleHost::PassThru(uint32_t code, void* data, uint32_t dataBytes, uint32_t* transferred) {
+    uint32_t command = code;
+    TW_PASSTHRU passThru{};
+    passThru.pCommand = &command;
+    passThru.CommandBytes = sizeof command;
+    passThru.pData = data;
+    passThru.DataBytes = dataBytes;
+    passThru.DataBytesXfered = 0xFFFF;
+    const TW_UINT16 rc = Ds(DG_CONTROL, DAT_PASSTHRU, MSG_PASSTHRU, &passThru);
+    if (transferred != nullptr) *transferred = passThru.DataBytesXfered;
+    return rc;
+}
+
+int32_t ModuleHost::CurrentInt(TW_UINT16 cap) {
+    TW_CAPABILITY capability{};
+    capability.Cap = cap;
+    capability.ConType = TWON_ONEVALUE;
+    if (Ds(DG_CONTROL, DAT_CAPABILITY, MSG_GETCURRENT, &capability) != TWRC_SUCCESS || capability.hContainer == nullptr)
+        return INT32_MIN;
+    const auto* one = reinterpret_cast<const TW_ONEVALUE*>(*capability.hContainer);
+    int32_t value = int32_t(one->Item);
+    if (one->ItemType == TWTY_INT16) value = int16_t(one->Item);
+    if (one->ItemType == TWTY_INT8) value = int8_t(one->Item);
+    KdDisposeHandle(capability.hContainer);
+    return value;
+}
+
+TW_UINT16 ModuleHost::Enable(bool showUI) {
+    TW_USERINTERFACE ui{};
+    ui.ShowUI = showUI ? 1 : 0;
+    const TW_UINT16 rc = Ds(DG_CONTROL, DAT_USERINTERFACE, MSG_ENABLEDS, &ui);
+    enabled = rc == TWRC_SUCCESS;
+    return rc;
+}
+
+TW_UINT16 ModuleHost::Disable() {
+    TW_USERINTERFACE ui{};
+    return Ds(DG_CONTROL, DAT_USERINTERFACE, MSG_DISABLEDS, &ui);
+}
+
+TW_UINT16 ModuleHost::TransferPage(Page& page) {
+    if (const TW_UINT16 rc = Ds(DG_IMAGE, DAT_IMAGEINFO, MSG_GET, &page.info); rc != TWRC_SUCCESS) return rc;
+    page.bytesPerRow = page.info.BitsPerPixel == 1 ? (uint32_t(page.info.ImageWidth) + 7) / 8
+                                                   : uint32_t(page.info.ImageWidth) * uint32_t(page.info.SamplesPerPixel);
+    std::vector<uint8_t> buffer(size_t(page.bytesPerRow) * 64);
+    for (int guard = 0; guard < 100000; ++guard) {
+        TW_IMAGEMEMXFER xfer{};
+        xfer.Memory.Flags = TWMF_APPOWNS | TWMF_POINTER;
+        xfer.Memory.Length = uint32_t(buffer.size());
+        xfer.Memory.TheMem = buffer.data();
+        const TW_UINT16 rc = Ds(DG_IMAGE, DAT_IMAGEMEMXFER, MSG_GET, &xfer);
+        if (rc != TWRC_SUCCESS && rc != TWRC_XFERDONE) return rc;
+        page.bytes.insert(page.bytes.end(), buffer.begin(), buffer.begin() + xfer.BytesWritten);
+        if (rc == TWRC_XFERDONE) {
+            TW_PENDINGXFERS pending{};
+            const TW_UINT16 end = Ds(DG_CONTROL, DAT_PENDINGXFERS, MSG_ENDXFER, &pending);
+            page.pendingAfter = pending.Count;
+            return end == TWRC_SUCCESS ? TWRC_XFERDONE : end;
+        }
+    }
+    return TWRC_FAILURE;
+}
+
+QWidget* ModuleHost::SettingsWindow() {
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (widget->objectName() == QLatin1String("mWindow") && widget->isVisible()) return widget;
+    return nullptr;
+}
+
+QWidget* ModuleHost::Control(QWidget* window, int tag) {
+    if (window == nullptr) return nullptr;
+    for (QWidget* child : window->findChildren<QWidget*>()) {
+        const QVariant value = child->property("tag");
+        if (value.isValid() && value.toInt() == tag && child->isVisibleTo(window)) return child;
+    }
+    return nullptr;
+}
+
+void ModuleHost::Click(QWidget* window, int tag) {
+    auto* button = qobject_cast<QAbstractButton*>(Control(window, tag));
+    ASSERT_NE(button, nullptr) << "no button " << tag;
+    ASSERT_TRUE(button->isEnabled()) << "button " << tag << " is disabled";
+    QTest::mouseClick(button, Qt::LeftButton, {}, ClickPoint(button));
+}
+
+QPoint ModuleHost::ClickPoint(QAbstractButton* button) {
+    // A check box or radio button answers on its box and title, not on the rest of its frame.
+    if (qobject_cast<QCheckBox*>(button) != nullptr || qobject_cast<QRadioButton*>(button) != nullptr)
+        return QPoint(6, button->height() / 2);
+    return button->rect().center();
+}
+
+QImage ModuleHost::RenderedPreview(QWidget* window) {
+    if (window == nullptr) return QImage();
+    auto* scroll = window->findChild<QScrollArea*>(QStringLiteral("mPreviewFrame"));
+    if (scroll == nullptr || !scroll->isVisibleTo(window) || scroll->widget() == nullptr) return QImage();
+    return scroll->widget()->grab().toImage();
+}
+
+}  // namespace modulehost
+
+// The maker's host shows the data source's alerts itself; this one notes the message and
+// answers OK.
+extern "C" __attribute__((visibility("default"))) int32_t KdAlert_runModal(const void* request) {
+    struct Request {
+        uint32_t size;
+        const char* messageText;
+    };
+    modulehost::sAlerts.emplace_back(static_cast<const Request*>(request)->messageText);
+    return 1;
+}
