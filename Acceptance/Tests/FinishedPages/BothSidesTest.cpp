@@ -55,16 +55,20 @@ TEST(BothSides, PrintedBackReadsTheRightWayInTheJob) {
 
 TEST(BothSides, BlankBacksAreDroppedPrintedOnesKept) {
     std::string failure;
-    // A Letter memo with a blank back, then the A4 letter with its printed back.
+    // A Letter memo with a blank back, the A4 letter with its printed back, and an A5 notice
+    // with a blank back fed askew (its slanted edges must not pass for print).
     const std::vector<Page> pages =
-        RunDuplexJob({SampleSheet(QStringLiteral("letter-memo")), SampleSheet(QStringLiteral("a4-letter"))},
+        RunDuplexJob({SampleSheet(QStringLiteral("letter-memo")), SampleSheet(QStringLiteral("a4-letter")),
+                      SampleSheet(QStringLiteral("a5-notice"), true, 4)},
                      PelScanSettingMdl::SideBothSkipBlank, &failure);
     ASSERT_FALSE(pages.empty()) << failure;
-    ASSERT_EQ(pages.size(), 3u) << "the memo's front, the letter's front and back";
-    // Told apart by their size: the memo is Letter (279.4 mm long), the letter A4 (297 mm).
+    ASSERT_EQ(pages.size(), 4u) << "the memo's front, the letter's front and back, the notice's front";
+    // Told apart by their size: the memo is Letter (279.4 mm long), the letter A4 (297 mm),
+    // the notice A5 (210 mm).
     EXPECT_NEAR(HeightMm(pages[0], kDpi), 279.4, 1.0);
     EXPECT_NEAR(HeightMm(pages[1], kDpi), 297.0, 1.0);
     EXPECT_NEAR(HeightMm(pages[2], kDpi), 297.0, 1.0);
+    EXPECT_NEAR(HeightMm(pages[3], kDpi), 210.0, 1.0);
     for (const Page& page : pages) EXPECT_GT(InkShare(page), 0.005) << "a page without print";
 }
 
