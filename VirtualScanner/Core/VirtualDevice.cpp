@@ -21,6 +21,10 @@ constexpr uint8_t kResponseCheckCondition = 0x02;
 constexpr char kSerialNumber[] = "VS-000000000001";
 
 // Sense keys and codes the device reports.
+// Scan-mode page 0x32, byte 10: the driver asks for page-size detection (or for the sheet's
+// shadow and feeding-direction processing), which need the whole sheet.
+constexpr uint8_t kPageSizeDetectionBit = 0x20;
+
 constexpr uint8_t kKeyNone = 0, kKeyMedium = 3, kKeyHardware = 4, kKeyIllegal = 5, kKeyAborted = 11;
 
 // Whether a command has a data-in phase: it sends data and asks for at least one byte.
@@ -142,7 +146,13 @@ Status VirtualDevice::write(uint64_t connection, const uint8_t* data, uint32_t l
         m_phase = Phase::Idle;
         return Status::PipeStalled;
     }
-    m_pending = Pending{};
+    {
+        // Keep the data-in buffer's memory: image READs ask for 2 MiB each.
+        std::vector<uint8_t> keep = std::move(m_pending.dataIn);
+        keep.clear();
+        m_pending = Pending{};
+        m_pending.dataIn = std::move(keep);
+    }
     std::memcpy(m_pending.cdb, data + kCdbOffset, kCdbSize);
     const uint8_t opcode = m_pending.cdb[0];
     int32_t readKind = -1;
@@ -472,6 +482,7 @@ void VirtualDevice::execScan(Pending& p, const uint8_t* ids, uint32_t count) {
         req.colour = scan.window.composition == kCompositionColour;
         req.scanCode = {scan.codes[0], scan.codes[1]};
         scan.buffered = m_sensor.calibrationStrip(req);
+        scan.bufferedEnd = scan.buffered.size();
         scan.bytesLeft = scan.buffered.size();
         m_scan = std::move(scan);
         m_sheetEndPending = false;
@@ -504,14 +515,28 @@ bool VirtualDevice::startSheet(ActiveScan scan) {
     const uint32_t rows = w.composition == kCompositionColour ? 3 : 1;
     scan.lineBytes = rows * uint32_t(scan.windows) * uint32_t(pixels);
     const int64_t top = w.upperLeftY < 0 ? -int64_t(w.upperLeftY) : 0;
-    const int64_t end = int64_t(sheet->feedLength()) + top;
-    const int64_t span = std::max<int64_t>(end - w.upperLeftY, 1);
-    const uint64_t sheetLines = uint64_t((span * w.yResolution + 1199) / 1200);
-    const uint64_t windowLines = uint64_t(w.length) * w.yResolution / 1200;
-    const uint32_t frontLines = uint32_t(std::max<uint64_t>(1, std::min(sheetLines, windowLines)));
+    const int64_t feedLength = int64_t(sheet->feedLength());
     // The back sensor trails the front one: the feed goes on until the back side has seen
     // as many lines as the front, so a duplex sheet is that many lines longer.
     const uint32_t delay = scan.windows == 2 ? backDelayLines(w.yResolution) : 0;
+    int64_t span;
+    uint64_t limitLines;
+    if (m_page32[10] & kPageSizeDetectionBit) {
+        // Page-size detection: the scanner follows the sheet, not the window, to its trailing
+        // edge, the shadow that edge casts and as much backing as it fed before the sheet,
+        // but never past its maximum scan length (every line fed counts, the back's too).
+        const int64_t trailing = std::max<int64_t>(top, int64_t(std::ceil(VirtualSheet::kShadowWidth)));
+        span = top + feedLength + trailing - std::max<int64_t>(w.upperLeftY, 0);
+        const uint64_t maxLines = uint64_t(m_config.maxLengthDots) * w.yResolution / 600;
+        limitLines = maxLines > delay ? maxLines - delay : 1;
+    } else {
+        // Otherwise it stops at the trailing edge (plus as much backing as it fed before the
+        // sheet) or at the window's end, whichever comes first.
+        span = feedLength + top - w.upperLeftY;
+        limitLines = uint64_t(w.length) * w.yResolution / 1200;
+    }
+    const uint64_t sheetLines = uint64_t((std::max<int64_t>(span, 1) * w.yResolution + 1199) / 1200);
+    const uint32_t frontLines = uint32_t(std::max<uint64_t>(1, std::min(sheetLines, limitLines)));
     scan.linesTotal = frontLines + delay;
     scan.bytesLeft = uint64_t(scan.linesTotal) * scan.lineBytes;
     scan.doubleFeed = takeFault(FaultKind::DoubleFeed, 0, -1, true);
@@ -524,7 +549,12 @@ bool VirtualDevice::startSheet(ActiveScan scan) {
     // margin.
     m_lastTotalLength = uint32_t(uint64_t(scan.linesTotal) * 1200 / w.yResolution);
     m_lastTopMargin = uint32_t(top);
-    m_lastDocumentLength = sheet->feedLength();
+    m_lastDocumentLength = uint32_t(feedLength);
+    // A sheet cut at the maximum scan length: the document is what each sensor saw of it.
+    if (m_page32[10] & kPageSizeDetectionBit) {
+        const int64_t seen = int64_t(frontLines) * 1200 / w.yResolution - top;
+        m_lastDocumentLength = uint32_t(std::clamp<int64_t>(seen, 0, feedLength));
+    }
     m_sheetEndPending = false;
 
     uint32_t total = GetBE32(m_counter.data() + 4) + 1;
@@ -544,38 +574,55 @@ void VirtualDevice::fillImage(std::vector<uint8_t>& out, uint32_t want) {
     const uint32_t n = uint32_t(std::min<uint64_t>(want, s.bytesLeft));
     out.clear();
     out.reserve(n);
-    while (out.size() < n) {
-        if (s.bufferedAt >= s.buffered.size()) {
-            s.buffered.clear();
-            s.bufferedAt = 0;
+    size_t filled = 0;
+    while (filled < n) {
+        if (s.bufferedAt >= s.bufferedEnd) {
+            s.bufferedAt = s.bufferedEnd = 0;
             if (s.calibration || s.linesMade >= s.linesTotal) break;
-            const uint32_t count = std::min<uint32_t>(s.linesTotal - s.linesMade, 32);
-            const SWindowInfo& w = s.window;
-            ScanRequest req;
-            req.windows = s.windows;
-            req.xResolution = w.xResolution;
-            req.lines = int32_t(count);
-            req.colour = w.composition == kCompositionColour;
-            const double feedWidth = m_config.sensor.maxWidth1200;
-            const double backing = m_config.backing;
-            std::shared_ptr<VirtualSheet> sheet = s.sheet;
-            const int firstSide = s.firstSide;
-            const int windows = s.windows;
-            ReflectanceFn fn = [&, sheet, firstSide, windows](int side, int32_t x, int32_t y, int c) {
-                const int physical = windows == 2 ? side : firstSide;
-                const double fx = w.upperLeftX + (x + 0.5) * 1200.0 / w.xResolution;
-                const double fy = w.upperLeftY + (y + 0.5) * 1200.0 / w.yResolution;
-                return sheet->seenAt(physical, fx, fy, c, feedWidth, backing);
-            };
-            const int32_t delay = windows == 2 ? int32_t(backDelayLines(w.yResolution)) : 0;
-            s.buffered = m_sensor.pageLines(req, fn, int32_t(s.linesMade), int32_t(count), delay, backing);
-            s.linesMade += count;
+            renderLines(s, std::min<uint32_t>(s.linesTotal - s.linesMade, kLinesPerRender));
         }
-        const size_t take = std::min<size_t>(n - out.size(), s.buffered.size() - s.bufferedAt);
-        out.insert(out.end(), s.buffered.begin() + long(s.bufferedAt), s.buffered.begin() + long(s.bufferedAt + take));
+        const size_t take = std::min<size_t>(n - filled, s.bufferedEnd - s.bufferedAt);
+        const uint8_t* from = s.buffered.data() + s.bufferedAt;
+        out.insert(out.end(), from, from + take);
         s.bufferedAt += take;
+        filled += take;
     }
-    s.bytesLeft -= out.size();
+    s.bytesLeft -= filled;
+}
+
+void VirtualDevice::renderLines(ActiveScan& s, uint32_t count) {
+    const SWindowInfo& w = s.window;
+    ScanRequest req;
+    req.windows = s.windows;
+    req.xResolution = w.xResolution;
+    req.lines = int32_t(count);
+    req.colour = w.composition == kCompositionColour;
+    const double feedWidth = m_config.sensor.maxWidth1200;
+    const double backing = m_config.backing;
+    const VirtualSheet& sheet = *s.sheet;
+    const int firstSide = s.firstSide;
+    const int windows = s.windows;
+    const double pitch = 1200.0 / w.xResolution;
+    const ReflectanceRowFn fn = [&](int side, int32_t y, int32_t pixels, const std::array<double*, 3>& out) {
+        const int physical = windows == 2 ? side : firstSide;
+        // The back sensor faces the front one across the feed: its pixel 0 lies at the far
+        // side of the feed as the front sensor sees it, so its natural order is the back read
+        // the right way round (its left edge behind the front's right edge).
+        const double first = w.upperLeftX + 0.5 * pitch;
+        const double x0 = physical == 1 ? feedWidth - first : first;
+        const double dx = physical == 1 ? -pitch : pitch;
+        const double fy = w.upperLeftY + (y + 0.5) * 1200.0 / w.yResolution;
+        const VirtualSheet::Shadows shadows = windows == 1 ? VirtualSheet::Shadows::Both
+                                              : physical == 0 ? VirtualSheet::Shadows::Trailing
+                                                              : VirtualSheet::Shadows::Leading;
+        sheet.seenLine(physical, x0, dx, pixels, fy, feedWidth, backing, shadows, out);
+    };
+    const int32_t delay = windows == 2 ? int32_t(backDelayLines(w.yResolution)) : 0;
+    const size_t bytes = size_t(count) * s.lineBytes;
+    if (s.buffered.size() < bytes) s.buffered.resize(bytes);
+    m_sensor.pageLines(s.buffered.data(), req, fn, int32_t(s.linesMade), int32_t(count), delay, backing);
+    s.bufferedEnd = bytes;
+    s.linesMade += count;
 }
 
 void VirtualDevice::endSheet() {
@@ -634,7 +681,7 @@ void VirtualDevice::execRead(Pending& p, uint32_t length, int32_t kind) {
             PutBE32(d.data() + 12, m_lastTotalLength > used ? m_lastTotalLength - used : 0);
         }
         d.resize(std::min<size_t>(length, d.size()));
-        p.dataIn = std::move(d);
+        p.dataIn.assign(d.begin(), d.end());
         return;
     }
     case kKindPanelKeys:

@@ -123,8 +123,9 @@ private:
         uint32_t linesTotal = 0;    // lines the scanner delivers for this sheet
         uint32_t linesMade = 0;
         uint32_t lineBytes = 0;
-        std::vector<uint8_t> buffered;
+        std::vector<uint8_t> buffered;  // lines made and not yet sent: [bufferedAt, bufferedEnd)
         size_t bufferedAt = 0;
+        size_t bufferedEnd = 0;
         uint64_t bytesLeft = 0;
         bool doubleFeed = false;
         bool oversizedResidue = false;
@@ -141,6 +142,9 @@ private:
     bool startSheet(ActiveScan scan);
     void forcedSense(Pending& p, FaultKind kind);
     void fillImage(std::vector<uint8_t>& out, uint32_t want);
+    // Makes the next `count` lines of the sheet into the scan's buffer.
+    void renderLines(ActiveScan& scan, uint32_t count);
+    static constexpr uint32_t kLinesPerRender = 32;
     // Lines the back sensor trails the front one at a line resolution.
     uint32_t backDelayLines(uint32_t yResolution) const;
     void endSheet();

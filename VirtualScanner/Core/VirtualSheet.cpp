@@ -1,9 +1,15 @@
 #include "VirtualSheet.h"
 
+#include <cctype>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <cmath>
 #include <cstdio>
-#include <fstream>
-#include <iterator>
+#include <cstdlib>
+#include <optional>
 
 namespace VirtualScanner {
 
@@ -17,7 +23,6 @@ constexpr uint32_t kA4Width = 9921;
 constexpr uint32_t kA4Length = 14031;
 // PNM files are taken as 300 dpi.
 constexpr uint32_t kFileScale = 4;
-constexpr int64_t kMaxFileSamples = 64LL * 1024 * 1024;
 
 uint32_t mix(uint32_t a, uint32_t b) {
     uint32_t h = a * 0x9E3779B1u ^ (b + 0x7F4A7C15u + (a << 6) + (a >> 2));
@@ -66,6 +71,26 @@ bool readToken(const std::string& data, size_t& at, std::string& token) {
     return !token.empty();
 }
 
+// A slant in degrees: an optional sign, digits, optionally a point and more digits; at most
+// kMaxSlant either way.
+bool parseDegrees(const std::string& text, double& out) {
+    size_t i = 0;
+    if (i < text.size() && (text[i] == '-' || text[i] == '+')) ++i;
+    const size_t digits = i;
+    while (i < text.size() && std::isdigit(static_cast<unsigned char>(text[i]))) ++i;
+    const size_t whole = i - digits;
+    size_t fraction = 0;
+    if (i < text.size() && text[i] == '.') {
+        ++i;
+        while (i < text.size() && std::isdigit(static_cast<unsigned char>(text[i]))) ++i, ++fraction;
+    }
+    if (i != text.size() || whole + fraction == 0 || text.size() > 12) return false;
+    const double v = std::strtod(text.c_str(), nullptr);
+    if (!(std::fabs(v) <= VirtualSheet::kMaxSlant)) return false;
+    out = v;
+    return true;
+}
+
 bool parseNumber(const std::string& token, int64_t& out) {
     if (token.empty() || token.size() > 9) return false;
     out = 0;
@@ -111,36 +136,105 @@ std::shared_ptr<VirtualSheet> VirtualSheet::Parse(const std::string& source, std
         if (error) *error = message;
         return nullptr;
     };
-    if (source.rfind("gen:", 0) == 0) {
-        std::string what = source.substr(4);
-        uint32_t seed = 1;
-        if (size_t colon = what.find(':'); colon != std::string::npos) {
-            int64_t n = 0;
-            if (!parseNumber(what.substr(colon + 1), n)) return fail("bad seed in " + source);
-            seed = uint32_t(n);
-            what.resize(colon);
+    const bool generated = source.rfind("gen:", 0) == 0;
+    // A trailing "@DEGREES" slants any sheet. A file name may hold an '@' of its own, so for
+    // files only a well-formed angle is taken as one.
+    std::string body = source;
+    std::optional<double> slant;
+    if (size_t at = source.rfind('@'); at != std::string::npos) {
+        double degrees = 0;
+        if (parseDegrees(source.substr(at + 1), degrees)) {
+            slant = degrees;
+            body = source.substr(0, at);
+        } else if (generated) {
+            return fail("bad slant in " + source + " (degrees from -" + std::to_string(int(kMaxSlant)) +
+                        " to " + std::to_string(int(kMaxSlant)) + ")");
+        }
+    }
+    std::shared_ptr<VirtualSheet> sheet;
+    if (generated) {
+        std::vector<std::string> parts;
+        for (size_t start = 4;;) {
+            const size_t colon = body.find(':', start);
+            parts.push_back(body.substr(start, colon == std::string::npos ? std::string::npos : colon - start));
+            if (colon == std::string::npos) break;
+            start = colon + 1;
         }
         static const std::pair<const char*, Kind> kinds[] = {
             {"text", Kind::Text}, {"blank", Kind::Blank}, {"slant", Kind::Slanted},
             {"card", Kind::Card}, {"long", Kind::Long}};
-        for (const auto& [label, kind] : kinds)
-            if (what == label) return Generate(kind, seed);
-        return fail("unknown generated sheet " + source + " (text, blank, slant, card, long)");
+        const Kind* kind = nullptr;
+        for (const auto& [label, k] : kinds)
+            if (parts[0] == label) kind = &k;
+        if (!kind) return fail("unknown generated sheet " + source + " (text, blank, slant, card, long)");
+        // gen:slant:DEGREES[:SEED]; every other kind gen:KIND[:SEED].
+        size_t seedAt = 1;
+        std::optional<double> ownSlant;
+        if (*kind == Kind::Slanted && parts.size() > 1) {
+            double degrees = 0;
+            if (!parseDegrees(parts[1], degrees)) return fail("bad slant in " + source);
+            ownSlant = degrees;
+            seedAt = 2;
+        }
+        if (parts.size() > seedAt + 1) return fail("too many fields in " + source);
+        uint32_t seed = 1;
+        if (parts.size() == seedAt + 1) {
+            int64_t n = 0;
+            if (!parseNumber(parts[seedAt], n)) return fail("bad seed in " + source);
+            seed = uint32_t(n);
+        }
+        if (ownSlant && slant) return fail("slant given twice in " + source);
+        if (ownSlant) slant = ownSlant;
+        sheet = Generate(*kind, seed);
+    } else {
+        sheet.reset(new VirtualSheet());
+        sheet->m_kind = Kind::Image;
+        std::string front = body, back;
+        if (size_t comma = body.find(','); comma != std::string::npos) {
+            front = body.substr(0, comma);
+            back = body.substr(comma + 1);
+        }
+        if (!ReadPnm(front, sheet->m_images[0], error)) return nullptr;
+        if (!back.empty() && !ReadPnm(back, sheet->m_images[1], error)) return nullptr;
+        sheet->m_width = uint32_t(sheet->m_images[0].width) * kFileScale;
+        sheet->m_length = uint32_t(sheet->m_images[0].height) * kFileScale;
     }
-    std::shared_ptr<VirtualSheet> sheet(new VirtualSheet());
-    sheet->m_kind = Kind::Image;
     sheet->m_name = source;
-    std::string front = source, back;
-    if (size_t comma = source.find(','); comma != std::string::npos) {
-        front = source.substr(0, comma);
-        back = source.substr(comma + 1);
-    }
-    if (!ReadPnm(front, sheet->m_images[0], error)) return nullptr;
-    if (!back.empty() && !ReadPnm(back, sheet->m_images[1], error)) return nullptr;
-    sheet->m_width = uint32_t(sheet->m_images[0].width) * kFileScale;
-    sheet->m_length = uint32_t(sheet->m_images[0].height) * kFileScale;
+    if (slant) sheet->m_slant = *slant;
     sheet->finish();
     return sheet;
+}
+
+bool VirtualSheet::ReadSheetFile(const std::string& path, std::string& data, std::string* error) {
+    auto fail = [&](const std::string& message) {
+        if (error) *error = path + ": " + message;
+        return false;
+    };
+    // Without O_NONBLOCK opening a FIFO waits for a writer; the file type is then checked on
+    // what was opened, so nothing is read from a device, a FIFO or a folder.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) return fail(std::string("cannot open (") + std::strerror(errno) + ")");
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return fail("not a regular file");
+    }
+    if (uint64_t(st.st_size) > kMaxSheetFileBytes) {
+        ::close(fd);
+        return fail("too large for a sheet (" + std::to_string(st.st_size) + " bytes, at most " +
+                    std::to_string(kMaxSheetFileBytes) + ")");
+    }
+    data.resize(size_t(st.st_size));
+    size_t got = 0;
+    while (got < data.size()) {
+        const ssize_t n = ::read(fd, data.data() + got, data.size() - got);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        got += size_t(n);
+    }
+    ::close(fd);
+    data.resize(got);  // a file that shrank meanwhile is read as far as it goes
+    return true;
 }
 
 bool VirtualSheet::ReadPnm(const std::string& path, Raster& out, std::string* error) {
@@ -148,9 +242,8 @@ bool VirtualSheet::ReadPnm(const std::string& path, Raster& out, std::string* er
         if (error) *error = path + ": " + message;
         return false;
     };
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return fail("cannot open");
-    std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string data;
+    if (!ReadSheetFile(path, data, error)) return false;
     size_t at = 0;
     std::string magic, token;
     if (!readToken(data, at, magic) || magic.size() != 2 || magic[0] != 'P')
@@ -164,7 +257,7 @@ bool VirtualSheet::ReadPnm(const std::string& path, Raster& out, std::string* er
     if (width <= 0 || height <= 0 || maxValue <= 0 || maxValue > 65535) return fail("bad header values");
     const int channels = (form == '3' || form == '6') ? 3 : 1;
     const int64_t count = width * height * channels;
-    if (count > kMaxFileSamples) return fail("image too large");
+    if (count > int64_t(kMaxSheetSamples)) return fail("image too large for a sheet");
     out.width = int32_t(width);
     out.height = int32_t(height);
     out.channels = channels;
@@ -197,15 +290,18 @@ void VirtualSheet::finish() {
     m_feedLength = uint32_t(std::ceil(m_width * std::fabs(m_sin) + m_length * m_cos - 1e-9));
 }
 
+bool VirtualSheet::ParseSlant(const std::string& text, double& degrees) { return parseDegrees(text, degrees); }
+
 uint32_t VirtualSheet::feedLength() const { return m_feedLength; }
 
 void VirtualSheet::toSheet(int side, double x, double y, double feedWidth, double& u, double& v) const {
     const double dx = x - feedWidth / 2;
     const double dy = y - m_feedLength / 2.0;
-    // The back is seen from the other face: mirror across the feed.
-    const double sx = side == 1 ? -dx : dx;
-    u = m_cos * sx + m_sin * dy + m_width / 2.0;
-    v = -m_sin * sx + m_cos * dy + m_length / 2.0;
+    // Both faces lie at the same place on the feed (it is one sheet); the back's own
+    // left-to-right runs the other way, its left edge behind the front's right edge.
+    const double across = m_cos * dx + m_sin * dy;
+    u = (side == 1 ? -across : across) + m_width / 2.0;
+    v = -m_sin * dx + m_cos * dy + m_length / 2.0;
 }
 
 double VirtualSheet::atFeed(int side, double x, double y, int channel, double feedWidth) const {
@@ -215,51 +311,86 @@ double VirtualSheet::atFeed(int side, double x, double y, int channel, double fe
     return onSheet(side, u, v, channel);
 }
 
-double VirtualSheet::seenAt(int side, double x, double y, int channel, double feedWidth, double backing) const {
+double VirtualSheet::seenAt(int side, double x, double y, int channel, double feedWidth, double backing,
+                            Shadows shadows) const {
+    double rgb[3];
+    seenLine(side, x, 0.0, 1, y, feedWidth, backing, shadows, {&rgb[0], &rgb[1], &rgb[2]});
+    return rgb[channel];
+}
+
+void VirtualSheet::seenLine(int side, double x0, double dx, int32_t n, double y, double feedWidth,
+                            double backing, Shadows shadows, const std::array<double*, 3>& out) const {
+    // Along a line of the feed the sheet's coordinates change by fixed steps.
     double u, v;
-    toSheet(side, x, y, feedWidth, u, v);
-    if (u < 0 || u >= m_width) return backing;
-    if (v >= 0 && v < m_length) return onSheet(side, u, v, channel);
-    // Measured along the edge's normal, so the line follows a slanted sheet's edge.
-    const bool shadow = (v < 0 && v >= -kShadowWidth) || (v >= m_length && v < m_length + kShadowWidth);
-    return shadow ? backing * kShadowShare : backing;
+    toSheet(side, x0, y, feedWidth, u, v);
+    const double across = m_cos * dx;
+    const double du = side == 1 ? -across : across, dv = -m_sin * dx;
+    const double shadow = backing * kShadowShare;
+    for (int32_t i = 0; i < n; ++i, u += du, v += dv) {
+        double value = backing;
+        if (u >= 0 && u < m_width) {
+            if (v >= 0 && v < m_length) {
+                double rgb[3];
+                onSheet(side, u, v, rgb);
+                for (int c = 0; c < 3; ++c) out[c][i] = rgb[c];
+                continue;
+            }
+            const bool leading = v < 0 && v >= -kShadowWidth;
+            const bool trailing = v >= m_length && v < m_length + kShadowWidth;
+            if ((leading && shadows != Shadows::Trailing) || (trailing && shadows != Shadows::Leading))
+                value = shadow;
+        }
+        for (int c = 0; c < 3; ++c) out[c][i] = value;
+    }
 }
 
 double VirtualSheet::onSheet(int side, double u, double v, int channel) const {
-    if (m_kind != Kind::Image) return generated(side, u, v, channel);
-    const Raster& r = m_images[side == 1 ? 1 : 0];
-    if (r.samples.empty()) return kPaper;
-    const int32_t px = std::min(r.width - 1, int32_t(u / kFileScale));
-    const int32_t py = std::min(r.height - 1, int32_t(v / kFileScale));
-    const int c = r.channels == 3 ? channel : 0;
-    const uint16_t s = r.samples[(size_t(py) * size_t(r.width) + size_t(px)) * size_t(r.channels) + size_t(c)];
-    return double(s) / r.maxValue;
+    double rgb[3];
+    onSheet(side, u, v, rgb);
+    return rgb[channel];
 }
 
-double VirtualSheet::generated(int side, double u, double v, int channel) const {
+void VirtualSheet::onSheet(int side, double u, double v, double rgb[3]) const {
+    if (m_kind != Kind::Image) return generated(side, u, v, rgb);
+    const Raster& r = m_images[side == 1 ? 1 : 0];
+    if (r.samples.empty()) {
+        rgb[0] = rgb[1] = rgb[2] = kPaper;
+        return;
+    }
+    const int32_t px = std::min(r.width - 1, int32_t(u / kFileScale));
+    const int32_t py = std::min(r.height - 1, int32_t(v / kFileScale));
+    const uint16_t* s = &r.samples[(size_t(py) * size_t(r.width) + size_t(px)) * size_t(r.channels)];
+    for (int c = 0; c < 3; ++c) rgb[c] = double(s[r.channels == 3 ? c : 0]) / r.maxValue;
+}
+
+void VirtualSheet::generated(int side, double u, double v, double rgb[3]) const {
+    auto fill = [&](double value) { rgb[0] = rgb[1] = rgb[2] = value; };
     switch (m_kind) {
-    case Kind::Blank: return kPaper;
+    case Kind::Blank: return fill(kPaper);
     case Kind::Card: {
         static const double tint[3] = {0.62, 0.76, 0.90};
-        if (side == 0 && u > 200 && u < 1300 && v > 500 && v < 2100) return 0.25;  // photo
-        if (inkAt(u - 1500, v - 400, m_width - 1700.0, m_seed + uint32_t(side))) return kInk;
-        return side == 0 ? tint[channel] : kPaper;
+        if (side == 0 && u > 200 && u < 1300 && v > 500 && v < 2100) return fill(0.25);  // photo
+        if (inkAt(u - 1500, v - 400, m_width - 1700.0, m_seed + uint32_t(side))) return fill(kInk);
+        if (side != 0) return fill(kPaper);
+        for (int c = 0; c < 3; ++c) rgb[c] = tint[c];
+        return;
     }
     case Kind::Text:
     case Kind::Slanted:
     case Kind::Long: {
         const bool textBack = m_kind == Kind::Text;
-        if (side == 1 && !textBack) return kPaper;
+        if (side == 1 && !textBack) return fill(kPaper);
         const uint32_t seed = side == 0 ? m_seed : m_seed ^ 0x5A5A5A5Au;
         if (side == 0 && v >= 1200 && v < 1440 && u >= 1200 && u < 4800) {
             static const double heading[3] = {0.72, 0.18, 0.16};
-            return heading[channel];
+            for (int c = 0; c < 3; ++c) rgb[c] = heading[c];
+            return;
         }
-        return inkAt(u - 1200, v - 1800, m_width - 2400.0, seed) ? kInk : kPaper;
+        return fill(inkAt(u - 1200, v - 1800, m_width - 2400.0, seed) ? kInk : kPaper);
     }
     case Kind::Image: break;
     }
-    return kPaper;
+    fill(kPaper);
 }
 
 }  // namespace VirtualScanner

@@ -7,6 +7,7 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/time.h>
+#include <sys/uio.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -114,6 +115,46 @@ bool ReceiveFrame(int fd, Frame& frame) {
     frame.op = header[4];
     frame.payload.resize(length - 1);
     return frame.payload.empty() || receiveAll(fd, frame.payload.data(), frame.payload.size());
+}
+
+bool SendReply(int fd, int32_t status, const uint8_t* bytes, uint32_t n) {
+    std::vector<uint8_t> header;
+    PutLE32(header, n + 9);
+    header.push_back(kReply);
+    PutLE32(header, uint32_t(status));
+    PutLE32(header, n);
+    struct iovec parts[2] = {{header.data(), header.size()}, {const_cast<uint8_t*>(bytes), n}};
+    size_t left = header.size() + n;
+    int first = 0;
+    while (left) {
+        struct msghdr m {};
+        m.msg_iov = parts + first;
+        m.msg_iovlen = size_t(2 - first);
+        const ssize_t sent = ::sendmsg(fd, &m, MSG_NOSIGNAL);
+        if (sent < 0 && errno == EINTR) continue;
+        if (sent <= 0) return false;
+        left -= size_t(sent);
+        size_t done = size_t(sent);
+        while (first < 2 && done >= parts[first].iov_len) done -= parts[first++].iov_len;
+        if (first < 2) {
+            parts[first].iov_base = static_cast<uint8_t*>(parts[first].iov_base) + done;
+            parts[first].iov_len -= done;
+        }
+    }
+    return true;
+}
+
+bool ReceiveReplyInto(int fd, int32_t& status, uint8_t* dst, uint32_t capacity, uint32_t& n) {
+    uint8_t header[13];
+    if (!receiveAll(fd, header, sizeof header)) return false;
+    const uint32_t length = GetLE32(header);
+    n = GetLE32(header + 9);
+    if (header[4] != kReply || length > kMaxFrame || length != n + 9) return false;
+    status = int32_t(GetLE32(header + 5));
+    if (n <= capacity) return n == 0 || receiveAll(fd, dst, n);
+    std::vector<uint8_t> drop(n);
+    receiveAll(fd, drop.data(), n);
+    return false;
 }
 
 std::string SocketFolder() {

@@ -46,6 +46,11 @@ uint32_t GetLE32(const uint8_t* p);
 // time-out or an oversized frame.
 bool SendFrame(int fd, uint8_t op, const std::vector<uint8_t>& payload);
 bool ReceiveFrame(int fd, Frame& frame);
+// A Reply frame sent without copying its bytes (one gathered write).
+bool SendReply(int fd, int32_t status, const uint8_t* bytes, uint32_t n);
+// Receives a Reply frame, its bytes straight into dst (at most capacity of them; a larger
+// reply is read and dropped, and false returned with n set to its size).
+bool ReceiveReplyInto(int fd, int32_t& status, uint8_t* dst, uint32_t capacity, uint32_t& n);
 
 // The daemon's socket: $XDG_RUNTIME_DIR/kesto-virtual-scanner/scanner.sock, or
 // /tmp/kesto-virtual-scanner-UID/scanner.sock without a runtime folder.

@@ -151,11 +151,11 @@ bool ScannerDaemon::serve(Connection& c) {
         case kRead: {
             if (f.payload.size() != 4) return false;
             uint32_t wanted = std::min<uint32_t>(GetLE32(f.payload.data()), kMaxFrame - 64);
-            std::vector<uint8_t> buffer(wanted);
+            // One buffer for every read: image READs come 2 MiB at a time.
+            if (m_readBuffer.size() < wanted) m_readBuffer.resize(wanted);
             uint32_t length = wanted;
-            Status s = m_device->read(c.session, buffer.data(), &length);
-            buffer.resize(std::min(length, wanted));
-            return reply(c.fd, int32_t(s), buffer);
+            Status s = m_device->read(c.session, m_readBuffer.data(), &length);
+            return SendReply(c.fd, int32_t(s), m_readBuffer.data(), std::min(length, wanted));
         }
         case kClearHalt: {
             if (f.payload.size() != 1 || f.payload[0] > 1) return false;
@@ -255,9 +255,12 @@ serve options:
   SHEET...          sheets to put in the feeder at start
 
 SHEET:
-  gen:text | gen:blank | gen:slant | gen:card | gen:long   generated sheets (optionally :SEED)
+  gen:text | gen:blank | gen:card | gen:long   generated sheets (optionally :SEED)
+  gen:slant | gen:slant:DEGREES   slanted by 3 or DEGREES degrees (optionally :SEED after them)
   FILE              a PNM image (P2, P3, P5, P6) taken at 300 dpi for the front, back blank
   FRONT,BACK        two PNM images for the two sides
+  SHEET@DEGREES     any of these slanted by DEGREES (-45 to 45; positive turns the sheet
+                    clockwise as its front is seen), e.g. gen:text@-7.5, page.pnm@3
 
 ctl commands:
   load SHEET...           put sheets in the feeder
@@ -286,6 +289,12 @@ void onSignal(int) { g_stop = 1; }
 // Paths of file sheets relative to the caller's folder, since the daemon runs elsewhere.
 std::string absoluteSheet(const std::string& source) {
     if (source.rfind("gen:", 0) == 0) return source;
+    std::string suffix;
+    double degrees = 0;
+    if (size_t at = source.rfind('@'); at != std::string::npos && VirtualSheet::ParseSlant(source.substr(at + 1), degrees)) {
+        suffix = source.substr(at);
+        return absoluteSheet(source.substr(0, at)) + suffix;
+    }
     std::string out;
     size_t start = 0;
     while (start <= source.size()) {

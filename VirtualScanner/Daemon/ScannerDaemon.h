@@ -42,6 +42,7 @@ private:
     std::string m_path;
     std::vector<Connection> m_connections;
     bool m_unplugRequested = false;
+    std::vector<uint8_t> m_readBuffer;
 };
 
 // Usage text of the virtual-scanner program.

@@ -65,16 +65,22 @@ Status DaemonUsbDevice::request(uint8_t op, const std::vector<uint8_t>& payload,
 
 Status DaemonUsbDevice::bulkRead(void* buffer, uint32_t* length, uint32_t, uint32_t) {
     if (!length) return Status::InvalidParam;
+    if (m_fd < 0) return Status::NoDevice;
     std::vector<uint8_t> payload;
     PutLE32(payload, *length);
-    std::vector<uint8_t> bytes;
     const uint32_t wanted = *length;
     *length = 0;
-    Status s = request(kRead, payload, &bytes);
-    if (bytes.size() > wanted) return Status::Overflow;
-    if (!bytes.empty()) std::memcpy(buffer, bytes.data(), bytes.size());
-    *length = uint32_t(bytes.size());
-    return s;
+    int32_t status = 0;
+    uint32_t n = 0;
+    if (!SendFrame(m_fd, kRead, payload) ||
+        !ReceiveReplyInto(m_fd, status, static_cast<uint8_t*>(buffer), wanted, n)) {
+        if (n > wanted) return Status::Overflow;
+        // The daemon went away: the scanner was unplugged.
+        close();
+        return Status::NoDevice;
+    }
+    *length = n;
+    return Status(status);
 }
 
 Status DaemonUsbDevice::bulkWrite(const void* buffer, uint32_t length, uint32_t, uint32_t) {

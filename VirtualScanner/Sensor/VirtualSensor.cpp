@@ -219,43 +219,97 @@ std::vector<uint8_t> VirtualSensor::pageLines(const ScanRequest& request,
                                               int32_t count, int32_t backDelayLines,
                                               double backingReflectance) {
   const int32_t windows = request.windows == 2 ? 2 : 1;
+  const int rows = request.colour ? 3 : 1;
+  count = std::max<int32_t>(count, 0);
+  std::vector<uint8_t> out(static_cast<std::size_t>(count) * rows * windows *
+                           pixelsPerSide(request.xResolution));
+  ReflectanceRowFn perLine;
+  if (sheet)
+    perLine = [&sheet](int side, int32_t y, int32_t n, const std::array<double*, 3>& r) {
+      for (int c = 0; c < 3; ++c)
+        for (int32_t x = 0; x < n; ++x) r[c][x] = sheet(side, x, y, c);
+    };
+  pageLines(out.data(), request, perLine, firstLine, count, backDelayLines, backingReflectance);
+  return out;
+}
+
+void VirtualSensor::pageLines(uint8_t* out, const ScanRequest& request,
+                              const ReflectanceRowFn& sheet, int32_t firstLine, int32_t count,
+                              int32_t backDelayLines, double backingReflectance) {
+  const int32_t windows = request.windows == 2 ? 2 : 1;
   const int32_t n = pixelsPerSide(request.xResolution);
   const int32_t rowLen = windows * n;
   const int rows = request.colour ? 3 : 1;
   count = std::max<int32_t>(count, 0);
-  std::vector<uint8_t> out(static_cast<std::size_t>(count) * rows * rowLen, 0);
-  std::array<std::array<RowModel, 3>, 2> models;
+  // What stays fixed along a row, per pixel: its dark level and the light it collects from
+  // a white sheet through the lit lamps.
+  struct Row {
+    const double* dark;
+    std::vector<double> light;
+    double amp, offset;
+  };
+  std::array<std::array<Row, 3>, 2> models;
   for (int32_t w = 0; w < windows; ++w)
-    for (int r = 0; r < rows; ++r)
-      models[w][r] = rowModel(w, request.colour ? r : -1, request.xResolution, true);
-  for (int32_t i = 0; i < count; ++i) {
     for (int r = 0; r < rows; ++r) {
-      uint8_t* dst = out.data() + (static_cast<std::size_t>(i) * rows + r) * rowLen;
+      const RowModel m = rowModel(w, request.colour ? r : -1, request.xResolution, true);
+      Row& row = models[w][r];
+      row.dark = m.t->dark.data();
+      row.amp = m.amp;
+      row.offset = m.offset;
+      row.light.assign(n, 0.0);
+      for (int c = 0; c < 3; ++c)
+        if (m.light[c] != 0.0)
+          for (int32_t x = 0; x < n; ++x) row.light[x] += m.light[c] * m.t->gain[c][x];
+    }
+  // Per window: the three channels' reflectances of the current line and the grey mean.
+  std::array<std::array<std::vector<double>, 4>, 2> seenRows;
+  for (auto& side : seenRows)
+    for (auto& c : side) c.resize(n);
+  const double backing = std::clamp(backingReflectance, 0.0, 1.0);
+  for (int32_t i = 0; i < count; ++i) {
+    std::array<const double*, 2> seen{};
+    for (int32_t w = 0; w < windows; ++w) {
+      const int32_t y = firstLine + i - (w == 1 ? backDelayLines : 0);
+      if (!sheet || y < 0) continue;
+      auto& c = seenRows[w];
+      sheet(w, y, n, {c[0].data(), c[1].data(), c[2].data()});
+      if (request.colour) {
+        seen[w] = c[0].data();
+        continue;
+      }
+      // A grey row sees the mean of the channels its lamps light.
+      const auto lamps = greyLamps(w);
+      std::vector<double>& grey = c[3];
+      int lit = 0;
+      std::fill(grey.begin(), grey.end(), 0.0);
+      for (int ch = 0; ch < 3; ++ch)
+        if (lamps[ch]) {
+          ++lit;
+          for (int32_t x = 0; x < n; ++x) grey[x] += c[ch][x];
+        }
+      for (int32_t x = 0; x < n; ++x) grey[x] = lit ? grey[x] / lit : 0.0;
+      seen[w] = grey.data();
+    }
+    for (int r = 0; r < rows; ++r) {
+      uint8_t* dst = out + (static_cast<std::size_t>(i) * rows + r) * rowLen;
       for (int32_t w = 0; w < windows; ++w) {
-        const int32_t y = firstLine + i - (w == 1 ? backDelayLines : 0);
-        for (int32_t x = 0; x < n; ++x) {
-          double refl = backingReflectance;
-          if (sheet && y >= 0) {
-            if (request.colour) {
-              refl = sheet(w, x, y, r);
-            } else {
-              // A grey row sees the mean of the channels its lamps light.
-              const auto lamps = greyLamps(w);
-              double sum = 0.0;
-              int lit = 0;
-              for (int c = 0; c < 3; ++c)
-                if (lamps[c]) sum += sheet(w, x, y, c), ++lit;
-              refl = lit ? sum / lit : 0.0;
-            }
-          }
-          const uint16_t v = evaluate(models[w][r], x, std::clamp(refl, 0.0, 1.0));
-          const int32_t at = windows == 1 ? n - 1 - x : (w == 0 ? 2 * (n - 1 - x) : 2 * x + 1);
-          dst[at] = static_cast<uint8_t>(v >> 4);
+        const double* refl = !seen[w] ? nullptr : request.colour ? seenRows[w][r].data() : seen[w];
+        const Row& m = models[w][r];
+        // Simplex rows arrive mirrored; duplex rows interleave the mirrored front with the
+        // back in its sensor's natural order.
+        uint8_t* at = windows == 1 ? dst + n - 1 : (w == 0 ? dst + 2 * (n - 1) : dst + 1);
+        const std::ptrdiff_t step = windows == 1 ? -1 : (w == 0 ? -2 : 2);
+        for (int32_t x = 0; x < n; ++x, at += step) {
+          const double rf = refl ? std::clamp(refl[x], 0.0, 1.0) : backing;
+          const double level = std::min(m.dark[x] + m.light[x] * rf, m_config.saturation) + m.offset;
+          const double v = m.amp * level + noise();
+          // Rounds half away from zero for the values that survive the clamp.
+          const uint16_t code = v <= 0.0 ? 0 : v >= 4095.0 ? 4095 : static_cast<uint16_t>(v + 0.5);
+          *at = static_cast<uint8_t>(code >> 4);
         }
       }
     }
   }
-  return out;
 }
 
 std::vector<uint8_t> BuildLightCurveBlock(uint32_t timeStamp,

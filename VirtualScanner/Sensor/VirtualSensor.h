@@ -3,8 +3,9 @@
 // SET ADJUST DATA sends and the lamp choice of the scan-mode page, and asks the sensor for
 // calibration strips (packed 12-bit samples) and for page lines (8-bit samples), both in the
 // raw order the scanner delivers: every line is its red, green and blue rows (or one grey
-// row), each row read from the far end of the sensor, and for two windows the front and back
-// samples interleaved, front first.
+// row), a simplex row read from the far end of the sensor, and for two windows the front and
+// back samples interleaved, front first, the front mirrored and the back in its own sensor's
+// natural order. Pixel x of the back is the back sensor's pixel x.
 //
 // Model of one sample (side s, pixel x, row c):
 //   code12 = clamp(round(A(G) * (min(D_s(x) + light, Vsat) + k * (Off - O0)) + noise), 0, 4095)
@@ -84,6 +85,9 @@ struct ScanRequest {
 // Reflectance 0..1 of the sheet at image pixel x (left to right), line y, channel c
 // (0 red, 1 green, 2 blue) of a side (0 front, 1 back).
 using ReflectanceFn = std::function<double(int side, int32_t x, int32_t y, int channel)>;
+// The same for a whole line at once: out[c][x] for the n pixels of line y (y >= 0) of a
+// side, for the three channels. Much cheaper per pixel than ReflectanceFn.
+using ReflectanceRowFn = std::function<void(int side, int32_t y, int32_t n, const std::array<double*, 3>& out)>;
 
 class VirtualSensor {
  public:
@@ -120,6 +124,11 @@ class VirtualSensor {
   std::vector<uint8_t> pageLines(const ScanRequest& request, const ReflectanceFn& sheet,
                                  int32_t firstLine, int32_t count, int32_t backDelayLines = 0,
                                  double backingReflectance = 0.0);
+  // The same from line reflectances, written to out (count * rows * windows * pixelsPerSide
+  // bytes).
+  void pageLines(uint8_t* out, const ScanRequest& request, const ReflectanceRowFn& sheet,
+                 int32_t firstLine, int32_t count, int32_t backDelayLines = 0,
+                 double backingReflectance = 0.0);
 
   // One 12-bit sample before packing, for a physical pixel in image order. row 0..2 is a
   // colour row, -1 a grey row. Noise is drawn from the sensor's generator.

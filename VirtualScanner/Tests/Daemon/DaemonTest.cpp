@@ -2,12 +2,14 @@
 // second concurrent open is refused, ctl drives it, and stopping it unplugs the scanner.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <fcntl.h>
 #include <fstream>
 #include <functional>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -16,6 +18,7 @@
 #include "DaemonProtocol.h"
 #include "KdTestEnv.h"
 #include "VirtualScannerClient.h"
+#include "VirtualSheet.h"
 #include "kd/ScannerErrors.h"
 
 extern char** environ;
@@ -243,12 +246,18 @@ TEST_F(DaemonTest, ControlCommandsDriveTheScanner) {
     std::string output;
     EXPECT_EQ(RunProgram({"ctl", "load", "page.pgm", "gen:blank"}, 10000, &output), 0) << output;
     EXPECT_NE(output.find("2 in the feeder"), std::string::npos) << output;
+    // A slant after a relative path or two stays a slant.
+    EXPECT_EQ(RunProgram({"ctl", "load", "page.pgm@-2.5", "page.pgm,page.pgm@4"}, 10000, &output), 0) << output;
+    EXPECT_NE(output.find("4 in the feeder"), std::string::npos) << output;
+    const std::string listed = Control({"status"});
+    EXPECT_NE(listed.find(sheet + "@-2.5"), std::string::npos) << listed;
+    EXPECT_NE(listed.find(sheet + "," + sheet + "@4"), std::string::npos) << listed;
     EXPECT_EQ(RunProgram({"ctl", "card", "on"}), 0);
     EXPECT_EQ(RunProgram({"ctl", "fault", "jam"}), 0);
     EXPECT_EQ(RunProgram({"ctl", "fault", "stall", "READ.4"}), 0);
     EXPECT_EQ(RunProgram({"ctl", "key", "2"}), 0);
     EXPECT_EQ(RunProgram({"ctl", "status"}, 10000, &output), 0);
-    EXPECT_NE(output.find("feeder: 2 sheet(s)"), std::string::npos) << output;
+    EXPECT_NE(output.find("feeder: 4 sheet(s)"), std::string::npos) << output;
     EXPECT_NE(output.find("card: yes"), std::string::npos) << output;
     EXPECT_NE(output.find("keys: 0x40"), std::string::npos) << output;
     EXPECT_NE(output.find("jam@READ.0"), std::string::npos) << output;
@@ -265,6 +274,54 @@ TEST_F(DaemonTest, ControlCommandsDriveTheScanner) {
     EXPECT_TRUE(WaitForExit(5000));
     EXPECT_EQ(RunProgram({"ctl", "status"}, 10000, &output), 1);
     EXPECT_NE(output.find("no virtual scanner is running"), std::string::npos) << output;
+}
+
+// Sheets are read on the daemon's only thread: what is not a regular file, or is larger than
+// any sheet can be, is refused with one line before anything is read from it, and the daemon
+// goes on serving.
+TEST_F(DaemonTest, LoadRefusesWhatIsNotASheetFileAndKeepsServing) {
+    Start();
+    const std::string home = kdtest::privateHome();
+    const std::string fifo = home + "/sheet.fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const std::string huge = home + "/huge.pgm";
+    {
+        std::ofstream(huge) << "P5 2552 4200 255\n";
+    }
+    ASSERT_EQ(truncate(huge.c_str(), off_t(VirtualScanner::VirtualSheet::kMaxSheetFileBytes) + 1), 0);
+    const std::string good = home + "/good.pgm";
+    std::ofstream(good) << "P2 2 2 255\n0 255 255 0\n";
+    struct Case {
+        std::string sheet;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"/dev/zero", "/dev/zero: not a regular file"},
+        {fifo, "sheet.fifo: not a regular file"},
+        {home, ": not a regular file"},
+        {good + "," + "/dev/zero", "/dev/zero: not a regular file"},
+        {"/dev/zero@3", "/dev/zero: not a regular file"},
+        {huge, "huge.pgm: too large for a sheet"},
+    };
+    size_t loaded = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sheet);
+        std::string output;
+        EXPECT_EQ(RunProgram({"ctl", "load", c.sheet}, 20000, &output), 1) << output;
+        EXPECT_NE(output.find(c.says), std::string::npos) << output;
+        EXPECT_EQ(std::count(output.begin(), output.end(), '\n'), 1) << output;
+        // Still serving: a good sheet goes in beside the ones before, nothing else did, and a
+        // USB session works.
+        EXPECT_EQ(RunProgram({"ctl", "load", good}, 20000, &output), 0) << output;
+        ++loaded;
+        EXPECT_NE(Control({"status"}).find("feeder: " + std::to_string(loaded) + " sheet(s)"), std::string::npos);
+        Control({"key", "1"});
+        EXPECT_EQ(InChild(ShortSession), 0);
+    }
+    // The daemon refuses them at start too.
+    std::string output;
+    EXPECT_EQ(RunProgram({"serve", "/dev/zero"}, 20000, &output), 1) << output;
+    EXPECT_NE(output.find("/dev/zero: not a regular file"), std::string::npos) << output;
 }
 
 TEST_F(DaemonTest, OneDaemonPerRuntimeFolder) {

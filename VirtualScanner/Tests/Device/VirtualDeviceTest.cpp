@@ -58,10 +58,11 @@ protected:
             ASSERT_EQ(scanner->ExecSetWindow(w), 0u);
         }
     }
-    void Batch(bool on) {
+    void Batch(bool on, bool pageSize = false) {
         SScanModeParam p;
         p.selector = 1;
         p.p5 = on ? 1 : 0;
+        p.p6 = pageSize ? 1 : 0;
         ASSERT_EQ(scanner->ExecDefineScanMode(p), 0u);
     }
     // Reads one sheet to its end; the bytes delivered.
@@ -454,4 +455,55 @@ TEST_F(DeviceTest, AReadOfNoBytesGoesStraightToTheResponse) {
     EXPECT_EQ(n, 0u);
     EXPECT_EQ(byte, 0xAA);
     EXPECT_EQ(scanner->ExecTestUnitReady(), 0u);
+}
+
+// With page-size detection the scanner follows the sheet to its trailing edge whatever the
+// window's length, up to its maximum scan length, and the sheet's information describes
+// exactly what it delivered: the total length is every line fed, and top margin, document
+// and bottom margin add up to it.
+TEST_F(DeviceTest, PageSizeDetectionScansToTheTrailingEdgeUpToTheMaximumLength) {
+    struct Case {
+        const char* name;
+        const char* sheet;
+        bool pageSize;
+        uint32_t windowLength;   // 1/1200 inch, starting 472 before the sheet
+        bool duplex;
+        uint32_t lines;          // lines delivered at 300 dpi
+        uint32_t document;       // 1/1200 inch
+    };
+    const uint32_t a4 = 14031, slant3 = VirtualSheet::Parse("gen:slant", nullptr)->feedLength();
+    const uint32_t maxLines = 8400 / 2;  // 14 inches at 300 dpi
+    const Case cases[] = {
+        // An A4 window cuts an A4 sheet slanted by 3 degrees; page-size detection does not.
+        {"slanted A4, A4 window", "gen:slant", false, a4 + 944, false, (a4 + 944) / 4, slant3},
+        {"slanted A4, page size", "gen:slant", true, a4 + 944, false, (slant3 + 944 + 3) / 4, slant3},
+        {"slanted A4, page size, duplex", "gen:slant", true, a4 + 944, true, (slant3 + 944 + 3) / 4 + 3, slant3},
+        // A window longer than the sheet ends at the trailing edge either way.
+        {"card, page size", "gen:card", true, a4 + 944, false, (2551 + 944 + 3) / 4, 2551},
+        {"card, short window, page size", "gen:card", true, 1200, false, (2551 + 944 + 3) / 4, 2551},
+        // A sheet longer than the maximum scan length is cut there.
+        {"long, page size", "gen:long", true, a4 + 944, false, maxLines, maxLines * 4 - 472},
+        {"long, page size, duplex", "gen:long", true, a4 + 944, true, maxLines, (maxLines - 3) * 4 - 472},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto sheet = VirtualSheet::Parse(c.sheet, nullptr);
+        ASSERT_TRUE(sheet);
+        device->loadSheet(sheet);
+        SetWindows(c.windowLength, -472);
+        Batch(false, c.pageSize);
+        const uint8_t ids[2] = {0, 1};
+        ASSERT_EQ(scanner->ExecScan(c.duplex ? 2 : 1, ids), 0u);
+        const uint64_t row = uint64_t(kPixels300) * (c.duplex ? 2 : 1);
+        EXPECT_EQ(ReadSheet(), uint64_t(c.lines) * row);
+        const uint32_t total = GetBE32(Read(kKindSheetInfo, 16).data() + 12);
+        EXPECT_EQ(total, c.lines * 4);
+        const uint32_t document = GetBE32(Read(kKindDocumentLength, 16).data() + 12);
+        EXPECT_EQ(document, c.document);
+        auto margins = Read(kKindMargins, 16);
+        EXPECT_EQ(GetBE32(margins.data() + 4), 472u);
+        if (c.pageSize) {
+            EXPECT_EQ(472 + document + GetBE32(margins.data() + 12), total);
+        }
+    }
 }

@@ -116,6 +116,12 @@ TEST(VirtualSheet, EdgesCastAThinShadowOnTheBacking) {
     EXPECT_DOUBLE_EQ(text->seenAt(0, mid, len + d + 1, 0, kFeed, kBacking), kBacking);
     EXPECT_DOUBLE_EQ(text->seenAt(0, 5, -1, 0, kFeed, kBacking), kBacking);
     EXPECT_DOUBLE_EQ(text->seenAt(0, 5, len / 2, 0, kFeed, kBacking), kBacking);
+    // With both faces lit each sensor sees one edge's shadow only.
+    using Shadows = VirtualSheet::Shadows;
+    EXPECT_DOUBLE_EQ(text->seenAt(0, mid, -1, 0, kFeed, kBacking, Shadows::Trailing), kBacking);
+    EXPECT_DOUBLE_EQ(text->seenAt(0, mid, len + 1, 0, kFeed, kBacking, Shadows::Trailing), shadow);
+    EXPECT_DOUBLE_EQ(text->seenAt(1, mid, -1, 0, kFeed, kBacking, Shadows::Leading), shadow);
+    EXPECT_DOUBLE_EQ(text->seenAt(1, mid, len + 1, 0, kFeed, kBacking, Shadows::Leading), kBacking);
     // On the sheet: what the sheet shows.
     EXPECT_DOUBLE_EQ(text->seenAt(0, mid, 1, 0, kFeed, kBacking), text->atFeed(0, mid, 1, 0, kFeed));
 
@@ -133,4 +139,58 @@ TEST(VirtualSheet, EdgesCastAThinShadowOnTheBacking) {
         const auto [ox, oy] = onFeed(u, -d - 8);
         EXPECT_DOUBLE_EQ(slant->seenAt(0, ox, oy, 1, kFeed, kBacking), kBacking) << u;
     }
+}
+
+TEST(VirtualSheet, SlantIsChosenPerSheet) {
+    const std::string file = WriteFile("slant.pgm", "P2 4 2 10\n0 10 0 10\n10 0 10 0\n");
+    struct Case {
+        std::string source;
+        double degrees;
+        uint32_t seed;   // of the generated text; 0 for files
+    };
+    const Case cases[] = {
+        {"gen:slant", 3.0, 1},          {"gen:slant:-7.5", -7.5, 1},   {"gen:slant:10:4", 10.0, 4},
+        {"gen:slant:0", 0.0, 1},        {"gen:text@-7.5", -7.5, 1},    {"gen:text:2@3", 3.0, 2},
+        {"gen:slant@+4", 4.0, 1},       {"gen:card@45", 45.0, 1},      {file + "@3", 3.0, 0},
+        {file + "," + file + "@-2.25", -2.25, 0},                      {file, 0.0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.source);
+        std::string error;
+        auto sheet = VirtualSheet::Parse(c.source, &error);
+        ASSERT_TRUE(sheet) << error;
+        EXPECT_DOUBLE_EQ(sheet->slantDegrees(), c.degrees);
+        EXPECT_EQ(sheet->name(), c.source);
+        const double t = c.degrees * M_PI / 180.0;
+        EXPECT_NEAR(sheet->feedLength(), sheet->width() * std::fabs(std::sin(t)) + sheet->length() * std::cos(t), 1.0);
+        if (c.seed) {
+            // The same text as the straight sheet of that seed, where the sheet's centre lies.
+            auto straight = VirtualSheet::Generate(sheet->kind(), c.seed);
+            EXPECT_DOUBLE_EQ(sheet->atFeed(0, 10208 / 2.0, sheet->feedLength() / 2.0, 1, 10208),
+                             straight->atFeed(0, 10208 / 2.0, straight->feedLength() / 2.0, 1, 10208));
+        }
+    }
+    // Positive degrees turn the sheet clockwise as its front is seen: its top-right corner
+    // reaches the sensor later than its top-left one. The back is the same sheet at the same
+    // place on the feed.
+    auto turned = VirtualSheet::Parse("gen:blank@5", nullptr);
+    const double mid = 10208 / 2.0, half = 3000;
+    auto firstLine = [&](int side, double x) {
+        double y = 0;
+        while (y < turned->feedLength() && turned->atFeed(side, x, y, 1, 10208) < 0) y += 1;
+        return y;
+    };
+    EXPECT_GT(firstLine(0, mid + half), firstLine(0, mid - half) + 400);
+    for (double x : {mid - half, mid, mid + half}) EXPECT_EQ(firstLine(1, x), firstLine(0, x)) << x;
+
+    for (const char* bad : {"gen:slant:x", "gen:slant:46", "gen:slant:1e1", "gen:text@", "gen:text@3.x",
+                            "gen:slant:3@3", "gen:slant:3:1:2", "gen:text:1:2", "gen:text@-90", "gen:slant:nan"}) {
+        std::string error;
+        EXPECT_FALSE(VirtualSheet::Parse(bad, &error)) << bad;
+        EXPECT_FALSE(error.empty()) << bad;
+    }
+    // An '@' that is not a slant belongs to the file's name.
+    std::string error;
+    EXPECT_FALSE(VirtualSheet::Parse(file + "@x", &error));
+    EXPECT_NE(error.find("@x"), std::string::npos) << error;
 }
