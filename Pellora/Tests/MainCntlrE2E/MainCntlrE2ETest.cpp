@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QProcess>
 #include <QVariantMap>
 
@@ -138,6 +139,16 @@ protected:
         return program.exitStatus() == QProcess::NormalExit ? program.exitCode() : -1;
     }
     QStringList outputFiles() const { return QDir(output).entryList(QDir::Files, QDir::Name); }
+    // The sheets the virtual scanner still holds in its feeder.
+    static int sheetsInFeeder()
+    {
+        QProcess ctl;
+        ctl.start(QStringLiteral(KD_VIRTUAL_SCANNER_PATH), {QStringLiteral("ctl"), QStringLiteral("status")});
+        if (!ctl.waitForFinished(30000)) return -1;
+        const QString status = QString::fromLocal8Bit(ctl.readAllStandardOutput());
+        const qsizetype at = status.indexOf(QStringLiteral("feeder: "));
+        return at < 0 ? -1 : status.mid(at + 8).section(QLatin1Char(' '), 0, 0).toInt();
+    }
 
     pid_t daemon = -1;
     QString bundle;
@@ -239,4 +250,63 @@ TEST(PelloraCommandLine, RefusesAMissingOrDoubleJob)
                   {QStringLiteral("--job"), QStringLiteral("2"), QStringLiteral("--key"), QStringLiteral("1")});
     ASSERT_TRUE(program.waitForFinished(30000));
     EXPECT_EQ(program.exitCode(), 64);
+}
+
+// A JPEG job with automatic colour, or in full auto, writes every scanned page as a JPEG of
+// white paper (a page that comes out black-and-white is written as 8-bit grey); a JPEG job
+// asking for black-and-white pages is refused before any sheet is fed.
+TEST_F(PelloraJob, JpegJobsWriteEveryScannedPageOrAreRefusedBeforeScanning)
+{
+    const struct {
+        const char* name;
+        bool fullAuto;
+        int colour;
+        bool refused;
+    } cases[] = {
+        {"automatic colour", false, PelScanSettingMdl::ColAuto, false},
+        {"full auto", true, PelScanSettingMdl::ColGray, false},
+        {"black and white", false, PelScanSettingMdl::ColBW, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(output).removeRecursively();
+        QDir().mkpath(output);
+        kdtest::reap(kdtest::spawn({KD_VIRTUAL_SCANNER_PATH, "ctl", "load", "gen:text:3", "gen:text:4", "gen:text:5"}), 0);
+        const int sheets = sheetsInFeeder();
+        ASSERT_GE(sheets, 3);
+        storeJobList(2, [&](PelJobListSettingMdl& job) {
+            job.setJList_FunctionType(0);
+            auto scan = job.jList_ScanSettingMdl();
+            scan->setIsFullAutoMode(c.fullAuto);
+            scan->setScnStColType(c.colour);
+            auto func = job.jList_FuncSettingMdl();
+            func->setFileFormatType(2, 0);  // JPEG, a file a page
+            func->setSaveType(3, 0);
+            func->setFileSavePath(output, 0);
+        });
+        const int status = run({QStringLiteral("--job"), QStringLiteral("2")});
+        EXPECT_FALSE(log.contains(QStringLiteral("The JPEG settings are not valid"))) << log.toStdString();
+        const QStringList files = outputFiles();
+        if (c.refused) {
+            // The test bundle has no strings: the message shows as its key.
+            EXPECT_TRUE(log.contains(QStringLiteral("Err_NotCreateJpegFromAutoBW"))) << log.toStdString();
+            EXPECT_NE(status, 0);
+            EXPECT_TRUE(files.isEmpty()) << files.join(", ").toStdString();
+            EXPECT_EQ(sheetsInFeeder(), sheets) << "no sheet was fed";
+            continue;
+        }
+        ASSERT_EQ(status, 0) << log.toStdString();
+        // Full auto scans both sides; the generated sheets are printed on both.
+        ASSERT_EQ(files.size(), c.fullAuto ? 2 * sheets : sheets) << files.join(", ").toStdString() << "\n" << log.toStdString();
+        for (const QString& name : files) {
+            SCOPED_TRACE(name.toStdString());
+            QImage page(QDir(output).filePath(name), "JPEG");
+            ASSERT_FALSE(page.isNull());
+            const QImage grey = page.convertToFormat(QImage::Format_Grayscale8);
+            double sum = 0;
+            for (int y = 0; y < grey.height(); ++y)
+                for (int x = 0; x < grey.width(); ++x) sum += grey.constScanLine(y)[x];
+            EXPECT_GT(sum / (255.0 * grey.width() * grey.height()), 0.8) << "white paper";
+        }
+    }
 }

@@ -128,6 +128,8 @@ protected:
     virtual uint32_t ApplyDriverImageFilter(const SImageFilterParam& filter);
     // A localized text of the data source bundle.
     static QString LocalizedText(const char* key);
+    // The halftone is error diffusion: black-and-white pages are diffused, not thresholded.
+    static bool IsErrorDiffusionHalftone(CCapPool* pool);
 
     std::unique_ptr<IZQDriver> mDriver;
     int32_t mPendingSheetImages = 0;
