@@ -310,3 +310,57 @@ TEST_F(PelloraJob, JpegJobsWriteEveryScannedPageOrAreRefusedBeforeScanning)
         }
     }
 }
+
+// Full auto asks the scan for colour or grey: its text pages are grey (or colour) at the
+// resolution found for them, never black-and-white pages doubled to 600 dpi.
+TEST_F(PelloraJob, FullAutoWritesGreyOrColourPagesAtTheFoundResolution)
+{
+    // Sheets of black print on white, with nothing coloured on them.
+    const QString sheet = home() + QStringLiteral("/grey-text.pgm");
+    {
+        const int w = 2400, h = 3300;
+        QByteArray pixels(w * h, char(235));
+        for (int y = 300; y < 3000; y += 60)
+            for (int x = 300; x < 2100; ++x)
+                for (int dy = 0; dy < 14; ++dy)
+                    if ((x / 9) % 4 != 0) pixels[(y + dy) * w + x] = char(25);
+        QFile file(sheet);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray("P5\n") + QByteArray::number(w) + " " + QByteArray::number(h) + "\n255\n");
+        file.write(pixels);
+    }
+    kdtest::reap(daemon, SIGTERM);
+    ::unlink(socketPath().c_str());
+    daemon = kdtest::spawn({KD_VIRTUAL_SCANNER_PATH, "serve", sheet.toStdString(), sheet.toStdString()});
+    struct stat st {};
+    for (int i = 0; i < 100 && ::stat(socketPath().c_str(), &st) != 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    storeJobList(2, [this](PelJobListSettingMdl& job) {
+        job.setJList_FunctionType(0);
+        job.jList_ScanSettingMdl()->setIsFullAutoMode(true);
+        auto func = job.jList_FuncSettingMdl();
+        func->setFileFormatType(1, 0);  // TIFF
+        func->setFF_MultiType_TIFF(0, 0);
+        func->setSaveType(3, 0);
+        func->setFileSavePath(output, 0);
+        func->setIsUseFNSetting(false, 0);
+        func->setFreeFileName(QStringLiteral("auto"), 0);
+    });
+    ASSERT_EQ(run({QStringLiteral("--job"), QStringLiteral("2")}), 0) << log.toStdString();
+    const QStringList files = outputFiles();
+    ASSERT_EQ(files.size(), 1) << files.join(", ").toStdString() << "\n" << log.toStdString();
+    TIFF* tiff = TIFFOpen(QDir(output).filePath(files.first()).toLocal8Bit().constData(), "r");
+    ASSERT_NE(tiff, nullptr);
+    int pages = 0;
+    do {
+        ++pages;
+        uint16_t bits = 0;
+        float xres = 0;
+        TIFFGetFieldDefaulted(tiff, TIFFTAG_BITSPERSAMPLE, &bits);
+        TIFFGetField(tiff, TIFFTAG_XRESOLUTION, &xres);
+        EXPECT_EQ(bits, 8) << "page " << pages;
+        EXPECT_LE(xres, 300.5f) << "page " << pages;
+    } while (TIFFReadDirectory(tiff));
+    TIFFClose(tiff);
+    EXPECT_EQ(pages, 2) << "the fronts of both sheets; their blank backs are skipped";
+}

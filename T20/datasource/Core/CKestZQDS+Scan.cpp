@@ -215,6 +215,7 @@ uint32_t CKestZQDS::IsBlankPage(uint8_t* blank, tagScanParam* param) {
 
 uint16_t CKestZQDS::PrepareScan() {
     mStopFlag = false;
+    mFaultCondition = 0;
     CCapPool* pool = Pool();
     if (pool == nullptr || !mDriver) return SetConditionCode(TWCC_BUMMER, TWRC_FAILURE);
     const bool background = IsBackgroundOnlyHost();
@@ -298,7 +299,7 @@ uint16_t CKestZQDS::PrepareScan() {
     // A scan that did not start is never reported as prepared.
     if (result == TWRC_SUCCESS || result == TWRC_CHECKSTATUS) result = TWRC_CANCEL;
     mDriver->SetScannerError(error);
-    return SetConditionCode(TWCC_SUCCESS, result);
+    return EndAfterAlert(result);
 }
 
 uint16_t CKestZQDS::ReadImage(uint8_t* data, uint32_t bytesPerLine, uint32_t* lines) {
@@ -314,7 +315,7 @@ uint16_t CKestZQDS::ReadImage(uint8_t* data, uint32_t bytesPerLine, uint32_t* li
         *lines = 0;
         const uint32_t answer = ShowAlert(err);
         mStopFlag = true;
-        return SetConditionCode(TWCC_SUCCESS, uint16_t(answer != 0 ? answer : TWRC_CANCEL));
+        return EndAfterAlert(uint16_t(answer != 0 ? answer : TWRC_CANCEL));
     }
     if (got == 0 && wanted > 0) {
         // The sheet ended before the lines its image information promised (the back side
@@ -345,7 +346,7 @@ uint16_t CKestZQDS::FinishScan() {
     }
     const uint32_t answer = ShowAlert(error);
     mStopFlag = true;
-    return SetConditionCode(TWCC_SUCCESS, uint16_t(answer != 0 ? answer : TWRC_CANCEL));
+    return EndAfterAlert(uint16_t(answer != 0 ? answer : TWRC_CANCEL));
 }
 
 uint16_t CKestZQDS::GetImageInfo(TW_IDENTITY* origin, TW_IMAGEINFO* info) {
