@@ -4,10 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
-#include <QProcess>
 
 #include <cmath>
 #include <csignal>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -29,17 +29,24 @@ std::string Printed(const char* sheet, const char* side) { return SampleWords(QL
 
 TEST(MainJob, OnePdfOfStraightPagesWithEveryPrintedSideInItsTextLayer) {
     const QString output = QString::fromStdString(kdtest::privateHome()) + QStringLiteral("/output");
-    // The staged agent started by somebody else (here: in this test's runtime folder, not
-    // the script's): the script must leave it running.
-    QProcess other;
-    other.start(StagedProgram("PerchApp"), {});
-    ASSERT_TRUE(other.waitForStarted());
+    // Another run's agent, as a process listing shows it: a program whose command line is
+    // the staged agent's (here a sleeping stand-in, not of this script's run). The script
+    // must leave it running.
+    const std::string agentName = StagedProgram("PerchApp").toStdString();
+    const pid_t other = ::fork();
+    if (other == 0) {
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        ::execl("/bin/sleep", agentName.c_str(), "600", static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    ASSERT_GT(other, 0);
 
     const RunResult run = RunProgram(QStringLiteral("/bin/bash"),
                               {QStringLiteral(KD_SOURCE_DIR "/scripts/main-job"), QStringLiteral(KD_STAGE_DIR), output}, 900);
-    EXPECT_EQ(other.state(), QProcess::Running) << "the script ended a process it did not start";
-    other.kill();
-    other.waitForFinished();
+    int status = 0;
+    EXPECT_EQ(::waitpid(other, &status, WNOHANG), 0) << "the script ended a process it did not start";
+    ::kill(other, SIGKILL);
+    ::waitpid(other, &status, 0);
     ASSERT_EQ(run.exitCode, 0) << run.output.toStdString();
 
     const std::vector<std::string> files = FilesIn(output);
