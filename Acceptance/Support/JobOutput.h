@@ -1,0 +1,19 @@
+// The output side of an acceptance job: a save folder in the private home and the job's
+// "Save as File" settings for one multi-page TIFF or PDF file.
+#pragma once
+
+#include <QString>
+
+#include "PelJobListSettingMdl.h"
+
+namespace acceptance {
+
+enum class JobFile { Tiff, Pdf };
+
+// A fresh, empty folder in the private home.
+QString FreshFolder(const char* name);
+
+// Makes the job save every page into one file of `format` in `folder` (PDF with a text layer).
+void SaveIntoOneFile(PelJobListSettingMdl& job, JobFile format, const QString& folder);
+
+}  // namespace acceptance

@@ -1,0 +1,94 @@
+// Sheets fed straight or slanted come out of Pellora's job straight, at their own size, with
+// no dark line left along an edge of the page.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "JobOutput.h"
+#include "PageMeasures.h"
+#include "PelScanSettingMdl.h"
+#include "Programs.h"
+
+using namespace acceptance;
+
+namespace {
+
+struct SheetCase {
+    const char* name;
+    const char* sheet;
+    double slant;  // degrees on the feed
+    double widthMm, heightMm;
+};
+
+constexpr double kDpi = 300;
+constexpr double kMaxResidualDegrees = 0.1;
+constexpr double kSizeToleranceMm = 1.0;
+
+// Scans the sheets in one simplex grey job into one TIFF file; its pages, or a failure.
+std::vector<Page> ScanInOneJob(const std::vector<SheetCase>& cases, std::string* failure) {
+    QStringList sheets;
+    for (const SheetCase& c : cases) sheets << SampleSheet(QLatin1String(c.sheet), false, c.slant);
+    ScannerDaemon scanner;
+    QString error;
+    if (!scanner.start(sheets, &error)) {
+        *failure = error.toStdString();
+        return {};
+    }
+    const QString output = FreshFolder("pages");
+    const RunResult run = RunPelloraJob(
+        [&](PelJobListSettingMdl& job) {
+            auto scan = job.jList_ScanSettingMdl();
+            scan->setScnStColType(PelScanSettingMdl::ColGray);
+            scan->setScnStReaderSideType(PelScanSettingMdl::SideOne);
+            SaveIntoOneFile(job, JobFile::Tiff, output);
+        },
+        300);
+    const std::vector<std::string> files = FilesIn(output);
+    if (run.exitCode != 0 || files.size() != 1) {
+        *failure = "the job failed (exit " + std::to_string(run.exitCode) + ", " + std::to_string(files.size()) +
+                   " files):\n" + run.output.toStdString();
+        return {};
+    }
+    return LoadPages(files.front(), failure);
+}
+
+void ExpectStraightAndSized(const std::vector<SheetCase>& cases, const std::vector<Page>& pages) {
+    ASSERT_EQ(pages.size(), cases.size());
+    for (size_t i = 0; i < cases.size(); ++i) {
+        const SheetCase& c = cases[i];
+        const Page& page = pages[i];
+        SCOPED_TRACE(c.name);
+        EXPECT_LE(std::fabs(ContentAngle(page)), kMaxResidualDegrees) << "the text lines lean";
+        EXPECT_NEAR(WidthMm(page, kDpi), c.widthMm, kSizeToleranceMm);
+        EXPECT_NEAR(HeightMm(page, kDpi), c.heightMm, kSizeToleranceMm);
+        EXPECT_EQ(DarkEdges(page), std::vector<std::string>{}) << "dark lines along the page's edges";
+    }
+}
+
+}  // namespace
+
+// A5 fits the feed at every slant a feeder lets through.
+TEST(SheetGeometry, SlantedSheetsComeOutStraightAtTheirSize) {
+    const std::vector<SheetCase> cases = {
+        {"A5 at -10 degrees", "a5-notice", -10, 148, 210}, {"A5 at -4 degrees", "a5-notice", -4, 148, 210},
+        {"A5 straight", "a5-notice", 0, 148, 210},         {"A5 at 2.5 degrees", "a5-notice", 2.5, 148, 210},
+        {"A5 at 7 degrees", "a5-notice", 7, 148, 210},     {"A5 at 10 degrees", "a5-notice", 10, 148, 210},
+    };
+    std::string failure;
+    const std::vector<Page> pages = ScanInOneJob(cases, &failure);
+    ASSERT_FALSE(pages.empty()) << failure;
+    ExpectStraightAndSized(cases, pages);
+}
+
+TEST(SheetGeometry, StraightSheetsOfEverySizeKeepNoShadowLine) {
+    const std::vector<SheetCase> cases = {
+        {"A4", "a4-report", 0, 210, 297},
+        {"US Letter", "letter-memo", 0, 215.9, 279.4},
+        {"business card", "card", 0, 85, 55},
+        {"long receipt", "receipt", 0, 80, 300},
+    };
+    std::string failure;
+    const std::vector<Page> pages = ScanInOneJob(cases, &failure);
+    ASSERT_FALSE(pages.empty()) << failure;
+    ExpectStraightAndSized(cases, pages);
+}
