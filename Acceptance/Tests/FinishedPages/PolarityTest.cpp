@@ -23,10 +23,6 @@ void ExpectWhitePaperBlackPrint(const Page& page) {
     EXPECT_LT(ink, 0.2) << "more print than paper";
 }
 
-bool TwainScanOffers(const char* option) {
-    return RunProgram(StagedProgram("twain-scan"), {QStringLiteral("--help")}, 60).output.contains(QLatin1String(option));
-}
-
 struct TransferCase {
     const char* name;
     QStringList args;
@@ -81,8 +77,6 @@ TEST(BlackAndWhitePolarity, EveryTransferModeAndFileFormatOfTheDataSource) {
 }
 
 TEST(BlackAndWhitePolarity, NativeTransferOfTheDataSource) {
-    if (!TwainScanOffers("native"))
-        GTEST_SKIP() << "twain-scan has no native transfer (--transfer native), so no host here takes one";
     ScanEachWay({{"native transfer", {QStringLiteral("--transfer"), QStringLiteral("native")}, false}});
 }
 

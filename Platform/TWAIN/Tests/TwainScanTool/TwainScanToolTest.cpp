@@ -319,7 +319,7 @@ TEST_F(TwainScanToolTest, APageAnnouncedLaterIsWaitedForAndOneNeverAnnouncedTime
 
 TEST_F(TwainScanToolTest, BadOptionsAreUsageErrors) {
     for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
-             {"--format", "gif"}, {"--count", "0"}, {"--resolution"}, {"--transfer", "native"}, {"--frobnicate"}}) {
+             {"--format", "gif"}, {"--count", "0"}, {"--resolution"}, {"--transfer", "picture"}, {"--frobnicate"}}) {
         Result r = RunTool(args, env);
         EXPECT_EQ(r.exitCode, 2) << args[0];
         EXPECT_NE(r.err.find("usage: twain-scan"), std::string::npos);

@@ -29,8 +29,10 @@ const char* UsageText() {
            "  --compression none|lzw|deflate|jpeg\n"
            "                         compression of TIFF pages (default none); with jpeg,\n"
            "                         black-and-white pages are compressed as CCITT Group 4\n"
-           "  --transfer file|memory file transfer (default) or memory transfer written as\n"
-           "                         PNM (page-001.pbm, .pgm or .ppm)\n"
+           "  --transfer file|memory|native\n"
+           "                         file transfer (default), memory transfer written as\n"
+           "                         PNM (page-001.pbm, .pgm or .ppm), or native transfer\n"
+           "                         of the source's bitmap written as BMP (page-001.bmp)\n"
            "  --timeout SECONDS      give up waiting for a page after this long (default 300);\n"
            "                         a call into the source that never returns ends the\n"
            "                         program 10 s later\n"
@@ -112,10 +114,11 @@ bool ParseOptions(const std::vector<std::string>& args, ScanOptions& out, std::s
             else if (v == "jpeg" || v == "jpg") out.compression = Compression::Jpeg;
             else return fail("--compression needs none, lzw, deflate or jpeg, not '" + v + "'");
         } else if (a == "--transfer") {
-            if (!value(v)) return fail("--transfer needs file or memory");
+            if (!value(v)) return fail("--transfer needs file, memory or native");
             if (v == "file") out.transfer = Transfer::File;
             else if (v == "memory") out.transfer = Transfer::Memory;
-            else return fail("--transfer needs file or memory, not '" + v + "'");
+            else if (v == "native") out.transfer = Transfer::Native;
+            else return fail("--transfer needs file, memory or native, not '" + v + "'");
         } else if (a == "--timeout") {
             int n = 0;
             if (!value(v) || !ParseInt(v, 1, 86400, n)) return fail("--timeout needs a number of seconds");

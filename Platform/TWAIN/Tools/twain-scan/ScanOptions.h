@@ -8,7 +8,7 @@
 
 namespace twainscan {
 
-enum class Transfer { File, Memory };
+enum class Transfer { File, Memory, Native };
 enum class FileFormat { Tiff, Jpeg, Bmp };
 // How TIFF pages are compressed after the transfer.
 enum class Compression { None, Lzw, Deflate, Jpeg };

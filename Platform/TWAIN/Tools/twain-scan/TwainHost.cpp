@@ -356,6 +356,8 @@ bool TwainHost::negotiate() {
 
     if (o.transfer == Transfer::Memory)
         return setOneValue(ICAP_XFERMECH, TWTY_UINT16, TWSX_MEMORY, "memory transfer (ICAP_XFERMECH)", true);
+    if (o.transfer == Transfer::Native)
+        return setOneValue(ICAP_XFERMECH, TWTY_UINT16, TWSX_NATIVE, "native transfer (ICAP_XFERMECH)", true);
 
     // File transfer: the form with the request in the transfer call, else the older one.
     std::vector<TW_UINT32> mechs;
@@ -549,6 +551,54 @@ bool TwainHost::transferMemory(int page) {
     return true;
 }
 
+bool TwainHost::transferNative(int page) {
+    const std::string label = "page " + std::to_string(page);
+    TW_IMAGEINFO info{};
+    TW_UINT16 rc = toSource(DG_IMAGE, DAT_IMAGEINFO, MSG_GET, &info);
+    if (rc != TWRC_SUCCESS) return fail("image information of " + label, rc, true);
+    TW_HANDLE picture = nullptr;
+    rc = toSource(DG_IMAGE, DAT_IMAGENATIVEXFER, MSG_GET, &picture);
+    if (rc == TWRC_CANCEL) return failPlain("the data source cancelled " + label);
+    if (rc != TWRC_XFERDONE) {
+        if (picture != nullptr) KdDisposeHandle(picture);
+        return fail("native transfer of " + label, rc, true);
+    }
+    if (picture == nullptr || *picture == nullptr) return failPlain("the data source handed over no bitmap for " + label);
+    // The handle holds a device-independent bitmap: its information header, colour table and
+    // rows. A BMP file is the same behind a 14-byte file header that says where the rows start.
+    const std::unique_ptr<void, void (*)(void*)> owned(picture, [](void* h) { KdDisposeHandle(static_cast<TW_HANDLE>(h)); });
+    const auto* dib = reinterpret_cast<const uint8_t*>(*picture);
+    const size_t size = KdGetHandleSize(picture);
+    auto le32 = [](const uint8_t* p) { return uint32_t(p[0] | p[1] << 8 | p[2] << 16 | uint32_t(p[3]) << 24); };
+    const uint32_t headerSize = size >= 40 ? le32(dib) : 0;
+    if (headerSize < 40 || headerSize > size) return failPlain(label + ": the native bitmap has no valid header");
+    const unsigned bits = unsigned(dib[14] | dib[15] << 8);
+    const uint32_t used = le32(dib + 32);
+    const uint64_t entries = used != 0 ? used : (bits <= 8 ? 1u << bits : 0u);
+    const uint64_t offset = 14 + uint64_t(headerSize) + entries * 4;
+    if (offset - 14 > size) return failPlain(label + ": the native bitmap's colour table runs past its end");
+    const uint64_t fileSize = 14 + uint64_t(size);
+    if (fileSize > 0xFFFFFFFFu) return failPlain(label + ": the native bitmap is too large for a BMP file");
+    uint8_t fileHeader[14] = {'B', 'M'};
+    auto put32 = [&](int at, uint32_t v) {
+        for (int i = 0; i < 4; ++i) fileHeader[at + i] = uint8_t(v >> (8 * i));
+    };
+    put32(2, uint32_t(fileSize));
+    put32(10, uint32_t(offset));
+    const std::string path = pagePath(page, "bmp");
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    if (f == nullptr) return failPlain("cannot write " + path + ": " + std::strerror(errno));
+    const bool written = std::fwrite(fileHeader, 1, sizeof fileHeader, f) == sizeof fileHeader &&
+                         std::fwrite(dib, 1, size, f) == size;
+    if (std::fclose(f) != 0 || !written) {
+        ::unlink(path.c_str());
+        return failPlain("cannot write " + path + ": " + std::strerror(errno));
+    }
+    m_written.push_back(path);
+    std::printf("twain-scan: page %d: %s (%dx%d)\n", page, path.c_str(), int(info.ImageWidth), int(info.ImageLength));
+    return true;
+}
+
 bool TwainHost::endTransfer(int& pending) {
     TW_PENDINGXFERS p{};
     const TW_UINT16 rc = toSource(DG_CONTROL, DAT_PENDINGXFERS, MSG_ENDXFER, &p);
@@ -565,7 +615,9 @@ void TwainHost::resetPending() {
 
 bool TwainHost::transferPages() {
     for (int page = 1;; ++page) {
-        const bool ok = m_options.transfer == Transfer::File ? transferFile(page) : transferMemory(page);
+        const bool ok = m_options.transfer == Transfer::File     ? transferFile(page)
+                        : m_options.transfer == Transfer::Memory ? transferMemory(page)
+                                                                 : transferNative(page);
         if (!ok) {
             resetPending();
             return false;

@@ -54,6 +54,7 @@ private:
     bool transferPages();
     bool transferFile(int page);
     bool transferMemory(int page);
+    bool transferNative(int page);
     bool endTransfer(int& pending);
     void resetPending();
     void shutdown();
