@@ -231,8 +231,13 @@ TEST_F(AgentLinkCntlr, WindowAndAboutRequests) {
 
     cntlr->setIsAutoCloseApp(true);
     AppleEvent about = perchEvent(PelAgentLink::kEventVersionPanel);
+    about.putParam(PelAgentLink::kKeyParam, AEDesc::int32(0));
+    deliver(about);
+    EXPECT_EQ(ui->aboutRequests, 0);
     about.putParam(PelAgentLink::kKeyParam, AEDesc::int32(1));
     EXPECT_EQ(deliver(about, nullptr, 0x23), noErr);
+    EXPECT_TRUE(waitFor([this] { return ui->aboutRequests == 1; }, 5.0)) << "the about window, not the main window";
+    EXPECT_EQ(ui->frontRequests, 1);
     EXPECT_FALSE(cntlr->isAutoCloseApp());
 }
 

@@ -70,7 +70,7 @@ protected:
         ui->setBandAnimator([this](QWidget*, const QRect& from, const QRect& to) {
             animations.append({from, to});
         });
-        device = std::make_shared<StubDevice>();
+        device = makeDevice();
         cntlr = std::make_unique<AppMainCntlr>(ui, device, std::make_shared<QuietPeers>());
         ui->setController(cntlr.get());
         makeJobs();
@@ -102,6 +102,8 @@ protected:
         cntlr->setJobListMdlArray(list);
         ui->reloadJobTable();
     }
+    // The device controller stand-in the controller is made with.
+    virtual std::shared_ptr<StubDevice> makeDevice() { return std::make_shared<StubDevice>(); }
     std::shared_ptr<PelJobListSettingMdl> job(int slot) { return cntlr->jobListMdlAtIndex(slot); }
     void select(int row) { cntlr->selectJobRow(row); }
     QString procText(int tag) const

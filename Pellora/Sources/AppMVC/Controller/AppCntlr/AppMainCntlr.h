@@ -28,6 +28,7 @@
 #include "AppMainCntlrDevice.h"
 #include "AppMainCntlrPeers.h"
 #include "AppMainCntlrUI.h"
+#include "Foundation/NotificationCenter.h"
 #include "PelAppSettingMdl.h"
 #include "PelDeviceCntlrDelegate.h"
 #include "PelFuncSettingMdl.h"
