@@ -16,6 +16,7 @@
 #include <string>
 #include <sys/stat.h>
 #include <thread>
+#include <unistd.h>
 #include <tiffio.h>
 
 #include "Foundation/PropertyList.h"
@@ -24,6 +25,7 @@
 #include "KdTestProcess.h"
 #include "PelJobList.h"
 #include "PelScanSettingMdl.h"
+#include "PelUtilsMethod.h"
 
 namespace {
 
@@ -239,4 +241,47 @@ TEST(PelloraCommandLine, RefusesAMissingOrDoubleJob)
                   {QStringLiteral("--job"), QStringLiteral("2"), QStringLiteral("--key"), QStringLiteral("1")});
     ASSERT_TRUE(program.waitForFinished(30000));
     EXPECT_EQ(program.exitCode(), 64);
+}
+
+TEST_F(PelloraJob, AnotherCopyRefusesTheStartOnlyInItsOwnSession)
+{
+    storeJobList(2, [this](PelJobListSettingMdl& job) {
+        job.setJList_FunctionType(0);
+        auto func = job.jList_FuncSettingMdl();
+        func->setFileFormatType(1, 0);  // TIFF
+        func->setFF_MultiType_TIFF(0, 0);
+        func->setSaveType(3, 0);
+        func->setFileSavePath(output, 0);
+        func->setIsUseFNSetting(false, 0);
+        func->setFreeFileName(QStringLiteral("session"), 0);
+    });
+    const QString elsewhere = QStringLiteral("/opt/elsewhere/bin/Pellora");
+    const QString lockName = PelUtilsMethod::instanceLockName(QStringLiteral(KD_PELLORA_PATH));
+    struct Case {
+        const char* name;
+        bool sameSession;
+    };
+    for (const Case& c : {Case{"a copy in another session", false}, Case{"a copy in this session", true}}) {
+        SCOPED_TRACE(c.name);
+        QDir(output).removeRecursively();
+        QDir().mkpath(output);
+        QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+        if (!c.sameSession) {
+            runtime = home() + QStringLiteral("/other-session");
+            QDir().mkpath(runtime);
+        }
+        const int copy = PelUtilsMethod::acquireInstanceLock(runtime, lockName, elsewhere);
+        ASSERT_GE(copy, 0);
+        const int status = run({QStringLiteral("--job"), QStringLiteral("2")});
+        ::close(copy);
+        if (c.sameSession) {
+            EXPECT_EQ(status, 1) << log.toStdString();
+            EXPECT_TRUE(log.contains(QStringLiteral("another copy"))) << log.toStdString();
+            EXPECT_TRUE(outputFiles().isEmpty());
+        } else {
+            EXPECT_EQ(status, 0) << log.toStdString();
+            ASSERT_EQ(outputFiles().size(), 1) << log.toStdString();
+            EXPECT_TRUE(outputFiles().first().endsWith(QStringLiteral(".tiff"))) << outputFiles().first().toStdString();
+        }
+    }
 }

@@ -241,3 +241,23 @@ TEST(AEManagerAlone, SendingToItselfIsHandledWhileWaiting) {
     manager.removeEventHandler(fourCC("thZQ"), fourCC("Data"));
     manager.stopListening();
 }
+
+TEST_F(AEManagerLink, PeerListensOnlyInItsOwnRuntimeFolder) {
+    EXPECT_TRUE(AEManager::isPeerListening(kPeer));
+    EXPECT_FALSE(AEManager::isPeerListening(kSelf));
+    // Another session: the same peer is not there.
+    const QByteArray saved = qgetenv("XDG_RUNTIME_DIR");
+    const QString other = QString::fromLocal8Bit(saved) + QStringLiteral("/other-session");
+    ASSERT_TRUE(QDir().mkpath(other));
+    ::chmod(QFile::encodeName(other).constData(), 0700);
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(other));
+    EXPECT_FALSE(AEManager::isPeerListening(kPeer));
+    qputenv("XDG_RUNTIME_DIR", saved);
+
+    // A peer that ended listens nowhere.
+    ASSERT_EQ(AEManager::shared().send(eventTo(kPeer, "aevt", "quit"), nullptr, kAECanInteract, kAEDefaultTimeout),
+              noErr);
+    EXPECT_EQ(waitForExit(peer), 0);
+    peer = -1;
+    EXPECT_FALSE(AEManager::isPeerListening(kPeer));
+}
