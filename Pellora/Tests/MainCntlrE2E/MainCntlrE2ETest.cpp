@@ -140,6 +140,20 @@ protected:
         return program.exitStatus() == QProcess::NormalExit ? program.exitCode() : -1;
     }
     QStringList outputFiles() const { return QDir(output).entryList(QDir::Files, QDir::Name); }
+    // A job that saves every page into one TIFF file called `name` in the output folder.
+    void storeTiffBatchJob(int slot, const QString& name)
+    {
+        storeJobList(slot, [this, name](PelJobListSettingMdl& job) {
+            job.setJList_FunctionType(0);
+            auto func = job.jList_FuncSettingMdl();
+            func->setFileFormatType(1, 0);  // TIFF
+            func->setFF_MultiType_TIFF(0, 0);
+            func->setSaveType(3, 0);
+            func->setFileSavePath(output, 0);
+            func->setIsUseFNSetting(false, 0);
+            func->setFreeFileName(name, 0);
+        });
+    }
 
     pid_t daemon = -1;
     QString bundle;
@@ -151,16 +165,7 @@ protected:
 
 TEST_F(PelloraJob, JobSlotScansEverySheetIntoOneTiff)
 {
-    storeJobList(2, [this](PelJobListSettingMdl& job) {
-        job.setJList_FunctionType(0);
-        auto func = job.jList_FuncSettingMdl();
-        func->setFileFormatType(1, 0);  // TIFF
-        func->setFF_MultiType_TIFF(0, 0);
-        func->setSaveType(3, 0);
-        func->setFileSavePath(output, 0);
-        func->setIsUseFNSetting(false, 0);
-        func->setFreeFileName(QStringLiteral("batch"), 0);
-    });
+    storeTiffBatchJob(2, QStringLiteral("batch"));
     ASSERT_EQ(run({QStringLiteral("--job"), QStringLiteral("2")}), 0) << log.toStdString();
     const QStringList files = outputFiles();
     ASSERT_EQ(files.size(), 1) << files.join(", ").toStdString() << "\n" << log.toStdString();
@@ -245,16 +250,7 @@ TEST(PelloraCommandLine, RefusesAMissingOrDoubleJob)
 
 TEST_F(PelloraJob, AnotherCopyRefusesTheStartOnlyInItsOwnSession)
 {
-    storeJobList(2, [this](PelJobListSettingMdl& job) {
-        job.setJList_FunctionType(0);
-        auto func = job.jList_FuncSettingMdl();
-        func->setFileFormatType(1, 0);  // TIFF
-        func->setFF_MultiType_TIFF(0, 0);
-        func->setSaveType(3, 0);
-        func->setFileSavePath(output, 0);
-        func->setIsUseFNSetting(false, 0);
-        func->setFreeFileName(QStringLiteral("session"), 0);
-    });
+    storeTiffBatchJob(2, QStringLiteral("session"));
     const QString elsewhere = QStringLiteral("/opt/elsewhere/bin/Pellora");
     const QString lockName = PelUtilsMethod::instanceLockName(QStringLiteral(KD_PELLORA_PATH));
     struct Case {

@@ -4,16 +4,16 @@
 // gets the process window as the parent of its own windows.
 #include <QAbstractButton>
 #include <QApplication>
-#include <QMouseEvent>
 #include <QFile>
+#include <QMouseEvent>
 #include <QTemporaryDir>
 
 #include "KdTableView.h"
 #include "KdWindow.h"
 #include "MainWindowFixture.h"
 #include "PelFuncSettingMdl.h"
-#include "PelOutputPlugin.h"
 #include "PelPluginHost.h"
+#include "StubOutputPlugin.h"
 
 namespace {
 
@@ -148,32 +148,8 @@ TEST_F(MainWindowDataSource, WindowsOfAScanWithoutTheDialogAreOnlyRemembered)
 namespace {
 
 // A plug-in that records what delivery hands it.
-class DeliveryPlugin : public PelOutputPlugin {
+class DeliveryPlugin : public StubOutputPlugin {
 public:
-    void connect() override {}
-    void disconnect() override {}
-    std::optional<QString> getName() override { return QStringLiteral("Shelf"); }
-    std::optional<QString> getTitle() override { return QStringLiteral("Shelf"); }
-    std::optional<QString> getDescription() override { return std::nullopt; }
-    std::optional<QString> getVersion() override { return QStringLiteral("1.0"); }
-    std::optional<QString> getIcon() override { return std::nullopt; }
-    bool getShowSettingButton() override { return false; }
-    bool getShowCommonSettingButton() override { return false; }
-    bool getIsExecutable() override { return true; }
-    void isSupportedFileType(const QString&, bool* enabled) override { *enabled = true; }
-    int createID(QString* newID) override
-    {
-        *newID = QStringLiteral("job-1");
-        return 0;
-    }
-    int copyID(const QString& id, QString* newID) override
-    {
-        *newID = id;
-        return 0;
-    }
-    void deleteID(const QString&) override {}
-    int showSettingWithID(const QString&, QWidget*) override { return 0; }
-    int showCommonSettingWithParentWindow(QWidget*) override { return 0; }
     int executeOperationWithID(const QString& id, const QStringList& files, bool, QWidget* parent) override
     {
         ++executions;
@@ -222,4 +198,18 @@ TEST_F(MainWindowTest, DeliveryHandsThePluginTheProcessWindowAsParent)
     EXPECT_TRUE(plugin->parentWasVisible);
     EXPECT_TRUE(kd::MainThread::runEventLoopUntil([&] { return cntlr->appState() == 306; }, 10.0, 0.005));
     cntlr->pluginHost().release();
+}
+
+TEST_F(MainWindowDataSource, ADialogDestroyedWithoutHidingLeavesNothingBlocked)
+{
+    dialogDevice->dialogMode = true;
+    auto* window = new QWidget;
+    window->show();
+    kd::NotificationCenter::defaultCenter().post(QStringLiteral("ShowZQWindowNotification"), window);
+    ASSERT_TRUE(cntlr->isOpenZQWin());
+    ASSERT_NE(KdWindow::shieldWindow(mainWindow()), nullptr);
+    delete window;
+    EXPECT_FALSE(cntlr->isOpenZQWin());
+    EXPECT_EQ(KdWindow::shieldWindow(mainWindow()), nullptr);
+    EXPECT_TRUE(cntlr->validateMenuItem(AppMainCntlr::MenuAction::Terminate));
 }

@@ -79,7 +79,8 @@ AppMainCntlr::AppMainCntlr(std::shared_ptr<AppMainCntlrUI> ui, std::shared_ptr<A
         mDeviceCntlr = device ? std::move(device) : std::make_shared<AppMainCntlrPelDevice>();
         mTmpJobSettingMdl.reset();
         mTmpScanSettingMdl.reset();
-        mZQMainWin = mZQSubWin = nullptr;
+        mZQMainWin = nullptr;
+        mZQSubWin = nullptr;
         mIsAutoCloseApp = false;
         mWritedFileSize = 0;
         mIsCheckedMailSize = false;
@@ -447,12 +448,12 @@ void AppMainCntlr::didDeminiZQWindow(QObject* /*window*/)
 {
     if (!isDialogMode(mDeviceCntlr.get()) || !isOpenZQWin())
         return;
-    mUI->beginDataSourceModal(mZQMainWin ? mZQMainWin : mZQSubWin);
+    mUI->beginDataSourceModal(mZQMainWin ? mZQMainWin.data() : mZQSubWin.data());
 }
 
 void AppMainCntlr::orderFrontDriverWinByPerform()
 {
-    for (QObject* window : {mZQMainWin, mZQSubWin}) {
+    for (QObject* window : {mZQMainWin.data(), mZQSubWin.data()}) {
         if (window)
             mUI->orderFrontIfVisibleAndKey(window);
     }

@@ -71,8 +71,14 @@ void AppMainCntlrWindowUI::beginDataSourceModal(QObject* window)
         KdWindow::setShieldWindow(parent, true);
         mDataSourceShieldedParent = parent;
     }
-    if (!mDataSourceModal.contains(panel))
+    if (!mDataSourceModal.contains(panel)) {
         mDataSourceModal.append(panel);
+        // A window destroyed while modal must not leave its parent blocked.
+        QObject::connect(panel, &QObject::destroyed, mWindow, [this, panel] {
+            mDataSourceModal.removeIf([panel](const QPointer<QWidget>& e) { return !e || e.data() == panel; });
+            endDataSourceModal(nullptr);
+        });
+    }
     KdWindow::beginModalWindow(panel, kdParent, false, QRect());
 }
 
