@@ -45,17 +45,6 @@ public:
     int opens = 0;
 };
 
-void click(QWidget* widget)
-{
-    ASSERT_NE(widget, nullptr);
-    const QPointF pos(widget->width() / 2.0, widget->height() / 2.0);
-    const QPointF global = widget->mapToGlobal(pos);
-    QMouseEvent press(QEvent::MouseButtonPress, pos, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(widget, &press);
-    QMouseEvent release(QEvent::MouseButtonRelease, pos, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
-    QApplication::sendEvent(widget, &release);
-}
-
 class MainWindowDataSource : public MainWindowTest {
 protected:
     std::shared_ptr<StubDevice> makeDevice() override

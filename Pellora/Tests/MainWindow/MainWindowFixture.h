@@ -5,9 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
+#include <QMouseEvent>
 
 #include <memory>
 #include <ostream>
@@ -42,6 +44,19 @@ public:
 };
 
 class QuietPeers : public AppMainCntlrPeers {};
+
+// A click in the middle of the widget, as the user makes it (through the application's
+// event filters, so a shield over the window swallows it).
+inline void click(QWidget* widget)
+{
+    ASSERT_NE(widget, nullptr);
+    const QPointF pos(widget->width() / 2.0, widget->height() / 2.0);
+    const QPointF global = widget->mapToGlobal(pos);
+    QMouseEvent press(QEvent::MouseButtonPress, pos, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(widget, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, pos, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(widget, &release);
+}
 
 // Alerts are answered with their first button and counted.
 class CountingAlerts : public KdAlertPresenter {

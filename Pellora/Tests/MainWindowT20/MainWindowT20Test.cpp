@@ -28,6 +28,7 @@
 #include "KdTestEnv.h"
 #include "KdTestProcess.h"
 #include "KdWindow.h"
+#include "MainWindowFixture.h"
 #include "PelDeviceCntlr.h"
 #include "PelUtilsMethod.h"
 #include "TWAIN/DataSourceManager.h"
@@ -35,27 +36,6 @@
 namespace {
 
 int sSourceAlerts = 0;
-
-class CountingAlerts : public KdAlertPresenter {
-public:
-    std::optional<int> runModal(const KdAlertRequest&) override
-    {
-        ++count;
-        return 1;
-    }
-    int count = 0;
-};
-
-void click(QWidget* widget)
-{
-    ASSERT_NE(widget, nullptr);
-    const QPointF pos(widget->width() / 2.0, widget->height() / 2.0);
-    const QPointF global = widget->mapToGlobal(pos);
-    QMouseEvent press(QEvent::MouseButtonPress, pos, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(widget, &press);
-    QMouseEvent release(QEvent::MouseButtonRelease, pos, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
-    QApplication::sendEvent(widget, &release);
-}
 
 bool waitFor(const std::function<bool()>& done)
 {
