@@ -26,16 +26,6 @@ namespace {
 const QString kPeer = QStringLiteral("com.example.peer");
 const QString kSelf = QStringLiteral("com.example.self");
 
-// Bounded: gives up after thirty seconds (a peer starts slowly on a machine busy with
-// other tests).
-bool waitForFile(const QString& path) {
-    for (int i = 0; i < 3000; ++i) {
-        if (QFileInfo::exists(path)) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return false;
-}
-
 // The child's exit status, or -1 when it did not end within ten seconds.
 int waitForExit(pid_t pid) {
     for (int i = 0; i < 1000; ++i) {
@@ -57,7 +47,12 @@ protected:
         QFile::remove(AEManager::socketPathForIdentifier(kPeer));
         peer = kdtest::spawn({CARBON_TEST_PEER, "serve", kPeer.toStdString()});
         ASSERT_GT(peer, 0);
-        ASSERT_TRUE(waitForFile(AEManager::socketPathForIdentifier(kPeer)));
+        // The socket file appears before the peer listens on it: wait for the listener
+        // (bounded: thirty seconds, for a peer that starts slowly on a busy machine).
+        bool listening = false;
+        for (int i = 0; i < 3000 && !(listening = AEManager::isPeerListening(kPeer)); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        ASSERT_TRUE(listening);
     }
     void TearDown() override {
         AEManager::shared().send(eventTo(kPeer, "aevt", "quit"), nullptr, kAECanInteract, kAEDefaultTimeout);
