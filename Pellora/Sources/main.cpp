@@ -15,7 +15,8 @@
 // written to the standard error and answered with their default button.
 //
 // Exit status: 0 when the output finished, 1 when the scan or the output failed or the job
-// could not start, 2 when the time-out passed first, 64 for a bad command line.
+// could not start (also when another copy of the application runs in this session), 2 when
+// the time-out passed first, 64 for a bad command line.
 #include <QApplication>
 #include <QMainWindow>
 #include <QStringList>
@@ -33,8 +34,10 @@
 #include "KD_Message.h"
 #include "KdAlert.h"
 #include "KdAlertPresenter.h"
+#include "PelBundleAccess.h"
 #include "PelDeviceCntlr.h"
 #include "PelPrefsSettingMdl.h"
+#include "PelUtilsMethod.h"
 
 namespace {
 
@@ -191,6 +194,15 @@ int main(int argc, char** argv)
     if (jobSlot && keyStatus) {
         usage();
         return kExitUsage;
+    }
+    // One application per runtime folder (a session): refused when another copy of it, or of
+    // its agent, runs from another place, or when another copy already holds its lock.
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    const QString program = PelBundleAccess::mainExecutablePath();
+    if (PelUtilsMethod::isAppLaunched() ||
+        PelUtilsMethod::acquireInstanceLock(runtime, PelUtilsMethod::instanceLockName(program), program) == -1) {
+        say(QStringLiteral("another copy of the application is running"));
+        return kExitFailed;
     }
     if (!jobSlot && !keyStatus)
         return runWithWindow(app);

@@ -16,6 +16,7 @@
 #include "Foundation/PropertyList.h"
 #include "Foundation/Timer.h"
 #include "PerchAppKeys.h"
+#include "PerchSleepWatcher.h"
 #include "PerchApp_AboutWindow.h"
 #include "PerchApp_Utility.h"
 
@@ -124,8 +125,14 @@ void PerchAppCntlr::init() {
     while (deleteJunkLoginItem()) {
     }
     checkAppDataPlist(false);
+    if (mEnv.watchSleep && !mSleepWatcher) {
+        mSleepWatcher = new PerchSleepWatcher([this] { sleep(); }, [this] { wakeUp(); }, this);
+        mSleepWatcher->start();
+    }
     runTimer();
 }
+
+bool PerchAppCntlr::isWatchingSleep() const { return mSleepWatcher && mSleepWatcher->isWatching(); }
 
 void PerchAppCntlr::applicationWillTerminate() {
     terminateTimer();

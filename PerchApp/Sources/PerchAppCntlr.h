@@ -31,6 +31,8 @@ namespace kd {
 class Timer;
 }
 
+class PerchSleepWatcher;
+
 class PerchAppCntlr : public QObject {
 public:
     // Menu tags.
@@ -85,8 +87,12 @@ public:
     // The application ended (found by the poll while it was known to run).
     void didTerminateApp();
     void willPowerOff();
+    // The session goes to sleep: the poll stops; it wakes up: the poll runs again. Called by
+    // the sleep watcher when the environment asks for it.
     void sleep();
     void wakeUp();
+    // Sleep and wake-up are watched (the bus and logind were reached).
+    bool isWatchingSleep() const;
 
     // ---- Events (PerchAppCntlr+AppleEvent.cpp) ------------------------------------------
     kd::carbon::AEDesc getTargetDescriptor() const;
@@ -130,6 +136,8 @@ private:
 
     PerchAppEnv mEnv;
     QPointer<PerchApp_AboutWindow> mVersionPanel;
+    // Sleep and wake-up from the session (with env.watchSleep).
+    PerchSleepWatcher* mSleepWatcher = nullptr;
     QMenu* mStatusItemMenu = nullptr;
     QSystemTrayIcon* mStatusItem = nullptr;
     bool mStartingAppPlugInScn = false;

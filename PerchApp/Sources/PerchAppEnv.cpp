@@ -19,7 +19,11 @@ PerchAppEnv PerchAppEnv::system() {
     };
     env.mainAppPath = PerchApp_Utility::getMainAppPath();
     env.mainAppIdentifier = PerchApp_Utility::mainAppIdentifier(env.mainAppPath);
-    env.isMainAppRunning = [path = env.mainAppPath]() { return PelUtilsMethod::isLaunchedApp(path); };
+    // Running means listening for events in this agent's own runtime folder, where the
+    // agent's events go; a copy in another session is not ours to talk to.
+    env.isMainAppRunning = [identifier = env.mainAppIdentifier]() {
+        return kd::carbon::AEManager::isPeerListening(identifier);
+    };
     env.alert = [](const QString& title, const QString& informative) {
         QMessageBox box(QMessageBox::Critical, title, informative, QMessageBox::NoButton);
         box.setDefaultButton(box.addButton(kd::localizedString(QStringLiteral("OK")), QMessageBox::AcceptRole));
@@ -35,5 +39,6 @@ PerchAppEnv PerchAppEnv::system() {
     env.agentIdentifier = kd::Bundle::main().identifier();
     env.statusItem = QSystemTrayIcon::isSystemTrayAvailable();
     env.listenForEvents = true;
+    env.watchSleep = true;
     return env;
 }

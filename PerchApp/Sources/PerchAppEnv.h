@@ -15,7 +15,7 @@ struct PerchAppEnv {
     std::function<int(int* keyStatus, int* location)> buttonStatus;
     // Starts a program with an argument list; false when it could not be started.
     std::function<bool(const QString& program, const QStringList& args)> launcher;
-    // The application runs (the process list).
+    // The application runs (it listens for events in the agent's runtime folder).
     std::function<bool()> isMainAppRunning;
     // Runs the error alert; answers its result (-2 when none could be shown).
     std::function<int(const QString& title, const QString& informative)> alert;
@@ -37,6 +37,7 @@ struct PerchAppEnv {
     bool statusItem = false;    // show the icon in the system tray
     bool listenForEvents = false;
     bool pollTimer = true;      // schedule the 2 s poll timer (tests drive the ticks)
+    bool watchSleep = false;    // stop polling while the session sleeps (logind over D-Bus)
 
     // The installed agent: the staged layout, the event link, the tray.
     static PerchAppEnv system();

@@ -144,30 +144,27 @@ QIcon PerchApp_Utility::namedImage(const QString& name) {
     return QIcon(path);
 }
 
+namespace {
+
+QString canonicalProgram(const QString& program) {
+    const QString canonical = QFileInfo(program).canonicalFilePath();
+    return canonical.isEmpty() ? program : canonical;
+}
+
+}  // namespace
+
 bool PerchApp_Utility::isAppLaunched() {
-    const QString ownIdentifier = kd::Bundle::main().identifier();
-    const QString ownExecutable = agentProgramPath();
-    const QString appProgram = getMainAppPath();
-    QString appExecutable = QFileInfo(appProgram).canonicalFilePath();
-    if (appExecutable.isEmpty()) appExecutable = appProgram;
-    return PelUtilsMethod::isAnotherCopyRunning(PelUtilsMethod::runningProcesses(), mainAppIdentifier(appProgram),
-                                                appExecutable, ownIdentifier, ownExecutable);
+    const QString ownExecutable = canonicalProgram(agentProgramPath());
+    const QString appExecutable = canonicalProgram(getMainAppPath());
+    return PelUtilsMethod::isAnotherCopyRunning(qEnvironmentVariable("XDG_RUNTIME_DIR"),
+                                                PelUtilsMethod::instanceLockName(ownExecutable), ownExecutable,
+                                                PelUtilsMethod::instanceLockName(appExecutable), appExecutable);
+}
+
+QString PerchApp_Utility::instanceLockName() {
+    return PelUtilsMethod::instanceLockName(canonicalProgram(agentProgramPath()));
 }
 
 int PerchApp_Utility::acquireInstanceLock(const QString& runtimeFolder, const QString& name) {
-    if (!QDir::isAbsolutePath(runtimeFolder) || !isPlainFileName(name)) return -2;
-    const QByteArray path = QFile::encodeName(runtimeFolder + QLatin1Char('/') + name + QStringLiteral(".lock"));
-    const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0) return -2;
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::getuid()) {
-        ::close(fd);
-        return -2;
-    }
-    ::fchmod(fd, 0600);
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        ::close(fd);
-        return -1;
-    }
-    return fd;
+    return PelUtilsMethod::acquireInstanceLock(runtimeFolder, name, canonicalProgram(agentProgramPath()));
 }

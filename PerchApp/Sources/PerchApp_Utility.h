@@ -94,10 +94,14 @@ public:
     static QIcon namedImage(const QString& name);
 
     // ---- Single instance --------------------------------------------------------------
-    // Another copy of the application or of the agent runs from another place.
+    // Another copy of the application or of the agent runs from another place, as the locks
+    // in this process's runtime folder ($XDG_RUNTIME_DIR) tell.
     static bool isAppLaunched();
-    // Takes the agent's per-user lock (<runtimeFolder>/<name>.lock, mode 0600, flock). The
-    // answer is the open descriptor that holds the lock, kept open for the life of the
-    // process; -1 when another agent holds it; -2 when the lock file cannot be made.
+    // The agent's lock name (its program's file name).
+    static QString instanceLockName();
+    // Takes the agent's lock in the runtime folder (<runtimeFolder>/<name>.lock, mode 0600,
+    // flock) with the agent's program path in it. The answer is the open descriptor that
+    // holds the lock, kept open for the life of the process; -1 when another agent holds it;
+    // -2 when the lock file cannot be made.
     static int acquireInstanceLock(const QString& runtimeFolder, const QString& name);
 };

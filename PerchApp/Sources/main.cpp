@@ -1,5 +1,5 @@
-// The menu-bar agent: one per user, refused when another copy of the application or of the
-// agent runs from another place.
+// The menu-bar agent: one per runtime folder (a session), refused when another copy of the
+// application or of the agent runs from another place.
 #include <QApplication>
 
 #include "PerchAppCntlr.h"
@@ -10,7 +10,7 @@ int main(int argc, char** argv) {
     QApplication::setQuitOnLastWindowClosed(false);
     if (PerchApp_Utility::isAppLaunched()) return 0;
     const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    if (PerchApp_Utility::acquireInstanceLock(runtime, QStringLiteral("PerchApp")) == -1) return 0;
+    if (PerchApp_Utility::acquireInstanceLock(runtime, PerchApp_Utility::instanceLockName()) == -1) return 0;
 
     PerchAppCntlr cntlr(PerchAppEnv::system());
     cntlr.init();

@@ -1,7 +1,13 @@
 // System version, locale, Info.plist, archived dictionaries, icons and the process list.
 #include <QDir>
 #include <QFileIconProvider>
+#include <QFile>
 #include <QFileInfo>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "Foundation/PropertyList.h"
 #include "KD_Func.h"
@@ -20,8 +26,15 @@ QString resolvedExecutable(const QString& procLink) {
     return target;
 }
 
-bool isInside(const QString& path, const QString& folder) {
-    return path == folder || path.startsWith(folder + QLatin1Char('/'));
+// A lock is named by a program's file name: no folders, nothing hidden.
+bool isPlainLockName(const QString& name) {
+    return !name.isEmpty() && !name.startsWith(QLatin1Char('.')) && !name.contains(QLatin1Char('/'));
+}
+
+// The program's real path when it exists, else the path as given.
+QString canonicalProgram(const QString& program) {
+    const QString canonical = QFileInfo(program).canonicalFilePath();
+    return canonical.isEmpty() ? program : canonical;
 }
 
 }  // namespace
@@ -89,36 +102,71 @@ QList<PelProcessInfo> PelUtilsMethod::runningProcesses() {
     return processes;
 }
 
-bool PelUtilsMethod::isLaunchedApp(const QString& path) {
-    if (!KD_Func::isExistsFile(path)) return false;
-    QString target = QFileInfo(path).canonicalFilePath();
-    if (target.isEmpty()) target = path;
-    const QList<PelProcessInfo> processes = runningProcesses();
-    for (const PelProcessInfo& process : processes)
-        if (isInside(process.executablePath, target)) return true;
-    return false;
+int PelUtilsMethod::acquireInstanceLock(const QString& runtimeFolder, const QString& name, const QString& executable) {
+    if (!QDir::isAbsolutePath(runtimeFolder) || !isPlainLockName(name)) return -2;
+    const QByteArray path = QFile::encodeName(runtimeFolder + QLatin1Char('/') + name + QStringLiteral(".lock"));
+    const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) return -2;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::getuid()) {
+        ::close(fd);
+        return -2;
+    }
+    ::fchmod(fd, 0600);
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    // Whoever finds the lock held reads who holds it.
+    const QByteArray program = QFile::encodeName(executable);
+    if (::ftruncate(fd, 0) == 0 && !program.isEmpty()) {
+        const ssize_t written = ::pwrite(fd, program.constData(), size_t(program.size()), 0);
+        (void)written;
+    }
+    return fd;
 }
 
-bool PelUtilsMethod::isAnotherCopyRunning(const QList<PelProcessInfo>& processes, const QString& ownIdentifier,
-                                          const QString& ownExecutable, const QString& agentIdentifier,
-                                          const QString& agentExecutable) {
-    auto isOtherCopy = [](const PelProcessInfo& process, const QString& identifier, const QString& executable) {
-        if (identifier.isEmpty() || executable.isEmpty()) return false;
-        return process.bundleIdentifier == identifier && process.executablePath != executable;
-    };
-    for (const PelProcessInfo& process : processes) {
-        if (isOtherCopy(process, ownIdentifier, ownExecutable)) return true;
-        if (isOtherCopy(process, agentIdentifier, agentExecutable)) return true;
+std::optional<QString> PelUtilsMethod::instanceLockHolder(const QString& runtimeFolder, const QString& name) {
+    if (!QDir::isAbsolutePath(runtimeFolder) || !isPlainLockName(name)) return std::nullopt;
+    const QByteArray path = QFile::encodeName(runtimeFolder + QLatin1Char('/') + name + QStringLiteral(".lock"));
+    const int fd = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::getuid()) {
+        ::close(fd);
+        return std::nullopt;
     }
-    return false;
+    if (::flock(fd, LOCK_SH | LOCK_NB) == 0) {
+        // Nobody holds it: a lock file left by a program that ended.
+        ::close(fd);
+        return std::nullopt;
+    }
+    QByteArray program(4096, '\0');
+    const ssize_t n = ::pread(fd, program.data(), size_t(program.size()), 0);
+    ::close(fd);
+    program.truncate(n > 0 ? int(n) : 0);
+    return QFile::decodeName(program);
+}
+
+bool PelUtilsMethod::isAnotherCopyRunning(const QString& runtimeFolder, const QString& ownName,
+                                          const QString& ownExecutable, const QString& partnerName,
+                                          const QString& partnerExecutable) {
+    auto elsewhere = [&](const QString& name, const QString& executable) {
+        if (name.isEmpty()) return false;
+        const std::optional<QString> holder = instanceLockHolder(runtimeFolder, name);
+        // A holder that has not written its path yet counts as elsewhere only when it did.
+        return holder && !holder->isEmpty() && *holder != executable;
+    };
+    return elsewhere(ownName, ownExecutable) || elsewhere(partnerName, partnerExecutable);
+}
+
+QString PelUtilsMethod::instanceLockName(const QString& program) {
+    return QFileInfo(program).fileName();
 }
 
 bool PelUtilsMethod::isAppLaunched() {
-    const QString ownIdentifier = PelBundleAccess::mainBundleIdentifier();
-    const QString ownExecutable = PelBundleAccess::mainExecutablePath();
-    const QString agentProgram = targetAppPath();
-    QString agentExecutable = QFileInfo(agentProgram).canonicalFilePath();
-    if (agentExecutable.isEmpty()) agentExecutable = agentProgram;
-    const QString agentIdentifier = PelBundleAccess::bundleIdentifierForProgram(agentProgram);
-    return isAnotherCopyRunning(runningProcesses(), ownIdentifier, ownExecutable, agentIdentifier, agentExecutable);
+    const QString ownExecutable = canonicalProgram(PelBundleAccess::mainExecutablePath());
+    const QString agentExecutable = canonicalProgram(targetAppPath());
+    return isAnotherCopyRunning(qEnvironmentVariable("XDG_RUNTIME_DIR"), instanceLockName(ownExecutable),
+                                ownExecutable, instanceLockName(agentExecutable), agentExecutable);
 }

@@ -142,17 +142,27 @@ public:
     // The menu-bar agent: the folder that holds the application joined with Info.plist
     // KDTaskAppName; empty when either is missing.
     static QString targetAppPath();
-    // True when `path` exists and a running process's program is that file or lies inside
-    // that folder.
-    static bool isLaunchedApp(const QString& path);
-    // True when another copy of the application, or of its agent, runs from another place.
+    // ---- Single instance, per runtime folder -------------------------------------------
+    // Each program holds <runtimeFolder>/<name>.lock (mode 0600, flock) for its life and
+    // writes its program path into it. A session or a test run with a runtime folder of its
+    // own has locks of its own, so it never sees the programs of another.
+    // Takes the lock: the open descriptor that holds it (kept open for the life of the
+    // process); -1 when another process holds it; -2 when the lock file cannot be made.
+    static int acquireInstanceLock(const QString& runtimeFolder, const QString& name,
+                                   const QString& executable = QString());
+    // The program path recorded by the process that holds <name>'s lock now (empty when it
+    // wrote none); nullopt when nobody holds it.
+    static std::optional<QString> instanceLockHolder(const QString& runtimeFolder, const QString& name);
+    // True when the lock of `ownName`, or of `partnerName`, is held by a program at a path
+    // other than the given one. Empty names are skipped.
+    static bool isAnotherCopyRunning(const QString& runtimeFolder, const QString& ownName,
+                                     const QString& ownExecutable, const QString& partnerName,
+                                     const QString& partnerExecutable);
+    // The application's start rule in this process's runtime folder ($XDG_RUNTIME_DIR):
+    // another copy of the application, or of its agent, runs from another place.
     static bool isAppLaunched();
-    // The rule behind isAppLaunched, over a given process list: a process whose program
-    // differs from `ownExecutable` but whose bundle identifier is `ownIdentifier` is another
-    // copy; likewise for the agent's pair. Empty values are skipped.
-    static bool isAnotherCopyRunning(const QList<PelProcessInfo>& processes,
-                                     const QString& ownIdentifier, const QString& ownExecutable,
-                                     const QString& agentIdentifier, const QString& agentExecutable);
+    // The lock name of a program: its file name.
+    static QString instanceLockName(const QString& program);
     // The running processes of this user, read from /proc.
     static QList<PelProcessInfo> runningProcesses();
 

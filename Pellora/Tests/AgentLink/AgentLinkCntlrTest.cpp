@@ -3,6 +3,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <csignal>
 
@@ -231,8 +232,13 @@ TEST_F(AgentLinkCntlr, WindowAndAboutRequests) {
 
     cntlr->setIsAutoCloseApp(true);
     AppleEvent about = perchEvent(PelAgentLink::kEventVersionPanel);
+    about.putParam(PelAgentLink::kKeyParam, AEDesc::int32(0));
+    deliver(about);
+    EXPECT_EQ(ui->aboutRequests, 0);
     about.putParam(PelAgentLink::kKeyParam, AEDesc::int32(1));
     EXPECT_EQ(deliver(about, nullptr, 0x23), noErr);
+    EXPECT_TRUE(waitFor([this] { return ui->aboutRequests == 1; }, 5.0)) << "the about window, not the main window";
+    EXPECT_EQ(ui->frontRequests, 1);
     EXPECT_FALSE(cntlr->isAutoCloseApp());
 }
 
@@ -258,4 +264,35 @@ TEST_F(AgentLinkCntlr, EventsArriveThroughTheEventLoop) {
     // No explicit processing: the application's event loop hands the event over.
     EXPECT_TRUE(waitFor([this] { return !device->opened.empty(); }, 5.0));
     EXPECT_EQ(ui->selectedRowOfJobTable(), 2);
+}
+
+TEST_F(AgentLinkCntlr, AnAgentRunningInAnotherSessionIsNotOurs) {
+    // The installed agent program runs, but in another runtime folder (another session),
+    // where it would answer that the application was started for job 5.
+    const QString program = root + QStringLiteral("/PerchApp/perch");
+    QFile::remove(program);
+    ASSERT_TRUE(QFile::copy(QStringLiteral(CARBON_TEST_PEER), program));
+    QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const QByteArray ownRuntime = qgetenv("XDG_RUNTIME_DIR");
+    const QString otherRuntime = QDir::tempPath() + QStringLiteral("/other-session");
+    QDir(otherRuntime).removeRecursively();
+    ASSERT_TRUE(QDir().mkpath(otherRuntime));
+    QFile::setPermissions(otherRuntime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(otherRuntime));
+    const QString otherSocket = AEManager::socketPathForIdentifier(kAgentID);
+    // The copied program finds the staged libraries through the loader's path.
+    const QByteArray libraryPath = qgetenv("LD_LIBRARY_PATH");
+    qputenv("LD_LIBRARY_PATH", QByteArray(KD_STAGE_DIR) + "/lib");
+    const pid_t other = kdtest::spawn({program.toStdString(), "agent", kAgentID.toStdString(), "1", "5"});
+    qputenv("LD_LIBRARY_PATH", libraryPath);
+    qputenv("XDG_RUNTIME_DIR", ownRuntime);
+    ASSERT_GT(other, 0);
+    ASSERT_TRUE(waitFor([&] { return QFileInfo::exists(otherSocket); })) << "the other session's agent did not start";
+
+    // This session has no agent yet: the application starts its own and asks it.
+    linkWithAgent(1, 2);
+    EXPECT_EQ(launched.size(), 1) << "the agent of this session was started";
+    EXPECT_EQ(cntlr->launchType(), 1);
+    EXPECT_EQ(cntlr->jobNum(), 2) << "the answer came from this session's agent";
+    kdtest::reap(other, SIGTERM);
 }

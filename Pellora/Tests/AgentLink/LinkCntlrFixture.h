@@ -43,6 +43,7 @@ public:
     explicit LinkUI(std::shared_ptr<PelPrefsSettingMdl> prefs) : AppMainCntlrHeadlessUI(std::move(prefs)) {}
     void checkConnect() override { ++connectChecks; }
     void orderFrontMainWindow() override { ++frontRequests; }
+    void showAboutWindow() override { ++aboutRequests; }
     bool hasModalWindow() const override { return modal; }
     void requestTerminate() override { ++terminateRequests; }
     int terminateRequests = 0;
@@ -54,6 +55,7 @@ public:
     std::function<QVariant(int row)> titleOfRow;
     int connectChecks = 0;
     int frontRequests = 0;
+    int aboutRequests = 0;
     bool modal = false;
 };
 

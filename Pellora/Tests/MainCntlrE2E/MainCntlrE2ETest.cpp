@@ -17,6 +17,7 @@
 #include <string>
 #include <sys/stat.h>
 #include <thread>
+#include <unistd.h>
 #include <tiffio.h>
 
 #include "Foundation/PropertyList.h"
@@ -25,6 +26,7 @@
 #include "KdTestProcess.h"
 #include "PelJobList.h"
 #include "PelScanSettingMdl.h"
+#include "PelUtilsMethod.h"
 
 namespace {
 
@@ -150,6 +152,21 @@ protected:
         return at < 0 ? -1 : status.mid(at + 8).section(QLatin1Char(' '), 0, 0).toInt();
     }
 
+    // A job that saves every page into one TIFF file called `name` in the output folder.
+    void storeTiffBatchJob(int slot, const QString& name)
+    {
+        storeJobList(slot, [this, name](PelJobListSettingMdl& job) {
+            job.setJList_FunctionType(0);
+            auto func = job.jList_FuncSettingMdl();
+            func->setFileFormatType(1, 0);  // TIFF
+            func->setFF_MultiType_TIFF(0, 0);
+            func->setSaveType(3, 0);
+            func->setFileSavePath(output, 0);
+            func->setIsUseFNSetting(false, 0);
+            func->setFreeFileName(name, 0);
+        });
+    }
+
     pid_t daemon = -1;
     QString bundle;
     QString output;
@@ -160,16 +177,7 @@ protected:
 
 TEST_F(PelloraJob, JobSlotScansEverySheetIntoOneTiff)
 {
-    storeJobList(2, [this](PelJobListSettingMdl& job) {
-        job.setJList_FunctionType(0);
-        auto func = job.jList_FuncSettingMdl();
-        func->setFileFormatType(1, 0);  // TIFF
-        func->setFF_MultiType_TIFF(0, 0);
-        func->setSaveType(3, 0);
-        func->setFileSavePath(output, 0);
-        func->setIsUseFNSetting(false, 0);
-        func->setFreeFileName(QStringLiteral("batch"), 0);
-    });
+    storeTiffBatchJob(2, QStringLiteral("batch"));
     ASSERT_EQ(run({QStringLiteral("--job"), QStringLiteral("2")}), 0) << log.toStdString();
     const QStringList files = outputFiles();
     ASSERT_EQ(files.size(), 1) << files.join(", ").toStdString() << "\n" << log.toStdString();
@@ -363,4 +371,38 @@ TEST_F(PelloraJob, FullAutoWritesGreyOrColourPagesAtTheFoundResolution)
     } while (TIFFReadDirectory(tiff));
     TIFFClose(tiff);
     EXPECT_EQ(pages, 2) << "the fronts of both sheets; their blank backs are skipped";
+}
+
+TEST_F(PelloraJob, AnotherCopyRefusesTheStartOnlyInItsOwnSession)
+{
+    storeTiffBatchJob(2, QStringLiteral("session"));
+    const QString elsewhere = QStringLiteral("/opt/elsewhere/bin/Pellora");
+    const QString lockName = PelUtilsMethod::instanceLockName(QStringLiteral(KD_PELLORA_PATH));
+    struct Case {
+        const char* name;
+        bool sameSession;
+    };
+    for (const Case& c : {Case{"a copy in another session", false}, Case{"a copy in this session", true}}) {
+        SCOPED_TRACE(c.name);
+        QDir(output).removeRecursively();
+        QDir().mkpath(output);
+        QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+        if (!c.sameSession) {
+            runtime = home() + QStringLiteral("/other-session");
+            QDir().mkpath(runtime);
+        }
+        const int copy = PelUtilsMethod::acquireInstanceLock(runtime, lockName, elsewhere);
+        ASSERT_GE(copy, 0);
+        const int status = run({QStringLiteral("--job"), QStringLiteral("2")});
+        ::close(copy);
+        if (c.sameSession) {
+            EXPECT_EQ(status, 1) << log.toStdString();
+            EXPECT_TRUE(log.contains(QStringLiteral("another copy"))) << log.toStdString();
+            EXPECT_TRUE(outputFiles().isEmpty());
+        } else {
+            EXPECT_EQ(status, 0) << log.toStdString();
+            ASSERT_EQ(outputFiles().size(), 1) << log.toStdString();
+            EXPECT_TRUE(outputFiles().first().endsWith(QStringLiteral(".tiff"))) << outputFiles().first().toStdString();
+        }
+    }
 }

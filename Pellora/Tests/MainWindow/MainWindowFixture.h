@@ -5,9 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
+#include <QMouseEvent>
 
 #include <memory>
 #include <ostream>
@@ -43,6 +45,19 @@ public:
 
 class QuietPeers : public AppMainCntlrPeers {};
 
+// A click in the middle of the widget, as the user makes it (through the application's
+// event filters, so a shield over the window swallows it).
+inline void click(QWidget* widget)
+{
+    ASSERT_NE(widget, nullptr);
+    const QPointF pos(widget->width() / 2.0, widget->height() / 2.0);
+    const QPointF global = widget->mapToGlobal(pos);
+    QMouseEvent press(QEvent::MouseButtonPress, pos, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(widget, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, pos, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(widget, &release);
+}
+
 // Alerts are answered with their first button and counted.
 class CountingAlerts : public KdAlertPresenter {
 public:
@@ -70,7 +85,7 @@ protected:
         ui->setBandAnimator([this](QWidget*, const QRect& from, const QRect& to) {
             animations.append({from, to});
         });
-        device = std::make_shared<StubDevice>();
+        device = makeDevice();
         cntlr = std::make_unique<AppMainCntlr>(ui, device, std::make_shared<QuietPeers>());
         ui->setController(cntlr.get());
         makeJobs();
@@ -102,6 +117,8 @@ protected:
         cntlr->setJobListMdlArray(list);
         ui->reloadJobTable();
     }
+    // The device controller stand-in the controller is made with.
+    virtual std::shared_ptr<StubDevice> makeDevice() { return std::make_shared<StubDevice>(); }
     std::shared_ptr<PelJobListSettingMdl> job(int slot) { return cntlr->jobListMdlAtIndex(slot); }
     void select(int row) { cntlr->selectJobRow(row); }
     QString procText(int tag) const

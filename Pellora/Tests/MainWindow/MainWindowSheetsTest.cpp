@@ -14,43 +14,21 @@
 #include "PelOutputPlugin.h"
 #include "PelPrintInfo.h"
 #include "PelPluginHost.h"
+#include "StubOutputPlugin.h"
 
 namespace {
 
 // A plug-in with a settings window whose answer the test chooses.
-class SettingsPlugin : public PelOutputPlugin {
+class SettingsPlugin : public StubOutputPlugin {
 public:
     explicit SettingsPlugin(bool hasSettings, int answer) : mHasSettings(hasSettings), mAnswer(answer) {}
-    void connect() override {}
-    void disconnect() override {}
-    std::optional<QString> getName() override { return QStringLiteral("Shelf"); }
-    std::optional<QString> getTitle() override { return QStringLiteral("Shelf"); }
-    std::optional<QString> getDescription() override { return std::nullopt; }
-    std::optional<QString> getVersion() override { return QStringLiteral("1.0"); }
-    std::optional<QString> getIcon() override { return std::nullopt; }
     bool getShowSettingButton() override { return mHasSettings; }
-    bool getShowCommonSettingButton() override { return false; }
-    bool getIsExecutable() override { return true; }
-    void isSupportedFileType(const QString&, bool* enabled) override { *enabled = true; }
-    int createID(QString* newID) override
-    {
-        *newID = QStringLiteral("job-1");
-        return 0;
-    }
-    int copyID(const QString& id, QString* newID) override
-    {
-        *newID = id;
-        return 0;
-    }
-    void deleteID(const QString&) override {}
     int showSettingWithID(const QString& id, QWidget* parent) override
     {
         shownFor = id;
         parentWindow = parent;
         return mAnswer;
     }
-    int showCommonSettingWithParentWindow(QWidget*) override { return 0; }
-    int executeOperationWithID(const QString&, const QStringList&, bool, QWidget*) override { return 0; }
 
     QString shownFor;
     QWidget* parentWindow = nullptr;

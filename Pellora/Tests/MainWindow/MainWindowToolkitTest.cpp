@@ -29,41 +29,22 @@
 #include "PelPluginHost.h"
 #include "PelSettingPopUps.h"
 #include "PelViewFrame.h"
+#include "StubOutputPlugin.h"
 
 namespace {
 
 // An output plug-in that offers only the formats it is given.
-class FormatPlugin : public PelOutputPlugin {
+class FormatPlugin : public StubOutputPlugin {
 public:
-    FormatPlugin(QString title, QStringList formats) : mTitle(std::move(title)), mFormats(std::move(formats)) {}
-    void connect() override {}
-    void disconnect() override {}
-    std::optional<QString> getName() override { return mTitle; }
-    std::optional<QString> getTitle() override { return mTitle; }
-    std::optional<QString> getDescription() override { return std::nullopt; }
-    std::optional<QString> getVersion() override { return QStringLiteral("1.0"); }
-    std::optional<QString> getIcon() override { return std::nullopt; }
-    bool getShowSettingButton() override { return false; }
-    bool getShowCommonSettingButton() override { return false; }
-    bool getIsExecutable() override { return true; }
+    FormatPlugin(QString title, QStringList formats) : StubOutputPlugin(std::move(title)), mFormats(std::move(formats)) {}
     void isSupportedFileType(const QString& type, bool* enabled) override { *enabled = mFormats.contains(type); }
     int createID(QString* newID) override
     {
         *newID = mTitle + QStringLiteral("-id");
         return 0;
     }
-    int copyID(const QString& id, QString* newID) override
-    {
-        *newID = id;
-        return 0;
-    }
-    void deleteID(const QString&) override {}
-    int showSettingWithID(const QString&, QWidget*) override { return 0; }
-    int showCommonSettingWithParentWindow(QWidget*) override { return 0; }
-    int executeOperationWithID(const QString&, const QStringList&, bool, QWidget*) override { return 0; }
 
 private:
-    QString mTitle;
     QStringList mFormats;
 };
 

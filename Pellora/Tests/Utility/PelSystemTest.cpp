@@ -1,10 +1,15 @@
-// System version, Info.plist and locale, archived dictionaries, icons, and the
-// single-instance rule over process lists.
+// System version, Info.plist and locale, archived dictionaries, icons, the process list and
+// the single-instance rule over the runtime folder's locks.
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
+
+#include <optional>
+#include <unistd.h>
 
 #include "PelBundleAccess.h"
 #include "PelUtilsMethod.h"
@@ -57,30 +62,76 @@ TEST(PelSystem, Icons) {
     EXPECT_FALSE(PelUtilsMethod::defaultOSFolderIcnImage().isNull());
 }
 
-TEST(PelSingleInstance, OtherCopiesAreThoseWithTheSameIdentifierElsewhere) {
-    const QString app = QStringLiteral("com.kestoElectronics.Pellora");
-    const QString agent = QStringLiteral("com.kestoElectronics.PerchApp");
+// A private folder standing for one session's runtime folder.
+QString runtimeFolder(const char* name) {
+    const QString path = QDir::tempPath() + QStringLiteral("/") + QString::fromLatin1(name);
+    QDir(path).removeRecursively();
+    QDir().mkpath(path);
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    return path;
+}
+
+TEST(PelSingleInstance, OtherCopiesAreTheLockHoldersOfTheSameRuntimeFolderElsewhere) {
+    const QString session = runtimeFolder("session-a");
+    const QString other = runtimeFolder("session-b");
     const QString appExe = QStringLiteral("/opt/a/bin/Pellora");
     const QString agentExe = QStringLiteral("/opt/a/bin/PerchApp");
+    const QString elsewhere = QStringLiteral("/home/u/bin/Pellora");
+
+    const int copy = PelUtilsMethod::acquireInstanceLock(session, QStringLiteral("Pellora"), elsewhere);
+    ASSERT_GE(copy, 0);
+    EXPECT_EQ(PelUtilsMethod::instanceLockHolder(session, QStringLiteral("Pellora")), elsewhere);
+    EXPECT_EQ(PelUtilsMethod::acquireInstanceLock(session, QStringLiteral("Pellora"), appExe), -1)
+        << "one holder a runtime folder";
     struct Case {
         const char* name;
-        QList<PelProcessInfo> processes;
+        QString folder;
+        QString ownExe;
+        QString partner;
         bool other;
     };
     const Case cases[] = {
-        {"only ourselves", {{1, appExe, app}, {2, agentExe, agent}}, false},
-        {"copy elsewhere", {{1, appExe, app}, {3, QStringLiteral("/home/u/bin/Pellora"), app}}, true},
-        {"agent elsewhere", {{1, appExe, app}, {4, QStringLiteral("/tmp/x/PerchApp"), agent}}, true},
-        {"same name, other identifier", {{5, QStringLiteral("/usr/bin/Pellora"), QStringLiteral("org.other")}}, false},
-        {"no identifier", {{6, QStringLiteral("/usr/bin/bash"), QString()}}, false},
-        {"empty list", {}, false},
+        {"a copy elsewhere in this session", session, appExe, QStringLiteral("PerchApp"), true},
+        {"that copy is in another session", other, appExe, QStringLiteral("PerchApp"), false},
+        {"the holder is at our own path", session, elsewhere, QStringLiteral("PerchApp"), false},
+        {"the agent sees the application elsewhere", session, agentExe, QStringLiteral("Pellora"), true},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(PelUtilsMethod::isAnotherCopyRunning(c.processes, app, appExe, agent, agentExe), c.other) << c.name;
+    for (const Case& c : cases) {
+        const bool agentSide = c.partner == QLatin1String("Pellora");
+        const bool result =
+            agentSide ? PelUtilsMethod::isAnotherCopyRunning(c.folder, QStringLiteral("PerchApp"), c.ownExe,
+                                                             QStringLiteral("Pellora"), appExe)
+                      : PelUtilsMethod::isAnotherCopyRunning(c.folder, QStringLiteral("Pellora"), c.ownExe,
+                                                             QStringLiteral("PerchApp"), agentExe);
+        EXPECT_EQ(result, c.other) << c.name;
+    }
+    // The other session has a lock of its own.
+    const int second = PelUtilsMethod::acquireInstanceLock(other, QStringLiteral("Pellora"), appExe);
+    EXPECT_GE(second, 0);
+    ::close(second);
 
-    // Without the agent's values only the application's own rule applies.
-    EXPECT_FALSE(PelUtilsMethod::isAnotherCopyRunning({{4, QStringLiteral("/tmp/x/PerchApp"), agent}}, app, appExe,
-                                                      QString(), QString()));
+    // A lock file left by a program that ended holds nothing.
+    ::close(copy);
+    EXPECT_EQ(PelUtilsMethod::instanceLockHolder(session, QStringLiteral("Pellora")), std::nullopt);
+    EXPECT_FALSE(PelUtilsMethod::isAnotherCopyRunning(session, QStringLiteral("Pellora"), appExe,
+                                                      QStringLiteral("PerchApp"), agentExe));
+    EXPECT_EQ(PelUtilsMethod::acquireInstanceLock(session, QStringLiteral("../Pellora"), appExe), -2);
+    EXPECT_EQ(PelUtilsMethod::acquireInstanceLock(QStringLiteral("relative"), QStringLiteral("Pellora"), appExe), -2);
+}
+
+TEST(PelSingleInstance, TheApplicationsRuleReadsItsOwnRuntimeFolder) {
+    utiltest::installMainBundle();
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    ASSERT_FALSE(runtime.isEmpty());
+    const QString agentName = PelUtilsMethod::instanceLockName(PelUtilsMethod::targetAppPath());
+    ASSERT_FALSE(agentName.isEmpty());
+    EXPECT_FALSE(PelUtilsMethod::isAppLaunched());
+    // An agent of another installation runs in this session.
+    const int agent = PelUtilsMethod::acquireInstanceLock(runtime, agentName, QStringLiteral("/elsewhere/PerchApp"));
+    ASSERT_GE(agent, 0);
+    EXPECT_TRUE(PelUtilsMethod::isAppLaunched());
+    ::close(agent);
+    EXPECT_FALSE(PelUtilsMethod::isAppLaunched());
 }
 
 TEST(PelSingleInstance, RunningProcessesIncludeThisProgram) {
@@ -92,24 +143,6 @@ TEST(PelSingleInstance, RunningProcessesIncludeThisProgram) {
             EXPECT_EQ(p.executablePath, self);
         }
     EXPECT_TRUE(found);
-    EXPECT_TRUE(PelUtilsMethod::isLaunchedApp(self));
-    EXPECT_TRUE(PelUtilsMethod::isLaunchedApp(QFileInfo(self).path())) << "a folder holding a running program";
-    EXPECT_FALSE(PelUtilsMethod::isLaunchedApp(QStringLiteral("/no/such/program")));
-    utiltest::installMainBundle();
-    // Other tests may run the real application or agent meanwhile, and those are other copies
-    // indeed: the answer is judged only while none of them runs.
-    const QString app = PelBundleAccess::mainBundleIdentifier();
-    const QString agent = PelBundleAccess::bundleIdentifierForProgram(PelUtilsMethod::targetAppPath());
-    auto othersRun = [&] {
-        for (const PelProcessInfo& p : PelUtilsMethod::runningProcesses())
-            if (p.pid != QCoreApplication::applicationPid() && !p.bundleIdentifier.isEmpty() &&
-                (p.bundleIdentifier == app || p.bundleIdentifier == agent))
-                return true;
-        return false;
-    };
-    const bool before = othersRun();
-    const bool launched = PelUtilsMethod::isAppLaunched();
-    if (!before && !othersRun()) EXPECT_FALSE(launched);
 }
 
 }  // namespace

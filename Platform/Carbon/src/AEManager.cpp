@@ -335,6 +335,20 @@ QString AEManager::socketPathForIdentifier(const QString& identifier) {
     return fillAddress(path, addr) ? path : QString();
 }
 
+bool AEManager::isPeerListening(const QString& identifier) {
+    const QString path = socketPathForIdentifier(identifier);
+    sockaddr_un addr;
+    if (path.isEmpty() || !fillAddress(path, addr)) return false;
+    struct stat st {};
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISSOCK(st.st_mode) || st.st_uid != ::getuid())
+        return false;
+    const int probe = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (probe < 0) return false;
+    const bool alive = ::connect(probe, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
+    ::close(probe);
+    return alive;
+}
+
 void AEManager::installEventHandler(OSType eventClass, OSType eventID, AEEventHandler handler) {
     std::lock_guard guard(d->lock);
     if (handler)

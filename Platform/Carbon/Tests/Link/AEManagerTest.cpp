@@ -31,16 +31,6 @@ namespace {
 const QString kPeer = QStringLiteral("com.example.peer");
 const QString kSelf = QStringLiteral("com.example.self");
 
-// Bounded: gives up after thirty seconds (a peer starts slowly on a machine busy with
-// other tests).
-bool waitForFile(const QString& path) {
-    for (int i = 0; i < 3000; ++i) {
-        if (QFileInfo::exists(path)) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return false;
-}
-
 // The child's exit status, or -1 when it did not end within ten seconds.
 int waitForExit(pid_t pid) {
     for (int i = 0; i < 1000; ++i) {
@@ -62,7 +52,12 @@ protected:
         QFile::remove(AEManager::socketPathForIdentifier(kPeer));
         peer = kdtest::spawn({CARBON_TEST_PEER, "serve", kPeer.toStdString()});
         ASSERT_GT(peer, 0);
-        ASSERT_TRUE(waitForFile(AEManager::socketPathForIdentifier(kPeer)));
+        // The socket file appears before the peer listens on it: wait for the listener
+        // (bounded: thirty seconds, for a peer that starts slowly on a busy machine).
+        bool listening = false;
+        for (int i = 0; i < 3000 && !(listening = AEManager::isPeerListening(kPeer)); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        ASSERT_TRUE(listening);
     }
     void TearDown() override {
         AEManager::shared().send(eventTo(kPeer, "aevt", "quit"), nullptr, kAECanInteract, kAEDefaultTimeout);
@@ -322,4 +317,24 @@ TEST(AEManagerAlone, SendingToItselfIsHandledWhileWaiting) {
     EXPECT_EQ(reply.paramInt32(fourCC("Rtrn")), 1);
     manager.removeEventHandler(fourCC("thZQ"), fourCC("Data"));
     manager.stopListening();
+}
+
+TEST_F(AEManagerLink, PeerListensOnlyInItsOwnRuntimeFolder) {
+    EXPECT_TRUE(AEManager::isPeerListening(kPeer));
+    EXPECT_FALSE(AEManager::isPeerListening(kSelf));
+    // Another session: the same peer is not there.
+    const QByteArray saved = qgetenv("XDG_RUNTIME_DIR");
+    const QString other = QString::fromLocal8Bit(saved) + QStringLiteral("/other-session");
+    ASSERT_TRUE(QDir().mkpath(other));
+    ::chmod(QFile::encodeName(other).constData(), 0700);
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(other));
+    EXPECT_FALSE(AEManager::isPeerListening(kPeer));
+    qputenv("XDG_RUNTIME_DIR", saved);
+
+    // A peer that ended listens nowhere.
+    ASSERT_EQ(AEManager::shared().send(eventTo(kPeer, "aevt", "quit"), nullptr, kAECanInteract, kAEDefaultTimeout),
+              noErr);
+    EXPECT_EQ(waitForExit(peer), 0);
+    peer = -1;
+    EXPECT_FALSE(AEManager::isPeerListening(kPeer));
 }

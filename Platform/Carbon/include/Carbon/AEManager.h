@@ -41,6 +41,10 @@ public:
     // socketFolder() + "/<identifier>.sock"; empty for an identifier that is not a plain
     // name (letters, digits, '.', '-', '_'; not starting with '.'), or without the folder.
     static QString socketPathForIdentifier(const QString& identifier);
+    // Whether a program listens for events under `identifier` in this runtime folder now (a
+    // socket left by a program that ended does not count). The probe connects and closes at
+    // once without sending anything.
+    static bool isPeerListening(const QString& identifier);
 
     // Installs (or with an empty handler removes) the handler of one class and id.
     void installEventHandler(OSType eventClass, OSType eventID, AEEventHandler handler);

@@ -86,7 +86,7 @@ void AppMainCntlr::setAppleEvent() {
                                     if (value > 0) {
                                         // The about window clears the automatic quit.
                                         setIsAutoCloseApp(false);
-                                        if (ui()) ui()->orderFrontMainWindow();
+                                        if (ui()) ui()->showAboutWindow();
                                     }
                                     return noErr;
                                 });
@@ -105,7 +105,8 @@ void AppMainCntlr::setAppleEvent() {
 
 bool AppMainCntlr::launchTaskApp(const QString& path) {
     if (path.isEmpty() || !QFileInfo::exists(path)) return false;
-    if (PelUtilsMethod::isLaunchedApp(path)) return true;
+    // Running means listening in this runtime folder, where the launch query goes.
+    if (AEManager::isPeerListening(agentBundleIdentifier(path))) return true;
     const QString program = agentProgram(path);
     if (program.isEmpty()) return false;
     LinkHooks& hooks = linkHooks();

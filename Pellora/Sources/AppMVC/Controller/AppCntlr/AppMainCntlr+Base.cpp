@@ -79,7 +79,8 @@ AppMainCntlr::AppMainCntlr(std::shared_ptr<AppMainCntlrUI> ui, std::shared_ptr<A
         mDeviceCntlr = device ? std::move(device) : std::make_shared<AppMainCntlrPelDevice>();
         mTmpJobSettingMdl.reset();
         mTmpScanSettingMdl.reset();
-        mZQMainWin = mZQSubWin = nullptr;
+        mZQMainWin = nullptr;
+        mZQSubWin = nullptr;
         mIsAutoCloseApp = false;
         mWritedFileSize = 0;
         mIsCheckedMailSize = false;
@@ -91,6 +92,7 @@ AppMainCntlr::AppMainCntlr(std::shared_ptr<AppMainCntlrUI> ui, std::shared_ptr<A
         mIsScnCancelOnMain = false;
         mBeforeResp = nullptr;
         loadJobListMdlFromFile();
+        setUpNotification();
         mIsErrInFinalOutput = false;
         mIsContinueScanState = false;
         mWriteFilePathArray.reset();
@@ -109,6 +111,7 @@ AppMainCntlr::AppMainCntlr(std::shared_ptr<AppMainCntlrUI> ui, std::shared_ptr<A
 
 AppMainCntlr::~AppMainCntlr()
 {
+    removeNotification();
     kd::Delayed::cancelPreviousPerformRequests(this);
     if (PelDeviceCntlr::delegate() == this)
         PelDeviceCntlr::setDelegate(nullptr);
@@ -358,10 +361,44 @@ void AppMainCntlr::applicationWillTerminate()
         std::lock_guard lock(mFilePathArrayLck);
         mTmpWriteFileNameArray.reset();
     }
+    removeNotification();
     kd::Delayed::cancelPreviousPerformRequests(this);
 }
 
+// ---- Observers ---------------------------------------------------------------------------
+
+void AppMainCntlr::setUpNotification()
+{
+    removeNotification();
+    auto& center = kd::NotificationCenter::defaultCenter();
+    auto observe = [&](const char* name, std::function<void(kd::Notification&)> handler) {
+        mObservers.emplace_back(center, center.addObserver(this, QString::fromLatin1(name), std::move(handler)));
+    };
+    // The windows arrive as the poster's widgets; the window side says which window it is.
+    auto window = [this](kd::Notification& n) { return n.object ? mUI->windowOfNotificationObject(n.object) : nullptr; };
+    observe(NSWindowWillMiniaturizeNotification, [this, window](kd::Notification& n) { willMiniZQWindow(window(n)); });
+    observe(NSWindowDidDeminiaturizeNotification, [this, window](kd::Notification& n) { didDeminiZQWindow(window(n)); });
+    observe(Driver_MSG_CLOSEDSOK_Notification, [this](kd::Notification&) { driver_MSG_CLOSEDSOK_Notification(); });
+    observe(ShowZQWindowNotification, [this, window](kd::Notification& n) { showZQWindow(window(n)); });
+    observe(HideZQWindowNotification, [this, window](kd::Notification& n) { hideZQWindow(window(n)); });
+}
+
+void AppMainCntlr::removeNotification()
+{
+    mObservers.clear();
+}
+
 // ---- The data source's windows ----------------------------------------------------------
+
+namespace {
+
+// The data source has its own settings dialog open (not a scan without it).
+bool isDialogMode(const AppMainCntlrDevice* device)
+{
+    return device && device->isOpenScnPanel();
+}
+
+}  // namespace
 
 void AppMainCntlr::showZQWindow(QObject* window)
 {
@@ -375,17 +412,51 @@ void AppMainCntlr::showZQWindow(QObject* window)
         if (window == mZQMainWin)
             return;
         mZQSubWin = window;
+    } else {
+        return;
     }
+    if (isDialogMode(mDeviceCntlr.get()))
+        mUI->beginDataSourceModal(window);
+    performOnMainLater([this] { orderFrontDriverWinByPerform(); });
 }
 
 void AppMainCntlr::hideZQWindow(QObject* window)
 {
     if (!isOpenZQWin() || !window)
         return;
+    if (window != mZQMainWin && window != mZQSubWin)
+        return;
+    // Ended whatever the mode now: the dialog may already count as closed when it hides.
+    mUI->endDataSourceModal(window);
     if (window == mZQMainWin)
         mZQMainWin = nullptr;
-    else if (window == mZQSubWin)
+    else
         mZQSubWin = nullptr;
+}
+
+void AppMainCntlr::willMiniZQWindow(QObject* window)
+{
+    if (!isDialogMode(mDeviceCntlr.get()) || !isOpenZQWin())
+        return;
+    if (window && (window == mZQMainWin || window == mZQSubWin))
+        mUI->endDataSourceModal(window);
+    // The parent stays blocked while the dialog is away.
+    mUI->shieldDataSourceParent();
+}
+
+void AppMainCntlr::didDeminiZQWindow(QObject* /*window*/)
+{
+    if (!isDialogMode(mDeviceCntlr.get()) || !isOpenZQWin())
+        return;
+    mUI->beginDataSourceModal(mZQMainWin ? mZQMainWin.data() : mZQSubWin.data());
+}
+
+void AppMainCntlr::orderFrontDriverWinByPerform()
+{
+    for (QObject* window : {mZQMainWin.data(), mZQSubWin.data()}) {
+        if (window)
+            mUI->orderFrontIfVisibleAndKey(window);
+    }
 }
 
 // ---- Main-thread helpers ----------------------------------------------------------------

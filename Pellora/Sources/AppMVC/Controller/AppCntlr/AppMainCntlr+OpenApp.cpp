@@ -58,8 +58,9 @@ void AppMainCntlr::sendFileToPlugin() {
         const std::shared_ptr<PelFuncSettingMdl> settings = job->jList_FuncSettingMdl();
         const bool deleteAfterUse = !(settings && settings->isLeaveFile());
         setIsShowedPluginWin(true);
-        const int code =
-            plugin->executeOperationWithID(job->jList_PluginGUID().value_or(QString()), files, deleteAfterUse, nullptr);
+        // The plug-in runs its own windows over the process window.
+        const int code = plugin->executeOperationWithID(job->jList_PluginGUID().value_or(QString()), files,
+                                                        deleteAfterUse, mUI->processWindowForPlugin());
         setIsShowedPluginWin(false);
         if (code != 0)
             throw PelError(QStringLiteral("Err_NotPossibleContinue"),

@@ -8,6 +8,7 @@
 #include <QImage>
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QRect>
 #include <QSize>
 #include <QSizeF>
@@ -28,6 +29,7 @@
 #include "AppMainCntlrDevice.h"
 #include "AppMainCntlrPeers.h"
 #include "AppMainCntlrUI.h"
+#include "Foundation/NotificationCenter.h"
 #include "PelAppSettingMdl.h"
 #include "PelDeviceCntlrDelegate.h"
 #include "PelFuncSettingMdl.h"

@@ -21,6 +21,17 @@
 #include <optional>
 
 class PelPrefsSettingMdl;
+class QObject;
+class QWidget;
+
+// Posted by the data source (object: its window) when its settings dialog or its scan panel
+// is shown or hidden.
+inline constexpr const char* ShowZQWindowNotification = "ShowZQWindowNotification";
+inline constexpr const char* HideZQWindowNotification = "HideZQWindowNotification";
+// Posted by the window layer (object: the top-level window) when any window of the process
+// is miniaturised or restored.
+inline constexpr const char* NSWindowWillMiniaturizeNotification = "NSWindowWillMiniaturizeNotification";
+inline constexpr const char* NSWindowDidDeminiaturizeNotification = "NSWindowDidDeminiaturizeNotification";
 
 class AppMainCntlrUI {
 public:
@@ -124,6 +135,25 @@ public:
 
     // The preview area's size now, or at the window's minimum size.
     virtual QSizeF previewSizeByMainWindow(bool atMinimumWindowSize) const = 0;
+
+    // ---- The data source's windows (defaults: no windows, nothing run modal) -------------
+    // The window a window notification is about (its object is the window's widget); null
+    // when this side has no windows.
+    virtual QObject* windowOfNotificationObject(void* /*object*/) const { return nullptr; }
+    // Runs the window modal over the process window when it is shown, else over the main
+    // window (without animation); ending leaves the window where it is.
+    virtual void beginDataSourceModal(QObject* /*window*/) {}
+    virtual void endDataSourceModal(QObject* /*window*/) {}
+    // Gives the process window (when shown) or the main window its shield, so that it stays
+    // blocked while the data source's dialog is miniaturised.
+    virtual void shieldDataSourceParent() {}
+    // Brings the window to the front when it is visible and the key window.
+    virtual void orderFrontIfVisibleAndKey(QObject* /*window*/) {}
+    // Shows the about window.
+    virtual void showAboutWindow() {}
+    // The process window, parent of an output plug-in's own windows during delivery; null
+    // without windows.
+    virtual QWidget* processWindowForPlugin() const { return nullptr; }
 
     // ---- Application -------------------------------------------------------------------
     // Asks the application to quit (the terminate request passes the quit guard).

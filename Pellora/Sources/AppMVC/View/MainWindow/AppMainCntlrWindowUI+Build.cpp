@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QCloseEvent>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QMenuBar>
@@ -151,6 +152,30 @@ private:
     std::function<void()> mOnClose;
 };
 
+// Turns a Delete or Backspace key press that reached the preview area unhandled into a call.
+class PelPreviewDeleteKeyFilter : public QObject {
+public:
+    PelPreviewDeleteKeyFilter(std::function<void()> onDelete, QObject* parent)
+        : QObject(parent), mOnDelete(std::move(onDelete))
+    {
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() != QEvent::KeyPress)
+            return false;
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key != Qt::Key_Delete && key != Qt::Key_Backspace)
+            return false;
+        mOnDelete();
+        return true;
+    }
+
+private:
+    std::function<void()> mOnDelete;
+};
+
 }  // namespace
 
 AppMainCntlrWindowUI::AppMainCntlrWindowUI(std::shared_ptr<PelPrefsSettingMdl> prefs) : mPrefs(std::move(prefs))
@@ -158,6 +183,7 @@ AppMainCntlrWindowUI::AppMainCntlrWindowUI(std::shared_ptr<PelPrefsSettingMdl> p
     buildViews();
     connectControls();
     installFrameWatchers();
+    installMiniaturizeWatcher();
     mColorsObserver = kd::ObserverRegistration(
         kd::NotificationCenter::defaultCenter(),
         kd::NotificationCenter::defaultCenter().addObserver(
@@ -777,6 +803,15 @@ void AppMainCntlrWindowUI::connectControls()
             if (mCntlr)
                 mCntlr->finishScan();
         });
+    if (auto* remove = qobject_cast<QAbstractButton*>(itemWithTag(6006)))
+        QObject::connect(remove, &QAbstractButton::clicked, remove, [this] { mPreview->removeSelectedPage(); });
+    if (auto* pages = qobject_cast<QAbstractButton*>(itemWithTag(6007)))
+        QObject::connect(pages, &QAbstractButton::clicked, pages, [this] { mPreview->toggleThumbnailStrip(); });
+    if (auto* help = qobject_cast<QAbstractButton*>(itemWithTag(6010)))
+        QObject::connect(help, &QAbstractButton::clicked, help, [this] { showPelHelp(); });
+    // The Delete keys anywhere in the preview that no control there takes remove the
+    // selected page, as the tool bar's Delete button does.
+    mBasePreview->installEventFilter(new PelPreviewDeleteKeyFilter([this] { mPreview->removeSelectedPage(); }, mBasePreview));
     for (int tag : {7003, 7004, 7005}) {
         if (auto* button = qobject_cast<QAbstractButton*>(controlInProcWindow(tag)))
             QObject::connect(button, &QAbstractButton::clicked, button, [this, tag] {

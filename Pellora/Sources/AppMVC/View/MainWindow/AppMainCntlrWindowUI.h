@@ -227,7 +227,19 @@ public:
     void setThumbnailViewCollapsed(bool collapsed);
     void requestTerminate() override;
 
+    // ---- The data source's windows -----------------------------------------------------
+    QObject* windowOfNotificationObject(void* object) const override;
+    void beginDataSourceModal(QObject* window) override;
+    void endDataSourceModal(QObject* window) override;
+    void shieldDataSourceParent() override;
+    void orderFrontIfVisibleAndKey(QObject* window) override;
+    void showAboutWindow() override;
+    QWidget* processWindowForPlugin() const override { return mProcessWindow; }
+
 private:
+    // Posts the miniaturise and restore notifications of every window of the process.
+    void installMiniaturizeWatcher();
+    QWidget* dataSourceModalParent() const;
     friend class PelMainWindowBuilder;
     void buildViews();
     void connectControls();
@@ -302,4 +314,7 @@ private:
     kd::ObserverRegistration mShortLifeObserver;
     std::vector<kd::ObserverRegistration> mTableObservers;
     QPointer<QMenu> mJobMenu;
+    QObject* mMiniaturizeWatcher = nullptr;
+    QList<QPointer<QWidget>> mDataSourceModal;
+    QPointer<QWidget> mDataSourceShieldedParent;
 };

@@ -24,6 +24,7 @@
 #include "KdPreviewMath.h"
 #include "KdPreviewRecordKeys.h"
 #include "KdPreviewThumbnailListView.h"
+#include "KdPreviewThumbnailView.h"
 #include "KdPreviewTopbar.h"
 #include "KdScroller.h"
 #include "PelUtilsMethod.h"
@@ -365,6 +366,8 @@ void AppMainCntlrPreview::updateControls()
         {M::kTagRotateLeft, pages},
         {M::kTagRotateRight, pages},
         {M::kTagRotate180, pages},
+        {M::kTagDeletePage, pages && isValidMoveAndRemove()},
+        {M::kTagPages, true},
         {M::kTagFinish, pages},
         {M::kTagStripLeft, pages && strip && !strip->isCompletelyDisplayThumbnail(0)},
         {M::kTagStripRight, pages && strip && !strip->isCompletelyDisplayThumbnail(last)},
@@ -547,6 +550,32 @@ QImage AppMainCntlrPreview::thumbnailImageAtIndex(int index) const
 QString AppMainCntlrPreview::thumbnailTitleAtIndex(int index) const
 {
     return QString::number(index + 1);
+}
+
+bool AppMainCntlrPreview::removeSelectedPage()
+{
+    KdPreviewThumbnailListView* strip = listView();
+    const int index = getSelectedIndex();
+    if (!strip || !isValidMoveAndRemove() || index < 0 || index >= thumbnailCount())
+        return false;
+    // The strip keeps views only near its visible part: bring the page into view first.
+    KdPreviewThumbnailView* view = strip->viewWithNumber(index);
+    if (!view) {
+        strip->selectItemIndex(index, false, true);
+        view = strip->viewWithNumber(index);
+    }
+    if (!view)
+        return false;
+    const int before = thumbnailCount();
+    // The same request the page's delete cross makes, so the strip animates and renumbers.
+    kd::NotificationCenter::defaultCenter().post(QString::fromLatin1(kThumbnailRemoveRequestNotification), view);
+    return thumbnailCount() < before;
+}
+
+void AppMainCntlrPreview::toggleThumbnailStrip()
+{
+    if (mPreviewTopbar)
+        mPreviewTopbar->setShrinked(!mPreviewTopbar->isShrinked());
 }
 
 bool AppMainCntlrPreview::isValidMoveAndRemove() const
