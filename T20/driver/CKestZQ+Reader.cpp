@@ -182,6 +182,12 @@ uint32_t CKestZQ::ReadSheet(const SReaderFlags& flags, PagePtr& page, bool& last
         }
         device.unlock();
         if (err == se::DoubleFeed && flags.jamless) {
+            // The scanner describes no sheet after a double feed: the image thread measures
+            // the kept sheet from its data.
+            if (flags.needPageInfo) {
+                std::lock_guard<std::mutex> lock(page->lock);
+                page->totalLength = kLengthNotReported;
+            }
             block.status = SScanData::kLastBlockDoubleFeedKept;
             AppendBlock(*page, std::move(block));
             last = true;

@@ -750,7 +750,13 @@ std::string VirtualDevice::statusText() const {
     s << "\ncard: " << (m_card ? "yes" : "no") << "\n"
       << "keys: 0x" << std::hex << int(m_keys) << std::dec << "\n"
       << "scanning: " << (m_scan ? (m_scan->calibration ? "calibration strip" : "sheet") : "no") << "\n"
-      << "sheets scanned: " << m_sheetsScanned << "\n"
+      << "sheets scanned: " << m_sheetsScanned << "\n";
+    // The windows of the last SET WINDOW, as the driver asked for them (1/1200 inch).
+    for (const auto& w : m_windows)
+        if (w.length != 0)
+            s << "window " << int(w.windowId) << ": " << w.xResolution << "x" << w.yResolution << " dpi, top "
+              << w.upperLeftY << ", length " << w.length << "\n";
+    s
       << "total count: " << GetBE32(m_counter.data() + 4) << "\n"
       << "faults:";
     if (m_faults.empty()) s << " none";

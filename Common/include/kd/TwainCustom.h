@@ -127,3 +127,12 @@ inline constexpr TW_UINT32 KD_DEVICEEVENT_IDLE = 0x8001;          // between sca
 inline constexpr TW_UINT32 KD_DEVICEEVENT_SCANNERREADY = 0x8002;  // waiting for paper
 inline constexpr TW_UINT32 KD_DEVICEEVENT_SCANSTART = 0x8003;     // a page's scan starts
 inline constexpr TW_UINT32 KD_DEVICEEVENT_SCANNING = 0x8004;      // idle tick while scanning
+
+// ---------------------------------------------------------------------------------------
+// Custom condition codes
+// ---------------------------------------------------------------------------------------
+
+// Device faults that TWAIN 1.9 has no condition code for, given to a host that shows no
+// user interface (paper jams, double feeds and a scanner gone use the standard codes).
+inline constexpr TW_UINT16 KDCC_COVEROPEN = TWCC_CUSTOMBASE + 1;
+inline constexpr TW_UINT16 KDCC_NOPAPER = TWCC_CUSTOMBASE + 2;

@@ -94,7 +94,8 @@ struct ExitCase {
     const char* name;
     int format, colour, resolution;
     bool fullAuto;      // the source decides colour per page (a text page may come out black-and-white)
-    const char* fault;  // armed once the first sheet is scanned; none when empty
+    const char* fault;    // armed once the first sheet is scanned; none when empty
+    const char* command;  // the command it waits for (empty: its default)
     int timeoutSeconds;
     int exitCode;
     const char* says;
@@ -103,15 +104,17 @@ struct ExitCase {
 // Runs each case a few times: each ends with its own status and never with a crash.
 void runRepeatedly(HeadlessJob& test, const ExitCase& c, int repetitions);
 
-// A job that failed mid-batch and a JPEG job whose black-and-white pages JPEG cannot hold:
-// each ends with its own status, and never with a crash, however often it runs (their
-// writer threads used to outlive the controller).
+// Jobs that failed mid-batch while their writers worked (a PDF and a TIFF job): each ends
+// with its own status, and never with a crash, however often it runs (their writer threads
+// used to outlive the controller).
 TEST_F(HeadlessJob, FailedAndRefusedJobsNeverCrashOnTheirWayOut)
 {
     const ExitCase cases[] = {
-        {"jam mid-batch", 0, PelScanSettingMdl::ColGray, PelScanSettingMdl::Res150, false, "jam", 90, 1, "paper jam"},
-        {"JPEG of black-and-white pages", 2, PelScanSettingMdl::ColAuto, PelScanSettingMdl::Res150, true, "", 90, 1,
-         "The JPEG settings are not valid"},
+        {"jam mid-batch", 0, PelScanSettingMdl::ColGray, PelScanSettingMdl::Res150, false, "jam", "", 90, 1,
+         "paper jam"},
+        {"cover opened mid-batch", 1, PelScanSettingMdl::ColGray, PelScanSettingMdl::Res150, false, "cover",
+         "READ_IMAGE", 90, 1,
+         "cover is open"},
     };
     for (const ExitCase& c : cases)
         runRepeatedly(*this, c, 5);
@@ -124,8 +127,8 @@ TEST_F(HeadlessJob, FailedAndRefusedJobsNeverCrashOnTheirWayOut)
 TEST_F(HeadlessJob, DISABLED_ATimedOutJobNeverCrashesOnItsWayOut)
 {
     runRepeatedly(*this,
-                  {"time-out while writing", 1, PelScanSettingMdl::ColColor, PelScanSettingMdl::Res300, false, "", 3,
-                   2, "timed out"},
+                  {"time-out while writing", 1, PelScanSettingMdl::ColColor, PelScanSettingMdl::Res300, false, "", "",
+                   3, 2, "timed out"},
                   5);
 }
 
@@ -138,7 +141,9 @@ void runRepeatedly(HeadlessJob& test, const ExitCase& c, int repetitions)
         bool armed = !*c.fault;
         const JobRun run = test.runJob(c.timeoutSeconds, [&](qint64) {
             if (!armed && sheetsScanned() >= 1)
-                armed = control({"fault", c.fault}).find("armed") != std::string::npos;
+                armed = control(*c.command ? std::vector<std::string>{"fault", c.fault, c.command}
+                                           : std::vector<std::string>{"fault", c.fault})
+                            .find("armed") != std::string::npos;
             return true;
         });
         ASSERT_TRUE(run.endedInTime) << c.name << "\n" << run.log.toStdString();

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <QFileInfo>
+#include <QImage>
+#include <QProcess>
 
 #include <tiffio.h>
 
@@ -47,6 +49,16 @@ protected:
         return result.exitCode;
     }
     QStringList outputFiles() const { return QDir(output).entryList(QDir::Files, QDir::Name); }
+    // The sheets the virtual scanner still holds in its feeder.
+    static int sheetsInFeeder()
+    {
+        QProcess ctl;
+        ctl.start(QStringLiteral(KD_VIRTUAL_SCANNER_PATH), {QStringLiteral("ctl"), QStringLiteral("status")});
+        if (!ctl.waitForFinished(30000)) return -1;
+        const QString status = QString::fromLocal8Bit(ctl.readAllStandardOutput());
+        const qsizetype at = status.indexOf(QStringLiteral("feeder: "));
+        return at < 0 ? -1 : status.mid(at + 8).section(QLatin1Char(' '), 0, 0).toInt();
+    }
 
     ScannerDaemon daemon;
     QString bundle;
@@ -148,4 +160,112 @@ TEST(PelloraCommandLine, RefusesAMissingOrDoubleJob)
                   {QStringLiteral("--job"), QStringLiteral("2"), QStringLiteral("--key"), QStringLiteral("1")});
     ASSERT_TRUE(program.waitForFinished(30000));
     EXPECT_EQ(program.exitCode(), 64);
+}
+
+// A JPEG job with automatic colour, or in full auto, writes every scanned page as a JPEG of
+// white paper (a page that comes out black-and-white is written as 8-bit grey); a JPEG job
+// asking for black-and-white pages is refused before any sheet is fed.
+TEST_F(PelloraJob, JpegJobsWriteEveryScannedPageOrAreRefusedBeforeScanning)
+{
+    const struct {
+        const char* name;
+        bool fullAuto;
+        int colour;
+        bool refused;
+    } cases[] = {
+        {"automatic colour", false, PelScanSettingMdl::ColAuto, false},
+        {"full auto", true, PelScanSettingMdl::ColGray, false},
+        {"black and white", false, PelScanSettingMdl::ColBW, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(output).removeRecursively();
+        QDir().mkpath(output);
+        kdtest::reap(kdtest::spawn({KD_VIRTUAL_SCANNER_PATH, "ctl", "load", "gen:text:3", "gen:text:4", "gen:text:5"}), 0);
+        const int sheets = sheetsInFeeder();
+        ASSERT_GE(sheets, 3);
+        storeJobList(2, [&](PelJobListSettingMdl& job) {
+            job.setJList_FunctionType(0);
+            auto scan = job.jList_ScanSettingMdl();
+            scan->setIsFullAutoMode(c.fullAuto);
+            scan->setScnStColType(c.colour);
+            auto func = job.jList_FuncSettingMdl();
+            func->setFileFormatType(2, 0);  // JPEG, a file a page
+            func->setSaveType(3, 0);
+            func->setFileSavePath(output, 0);
+        });
+        const int status = run({QStringLiteral("--job"), QStringLiteral("2")});
+        EXPECT_FALSE(log.contains(QStringLiteral("The JPEG settings are not valid"))) << log.toStdString();
+        const QStringList files = outputFiles();
+        if (c.refused) {
+            // The test bundle has no strings: the message shows as its key.
+            EXPECT_TRUE(log.contains(QStringLiteral("Err_NotCreateJpegFromAutoBW"))) << log.toStdString();
+            EXPECT_NE(status, 0);
+            EXPECT_TRUE(files.isEmpty()) << files.join(", ").toStdString();
+            EXPECT_EQ(sheetsInFeeder(), sheets) << "no sheet was fed";
+            continue;
+        }
+        ASSERT_EQ(status, 0) << log.toStdString();
+        // Full auto scans both sides; the generated sheets are printed on both.
+        ASSERT_EQ(files.size(), c.fullAuto ? 2 * sheets : sheets) << files.join(", ").toStdString() << "\n" << log.toStdString();
+        for (const QString& name : files) {
+            SCOPED_TRACE(name.toStdString());
+            QImage page(QDir(output).filePath(name), "JPEG");
+            ASSERT_FALSE(page.isNull());
+            const QImage grey = page.convertToFormat(QImage::Format_Grayscale8);
+            double sum = 0;
+            for (int y = 0; y < grey.height(); ++y)
+                for (int x = 0; x < grey.width(); ++x) sum += grey.constScanLine(y)[x];
+            EXPECT_GT(sum / (255.0 * grey.width() * grey.height()), 0.8) << "white paper";
+        }
+    }
+}
+
+// Full auto asks the scan for colour or grey: its text pages are grey (or colour) at the
+// resolution found for them, never black-and-white pages doubled to 600 dpi.
+TEST_F(PelloraJob, FullAutoWritesGreyOrColourPagesAtTheFoundResolution)
+{
+    // Sheets of black print on white, with nothing coloured on them.
+    const QString sheet = home() + QStringLiteral("/grey-text.pgm");
+    {
+        const int w = 2400, h = 3300;
+        QByteArray pixels(w * h, char(235));
+        for (int y = 300; y < 3000; y += 60)
+            for (int x = 300; x < 2100; ++x)
+                for (int dy = 0; dy < 14; ++dy)
+                    if ((x / 9) % 4 != 0) pixels[(y + dy) * w + x] = char(25);
+        QFile file(sheet);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray("P5\n") + QByteArray::number(w) + " " + QByteArray::number(h) + "\n255\n");
+        file.write(pixels);
+    }
+    ASSERT_TRUE(daemon.start({sheet.toStdString(), sheet.toStdString()}));
+    storeJobList(2, [this](PelJobListSettingMdl& job) {
+        job.setJList_FunctionType(0);
+        job.jList_ScanSettingMdl()->setIsFullAutoMode(true);
+        auto func = job.jList_FuncSettingMdl();
+        func->setFileFormatType(1, 0);  // TIFF
+        func->setFF_MultiType_TIFF(0, 0);
+        func->setSaveType(3, 0);
+        func->setFileSavePath(output, 0);
+        func->setIsUseFNSetting(false, 0);
+        func->setFreeFileName(QStringLiteral("auto"), 0);
+    });
+    ASSERT_EQ(run({QStringLiteral("--job"), QStringLiteral("2")}), 0) << log.toStdString();
+    const QStringList files = outputFiles();
+    ASSERT_EQ(files.size(), 1) << files.join(", ").toStdString() << "\n" << log.toStdString();
+    TIFF* tiff = TIFFOpen(QDir(output).filePath(files.first()).toLocal8Bit().constData(), "r");
+    ASSERT_NE(tiff, nullptr);
+    int pages = 0;
+    do {
+        ++pages;
+        uint16_t bits = 0;
+        float xres = 0;
+        TIFFGetFieldDefaulted(tiff, TIFFTAG_BITSPERSAMPLE, &bits);
+        TIFFGetField(tiff, TIFFTAG_XRESOLUTION, &xres);
+        EXPECT_EQ(bits, 8) << "page " << pages;
+        EXPECT_LE(xres, 300.5f) << "page " << pages;
+    } while (TIFFReadDirectory(tiff));
+    TIFFClose(tiff);
+    EXPECT_EQ(pages, 2) << "the fronts of both sheets; their blank backs are skipped";
 }

@@ -87,7 +87,7 @@ TEST_F(FreshPool, DefaultsContainersAndTypes) {
         {"CAP_DEVICEONLINE", CAP_DEVICEONLINE, TWON_ONEVALUE, TWTY_BOOL, true, 1},
         {"CAP_INDICATORS", CAP_INDICATORS, TWON_ONEVALUE, TWTY_BOOL, false, 1},
         {"CAP_ENABLEDSUIONLY", CAP_ENABLEDSUIONLY, TWON_ONEVALUE, TWTY_BOOL, true, 1},
-        {"ICAP_IMAGEFILEFORMAT", ICAP_IMAGEFILEFORMAT, TWON_ENUMERATION, TWTY_UINT16, true, TWFF_PICT},
+        {"ICAP_IMAGEFILEFORMAT", ICAP_IMAGEFILEFORMAT, TWON_ENUMERATION, TWTY_UINT16, true, TWFF_TIFF},
         {"CCAP_KDIM_SCANAREA_X", CCAP_KDIM_SCANAREA_X, TWON_ONEVALUE, TWTY_INT32, false, 0},
         {"CAP_DUPLEXENABLED", CAP_DUPLEXENABLED, TWON_ONEVALUE, TWTY_BOOL, false, 0},
         {"CAP_DUPLEX", CAP_DUPLEX, TWON_ONEVALUE, TWTY_UINT16, true, 1},
@@ -176,7 +176,7 @@ TEST_F(FreshPool, EnumerationsListTheirValues) {
     EXPECT_EQ(values(ICAP_UNITS), (std::vector<float>{0, 1, 5}));
     EXPECT_EQ(values(ICAP_XFERMECH), (std::vector<float>{2, 0, 3}));
     EXPECT_EQ(values(ICAP_BITDEPTH), (std::vector<float>{1, 8}));
-    EXPECT_EQ(values(ICAP_IMAGEFILEFORMAT), (std::vector<float>{0, 1, 4}));
+    EXPECT_EQ(values(ICAP_IMAGEFILEFORMAT), (std::vector<float>{0, 2, 4}));
     EXPECT_EQ(values(ICAP_SUPPORTEDSIZES), (std::vector<float>{1, 2, 3, 4, 5, 13, 39}));
 
     char halftone[34] = {};

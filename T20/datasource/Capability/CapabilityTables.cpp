@@ -51,8 +51,10 @@ const uint16_t kXferMechs[] = {TWSX_MEMORY, TWSX_NATIVE, TWSX_FILE2};
 const SCapEnumDesc kXferMechDesc = {3, kXferMechs, 0, 0};
 const float kGeneralResolutions[] = {300.0f};
 const SCapEnumDesc kGeneralResolutionDesc = {1, kGeneralResolutions, 0, 0};
-const uint16_t kFileFormats[] = {TWFF_TIFF, TWFF_PICT, TWFF_JFIF};
-const SCapEnumDesc kFileFormatDesc = {3, kFileFormats, 1, 1};
+// Exactly what the file transfer writes; there are no pictures of the old kind to write
+// here (the native transfer hands over a bitmap instead), so PICT is not offered.
+const uint16_t kFileFormats[] = {TWFF_TIFF, TWFF_BMP, TWFF_JFIF};
+const SCapEnumDesc kFileFormatDesc = {3, kFileFormats, 0, 0};
 
 const float kResolutions[] = {100.0f, 150.0f, 200.0f, 300.0f, 400.0f, 600.0f};
 const SCapEnumDesc kResolutionDesc = {6, kResolutions, 2, 2};

@@ -42,6 +42,13 @@ void PutLE32(std::vector<uint8_t>& out, uint32_t v) {
     for (int i = 0; i < 4; ++i) out.push_back(uint8_t(v >> (8 * i)));
 }
 
+// Black-and-white lines as the host receives them have 0 for black (ICAP_PIXELFLAVOR
+// TWPF_CHOCOLATE); the encoders below write them with a set bit for black, as bi-level
+// files and pictures conventionally are, so they invert every byte.
+void InvertedLine(const uint8_t* src, uint8_t* dst, size_t bytes) {
+    for (size_t i = 0; i < bytes; ++i) dst[i] = uint8_t(~src[i]);
+}
+
 // A device-independent bitmap: the 40-byte information header, the colour table (2 entries
 // for black-and-white with 0 white, 256 grey levels for grey, none for colour) and the rows
 // bottom-up, each padded to four bytes, colour samples as blue, green, red. With a file
@@ -91,6 +98,8 @@ std::vector<uint8_t> EncodeBitmap(const TW_IMAGEINFO& info, uint32_t bytesPerLin
                 dst[3 * x + 1] = src[3 * x + 1];
                 dst[3 * x + 2] = src[3 * x];
             }
+        } else if (bitsPerPixel == 1) {
+            InvertedLine(src, dst, std::min(bytesPerLine, stride));
         } else {
             std::memcpy(dst, src, std::min(bytesPerLine, stride));
         }
@@ -119,7 +128,9 @@ bool WriteTiff(const QString& path, const TW_IMAGEINFO& info, uint32_t bytesPerL
     bool ok = true;
     std::vector<uint8_t> row(bytesPerLine);
     for (uint32_t y = 0; y < lines && ok; ++y) {
-        std::memcpy(row.data(), pixels.data() + size_t(y) * bytesPerLine, bytesPerLine);
+        const uint8_t* src = pixels.data() + size_t(y) * bytesPerLine;
+        if (bw) InvertedLine(src, row.data(), bytesPerLine);  // min-is-white: a set bit is black
+        else std::memcpy(row.data(), src, bytesPerLine);
         ok = TIFFWriteScanline(tif, row.data(), y, 0) >= 0;
     }
     TIFFClose(tif);
@@ -166,8 +177,8 @@ std::vector<uint8_t> EncodeJpeg(const TW_IMAGEINFO& info, uint32_t bytesPerLine,
     for (uint32_t y = 0; y < lines; ++y) {
         const uint8_t* src = pixels.data() + size_t(y) * bytesPerLine;
         if (info.BitsPerPixel == 1) {
-            // Black-and-white pages become grey: a set bit is black.
-            for (uint32_t x = 0; x < width; ++x) row[x] = (src[x / 8] & (0x80 >> (x % 8))) ? 0 : 255;
+            // Black-and-white pages become grey: a clear bit is black.
+            for (uint32_t x = 0; x < width; ++x) row[x] = (src[x / 8] & (0x80 >> (x % 8))) ? 255 : 0;
         } else {
             std::memcpy(row.data(), src, row.size());
         }

@@ -11,6 +11,7 @@
 #include "Host/CAlertPresenter.h"
 #include "Host/CClientApp.h"
 #include "kd/ScannerErrors.h"
+#include "kd/TwainCustom.h"
 
 namespace se = kd::scanerr;
 
@@ -93,6 +94,35 @@ QString CKestZQDS::ContinueModeMessage(uint32_t error) {
     }
 }
 
+bool CKestZQDS::IsHostWithoutInterface() const {
+    CCapPool* pool = const_cast<CKestZQDS*>(this)->Pool();
+    return !mDialogShown && !IsMakerHost() && CAlertPresenter::Override() == nullptr && pool != nullptr &&
+           GetCapSIntValue(pool, CAP_INDICATORS) == 0;
+}
+
+uint16_t CKestZQDS::FaultConditionCode(uint32_t error) {
+    switch (error) {
+        case se::PaperJam: return TWCC_PAPERJAM;
+        case se::DoubleFeed:
+        case se::EndOfBatch: return TWCC_PAPERDOUBLEFEED;
+        case se::CoverOpen: return KDCC_COVEROPEN;
+        case se::NoPaper:
+        case se::NoDocumentFed: return KDCC_NOPAPER;
+        case se::ScannerNotFound:
+        case se::NotReady:
+        case se::TimeOut: return TWCC_CHECKDEVICEONLINE;
+        case se::OutOfMemory: return TWCC_LOWMEMORY;
+        default: return TWCC_OPERATIONERROR;
+    }
+}
+
+uint16_t CKestZQDS::EndAfterAlert(uint16_t answer) {
+    const uint16_t fault = mFaultCondition;
+    mFaultCondition = 0;
+    if (fault != 0) return SetConditionCode(fault, TWRC_FAILURE);
+    return SetConditionCode(TWCC_SUCCESS, answer);
+}
+
 uint32_t CKestZQDS::ShowAlert(uint32_t error) {
     if (error == se::None || error == se::StopWithoutMessage) {
         SetConditionCode(TWCC_SUCCESS, 0);
@@ -100,6 +130,14 @@ uint32_t CKestZQDS::ShowAlert(uint32_t error) {
     }
     if (error == se::OperatorAbort) {
         SetConditionCode(TWCC_SUCCESS, 0);
+        return 3;
+    }
+    if (IsHostWithoutInterface()) {
+        // An alert nobody sees would wait for ever: the host hears the fault at once, and
+        // the scan stops as if the user had answered the alert.
+        mFaultCondition = FaultConditionCode(error);
+        mLastFaultCondition = mFaultCondition;
+        SetConditionCode(mFaultCondition, 0);
         return 3;
     }
     const SAlertTexts texts = AlertTextsFor(error);

@@ -57,6 +57,7 @@ uint16_t CKestZQDS::InvokeCallback(TW_CALLBACK* callback, const QVariant* param)
 
     if (param != nullptr && (blankSkip || jamless)) {
         uint32_t error = se::None;
+        mLastFaultCondition = 0;
         for (;;) {
             error = PerformSkipBlankPages();
             if (error != se::None && error != se::NoPaper && error != se::NoDocumentFed &&
@@ -93,6 +94,15 @@ uint16_t CKestZQDS::InvokeCallback(TW_CALLBACK* callback, const QVariant* param)
             if (mUI) mUI->closeRequest(false);
             mXferReady = false;
             mState = kStateEnabled;
+            if (mLastFaultCondition != 0) {
+                // A host without interface would wait for a page that never comes: the
+                // enabling fails at once, the source stays open, and the condition code
+                // names the fault.
+                const uint16_t fault = mLastFaultCondition;
+                mFaultCondition = mLastFaultCondition = 0;
+                mState = kStateOpen;
+                return SetConditionCode(fault, TWRC_FAILURE);
+            }
             if (CClientApp::Current() == nullptr || CClientApp::Current()->Kind() != CClientApp::kTwainBridge)
                 return TWRC_CANCEL;
         }

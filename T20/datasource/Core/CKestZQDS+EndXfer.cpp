@@ -332,7 +332,9 @@ uint16_t CKestZQDS::PendingEndXfers(TW_IDENTITY*, TW_PENDINGXFERS* pending) {
         SetCapFloatValue(pool, ICAP_YRESOLUTION, 300.0f);
     }
     if (error == se::OperatorAbort && mStopFlag && IsMakerHost()) return SetConditionCode(TWCC_SUCCESS, TWRC_CANCEL);
-    return SetConditionCode(TWCC_SUCCESS, TWRC_SUCCESS);
+    // A fault that ended the batch reaches a host without interface: the pages are over
+    // (none pending) and the end of the transfer fails with the fault's condition code.
+    return EndAfterAlert(TWRC_SUCCESS);
 }
 
 int32_t CKestZQDS::WaitForManualFeed(bool autoStart) {

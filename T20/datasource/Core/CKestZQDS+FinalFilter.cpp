@@ -31,14 +31,6 @@ bool ToneIndex(CCapPool* pool, uint16_t capId, int32_t* index) {
     return true;
 }
 
-bool IsErrorDiffusion(CCapPool* pool) {
-    const uint32_t size = GetCapItemSize(pool, ICAP_HALFTONES);
-    if (size < kErrorDiffusionBytes) return false;
-    std::vector<char> name(size, 0);
-    if (GetCapStrValueBounded(pool, ICAP_HALFTONES, name.data(), name.size()) == 0) return false;
-    return std::memcmp(name.data(), kErrorDiffusion, kErrorDiffusionBytes) == 0;
-}
-
 // A channel's table: the stored curve when the method bit asks for it and the curve is
 // there, else the curve of the channel's gamma value.
 void GammaTable(CCapPool* pool, uint16_t channel, uint32_t method, std::array<uint8_t, 256>& out) {
@@ -53,6 +45,15 @@ void GammaTable(CCapPool* pool, uint16_t channel, uint32_t method, std::array<ui
 }
 
 }  // namespace
+
+bool CKestZQDS::IsErrorDiffusionHalftone(CCapPool* pool) {
+    if (pool == nullptr) return false;
+    const uint32_t size = GetCapItemSize(pool, ICAP_HALFTONES);
+    if (size < kErrorDiffusionBytes) return false;
+    std::vector<char> name(size, 0);
+    if (GetCapStrValueBounded(pool, ICAP_HALFTONES, name.data(), name.size()) == 0) return false;
+    return std::memcmp(name.data(), kErrorDiffusion, kErrorDiffusionBytes) == 0;
+}
 
 SImageFilterParam CKestZQDS::BuildFinalImageFilterParam() {
     SImageFilterParam f;
@@ -75,7 +76,7 @@ SImageFilterParam CKestZQDS::BuildFinalImageFilterParam() {
         }
     }
     if (bw) {
-        f.GrayToBin = IsErrorDiffusion(pool) ? 1 : textEnhance ? 8 : 0;
+        f.GrayToBin = IsErrorDiffusionHalftone(pool) ? 1 : textEnhance ? 8 : 0;
         f.Inverse = GetCapSIntValue(pool, CCAP_KDI_REVERSESCANTYPE);
     }
     if (gammaMode) {

@@ -147,11 +147,29 @@ tagScanParam CKestZQDS::BuildScanParam() {
     p.textEnhanceBrightness = uint32_t(GetCapSIntValue(pool, CCAP_KDI_TEXTENHANCE_BRIGHTNESS));
     p.textEnhanceContrast = uint32_t(GetCapSIntValue(pool, CCAP_KDI_TEXTENHANCE_CONTRAST));
     p.inverse = uint32_t(GetCapSIntValue(pool, CCAP_KDI_REVERSESCANTYPE));
-    p.binarization = GetCapSIntValue(pool, CCAP_KDI_TEXTENHANCE) != 0 ? 2 : 0;
+    // With colour-or-grey detection a page found black-and-white is binarised the way the
+    // detection settings say; otherwise by the halftone, or text enhancement.
+    if (detectType)
+        p.binarization = uint32_t(std::max(0, GetCapSIntValue(pool, CCAP_KDIM_DETECTPAGETYPE_BWMODE)));
+    else
+        p.binarization = IsErrorDiffusionHalftone(pool) ? 1 : GetCapSIntValue(pool, CCAP_KDI_TEXTENHANCE) != 0 ? 2 : 0;
     p.edgeEmphasis = 1 + uint32_t(GetCapSIntValue(pool, CCAP_KDI_EDGEEMPHASIS)) * 65536u;
+    // Level 1 is off; level n asks for reduction n - 1.
+    const int32_t moire = GetCapSIntValue(pool, CCAP_KDI_REDUCE_MOIRE);
+    p.reduceMoire = moire > 1 ? (1u | (uint32_t(moire - 1) << 16)) : 0u;
     p.recognizeDirection = uint32_t(GetCapSIntValue(pool, CCAP_KDI_RECOGNIZE_DIRECTION));
     p.autoResolution = uint32_t(GetCapSIntValue(pool, CCAP_KDI_AUTORESOLUTION));
+    p.removeShadow = GetCapSIntValue(pool, CCAP_KDI_REMOVESHADOW) != 0 ? 1 : 0;
     p.rotateFeedingDirection = uint8_t(GetCapSIntValue(pool, CCAP_KDI_ROTATEFEEDINGDIRECTION));
+    // Which answers the colour-or-grey detection may give: 0 any of colour, grey and
+    // black-and-white, 1 colour or grey, 2 colour or black-and-white.
+    p.detectionMode = uint8_t(std::clamp(GetCapSIntValue(pool, CCAP_KDI_DETECTPAGETYPE_MODE), 0, 2));
+    // Saturation has nothing to act on in a page that is, or may come out, black-and-white.
+    const bool mayBeBW = detectType ? p.detectionMode == 0 : GetCapSIntValue(pool, ICAP_PIXELTYPE) == TWPT_BW;
+    p.colorSaturation = !mayBeBW && GetCapSIntValue(pool, CCAP_KDI_COLORSATURATION) != 0 ? 1 : 0;
+    // The e-book filter cleans black-and-white pages only; level 1 is off.
+    if (!detectType && GetCapSIntValue(pool, ICAP_PIXELTYPE) == TWPT_BW)
+        p.ebookFilter = uint32_t(std::max(0, GetCapSIntValue(pool, CCAP_KDI_EPUBFILTER) - 1));
     return p;
 }
 
@@ -197,6 +215,7 @@ uint32_t CKestZQDS::IsBlankPage(uint8_t* blank, tagScanParam* param) {
 
 uint16_t CKestZQDS::PrepareScan() {
     mStopFlag = false;
+    mFaultCondition = 0;
     CCapPool* pool = Pool();
     if (pool == nullptr || !mDriver) return SetConditionCode(TWCC_BUMMER, TWRC_FAILURE);
     const bool background = IsBackgroundOnlyHost();
@@ -280,7 +299,7 @@ uint16_t CKestZQDS::PrepareScan() {
     // A scan that did not start is never reported as prepared.
     if (result == TWRC_SUCCESS || result == TWRC_CHECKSTATUS) result = TWRC_CANCEL;
     mDriver->SetScannerError(error);
-    return SetConditionCode(TWCC_SUCCESS, result);
+    return EndAfterAlert(result);
 }
 
 uint16_t CKestZQDS::ReadImage(uint8_t* data, uint32_t bytesPerLine, uint32_t* lines) {
@@ -296,12 +315,13 @@ uint16_t CKestZQDS::ReadImage(uint8_t* data, uint32_t bytesPerLine, uint32_t* li
         *lines = 0;
         const uint32_t answer = ShowAlert(err);
         mStopFlag = true;
-        return SetConditionCode(TWCC_SUCCESS, uint16_t(answer != 0 ? answer : TWRC_CANCEL));
+        return EndAfterAlert(uint16_t(answer != 0 ? answer : TWRC_CANCEL));
     }
     if (got == 0 && wanted > 0) {
         // The sheet ended before the lines its image information promised (the back side
         // trails the front by the sensor offset): the rest of the page is white.
-        const uint8_t white = mImageInfo.BitsPerPixel == 1 ? 0x00 : 0xFF;
+        // White is all bits set in every pixel type: in black-and-white 0 is black.
+        const uint8_t white = 0xFF;
         std::memset(data, white, size_t(wanted) * bytesPerLine);
         got = wanted;
     }
@@ -326,7 +346,7 @@ uint16_t CKestZQDS::FinishScan() {
     }
     const uint32_t answer = ShowAlert(error);
     mStopFlag = true;
-    return SetConditionCode(TWCC_SUCCESS, uint16_t(answer != 0 ? answer : TWRC_CANCEL));
+    return EndAfterAlert(uint16_t(answer != 0 ? answer : TWRC_CANCEL));
 }
 
 uint16_t CKestZQDS::GetImageInfo(TW_IDENTITY* origin, TW_IMAGEINFO* info) {

@@ -128,6 +128,17 @@ protected:
     virtual uint32_t ApplyDriverImageFilter(const SImageFilterParam& filter);
     // A localized text of the data source bundle.
     static QString LocalizedText(const char* key);
+    // A host that enabled the source without its dialog and without progress indicators,
+    // and draws no alerts of its own: nobody would see an alert, so a device fault reaches
+    // it as a condition code instead (ShowAlert).
+    bool IsHostWithoutInterface() const;
+    // The condition code that names a scanner error to such a host.
+    static uint16_t FaultConditionCode(uint32_t error);
+    // The end of a scan step after ShowAlert answered `answer`: a failure with the fault's
+    // condition code when the fault went to the host as one, else the answer.
+    uint16_t EndAfterAlert(uint16_t answer);
+    // The halftone is error diffusion: black-and-white pages are diffused, not thresholded.
+    static bool IsErrorDiffusionHalftone(CCapPool* pool);
 
     std::unique_ptr<IZQDriver> mDriver;
     int32_t mPendingSheetImages = 0;
@@ -137,6 +148,12 @@ protected:
     bool mImageInfoFailed = false;
     bool mRollerCheckPending = false;
     uint32_t mUIScanMode = 0;
+    // The condition code of a device fault ShowAlert gave a host without interface, until a
+    // scan step returns it.
+    uint16_t mFaultCondition = 0;
+    // The last such fault, kept after a scan step returned it (scanning ahead reports it
+    // once it has given up).
+    uint16_t mLastFaultCondition = 0;
     std::shared_ptr<kd::Timer> mTransferReadyTimer;
     // The current scan was started with a card in the card path.
     bool mCardScan = false;

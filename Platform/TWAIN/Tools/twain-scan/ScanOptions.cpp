@@ -26,15 +26,23 @@ const char* UsageText() {
            "  --count N              pages to transfer (default -1: every page)\n"
            "  --output DIR           folder for the pages (default: the current folder)\n"
            "  --format tiff|jpeg|bmp file format of a file transfer (default tiff)\n"
+           "  --compression none|lzw|deflate|jpeg\n"
+           "                         compression of TIFF pages (default none); with jpeg,\n"
+           "                         black-and-white pages are compressed as CCITT Group 4\n"
            "  --transfer file|memory file transfer (default) or memory transfer written as\n"
            "                         PNM (page-001.pbm, .pgm or .ppm)\n"
            "  --timeout SECONDS      give up waiting for a page after this long (default 300);\n"
            "                         a call into the source that never returns ends the\n"
            "                         program 10 s later\n"
            "  --verbose              say what is sent to the source\n"
+           "  --version              print the version and exit\n"
            "Pages are written as page-001.tif, page-002.tif, ...\n"
-           "Exit status: 0 done, 1 TWAIN or file failure, 2 bad usage, 4 timed out.\n";
+           "Exit status: 0 done, 1 TWAIN or file failure, 2 bad usage, 3 the scanner reported a\n"
+           "fault (paper jam, cover open, double feed, no paper, scanner unplugged; named in one\n"
+           "line on the standard error), 4 timed out.\n";
 }
+
+const char* VersionText() { return "twain-scan 1.0"; }
 
 const char* FileExtension(FileFormat format) {
     switch (format) {
@@ -60,6 +68,8 @@ bool ParseOptions(const std::vector<std::string>& args, ScanOptions& out, std::s
         std::string v;
         if (a == "--help" || a == "-h") {
             out.help = true;
+        } else if (a == "--version") {
+            out.version = true;
         } else if (a == "--list") {
             out.list = true;
         } else if (a == "--source") {
@@ -94,6 +104,13 @@ bool ParseOptions(const std::vector<std::string>& args, ScanOptions& out, std::s
             else if (v == "jpeg" || v == "jpg") out.format = FileFormat::Jpeg;
             else if (v == "bmp") out.format = FileFormat::Bmp;
             else return fail("--format needs tiff, jpeg or bmp, not '" + v + "'");
+        } else if (a == "--compression") {
+            if (!value(v)) return fail("--compression needs none, lzw, deflate or jpeg");
+            if (v == "none") out.compression = Compression::None;
+            else if (v == "lzw") out.compression = Compression::Lzw;
+            else if (v == "deflate" || v == "zip") out.compression = Compression::Deflate;
+            else if (v == "jpeg" || v == "jpg") out.compression = Compression::Jpeg;
+            else return fail("--compression needs none, lzw, deflate or jpeg, not '" + v + "'");
         } else if (a == "--transfer") {
             if (!value(v)) return fail("--transfer needs file or memory");
             if (v == "file") out.transfer = Transfer::File;
@@ -109,6 +126,8 @@ bool ParseOptions(const std::vector<std::string>& args, ScanOptions& out, std::s
             return fail("unknown option '" + a + "'");
         }
     }
+    if (out.compression != Compression::None && (out.transfer != Transfer::File || out.format != FileFormat::Tiff))
+        return fail("--compression applies to TIFF files (--format tiff, file transfer)");
     return true;
 }
 

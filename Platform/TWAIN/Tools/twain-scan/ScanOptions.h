@@ -10,9 +10,12 @@ namespace twainscan {
 
 enum class Transfer { File, Memory };
 enum class FileFormat { Tiff, Jpeg, Bmp };
+// How TIFF pages are compressed after the transfer.
+enum class Compression { None, Lzw, Deflate, Jpeg };
 
 struct ScanOptions {
     bool help = false;
+    bool version = false;
     bool list = false;
     std::string source;          // product name; empty: the first source
     std::string sourceFolder;    // empty: the manager's own folder
@@ -22,6 +25,7 @@ struct ScanOptions {
     int count = -1;              // CAP_XFERCOUNT; -1: every page
     std::string output = ".";
     FileFormat format = FileFormat::Tiff;
+    Compression compression = Compression::None;
     Transfer transfer = Transfer::File;
     double timeoutSeconds = 300;
     bool verbose = false;
@@ -31,6 +35,9 @@ struct ScanOptions {
 bool ParseOptions(const std::vector<std::string>& args, ScanOptions& out, std::string* error);
 
 const char* UsageText();
+
+// "twain-scan 1.0".
+const char* VersionText();
 
 // "tif", "jpg", "bmp".
 const char* FileExtension(FileFormat format);

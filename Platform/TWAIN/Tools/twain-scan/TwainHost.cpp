@@ -13,8 +13,10 @@
 
 #include "Foundation/MainThread.h"
 #include "PnmPage.h"
+#include "TiffCompression.h"
 #include "TWAIN/DataSourceManager.h"
 #include "TWAIN/MemoryHandles.h"
+#include "kd/TwainCustom.h"
 #include "kd/TwainUtil.h"
 
 namespace twainscan {
@@ -62,7 +64,9 @@ const char* ConditionName(TW_UINT16 cc) {
     case TWCC_PAPERJAM: return "paper jam";
     case TWCC_PAPERDOUBLEFEED: return "double feed";
     case TWCC_FILEWRITEERROR: return "file write error";
-    case TWCC_CHECKDEVICEONLINE: return "device offline";
+    case TWCC_CHECKDEVICEONLINE: return "scanner unplugged";
+    case KDCC_COVEROPEN: return "cover open";
+    case KDCC_NOPAPER: return "no paper";
     default: return "unknown condition";
     }
 }
@@ -141,10 +145,24 @@ TW_UINT16 TwainHost::condition(bool fromSource) {
     return rc == TWRC_SUCCESS ? status.ConditionCode : TWCC_BUMMER;
 }
 
+// The scanner's own faults, as a source reports them to a host without user interface.
+static bool IsDeviceFault(TW_UINT16 cc) {
+    return cc == TWCC_PAPERJAM || cc == TWCC_PAPERDOUBLEFEED || cc == TWCC_CHECKDEVICEONLINE || cc == KDCC_COVEROPEN ||
+           cc == KDCC_NOPAPER;
+}
+
 bool TwainHost::fail(const std::string& what, TW_UINT16 rc, bool fromSource) {
+    // After a fault of the scanner its name is all there is to say; the clean-up that
+    // follows may fail for the same reason and stays quiet.
+    if (m_deviceFault) return false;
     std::string message = "twain-scan: " + what + ": " + ReturnCodeName(rc) + " (return code " + std::to_string(rc) + ")";
     if (rc == TWRC_FAILURE || rc == TWRC_CHECKSTATUS) {
         const TW_UINT16 cc = condition(fromSource);
+        if (fromSource && IsDeviceFault(cc)) {
+            m_deviceFault = true;
+            std::fprintf(stderr, "twain-scan: %s (%s)\n", ConditionName(cc), what.c_str());
+            return false;
+        }
         message += ", condition code " + std::to_string(cc) + " (" + ConditionName(cc) + ")";
     }
     std::fprintf(stderr, "%s\n", message.c_str());
@@ -395,7 +413,16 @@ bool TwainHost::waitForTransfer() {
     kd::MainThread::runEventLoopUntil([this] { return m_xferReady.load() || m_closeRequested.load(); },
                           m_options.timeoutSeconds, 0.1);
     if (m_xferReady) return true;
-    if (m_closeRequested) return failPlain("the data source asked to be closed before it had a page ready");
+    if (m_closeRequested) {
+        // A source that met a fault of the scanner before the first page names it.
+        const TW_UINT16 cc = condition(true);
+        if (IsDeviceFault(cc)) {
+            m_deviceFault = true;
+            std::fprintf(stderr, "twain-scan: %s (before the first page)\n", ConditionName(cc));
+            return false;
+        }
+        return failPlain("the data source asked to be closed before it had a page ready");
+    }
     return failPlain("no page became ready within " + std::to_string(int(m_options.timeoutSeconds)) + " s");
 }
 
@@ -450,6 +477,11 @@ bool TwainHost::transferFile(int page) {
     if (::stat(path.c_str(), &st) != 0 || st.st_size == 0)
         return failPlain("the data source reported page " + std::to_string(page) + " done but " + path +
                          " is missing or empty");
+    if (m_options.format == FileFormat::Tiff && m_options.compression != Compression::None) {
+        std::string error;
+        if (!CompressTiff(path, m_options.compression, &error)) return failPlain("page " + std::to_string(page) + ": " + error);
+        ::stat(path.c_str(), &st);
+    }
     m_written.push_back(path);
     std::printf("twain-scan: page %d: %s (%dx%d, %lld bytes)\n", page, path.c_str(), int(info.ImageWidth),
                 int(info.ImageLength), static_cast<long long>(st.st_size));
@@ -599,7 +631,7 @@ int TwainHost::run() {
     const bool ok = chooseSource(sources) && openSource() && negotiate() && enable() && waitForTransfer() &&
                     transferPages();
     shutdown();
-    if (!ok) return kExitFailure;
+    if (!ok) return m_deviceFault ? kExitDevice : kExitFailure;
     std::printf("twain-scan: %zu page(s) written to %s\n", m_written.size(), m_outputFolder.c_str());
     return kExitOk;
 }

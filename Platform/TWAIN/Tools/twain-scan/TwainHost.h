@@ -12,7 +12,7 @@
 namespace twainscan {
 
 // Exit codes.
-enum ExitCode : int { kExitOk = 0, kExitFailure = 1, kExitUsage = 2, kExitTimeout = 4 };
+enum ExitCode : int { kExitOk = 0, kExitFailure = 1, kExitUsage = 2, kExitDevice = 3, kExitTimeout = 4 };
 
 class TwainHost {
 public:
@@ -65,6 +65,8 @@ private:
     TW_IDENTITY m_source{};
     bool m_managerOpen = false, m_sourceOpen = false, m_enabled = false;
     bool m_zeroIsBlack = true;
+    // The source reported a fault of the scanner (paper jam, cover open, ...).
+    bool m_deviceFault = false;
     TW_UINT16 m_fileMech = 0;
     std::atomic<bool> m_xferReady{false};
     std::atomic<bool> m_closeRequested{false};

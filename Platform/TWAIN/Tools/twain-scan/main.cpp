@@ -59,6 +59,10 @@ int main(int argc, char** argv) {
         std::fputs(twainscan::UsageText(), stdout);
         return twainscan::kExitOk;
     }
+    if (options.version) {
+        std::printf("%s\n", twainscan::VersionText());
+        return twainscan::kExitOk;
+    }
     // A command-line host: the source's windows, if it makes any, stay off screen.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);

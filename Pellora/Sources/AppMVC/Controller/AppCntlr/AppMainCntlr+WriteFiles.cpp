@@ -161,7 +161,10 @@ void AppMainCntlr::exeWriteImgFiles(int index, QImage& imgRep, int imgBpp, int i
             written = writeToTIFF(imgRep, imgBpp, newPath, index, isLastIndex);
             break;
         case PelFuncSettingMdl::FormatJPEG:
-            written = writeToJPEG(imgRep, newPath, index);
+            // JPEG holds no bi-level pages: a black-and-white page is written as 8-bit grey
+            // (its colour table read, its resolution kept), so that no scanned page is lost.
+            written = writeToJPEG(imgRep.depth() == 1 ? imgRep.convertToFormat(QImage::Format_Grayscale8) : imgRep,
+                                  newPath, index);
             break;
         default:
             break;

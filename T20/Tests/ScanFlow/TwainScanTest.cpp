@@ -1,0 +1,187 @@
+// twain-scan, the command-line host, against the data source and the virtual scanner: a
+// fault of the scanner reaches it at once through TWAIN and is named in one line; colour
+// and grey TIFF pages can be compressed.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+
+#include <tiffio.h>
+
+#include <algorithm>
+
+#include "Foundation/MainThread.h"
+#include "ScanFlowHost.h"
+
+using namespace scanflow;
+
+namespace {
+
+struct ToolRun {
+    int status = -1;  // -1: did not end
+    QString out, err;
+};
+
+// Runs twain-scan; its --timeout is far beyond the wait here, so a fault that does not
+// reach it shows as a run that did not end.
+ToolRun TwainScan(const QStringList& args) {
+    QProcess program;
+    program.start(QStringLiteral(KD_TWAIN_SCAN_PATH), QStringList{QStringLiteral("--timeout"), QStringLiteral("600")} + args);
+    ToolRun run;
+    if (!program.waitForFinished(120000)) {
+        program.kill();
+        program.waitForFinished(5000);
+    } else if (program.exitStatus() == QProcess::NormalExit) {
+        run.status = program.exitCode();
+    }
+    run.out = QString::fromLocal8Bit(program.readAllStandardOutput());
+    run.err = QString::fromLocal8Bit(program.readAllStandardError());
+    return run;
+}
+
+QStringList Lines(const QString& text) { return text.split(QLatin1Char('\n'), Qt::SkipEmptyParts); }
+
+uint16_t TiffCompressionOf(const QString& path) {
+    TIFF* tif = TIFFOpen(path.toLocal8Bit().constData(), "r");
+    if (tif == nullptr) return 0;
+    uint16_t compression = 0;
+    TIFFGetField(tif, TIFFTAG_COMPRESSION, &compression);
+    TIFFClose(tif);
+    return compression;
+}
+
+}  // namespace
+
+class TwainScanTool : public ScanFlow {
+protected:
+    void SetUp() override {
+        ScanFlow::SetUp();
+        // The source keeps its settings from one session to the next: the ones other tests
+        // turn on are turned off in a session of this host, before the tool opens it.
+        OpenSource();
+        ConfigureSinglePage(TWPT_GRAY, 150);
+        Dsm(DAT_IDENTITY, MSG_CLOSEDS, &source);
+        open = false;
+        // The tool opens the scanner itself; this host stays out of its way.
+        Dsm(DAT_PARENT, MSG_CLOSEDSM, nullptr);
+        output = QString::fromStdString(TempFolder()) + QStringLiteral("/twain-scan-out");
+        QDir(output).removeRecursively();
+        QDir().mkpath(output);
+    }
+    void TearDown() override {
+        StartHost("Kesto Electronics", "Test Host");
+        ScanFlow::TearDown();
+    }
+    void Replug() {
+        reap(daemon, SIGTERM);
+        ::unlink(Socket().c_str());
+        daemon = spawn({KD_VIRTUAL_SCANNER_PATH, "serve"});
+        struct stat st {};
+        for (int i = 0; i < 100 && ::stat(Socket().c_str(), &st) != 0; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    QString output;
+};
+
+TEST_F(TwainScanTool, AnEmptyFeederAnswersNoPaperAtOnce) {
+    const ToolRun run = TwainScan({QStringLiteral("--output"), output});
+    EXPECT_EQ(run.status, 3) << run.err.toStdString();
+    const QStringList lines = Lines(run.err);
+    ASSERT_EQ(lines.size(), 1) << run.err.toStdString();
+    EXPECT_TRUE(lines.first().contains(QStringLiteral("no paper"))) << run.err.toStdString();
+    EXPECT_TRUE(QDir(output).entryList(QDir::Files).isEmpty());
+}
+
+// Every fault the scanner can raise during a batch ends the run at once with one line that
+// names it and the exit status of a scanner fault.
+TEST_F(TwainScanTool, EveryDeviceFaultIsNamedInOneLine) {
+    const struct {
+        std::vector<std::string> fault;
+        const char* name;
+    } cases[] = {
+        {{"jam"}, "paper jam"},
+        {{"cover", "SCAN"}, "cover open"},
+        {{"doublefeed"}, "double feed"},
+        {{"nopaper", "SCAN"}, "no paper"},
+        {{"unplug", "READ_IMAGE"}, "scanner unplugged"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Replug();
+        Ctl({"load", "gen:text:1", "gen:text:2"});
+        std::vector<std::string> words{"fault"};
+        words.insert(words.end(), c.fault.begin(), c.fault.end());
+        Ctl(words);
+        const ToolRun run = TwainScan({QStringLiteral("--output"), output, QStringLiteral("--gray"),
+                                   QStringLiteral("--resolution"), QStringLiteral("100")});
+        EXPECT_EQ(run.status, 3) << run.err.toStdString();
+        const QStringList lines = Lines(run.err);
+        ASSERT_EQ(lines.size(), 1) << run.err.toStdString();
+        EXPECT_TRUE(lines.first().contains(QLatin1String(c.name))) << run.err.toStdString();
+    }
+}
+
+TEST_F(TwainScanTool, TiffPagesAreCompressedAsAskedAndTheVersionIsTold) {
+    const ToolRun version = TwainScan({QStringLiteral("--version")});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_TRUE(version.out.startsWith(QStringLiteral("twain-scan "))) << version.out.toStdString();
+    const struct {
+        const char* type;
+        const char* compression;
+        uint16_t tag;
+    } cases[] = {
+        {"--color", "jpeg", COMPRESSION_JPEG},
+        {"--gray", "lzw", COMPRESSION_LZW},
+        {"--gray", "deflate", COMPRESSION_ADOBE_DEFLATE},
+        {"--bw", "jpeg", COMPRESSION_CCITTFAX4},
+    };
+    int sheet = 40;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.type) + " " + c.compression);
+        QDir(output).removeRecursively();
+        QDir().mkpath(output);
+        Ctl({"load", "gen:text:" + std::to_string(sheet++)});
+        const ToolRun run = TwainScan({QStringLiteral("--output"), output, QLatin1String(c.type), QStringLiteral("--resolution"),
+                                   QStringLiteral("150"), QStringLiteral("--compression"), QLatin1String(c.compression)});
+        ASSERT_EQ(run.status, 0) << run.err.toStdString();
+        const QString page = output + QStringLiteral("/page-001.tif");
+        EXPECT_EQ(TiffCompressionOf(page), c.tag);
+        // The page still reads as white paper.
+        TIFF* tif = TIFFOpen(page.toLocal8Bit().constData(), "r");
+        ASSERT_NE(tif, nullptr);
+        uint32_t w = 0, h = 0;
+        TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &w);
+        TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &h);
+        std::vector<uint32_t> rgba(size_t(w) * h);
+        ASSERT_TRUE(TIFFReadRGBAImage(tif, w, h, rgba.data(), 0));
+        TIFFClose(tif);
+        double sum = 0;
+        for (uint32_t p : rgba) sum += TIFFGetG(p);
+        EXPECT_GT(sum / (255.0 * double(rgba.size())), 0.8);
+    }
+    const ToolRun refused = TwainScan({QStringLiteral("--format"), QStringLiteral("bmp"), QStringLiteral("--compression"),
+                                   QStringLiteral("lzw")});
+    EXPECT_EQ(refused.status, 2);
+}
+
+// A host without interface (no dialog, no progress indicators, no alerts of its own) whose
+// source scans ahead before the first page (blank-page skipping) hears a jam there at once:
+// the enabling fails with the jam's condition code, the source stays open, no alert waits.
+TEST_F(ScanFlow, AHostWithoutInterfaceHearsAFaultBeforeTheFirstPage) {
+    Dsm(DAT_PARENT, MSG_CLOSEDSM, nullptr);
+    StartHost("Some Maker", "Plain Host");
+    OpenSource();
+    ConfigureGreyBatch(false);
+    ASSERT_EQ(SetOneValue(CCAP_KDI_BLANKSKIP, TWTY_INT32, 1), TWRC_SUCCESS);
+    ASSERT_EQ(SetOneValue(CAP_INDICATORS, TWTY_BOOL, 0), TWRC_SUCCESS);
+    Ctl({"load", "gen:text:1", "gen:text:2"});
+    Ctl({"fault", "jam"});
+    EXPECT_EQ(Enable(), TWRC_FAILURE);
+    EXPECT_EQ(Status(), TWCC_PAPERJAM);
+    EXPECT_EQ(std::count(sHeard.begin(), sHeard.end(), TW_INT16(MSG_XFERREADY)), 0);
+    EXPECT_TRUE(sAlerts.empty());
+    // Still open and usable: the setting can be made again.
+    EXPECT_EQ(SetOneValue(CCAP_KDI_BLANKSKIP, TWTY_INT32, 0), TWRC_SUCCESS);
+}
