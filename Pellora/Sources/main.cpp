@@ -11,8 +11,9 @@
 // agent does after a key press (launch reason 2 with that key status), which starts the job
 // the key is assigned to. The job is scanned through the device controller and written by
 // the output writers; the finished state quits (after the automatic quit's delay when it is
-// armed). A confirm view is answered with Execute, since nobody can answer it. Alerts are
-// written to the standard error and answered with their default button.
+// armed). A confirm view is answered with Execute, since nobody can answer it. Alerts, the
+// data source's included, are written to the standard error and answered with their
+// default button at once. The time-out counts from the start.
 //
 // Exit status: 0 when the output finished, 1 when the scan or the output failed or the job
 // could not start (also when another copy of the application runs in this session), 2 when
@@ -22,10 +23,14 @@
 #include <QStringList>
 #include <QTimer>
 
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <mutex>
 #include <optional>
+#include <thread>
 
 #include "AppMainCntlr.h"
 #include "AppMainCntlrWindowUI.h"
@@ -45,6 +50,8 @@ constexpr int kExitDone = 0;
 constexpr int kExitFailed = 1;
 constexpr int kExitTimedOut = 2;
 constexpr int kExitUsage = 64;
+// How long after the time-out a run that cannot stop is ended regardless.
+constexpr double kWatchdogGraceSeconds = 30.0;
 
 void say(const QString& text)
 {
@@ -73,12 +80,15 @@ public:
 
     void setController(AppMainCntlr* cntlr) { mCntlr = cntlr; }
     bool finished() const { return mFinished; }
+    int exitCode() const { return mExitCode; }
 
+    // The first end decides the exit status; it also ends a modal loop the run is inside.
     void finish(int code)
     {
         if (mFinished)
             return;
         mFinished = true;
+        mExitCode = code;
         mApp.exit(code);
     }
 
@@ -115,6 +125,38 @@ private:
     QApplication& mApp;
     AppMainCntlr* mCntlr = nullptr;
     bool mFinished = false;
+    int mExitCode = kExitFailed;
+};
+
+// The last resort of the time-out: a run stuck where no event loop turns (a call into the
+// scanner that never returns) still ends, a while after the time-out.
+class Watchdog {
+public:
+    explicit Watchdog(double seconds)
+        : mThread([this, seconds] {
+              std::unique_lock lock(mLock);
+              if (mWake.wait_for(lock, std::chrono::duration<double>(seconds), [this] { return mDone; }))
+                  return;
+              say(QStringLiteral("timed out; the job did not stop, ending it"));
+              std::_Exit(kExitTimedOut);
+          })
+    {
+    }
+    ~Watchdog()
+    {
+        {
+            std::lock_guard lock(mLock);
+            mDone = true;
+        }
+        mWake.notify_all();
+        mThread.join();
+    }
+
+private:
+    std::mutex mLock;
+    std::condition_variable mWake;
+    bool mDone = false;
+    std::thread mThread;
 };
 
 // The application with its main window, until the user quits.
@@ -141,6 +183,7 @@ int runWithWindow(QApplication& app)
         ui->pelMainWindow()->show();
         status = app.exec();
         kd::MainThread::runEventLoopUntil([&] { return !cntlr.isRunningScanThread(); }, 10.0, 0.01);
+        cntlr.stopWorkThreads();
         ui->setController(nullptr);
     }
     PelDeviceCntlr::terminateDeviceCntlr();
@@ -210,18 +253,27 @@ int main(int argc, char** argv)
     ConsoleAlertPresenter alerts;
     KD_Message::setPresenter(&alerts);
     KD_Message::setThemedPresenter(&alerts);
+    // The data source's own alerts (a jam, an open cover) come here too, not to a window.
+    KdThemedAlertPresenter::setHostAlertPresenter(&alerts);
     KD_Message::setStatusLineHandler([](const QStringList& lines) { say(lines.join(QLatin1Char(' ')).trimmed()); });
 
     AppMainCntlr::initializeClass();
     auto ui = std::make_shared<HeadlessRunUI>(app);
     int status = kExitFailed;
+    // Until the program has let go of the scanner.
+    Watchdog watchdog(timeoutSeconds + kWatchdogGraceSeconds);
     {
+        // The time-out covers the whole run, the start of the scan included.
+        QTimer::singleShot(int(timeoutSeconds * 1000), &app, [&] {
+            say(QStringLiteral("timed out"));
+            ui->finish(kExitTimedOut);
+        });
         AppMainCntlr cntlr(ui);
         ui->setController(&cntlr);
         if (keyStatus)
             cntlr.setLaunchInfo(2, 0, *keyStatus, 0);
         cntlr.applicationWillFinishLaunching();
-        if (jobSlot) {
+        if (jobSlot && !ui->finished()) {
             cntlr.selectJobRow(*jobSlot);
             // A job started this way quits when it has finished, as a key-started one does.
             cntlr.setIsAutoCloseApp(true);
@@ -231,21 +283,27 @@ int main(int argc, char** argv)
         // would ever end the run.
         const uint32_t dsState = cntlr.curDSStateOnCntlr();
         const bool enabled = dsState >= 50 && dsState < 80;
-        if (cntlr.appState() == AppMainCntlr::kStateMain && !cntlr.isRunningScanThread() && !enabled) {
+        if (!ui->finished() && cntlr.appState() == AppMainCntlr::kStateMain && !cntlr.isRunningScanThread() &&
+            !enabled) {
             // Alerts already posted to the main thread tell the reason.
             kd::MainThread::runEventLoopFor(0.2);
             say(QStringLiteral("the job did not start"));
             ui->finish(kExitFailed);
         }
-        QTimer::singleShot(int(timeoutSeconds * 1000), &app, [&] {
-            say(QStringLiteral("timed out"));
-            ui->finish(kExitTimedOut);
-        });
-        status = ui->finished() ? kExitFailed : app.exec();
+        status = ui->finished() ? ui->exitCode() : app.exec();
+        // A run that failed or timed out stops its scan and its writers.
+        if (status != kExitDone && cntlr.isValidCancelState())
+            cntlr.scanCancelOnMain();
+        else if (status != kExitDone)
+            cntlr.setIsWriteFileCancel(true);
         kd::MainThread::runEventLoopUntil([&] { return !cntlr.isRunningScanThread(); }, 10.0, 0.01);
+        cntlr.stopWorkThreads();
+        // Whatever was written before a failure stays, as a complete file.
+        cntlr.checkClosePDF();
         ui->setController(nullptr);
     }
     PelDeviceCntlr::terminateDeviceCntlr();
+    KdThemedAlertPresenter::setHostAlertPresenter(nullptr);
     KD_Message::setPresenter(nullptr);
     KD_Message::setThemedPresenter(nullptr);
     return status;

@@ -66,6 +66,8 @@ TEST_F(DeviceCntlrFixture, IdentitySearch) {
         {"nothing installed, no source", {}, TWRC_SUCCESS, TWCC_NODS, false, 0, "Err_NotLoadScannerDriver"},
         {"nothing installed, other condition", {}, TWRC_SUCCESS, 4, false, 0, "Err_NotUseScannerDriver"},
         {"source held by another process", {"T20"}, TWRC_FAILURE, 4, false, 10, "Err_NotUseScannerDriver"},
+        // The source loaded but its scanner is missing or faulty: the driver is not to blame.
+        {"source found, its scanner missing", {"T20"}, TWRC_FAILURE, TWCC_NODS, false, 10, "Err_NotUseScannerDriver"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

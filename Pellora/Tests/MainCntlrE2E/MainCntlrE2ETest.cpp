@@ -4,89 +4,18 @@
 // by itself when the job has finished.
 #include <gtest/gtest.h>
 
-#include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QProcess>
-#include <QVariantMap>
 
-#include <chrono>
-#include <csignal>
-#include <cstdlib>
-#include <string>
-#include <sys/stat.h>
-#include <thread>
-#include <unistd.h>
 #include <tiffio.h>
 
-#include "Foundation/PropertyList.h"
-#include "Foundation/UserDefaults.h"
-#include "KdTestEnv.h"
-#include "KdTestProcess.h"
-#include "PelJobList.h"
-#include "PelScanSettingMdl.h"
+#include "PelJobHarness.h"
 #include "PelUtilsMethod.h"
 
 namespace {
 
-const QString kIdentifier = QStringLiteral("com.example.PelloraE2E");
-constexpr uint32_t kVersion = 3;
-
-QString home()
-{
-    return QString::fromStdString(kdtest::privateHome());
-}
-
-// The application bundle: the scanner's data-source identity and the settings version.
-QString writeBundle()
-{
-    const QString path = home() + QStringLiteral("/bundle/Pellora");
-    QDir().mkpath(path + QStringLiteral("/Resources/en.lproj"));
-    const QVariantMap info{
-        {QStringLiteral("CFBundleIdentifier"), kIdentifier},
-        {QStringLiteral("CFBundleDevelopmentRegion"), QStringLiteral("en")},
-        {QStringLiteral("KDDeviceName"), QStringLiteral("T20")},
-        {QStringLiteral("KDCurrentFileVersion"), int(kVersion)},
-        {QStringLiteral("KDDSManufacturer"), QStringLiteral("Copyright Kesto Electronics 2013")},
-        {QStringLiteral("KDDSProductFamily"), QStringLiteral("Kesto T-20 Driver")},
-        {QStringLiteral("KDDSProductName"), QStringLiteral("Kesto T-20 TWAIN")},
-    };
-    kd::PropertyList::writeDictionary(path + QStringLiteral("/Info.plist"), info);
-    return path;
-}
-
-// Stores a job list whose slot holds `job`, as the application keeps it.
-void storeJobList(int slot, const std::function<void(PelJobListSettingMdl&)>& configure)
-{
-    PelJobListArray list = PelJobList::factoryJobList();
-    for (int i = 2; i < PelJobListSettingMdl::kSlotCount; ++i) {
-        if (!list[size_t(i)] || list[size_t(i)]->isBlankJob())
-            list[size_t(i)] = PelJobListSettingMdl::initWithBlankJobMdlIndex(i);
-    }
-    std::shared_ptr<PelJobListSettingMdl> job(PelJobListSettingMdl::initWithBlankJobMdlIndex(slot));
-    job->setJList_Title(QStringLiteral("End to end"));
-    auto scan = job->jList_ScanSettingMdl();
-    scan->setIsFullAutoMode(false);
-    scan->setIsUseDriverSetting(false);
-    scan->setScnStColType(PelScanSettingMdl::ColGray);
-    scan->setScnStResType(PelScanSettingMdl::Res300);
-    scan->setScnStReaderSideType(PelScanSettingMdl::SideOne);
-    scan->setScnStPapSizeType(PelScanSettingMdl::PapA4);
-    configure(*job);
-    list[size_t(slot)] = job;
-    // One job holds the scanner's key at most.
-    if (job->jList_ScanBtnStatus() == 1) {
-        for (auto& other : list) {
-            if (other && other != job)
-                other->setJList_ScanBtnStatus(-1);
-        }
-    }
-    auto& defaults = kd::UserDefaults::forIdentifier(kIdentifier);
-    defaults.setObject(QStringLiteral("FileVerKey"), kVersion);
-    defaults.setObject(QStringLiteral("MainJobJLMdlKey"), PelJobList::jobListToData(list));
-    defaults.synchronize();
-}
+using namespace peljob;
 
 int tiffPageCount(const QString& path, uint32_t* firstWidth)
 {
@@ -104,41 +33,21 @@ int tiffPageCount(const QString& path, uint32_t* firstWidth)
 
 class PelloraJob : public ::testing::Test {
 protected:
-    static std::string socketPath()
-    {
-        return std::string(std::getenv("XDG_RUNTIME_DIR")) + "/kesto-virtual-scanner/scanner.sock";
-    }
     void SetUp() override
     {
-        ::unlink(socketPath().c_str());
-        daemon = kdtest::spawn({KD_VIRTUAL_SCANNER_PATH, "serve", "gen:text", "gen:text"});
-        struct stat st {};
-        for (int i = 0; i < 100 && ::stat(socketPath().c_str(), &st) != 0; ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        ASSERT_EQ(::stat(socketPath().c_str(), &st), 0) << "the virtual scanner did not start";
+        ASSERT_TRUE(daemon.start({"gen:text", "gen:text"})) << "the virtual scanner did not start";
         bundle = writeBundle();
         output = home() + QStringLiteral("/scans");
         QDir(output).removeRecursively();
         QDir().mkpath(output);
     }
-    void TearDown() override { kdtest::reap(daemon, SIGTERM); }
 
-    // Runs the program; its exit status, or -1 when it did not end in time.
+    // Runs the program; its exit status, or -1 when it crashed or did not end in time.
     int run(const QStringList& args)
     {
-        QProcess program;
-        program.setProcessChannelMode(QProcess::MergedChannels);
-        QStringList all = args;
-        all << QStringLiteral("--bundle") << bundle << QStringLiteral("--timeout") << QStringLiteral("90");
-        program.start(QStringLiteral(KD_PELLORA_PATH), all);
-        if (!program.waitForFinished(120000)) {
-            program.kill();
-            program.waitForFinished(5000);
-            log = QString::fromLocal8Bit(program.readAll());
-            return -1;
-        }
-        log = QString::fromLocal8Bit(program.readAll());
-        return program.exitStatus() == QProcess::NormalExit ? program.exitCode() : -1;
+        const JobRun result = runPellora(bundle, args, 90);
+        log = result.log;
+        return result.exitCode;
     }
     QStringList outputFiles() const { return QDir(output).entryList(QDir::Files, QDir::Name); }
     // The sheets the virtual scanner still holds in its feeder.
@@ -167,7 +76,7 @@ protected:
         });
     }
 
-    pid_t daemon = -1;
+    ScannerDaemon daemon;
     QString bundle;
     QString output;
     QString log;
@@ -337,12 +246,7 @@ TEST_F(PelloraJob, FullAutoWritesGreyOrColourPagesAtTheFoundResolution)
         file.write(QByteArray("P5\n") + QByteArray::number(w) + " " + QByteArray::number(h) + "\n255\n");
         file.write(pixels);
     }
-    kdtest::reap(daemon, SIGTERM);
-    ::unlink(socketPath().c_str());
-    daemon = kdtest::spawn({KD_VIRTUAL_SCANNER_PATH, "serve", sheet.toStdString(), sheet.toStdString()});
-    struct stat st {};
-    for (int i = 0; i < 100 && ::stat(socketPath().c_str(), &st) != 0; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ASSERT_TRUE(daemon.start({sheet.toStdString(), sheet.toStdString()}));
     storeJobList(2, [this](PelJobListSettingMdl& job) {
         job.setJList_FunctionType(0);
         job.jList_ScanSettingMdl()->setIsFullAutoMode(true);

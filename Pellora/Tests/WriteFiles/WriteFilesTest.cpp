@@ -345,6 +345,10 @@ TEST_F(JobScanTest, PagesWaitingForTheWriterEnterTheFileInPageOrder) {
     third.join();
     EXPECT_EQ(ui->previewed, (std::vector<int>{0, 1, 2}));
     ASSERT_EQ(written().size(), 1);
+    // A job scan never knows its last page: the file is still being built, under another
+    // name, until the output starts.
+    EXPECT_FALSE(QFileInfo::exists(written().at(0)));
+    cntlr->checkClosePDF();
     std::vector<uint32_t> widths;
     for (const auto& p : readTiff(written().at(0))) widths.push_back(p.width);
     EXPECT_EQ(widths, (std::vector<uint32_t>{10, 11, 12}));

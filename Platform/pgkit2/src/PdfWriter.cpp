@@ -1,8 +1,15 @@
 #include "PdfWriter.h"
 
+#include <atomic>
+#include <cerrno>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "Codecs.h"
 #include "G4Encoder.h"
@@ -60,20 +67,63 @@ constexpr const char* kToUnicode =
     "CMapName currentdict /CMap defineresource pop\n"
     "end\nend\n";
 
+// Puts `from` at `to` only when nothing is there: renameat2 with RENAME_NOREPLACE, or a hard
+// link and unlink on file systems without the flag.
+int renameNoReplace(const std::string& from, const std::string& to) {
+#ifdef RENAME_NOREPLACE
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
+    if (errno != EINVAL && errno != ENOSYS) return -1;
+#endif
+    if (::link(from.c_str(), to.c_str()) != 0) return -1;
+    ::unlink(from.c_str());
+    return 0;
+}
+
 }  // namespace
 
 PdfWriter::~PdfWriter() {
-    if (m_file) std::fclose(m_file);
+    // A file never closed is not a document: it goes with its temporary name.
+    discard();
 }
 
-void PdfWriter::fail() {
+void PdfWriter::discard() {
     if (m_file) std::fclose(m_file);
     m_file = nullptr;
+    if (!m_temporary.empty()) ::unlink(m_temporary.c_str());
+    m_temporary.clear();
+    m_path.clear();
 }
 
+void PdfWriter::fail() { discard(); }
+
 int PdfWriter::open(const std::string& path, bool compress, int quality) {
-    m_file = std::fopen(path.c_str(), "wb");
-    if (!m_file) return PGK_ERR_IO;
+    if (path.empty() || m_file) return PGK_ERR_IO;
+    // Never replace anything, not even a dangling link.
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) == 0) return PGK_ERR_IO;
+    // The document is built under a temporary name in its own folder and renamed into place
+    // when it is complete, so its final name never shows a partial file.
+    const std::filesystem::path target(path);
+    const std::string folder = target.has_parent_path() ? target.parent_path().string() + "/" : std::string();
+    static std::atomic<unsigned> counter{0};
+    int fd = -1;
+    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+        m_temporary = folder + "." + target.filename().string() + "." + std::to_string(::getpid()) + "." +
+                      std::to_string(counter.fetch_add(1)) + ".part";
+        fd = ::open(m_temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (fd < 0 && errno != EEXIST) break;
+    }
+    if (fd < 0) {
+        m_temporary.clear();
+        return PGK_ERR_IO;
+    }
+    m_file = ::fdopen(fd, "wb");
+    if (!m_file) {
+        ::close(fd);
+        discard();
+        return PGK_ERR_IO;
+    }
+    m_path = path;
     m_compress = compress;
     m_quality = quality;
     m_offset = 0;
@@ -310,9 +360,24 @@ int PdfWriter::close() {
     table += "trailer\n<< /Size " + std::to_string(m_offsets.size()) + " /Root 1 0 R /Info " +
              std::to_string(info) + " 0 R >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
     ok = ok && write(table);
+    ok = std::fflush(m_file) == 0 && ok;
+    ok = ::fsync(::fileno(m_file)) == 0 && ok;
     const bool closed = std::fclose(m_file) == 0;
     m_file = nullptr;
-    return ok && closed ? PGK_OK : PGK_ERR_IO;
+    if (!ok || !closed) {
+        discard();
+        return PGK_ERR_IO;
+    }
+    // Complete: it takes its name now, unless something has appeared there meanwhile; then
+    // the whole document stays under its temporary name and the close fails.
+    if (renameNoReplace(m_temporary, m_path) != 0) {
+        m_temporary.clear();
+        m_path.clear();
+        return PGK_ERR_IO;
+    }
+    m_temporary.clear();
+    m_path.clear();
+    return PGK_OK;
 }
 
 }  // namespace pgk

@@ -20,7 +20,10 @@ public:
     PdfWriter(const PdfWriter&) = delete;
     PdfWriter& operator=(const PdfWriter&) = delete;
 
-    // Creates the file and writes the header. PGK_OK or PGK_ERR_IO.
+    // Creates the document and writes the header. PGK_OK, or PGK_ERR_IO when the file cannot
+    // be created or something (a file, a link) is already at `path`. The document is written
+    // under a temporary name beside `path`, created exclusively and never through a link;
+    // close() gives it its name when it is complete, and a document never closed is removed.
     int open(const std::string& path, bool compress, int quality);
     void setQuality(int quality) { m_quality = quality; }
     // With a recogniser every page gets an invisible text layer of the words it finds.
@@ -28,6 +31,9 @@ public:
     // Writes one page; the page and area are already checked.
     int addPage(const PGK_PAGEINFO& page, const PGK_RECT& area);
     uint64_t size() const { return m_offset; }
+    // Completes the document and renames it to its path without replacing anything there.
+    // PGK_ERR_IO when that fails (a file that appeared at the path meanwhile keeps the whole
+    // document under its temporary name).
     int close();
     bool isOpen() const { return m_file != nullptr; }
 
@@ -41,8 +47,12 @@ private:
     std::string textLayer(const std::vector<Word>& words, const PGK_PAGEINFO& page,
                           double pageHeight) const;
     void fail();
+    // Closes and removes an unfinished document.
+    void discard();
 
     std::FILE* m_file = nullptr;
+    std::string m_path;       // the document's name once complete
+    std::string m_temporary;  // where it is written until then
     uint64_t m_offset = 0;
     bool m_compress = false;
     int m_quality = 75;

@@ -52,11 +52,21 @@ KD_TWAINHandler::~KD_TWAINHandler() {
     if (managerOpen_) closeDSM();
 }
 
+namespace {
+struct CallDepth {
+    explicit CallDepth(std::atomic<int>& depth) : depth_(depth) { ++depth_; }
+    ~CallDepth() { --depth_; }
+    std::atomic<int>& depth_;
+};
+}  // namespace
+
 int KD_TWAINHandler::callManager(TW_UINT32 dg, TW_UINT16 dat, TW_UINT16 msg, TW_MEMREF data) {
+    CallDepth inside(callDepth_);
     return widen(entry_(&appIdentity_, nullptr, dg, dat, msg, data));
 }
 
 int KD_TWAINHandler::callSource(TW_UINT32 dg, TW_UINT16 dat, TW_UINT16 msg, TW_MEMREF data) {
+    CallDepth inside(callDepth_);
     return widen(entry_(&appIdentity_, &sourceIdentity_, dg, dat, msg, data));
 }
 

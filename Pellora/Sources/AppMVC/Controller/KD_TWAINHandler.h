@@ -9,6 +9,8 @@
 // All calls are made on the main thread; the wrapper has no lock.
 #pragma once
 
+#include <atomic>
+
 #include <cstddef>
 #include <cstdint>
 #include <type_traits>
@@ -100,6 +102,9 @@ public:
     bool isEnabled() const { return enabled_; }
     const TW_IDENTITY& appIdentity() const { return appIdentity_; }
     const TW_IDENTITY& sourceIdentity() const { return sourceIdentity_; }
+    // A call into the manager or the source is under way (on any thread): the source may be
+    // running the host's event loop inside it, so closing it from there must wait.
+    bool isInsideCall() const { return callDepth_.load() > 0; }
 
 private:
     int callManager(TW_UINT32 dg, TW_UINT16 dat, TW_UINT16 msg, TW_MEMREF data);
@@ -115,4 +120,5 @@ private:
     TW_IDENTITY appIdentity_{};
     TW_IDENTITY sourceIdentity_{};
     DSMENTRYPROC entry_;
+    std::atomic<int> callDepth_{0};
 };

@@ -71,14 +71,14 @@ PelDeviceCntlr::PelDeviceCntlr(DSMENTRYPROC entry)
 }
 
 PelDeviceCntlr::~PelDeviceCntlr() {
-    // A transfer thread still running makes waited main-thread calls on this object.
-    if (isRunningMemXfer()) kd::MainThread::runEventLoopUntil([this] { return !isRunningMemXfer(); }, 30.0, 0.01);
-    if (mXferThread.joinable()) {
-        if (isRunningMemXfer())
-            mXferThread.detach();
-        else
-            mXferThread.join();
+    kd::Delayed::cancelPreviousPerformRequests(this);
+    // A transfer thread still running makes waited main-thread calls on this object and
+    // uses the TWAIN wrapper: it is stopped and joined before either goes.
+    if (isRunningMemXfer()) {
+        setIsScanCancel(true);
+        kd::MainThread::runEventLoopUntil([this] { return !isRunningMemXfer(); }, -1.0, 0.01);
     }
+    if (mXferThread.joinable()) mXferThread.join();
     mTWAINHandler.reset();
 }
 
@@ -150,6 +150,7 @@ int32_t PelDeviceCntlr::findDSAndOpenDS() {
     } else {
         for (;;) {
             if (KD_TWAINCommon::isKDDS_Identity(&mTWAINHandler->sourceIdentity())) {
+                mOpenedOurSource = true;
                 rc = mTWAINHandler->openDS();
                 break;
             }
@@ -164,9 +165,13 @@ int32_t PelDeviceCntlr::findDSAndOpenDS() {
 bool PelDeviceCntlr::openDS(std::shared_ptr<PelScanSettingMdl> model, bool isOpenScnPanel) {
     setIsOpenScnPanel(isOpenScnPanel);
     int errorCode = 0;
+    mOpenedOurSource = false;
     const int32_t found = findDSAndOpenDS();
     if (found != TWRC_SUCCESS) {
-        errorCode = getStatusCC() == TWCC_NODS ? kErrNoSourceNoDS : kErrNoSourceOther;
+        // The scanner's own source was there and refused to open (its scanner is missing,
+        // busy or faulty): the driver itself loaded, so that is not what the user is told.
+        const bool noSource = getStatusCC() == TWCC_NODS && !mOpenedOurSource;
+        errorCode = noSource ? kErrNoSourceNoDS : kErrNoSourceOther;
         mTWAINHandler->closeDS();
     } else if (!model) {
         mTWAINHandler->closeDS();
@@ -244,6 +249,18 @@ void PelDeviceCntlr::deviceEvent() {
 }
 
 void PelDeviceCntlr::closeRequest() {
+    // The source asks to be closed while a call into it is still under way (it runs this
+    // loop from inside the call, or the transfer thread is in it): closing it now would pull
+    // its scanner away under that call. The request is taken up once the call has returned.
+    if (mTWAINHandler->isInsideCall()) {
+        kd::Delayed::performAfterDelay(
+            this, QString(),
+            [] {
+                if (PelDeviceCntlr* c = sPelDeviceCntlr) c->closeRequest();
+            },
+            0.01, kd::RunLoopMode::Default);
+        return;
+    }
     PelDeviceCntlrDelegate* workflow = delegate();
     if (!isRunningMemXfer() && workflow && !mIsOpenScnPanel && workflow->isExeScningState())
         workflow->setAppState(105);

@@ -159,6 +159,8 @@ private:
     TW_STATUS mDSStatus{};
     std::atomic<int32_t> mTmpFileIndex{0};
     std::thread mXferThread;
+    // The last search found the scanner's own source and asked it to open.
+    bool mOpenedOurSource = false;
 
     friend TW_UINT16 TWAIN_ScanCallback(pTW_IDENTITY, pTW_IDENTITY, TW_UINT32, TW_UINT16, TW_UINT16, TW_MEMREF);
 };

@@ -5,6 +5,8 @@
 #include <sys/stat.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -21,6 +23,25 @@ std::string tmpPath(const std::string& name) {
 uint64_t fileSize(const std::string& path) {
     struct stat st {};
     return ::stat(path.c_str(), &st) == 0 ? static_cast<uint64_t>(st.st_size) : 0;
+}
+
+bool exists(const std::string& path) {
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0;
+}
+
+// The files beside `path` that belong to its document while it is written: hidden, named
+// after it, with the ".part" suffix.
+std::vector<std::string> partFiles(const std::string& path) {
+    const std::filesystem::path p(path);
+    const std::string prefix = "." + p.filename().string() + ".";
+    std::vector<std::string> found;
+    for (const auto& entry : std::filesystem::directory_iterator(p.parent_path())) {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind(prefix, 0) == 0 && name.size() > 5 && name.compare(name.size() - 5, 5, ".part") == 0)
+            found.push_back(entry.path().string());
+    }
+    return found;
 }
 
 struct Page {
@@ -76,12 +97,17 @@ TEST(PdfOutput, MultiPageFileHasPagesSizesAndFiltersByKind) {
         ASSERT_EQ(PGKC_spmake(&p.info, &p.rect), PGK_OK);
         uint32_t size = 0;
         ASSERT_EQ(PGKC_getFileSize(&size), PGK_OK);
-        EXPECT_EQ(size, fileSize(path)) << "the reported size is the file on disk";
+        // Until it is complete the document has no name of its own, only its part file.
+        EXPECT_FALSE(exists(path));
+        const auto parts = partFiles(path);
+        ASSERT_EQ(parts.size(), 1u);
+        EXPECT_EQ(size, fileSize(parts.front())) << "the reported size is the file on disk";
         EXPECT_GT(size, previous);
         previous = size;
     }
     ASSERT_EQ(PGKC_exclose(0), PGK_OK);
     EXPECT_GT(fileSize(path), previous) << "closing appends the page tree and trailer";
+    EXPECT_TRUE(partFiles(path).empty());
 
     const pgktest::PdfFile f = pgktest::readPdf(path);
     ASSERT_TRUE(f.valid) << f.error;
@@ -232,6 +258,44 @@ TEST(PdfOutput, UncreatableFileIsAnError) {
     EXPECT_EQ(PGKC_exopen(tmpPath("missing-folder/x.pdf").c_str(), PGK_OPEN_PDF, 0), PGK_ERR_IO);
     uint32_t size = 0;
     EXPECT_EQ(PGKC_getFileSize(&size), PGK_ERR_STATE);
+}
+
+TEST(PdfOutput, NothingAtThePathIsReplacedOrFollowed) {
+    struct Case {
+        const char* name;
+        bool link;  // a symbolic link to a victim file, else the file itself
+    };
+    for (const Case c : {Case{"existing.pdf", false}, Case{"link.pdf", true}}) {
+        const std::string victim = tmpPath(std::string("victim-") + c.name);
+        { std::ofstream(victim) << "keep me"; }
+        const std::string path = tmpPath(c.name);
+        if (c.link) ASSERT_EQ(::symlink(victim.c_str(), path.c_str()), 0);
+        else std::filesystem::copy_file(victim, path);
+        ASSERT_EQ(PGKC_exmodeset(PGK_MODE_PLAIN, 0, 0), PGK_OK);
+        EXPECT_EQ(PGKC_exopen(path.c_str(), PGK_OPEN_PDF, 0), PGK_ERR_IO) << c.name;
+        EXPECT_EQ(PGKC_exclose(0), PGK_ERR_STATE) << c.name;
+        std::ifstream in(victim);
+        std::string text;
+        std::getline(in, text);
+        EXPECT_EQ(text, "keep me") << c.name;
+        EXPECT_TRUE(partFiles(path).empty()) << c.name;
+    }
+}
+
+TEST(PdfOutput, AFileThatAppearsBeforeTheCloseIsKeptAndTheDocumentToo) {
+    const std::string path = tmpPath("raced.pdf");
+    ASSERT_EQ(openOutput(path, PGK_MODE_PLAIN), PGK_OK);
+    Page page = makePage(PGK_KIND_GRAY, 64, 64, 72, 72);
+    ASSERT_EQ(PGKC_spmake(&page.info, &page.rect), PGK_OK);
+    { std::ofstream(path) << "someone else's"; }
+    EXPECT_EQ(PGKC_exclose(0), PGK_ERR_IO);
+    std::ifstream in(path);
+    std::string text;
+    std::getline(in, text);
+    EXPECT_EQ(text, "someone else's");
+    const auto parts = partFiles(path);
+    ASSERT_EQ(parts.size(), 1u) << "the complete document stays under its temporary name";
+    EXPECT_TRUE(pgktest::readPdf(parts.front()).valid);
 }
 
 TEST(PdfOutput, FunctionTableListsTheExportedCalls) {

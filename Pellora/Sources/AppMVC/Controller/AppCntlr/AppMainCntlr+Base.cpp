@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QThread>
 
+#include <algorithm>
 #include <thread>
 
 #include "AppMainCntlrMemberPeers.h"
@@ -111,6 +112,8 @@ AppMainCntlr::AppMainCntlr(std::shared_ptr<AppMainCntlrUI> ui, std::shared_ptr<A
 
 AppMainCntlr::~AppMainCntlr()
 {
+    // The work threads use this object to their end.
+    stopWorkThreads();
     removeNotification();
     kd::Delayed::cancelPreviousPerformRequests(this);
     if (PelDeviceCntlr::delegate() == this)
@@ -490,7 +493,58 @@ void AppMainCntlr::performOnMainLater(const std::function<void()>& fn, int delay
 
 void AppMainCntlr::performOnNewThread(std::function<void()> fn)
 {
-    std::thread(std::move(fn)).detach();
+    std::lock_guard lock(mWorkThreadsLck);
+    if (mIsStoppingWorkThreads.load())
+        return;
+    // Threads that have ended are joined here, so the list stays short during a long run.
+    std::erase_if(mWorkThreads, [](WorkThread& work) {
+        if (!work.finished->load())
+            return false;
+        work.thread.join();
+        return true;
+    });
+    auto finished = std::make_shared<std::atomic<bool>>(false);
+    std::thread thread([fn = std::move(fn), finished] {
+        fn();
+        finished->store(true);
+    });
+    mWorkThreads.push_back(WorkThread{std::move(thread), std::move(finished)});
+}
+
+int AppMainCntlr::workThreadCount() const
+{
+    std::lock_guard lock(mWorkThreadsLck);
+    return int(mWorkThreads.size());
+}
+
+void AppMainCntlr::stopWorkThreads()
+{
+    {
+        std::lock_guard lock(mWorkThreadsLck);
+        mIsStoppingWorkThreads = true;
+        if (mWorkThreads.empty())
+            return;
+    }
+    mIsWriteFileCancel = true;
+    if (mDeviceCntlr && isRunningScanThread())
+        mDeviceCntlr->setIsScanCancel(true);
+    auto allFinished = [this] {
+        std::lock_guard lock(mWorkThreadsLck);
+        return std::all_of(mWorkThreads.begin(), mWorkThreads.end(),
+                           [](const WorkThread& work) { return work.finished->load(); });
+    };
+    // The threads' waited main-thread calls run here. A thread blocked for good would be a
+    // fault of its own; the wait has no end so that nothing is destroyed under it.
+    kd::MainThread::runEventLoopUntil(allFinished, -1.0, 0.01);
+    std::vector<WorkThread> threads;
+    {
+        std::lock_guard lock(mWorkThreadsLck);
+        threads.swap(mWorkThreads);
+    }
+    for (auto& work : threads)
+        work.thread.join();
+    // Calls the threads queued without waiting still name this object: run them now.
+    kd::MainThread::runEventLoopFor(0.0);
 }
 
 // ---- The window's delegate calls handed through ------------------------------------------

@@ -73,6 +73,8 @@ int AppMainCntlr::closePDF() {
 }
 
 void AppMainCntlr::checkClosePDF() {
+    // A multi-page TIFF still growing is complete at the same moments as an open PDF.
+    commitPendingOutputFiles();
     const int funcType = curFuncTypeApp();
     if (funcType == PelFuncSettingMdl::FuncPrint) return;
     const std::shared_ptr<PelFuncSettingMdl> func = curFuncMdlApp();

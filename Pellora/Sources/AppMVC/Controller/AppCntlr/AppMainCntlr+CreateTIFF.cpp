@@ -139,7 +139,7 @@ QString AppMainCntlr::childImgPathForMultiTiff(int index) {
     return folder + QStringLiteral("/childImg_%1.tiff").arg(index);
 }
 
-bool AppMainCntlr::writeToTIFF(QImage& imgRep, int imgBpp, const QString& path, int index, bool /*isLastIndex*/) {
+bool AppMainCntlr::writeToTIFF(QImage& imgRep, int imgBpp, const QString& path, int index, bool isLastIndex) {
     const auto func = curFuncMdlApp();
     const int fIndex = PelFuncSettingMdl::fIndexByFType(curFuncTypeApp());
     const bool grouped = func && func->ff_MultiType_TIFF(fIndex) != 0;
@@ -153,24 +153,36 @@ bool AppMainCntlr::writeToTIFF(QImage& imgRep, int imgBpp, const QString& path, 
     if (data.isEmpty()) raise("Err_FileCreateFailed");
 
     const bool toPath = isNewFile && !path.isEmpty();
-    const QString target = toPath ? path : childImgPathForMultiTiff(index);
+    // A new file is built under its temporary name until its last page is in; it never
+    // replaces anything. A part file is the writer's own and may.
+    const QString target = toPath ? beginOutputFile(path) : childImgPathForMultiTiff(index);
     if (target.isEmpty() || KD_Func::isDirectory(target)) raise("Err_FileCreateFailed");
-    // A new file never replaces anything; a part file is the writer's own and may.
-    if (!(toPath ? writeDataToNewFile(target, data) : writeReplacing(target, data))) raise("Err_FileCreateFailed");
+    if (!writeReplacing(target, data)) {
+        if (toPath) discardOutputFile(path);
+        raise("Err_FileCreateFailed");
+    }
+    // The page that ends its file (the last of its group, or the last of a free scan) makes
+    // it complete; a job scan never knows its last page, and the output's start completes it.
+    const bool endsFile = (grouped && (perFile == 1 || index % perFile == perFile - 1)) ||
+                          (isLastIndex && !isExecuteScnState());
 
     const bool sizeOver = addWrittenSizeForMailLimit(index, target);
     if (ConvertII(QFile::encodeName(target).constData()) != kPelTiffOK)
         raise(sizeOver ? PelError::kMailSizeOver : "Err_FileCreateFailed");
     if (isNewFile) {
+        if (toPath && endsFile && !commitOutputFile(path)) raise("Err_FileCreateFailed");
         if (sizeOver) raise(PelError::kMailSizeOver);
         return true;
     }
 
-    const QString destination = writeFilePathAtIndex(group);
+    const QString finalPath = writeFilePathAtIndex(group);
+    // Pages are only ever added to a file still being built.
+    const QString destination = finalPath.isEmpty() ? QString() : pendingOutputPath(finalPath);
     if (!destination.isEmpty() && QFileInfo::exists(destination) && QFileInfo::exists(target)) {
         const int32_t rc = ConcatTiff(QFile::encodeName(destination).constData(), QFile::encodeName(target).constData());
         QFile::remove(target);
         if (rc != kPelTiffOK) raise(sizeOver ? PelError::kMailSizeOver : "Err_TIFFAddPage");
+        if (endsFile && !commitOutputFile(finalPath)) raise("Err_FileCreateFailed");
         if (sizeOver) raise(PelError::kMailSizeOver);
         return true;
     }

@@ -6,7 +6,11 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
+#include <cerrno>
+
+#include "Foundation/PropertyList.h"
 #include "Foundation/UserDefaults.h"
+#include "KdFileSystem.h"
 #include "PelBundleAccess.h"
 #include "PelJobList.h"
 #include "PelModelEnv.h"
@@ -55,9 +59,30 @@ void AppMainCntlr::checkAppPlistIfDiffRemove()
     if (stored && *stored == currentFileVersion())
         return;
     const QFileInfo file(userPreferencesFilePath());
-    if (file.exists() && !file.isDir() && file.isReadable())
-        QFile::remove(file.absoluteFilePath());
+    if (file.exists() && !file.isDir() && file.isReadable()) {
+        // A file that does not read as settings at all is damaged, not old: it is kept aside
+        // whole, so that nothing the user set is destroyed, and the settings start fresh.
+        if (!kd::PropertyList::readDictionary(file.absoluteFilePath()))
+            moveAsideDamagedFile(file.absoluteFilePath());
+        else
+            QFile::remove(file.absoluteFilePath());
+    }
     kd::UserDefaults::standard().synchronize();
+}
+
+QString AppMainCntlr::moveAsideDamagedFile(const QString& path)
+{
+    const QByteArray from = QFile::encodeName(path);
+    // An older damaged copy is kept too: the next free of <name>.damaged, <name>.damaged.2, ...
+    for (int n = 1; n < 1000; ++n) {
+        const QString aside = path + QStringLiteral(".damaged") + (n == 1 ? QString() : QStringLiteral(".%1").arg(n));
+        if (KdFileSystem::renameNoReplace(from.constData(), QFile::encodeName(aside).constData()) == 0)
+            return aside;
+        if (errno != EEXIST)
+            break;
+    }
+    // Nowhere to put it: it stays where it is, and the next write of the settings replaces it.
+    return QString();
 }
 
 void AppMainCntlr::loadJobListMdlFromFile()

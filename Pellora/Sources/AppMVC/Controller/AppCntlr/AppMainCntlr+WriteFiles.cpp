@@ -15,6 +15,7 @@
 #include <cmath>
 #include <limits>
 #include <thread>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include "KD_Func.h"
@@ -190,6 +191,7 @@ void AppMainCntlr::exeWriteImgFiles(int index, QImage& imgRep, int imgBpp, int i
                 if (!newPath.isEmpty() && somethingAt(newPath)) addWriteFilePath(newPath);
                 displayPreviewByJobScan(param);
             } else if (!newPath.isEmpty()) {
+                discardOutputFile(newPath);
                 removeFileAt(newPath);
                 std::lock_guard lock(mFilePathArrayLck);
                 if (mWriteFilePathArray) mWriteFilePathArray->removeAll(newPath);
@@ -312,7 +314,8 @@ void AppMainCntlr::sendAppStateByErr() {
 }
 
 void AppMainCntlr::waitToFinishScan() {
-    while (!isFinishScan()) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    // A controller that is going away stops waiting: the scan may never report its end.
+    while (!isFinishScan() && !isStoppingWorkThreads()) std::this_thread::sleep_for(std::chrono::milliseconds(2));
 }
 
 bool AppMainCntlr::isMailSizeOver(const std::exception& error) {
@@ -380,20 +383,31 @@ bool AppMainCntlr::imageRepResolution(const QImage& imgRep, double* xRes, double
     return true;
 }
 
-bool AppMainCntlr::writeDataToNewFile(const QString& path, const QByteArray& data) {
-    if (path.isEmpty() || data.isEmpty()) return false;
+namespace {
+
+// Creates a temporary file beside `path` exclusively: its descriptor, and its path in
+// *temporary; -1 when none can be made.
+int createTemporaryBeside(const QString& path, QString* temporary) {
     const QFileInfo info(path);
     static std::atomic<unsigned> counter{0};
-    QString temporary;
     int fd = -1;
     for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        temporary = info.absolutePath() + QStringLiteral("/.%1.%2.%3.part")
-                                              .arg(info.fileName())
-                                              .arg(::getpid())
-                                              .arg(counter.fetch_add(1));
-        fd = KdFileSystem::createExclusive(temporary, 0666);
-        if (fd < 0 && errno != EEXIST) return false;
+        *temporary = info.absolutePath() + QStringLiteral("/.%1.%2.%3.part")
+                                               .arg(info.fileName())
+                                               .arg(::getpid())
+                                               .arg(counter.fetch_add(1));
+        fd = KdFileSystem::createExclusive(*temporary, 0666);
+        if (fd < 0 && errno != EEXIST) return -1;
     }
+    return fd;
+}
+
+}  // namespace
+
+bool AppMainCntlr::writeDataToNewFile(const QString& path, const QByteArray& data) {
+    if (path.isEmpty() || data.isEmpty()) return false;
+    QString temporary;
+    const int fd = createTemporaryBeside(path, &temporary);
     if (fd < 0) return false;
     const char* p = data.constData();
     qsizetype left = data.size();
@@ -422,6 +436,63 @@ bool AppMainCntlr::addWrittenSizeForMailLimit(int index, const QString& path) {
     return isCancelMailAttached();
 }
 
+// ---- Output files being built -------------------------------------------------------------------
+
+QString AppMainCntlr::beginOutputFile(const QString& finalPath) {
+    if (finalPath.isEmpty() || somethingAt(finalPath)) return QString();
+    QString temporary;
+    const int fd = createTemporaryBeside(finalPath, &temporary);
+    if (fd < 0) return QString();
+    ::close(fd);
+    std::lock_guard lock(mFilePathArrayLck);
+    if (mPendingOutputFiles.count(finalPath)) {
+        ::unlink(QFile::encodeName(temporary).constData());
+        return QString();
+    }
+    mPendingOutputFiles[finalPath] = temporary;
+    return temporary;
+}
+
+QString AppMainCntlr::pendingOutputPath(const QString& finalPath) const {
+    std::lock_guard lock(mFilePathArrayLck);
+    const auto it = mPendingOutputFiles.find(finalPath);
+    return it == mPendingOutputFiles.end() ? QString() : it->second;
+}
+
+bool AppMainCntlr::commitOutputFileLocked(const QString& finalPath) {
+    const auto it = mPendingOutputFiles.find(finalPath);
+    if (it == mPendingOutputFiles.end()) return false;
+    const QByteArray from = QFile::encodeName(it->second), to = QFile::encodeName(finalPath);
+    const int fd = ::open(from.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+    const bool renamed = KdFileSystem::renameNoReplace(from.constData(), to.constData()) == 0;
+    // A file that appeared at the name meanwhile is kept, and so is the whole output under its
+    // temporary name.
+    mPendingOutputFiles.erase(it);
+    return renamed;
+}
+
+bool AppMainCntlr::commitOutputFile(const QString& finalPath) {
+    std::lock_guard lock(mFilePathArrayLck);
+    return commitOutputFileLocked(finalPath);
+}
+
+void AppMainCntlr::discardOutputFile(const QString& finalPath) {
+    std::lock_guard lock(mFilePathArrayLck);
+    const auto it = mPendingOutputFiles.find(finalPath);
+    if (it == mPendingOutputFiles.end()) return;
+    ::unlink(QFile::encodeName(it->second).constData());
+    mPendingOutputFiles.erase(it);
+}
+
+void AppMainCntlr::commitPendingOutputFiles() {
+    std::lock_guard lock(mFilePathArrayLck);
+    while (!mPendingOutputFiles.empty()) commitOutputFileLocked(mPendingOutputFiles.begin()->first);
+}
+
 // ---- The list of written files ------------------------------------------------------------------
 
 void AppMainCntlr::initWriteFilePathArray() {
@@ -434,7 +505,13 @@ void AppMainCntlr::initWriteFilePathArray() {
 
 void AppMainCntlr::releaseWriteFilePathArray(bool deleteFiles) {
     std::lock_guard lock(mFilePathArrayLck);
-    if (deleteFiles) removeWriteFilesOfArray();
+    if (deleteFiles) {
+        for (const auto& [finalPath, temporary] : mPendingOutputFiles) ::unlink(QFile::encodeName(temporary).constData());
+        mPendingOutputFiles.clear();
+        removeWriteFilesOfArray();
+    }
+    // Files kept are kept whole.
+    while (!mPendingOutputFiles.empty()) commitOutputFileLocked(mPendingOutputFiles.begin()->first);
     mWriteFilePathArray.reset();
 }
 
@@ -524,7 +601,7 @@ QString AppMainCntlr::checkFilePath(const QString& path, bool isRenameMove) {
                 sWriteFileNumber.store(numberInPath(candidate));
             }
         }
-        if (!somethingAt(candidate)) return candidate;
+        if (!somethingAt(candidate) && pendingOutputPath(candidate).isEmpty()) return candidate;
         candidate = checkPathAndAddNumStrForPath(candidate, isAddedNumInString(QFileInfo(candidate).fileName()));
         if (candidate.isEmpty()) return QString();
     }

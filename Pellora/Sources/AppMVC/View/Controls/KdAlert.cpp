@@ -1,5 +1,7 @@
 #include "KdAlert.h"
 
+#include <atomic>
+
 #include <QApplication>
 #include <QFontMetrics>
 #include <QKeyEvent>
@@ -187,6 +189,13 @@ KdThemedAlertPresenter& KdThemedAlertPresenter::shared() {
 
 void KdThemedAlertPresenter::install() { KD_Message::setThemedPresenter(&shared()); }
 
+namespace {
+std::atomic<KdAlertPresenter*> gHostAlertPresenter{nullptr};
+}  // namespace
+
+void KdThemedAlertPresenter::setHostAlertPresenter(KdAlertPresenter* presenter) { gHostAlertPresenter = presenter; }
+KdAlertPresenter* KdThemedAlertPresenter::hostAlertPresenter() { return gHostAlertPresenter.load(); }
+
 std::optional<int> KdThemedAlertPresenter::runModal(const KdAlertRequest& request) {
     KdAlert alert;
     alert.setMessageText(request.messageText);
@@ -205,6 +214,21 @@ std::optional<int> KdThemedAlertPresenter::runModal(const KdAlertRequest& reques
 // keeps it.
 extern "C" __attribute__((visibility("default"), weak)) int32_t KdAlert_runModal(const KdHostAlertRequest* request) {
     if (!request || request->size < sizeof(KdHostAlertRequest)) return kKdAlertHostNotShown;
+    if (KdAlertPresenter* presenter = KdThemedAlertPresenter::hostAlertPresenter()) {
+        // Answered at once on the calling thread: no window, nothing to wait for.
+        static constexpr int32_t kAnswers[3] = {1, 0, -1};
+        KdAlertRequest alert;
+        alert.messageText = QString::fromUtf8(request->messageText ? request->messageText : "");
+        alert.informativeText = QString::fromUtf8(request->informativeText ? request->informativeText : "");
+        alert.style = request->style;
+        alert.themed = true;
+        const int count = std::clamp<int>(request->buttonCount, 0, 3);
+        for (int i = 0; i < count; ++i)
+            alert.buttons.append(KdAlertButton{QString::fromUtf8(request->buttons[i] ? request->buttons[i] : ""),
+                                               kAnswers[i], i == 0 ? QStringLiteral("\r") : QString()});
+        const std::optional<int> answer = presenter->runModal(alert);
+        return answer ? int32_t(*answer) : kKdAlertHostNotShown;
+    }
     if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return kKdAlertHostNotShown;
     int32_t answer = kKdAlertHostNotShown;
     auto run = [request, &answer] {

@@ -100,6 +100,10 @@ public:
     static KdThemedAlertPresenter& shared();
     // Makes KD_Message run its themed alerts through KdAlert.
     static void install();
+    // A program without a window answers the data source's alerts with this presenter
+    // instead of the themed alert, which nobody could see or answer (null: the themed alert).
+    static void setHostAlertPresenter(KdAlertPresenter* presenter);
+    static KdAlertPresenter* hostAlertPresenter();
     std::optional<int> runModal(const KdAlertRequest& request) override;
 };
 
