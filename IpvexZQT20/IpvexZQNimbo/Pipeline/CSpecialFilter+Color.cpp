@@ -90,6 +90,9 @@ int CSpecialFilter::execRemoveShadow(CImg& image, tagSIDE side, tagIMAGESTATE st
     // The back side is read from the other face of the sheet: its leading edge is the
     // front's trailing one.
     rec.bTopEdge = (turned != (side == SIDE_BACK)) ? 1 : 0;
+    // With both sides read the other lamp fills in one edge's shadow on each side; a simplex
+    // page is lit from one face only and keeps both.
+    c.get()->setBothEdges(isSimplexRecord());
     return execIP(c, image, &rec, state);
 }
 

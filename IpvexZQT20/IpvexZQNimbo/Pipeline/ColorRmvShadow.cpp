@@ -26,13 +26,18 @@ int32_t CRmvShadow::edgeLine() const {
 
 int CRmvShadow::RmvShadow(CImg& image) {
     if (image.isNull()) return RTN_OK;
-    tagREMOVE_SHADOW_INFO rec;
-    std::memset(&rec, 0, sizeof rec);
-    rec.dwSize = REMOVE_SHADOW_INFO_SIZE;
-    rec.bTop = m_info.bTopEdge ? 1 : 0;
-    rec.lEdgeLine = edgeLine();
     tagKDIIMAGEINFO page = KdiImageInfoFrom(*static_cast<Kdi::tagIMAGEINFO*>(image));
-    (void)RemoveShadow(&page, &rec);
+    auto remove = [&](bool top) {
+        tagREMOVE_SHADOW_INFO rec;
+        std::memset(&rec, 0, sizeof rec);
+        rec.dwSize = REMOVE_SHADOW_INFO_SIZE;
+        rec.bTop = top ? 1 : 0;
+        // The margin lies before the page's top edge whichever way it was fed.
+        rec.lEdgeLine = top ? m_info.lEdgeMargin : m_info.lLength + m_info.lEdgeMargin;
+        (void)RemoveShadow(&page, &rec);
+    };
+    remove(m_info.bTopEdge != 0);
+    if (m_bothEdges) remove(m_info.bTopEdge == 0);
     return RTN_OK;
 }
 

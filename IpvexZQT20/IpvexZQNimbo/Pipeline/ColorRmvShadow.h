@@ -44,8 +44,14 @@ public:
 
     const tagRMVSHADOWINFO& info() const { return m_info; }
 
+    // A page read with one lamp lit (a simplex scan) shows the shadows of both the leading
+    // and the trailing edge; the step then paints over the opposite edge's band as well.
+    void setBothEdges(bool both) { m_bothEdges = both; }
+    bool bothEdges() const { return m_bothEdges; }
+
 private:
     tagRMVSHADOWINFO m_info;
+    bool m_bothEdges = false;
 };
 
 }  // namespace Kdi::Ipvex::ZQNimbo

@@ -223,3 +223,39 @@ TEST(RmvShadow, RefusedRecordsAndNoShadow) {
     EXPECT_EQ(bytesOf(page), before);
     EXPECT_EQ(step.IPFirst(page), RTN_NOT_SUPPORTED);
 }
+
+// A page read with one lamp lit carries the shadow of both edges: backing, the leading
+// shadow, paper, the trailing shadow, backing. The step paints the side's own edge, and the
+// opposite edge as well only when told that the page shows both.
+TEST(RmvShadow, BothEdgesOnlyWhenThePageShowsBoth) {
+    auto twoShadows = [] {
+        return pipetest::makePage(
+            [](int, int y, int) { return y < 30 ? 230 : y < 35 ? 100 : y < 85 ? 200 : y < 90 ? 100 : 230; }, 80, 120,
+            1, 300, 300);
+    };
+    auto engine = [](CImg& page, bool top, int32_t edge) {
+        tagREMOVE_SHADOW_INFO direct{};
+        direct.dwSize = REMOVE_SHADOW_INFO_SIZE;
+        direct.bTop = top ? 1 : 0;
+        direct.lEdgeLine = edge;
+        tagKDIIMAGEINFO e = layer(page);
+        ASSERT_EQ(RemoveShadow(&e, &direct), 0);
+    };
+    for (const bool both : {false, true}) {
+        SCOPED_TRACE(both ? "both edges" : "own edge");
+        CImg expected = twoShadows();
+        engine(expected, false, 85);
+        if (both) engine(expected, true, 35);
+        CImg page = twoShadows();
+        CRmvShadow step;
+        step.setBothEdges(both);
+        tagRMVSHADOWINFO rec{RMVSHADOWINFO_SIZE, 50, 35, 0, {0, 0, 0}};
+        ASSERT_EQ(step.IPInterface(page, &rec), RTN_OK);
+        EXPECT_EQ(bytesOf(page), bytesOf(expected));
+        EXPECT_NE(pipetest::pixel(page, 40, 87), 100) << "the trailing shadow is always painted";
+        if (both)
+            EXPECT_NE(pipetest::pixel(page, 40, 32), 100) << "the leading shadow is painted";
+        else
+            EXPECT_EQ(pipetest::pixel(page, 40, 32), 100) << "the leading shadow is left to the other lamp";
+    }
+}

@@ -207,3 +207,39 @@ TEST_F(FinishedPageTest, SlantedSheetsComeOutStraightAtTheirOwnSize) {
         SetUp();
     }
 }
+
+// A simplex sheet casts a shadow line along its leading edge. With page-size detection,
+// deskew and shadow removal on (the usual automatic setting) the finished page must start at
+// the paper: no row near its top edge stays as dark as the shadow, on straight and slanted
+// sheets alike, grey pages of plain white paper with a mark far from the edge.
+TEST_F(FinishedPageTest, SimplexPagesKeepNoShadowLineAlongTheirTopEdge) {
+    const int32_t pw = 1500, ph = 2100;
+    const std::string page = WritePage("plain.pgm", pw, ph, {{250, 600, 1000, 40}});
+    for (const char* slant : {"@0", "@3", "@-5"}) {
+        SCOPED_TRACE(slant);
+        std::string error;
+        auto sheet = VirtualSheet::Parse(page + slant, &error);
+        ASSERT_TRUE(sheet) << error;
+        device->loadSheet(sheet);
+        tagScanParam p = GreyParam();
+        p.detectPageSize = 1;
+        p.deskew = 1;
+        p.removeShadow = 1;
+        p.length = 14031;
+        p.sides = 0;
+        const std::vector<Page> pages = Scan(p, 1);
+        ASSERT_EQ(pages.size(), 1u);
+        const Page& out = pages[0];
+        ASSERT_GT(out.height, 20u);
+        // Row means over the middle half of the page (the corners of a slanted sheet aside).
+        for (int32_t y = 0; y < 12; ++y) {
+            double sum = 0;
+            const int32_t x0 = int32_t(out.width) / 4, x1 = 3 * int32_t(out.width) / 4;
+            for (int32_t x = x0; x < x1; ++x) sum += out.at(x, y);
+            const double mean = sum / double(x1 - x0);
+            EXPECT_GT(mean, 200.0) << "row " << y << " of the page is dark (mean " << mean << ")";
+        }
+        TearDown();
+        SetUp();
+    }
+}
