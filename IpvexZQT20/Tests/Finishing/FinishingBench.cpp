@@ -12,6 +12,7 @@
 #include <cstring>
 #include <vector>
 
+#include "Core/ImgAlloc.h"
 #include "EntryPoints.h"
 #include "FinishingSheet.h"
 
@@ -20,15 +21,18 @@ using namespace Kdi::Ipvex::ZQNimbo;
 
 namespace {
 
-void finishing(benchmark::State& state, int32_t res) {
+void finishing(benchmark::State& state, int32_t res, bool first) {
     finishtest::Sheet sheet(res);
-    int32_t lastWidth = 0, lastHeight = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        std::vector<CImg> bands = sheet.bands();
-        state.ResumeTiming();
+    if (!first) {
+        // One page beforehand: what is measured is the pages after the first.
         CImg front, back;
-        const int rc = sheet.finish(bands, front, back);
+        if (sheet.finish(front, back) != 0) state.SkipWithError("finishing failed");
+    }
+    int32_t lastWidth = 0, lastHeight = 0;
+    const std::size_t freshBefore = ImgAlloc::freshBuffers();
+    for (auto _ : state) {
+        CImg front, back;
+        const int rc = sheet.finish(front, back);
         if (rc != 0 || front.isNull() || back.isNull()) state.SkipWithError("finishing failed");
         lastWidth = front.getWidth();
         lastHeight = front.getHeight();
@@ -39,14 +43,15 @@ void finishing(benchmark::State& state, int32_t res) {
     state.counters["per_side_s"] =
         benchmark::Counter(2 * state.iterations(), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     state.counters["Mpx_side"] = double(sheet.sidePixels()) / 1e6;
+    state.counters["fresh_bufs"] = double(ImgAlloc::freshBuffers() - freshBefore);
     state.counters["out_w"] = lastWidth;
     state.counters["out_h"] = lastHeight;
 }
 
-void BM_FinishA4Colour150(benchmark::State& s) { finishing(s, 150); }
-void BM_FinishA4Colour300(benchmark::State& s) { finishing(s, 300); }
-void BM_FinishA4Colour600(benchmark::State& s) { finishing(s, 600); }
-void BM_FinishA4Colour300First(benchmark::State& s) { finishing(s, 300); }
+void BM_FinishA4Colour150(benchmark::State& s) { finishing(s, 150, false); }
+void BM_FinishA4Colour300(benchmark::State& s) { finishing(s, 300, false); }
+void BM_FinishA4Colour600(benchmark::State& s) { finishing(s, 600, false); }
+void BM_FinishA4Colour300First(benchmark::State& s) { finishing(s, 300, true); }
 
 BENCHMARK(BM_FinishA4Colour300First)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->Iterations(1);
 BENCHMARK(BM_FinishA4Colour150)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();

@@ -137,19 +137,19 @@ Sheet::Sheet(int32_t res) : m_res(res) {
     }
 }
 
-std::vector<CImg> Sheet::bands() const { return m_bands; }
-
-int Sheet::finish(std::vector<CImg>& bands, CImg& front, CImg& back) {
+int Sheet::finish(CImg& front, CImg& back) {
     tagFILTERDUPLEXINFO rec = m_rec;
     tagDETECT4POINTSINFO f = m_front, b = m_back;
     rec.FrontSpecialFilterInfo.pDetect4PointsInfo = &f;
     rec.BackSpecialFilterInfo.pDetect4PointsInfo = &b;
-    for (std::size_t k = 0; k < bands.size(); ++k) {
-        const bool first = k == 0, last = k + 1 == bands.size();
-        const int rc = first && last ? FilterDuplex(front, back, bands[k], &rec)
-                       : first       ? FilterDuplexFirst(front, back, bands[k], &rec)
-                       : last        ? FilterDuplexLast(front, back, bands[k], &rec)
-                                     : FilterDuplexMiddle(front, back, bands[k], &rec);
+    for (std::size_t k = 0; k < m_bands.size(); ++k) {
+        // A new band for every call, filled with the scanner's bytes, as the driver makes it.
+        CImg band = m_bands[k];
+        const bool first = k == 0, last = k + 1 == m_bands.size();
+        const int rc = first && last ? FilterDuplex(front, back, band, &rec)
+                       : first       ? FilterDuplexFirst(front, back, band, &rec)
+                       : last        ? FilterDuplexLast(front, back, band, &rec)
+                                     : FilterDuplexMiddle(front, back, band, &rec);
         if (rc != 0) return rc;
     }
     return 0;

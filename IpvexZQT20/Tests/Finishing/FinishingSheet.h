@@ -15,10 +15,9 @@ using Kdi::Ipvex::CImg;
 class Sheet {
 public:
     explicit Sheet(int32_t res);
-    // Copies of the raw bands (one inch of lines each, the last shorter).
-    std::vector<CImg> bands() const;
-    // Runs the bands through FilterDuplexFirst/Middle/Last; 0 on success.
-    int finish(std::vector<CImg>& bands, CImg& front, CImg& back);
+    // Hands the raw sheet over in bands of one inch of lines (the last shorter) through
+    // FilterDuplexFirst/Middle/Last; 0 on success.
+    int finish(CImg& front, CImg& back);
     int64_t sidePixels() const { return int64_t(m_width) * m_height; }
 
 private:
