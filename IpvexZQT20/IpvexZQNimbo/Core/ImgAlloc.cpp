@@ -59,12 +59,13 @@ std::size_t capacityFor(std::size_t n) {
     return (want + grain - 1) / grain * grain;
 }
 
-// A pooled buffer that fits n without wasting much, taken out of the free list; null if none.
+// The smallest pooled buffer that holds n, taken out of the free list; null if none. A page
+// uses buffers of many sizes, so any large enough one is better than fresh memory.
 unsigned char* takePooled(Pool& pl, std::size_t n) {
     std::size_t best = pl.free.size();
     for (std::size_t i = 0; i < pl.free.size(); ++i) {
         const std::size_t c = pl.free[i].capacity;
-        if (c < n || c > n + n / 2) continue;
+        if (c < n) continue;
         if (best == pl.free.size() || c < pl.free[best].capacity) best = i;
     }
     if (best == pl.free.size()) return nullptr;
