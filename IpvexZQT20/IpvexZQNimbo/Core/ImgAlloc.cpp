@@ -1,6 +1,7 @@
 #include "Core/ImgAlloc.h"
 
-#include <cstdlib>
+#include <sys/mman.h>
+
 #include <cstring>
 #include <mutex>
 #include <new>
@@ -35,8 +36,9 @@ struct Pooled {
     std::size_t capacity;
 };
 
-// Large buffers come from malloc so that a fresh zeroed one can come from calloc, which knows
-// when the memory is already zero; their capacities are kept here while they are handed out.
+// Large buffers are mapped straight from the system: fresh mappings are already zero, so a
+// zeroed one needs no fill, and they may use large pages, which cuts the page faults of a
+// page's first touch some hundredfold. Their capacities are kept here while they are out.
 struct Pool {
     Pool() { free.reserve(kPoolMaxBuffers + 1); }
     std::mutex lock;
@@ -54,7 +56,7 @@ Pool& pool() {
 // Room for a slightly larger page next time (automatic size varies page by page); memory
 // beyond what a page touches costs nothing until it is touched.
 std::size_t capacityFor(std::size_t n) {
-    const std::size_t grain = std::size_t(1) << 16;
+    const std::size_t grain = std::size_t(2) << 20;  // one large page
     const std::size_t want = n + n / 16;
     return (want + grain - 1) / grain * grain;
 }
@@ -76,6 +78,8 @@ unsigned char* takePooled(Pool& pl, std::size_t n) {
     return got.p;
 }
 
+void unmap(const Pooled& b) { munmap(b.p, b.capacity); }
+
 unsigned char* allocLarge(std::size_t n, bool zeroed) {
     Pool& pl = pool();
     {
@@ -86,15 +90,18 @@ unsigned char* allocLarge(std::size_t n, bool zeroed) {
         }
     }
     const std::size_t capacity = capacityFor(n);
-    void* raw = zeroed ? std::calloc(1, capacity) : std::malloc(capacity);
-    if (!raw) return nullptr;
+    void* raw = mmap(nullptr, capacity, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (raw == MAP_FAILED) return nullptr;
+#ifdef MADV_HUGEPAGE
+    madvise(raw, capacity, MADV_HUGEPAGE);  // a hint; without it the buffer works the same
+#endif
     auto* p = static_cast<unsigned char*>(raw);
     std::lock_guard<std::mutex> g(pl.lock);
     ++pl.fresh;
     try {
         pl.live.emplace(p, capacity);
     } catch (...) {
-        std::free(p);
+        unmap({p, capacity});
         return nullptr;
     }
     return p;
@@ -116,7 +123,7 @@ unsigned char* allocZeroed(std::size_t n) {
 void release(unsigned char* p) {
     if (!p) return;
     Pool& pl = pool();
-    std::vector<unsigned char*> drop;
+    std::vector<Pooled> drop;
     {
         std::lock_guard<std::mutex> g(pl.lock);
         auto it = pl.live.find(p);
@@ -127,11 +134,11 @@ void release(unsigned char* p) {
         const std::size_t capacity = it->second;
         pl.live.erase(it);
         if (capacity > kPoolMaxBytes) {
-            drop.push_back(p);
+            drop.push_back({p, capacity});
         } else {
             while (!pl.free.empty() &&
                    (pl.free.size() >= kPoolMaxBuffers || pl.freeBytes + capacity > kPoolMaxBytes)) {
-                drop.push_back(pl.free.front().p);
+                drop.push_back(pl.free.front());
                 pl.freeBytes -= pl.free.front().capacity;
                 pl.free.erase(pl.free.begin());
             }
@@ -139,7 +146,7 @@ void release(unsigned char* p) {
             pl.freeBytes += capacity;
         }
     }
-    for (unsigned char* d : drop) std::free(d);
+    for (const Pooled& d : drop) unmap(d);
 }
 
 void releasePooled() {
@@ -150,7 +157,7 @@ void releasePooled() {
         drop.swap(pl.free);
         pl.freeBytes = 0;
     }
-    for (const Pooled& d : drop) std::free(d.p);
+    for (const Pooled& d : drop) unmap(d);
 }
 
 std::size_t pooledBytes() {
