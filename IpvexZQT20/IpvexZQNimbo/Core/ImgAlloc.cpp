@@ -8,6 +8,19 @@
 #include <unordered_map>
 #include <vector>
 
+// Under AddressSanitizer every buffer comes from the ordinary allocator, so that reads and
+// writes past a buffer's end are still caught; the pool would hide them.
+#if defined(__SANITIZE_ADDRESS__)
+#define IMGALLOC_POOL 0
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define IMGALLOC_POOL 0
+#endif
+#endif
+#ifndef IMGALLOC_POOL
+#define IMGALLOC_POOL 1
+#endif
+
 namespace Kdi::Ipvex::ImgAlloc {
 
 namespace {
@@ -80,7 +93,7 @@ unsigned char* takePooled(Pool& pl, std::size_t n) {
 
 void unmap(const Pooled& b) { munmap(b.p, b.capacity); }
 
-unsigned char* allocLarge(std::size_t n, bool zeroed) {
+[[maybe_unused]] unsigned char* allocLarge(std::size_t n, bool zeroed) {
     Pool& pl = pool();
     {
         std::lock_guard<std::mutex> g(pl.lock);
@@ -110,13 +123,13 @@ unsigned char* allocLarge(std::size_t n, bool zeroed) {
 
 unsigned char* allocRaw(std::size_t n) {
     if (n == 0 || injectedFailure()) return nullptr;
-    if (n >= kPooledMin) return allocLarge(n, false);
+    if (IMGALLOC_POOL && n >= kPooledMin) return allocLarge(n, false);
     return new (std::nothrow) unsigned char[n];
 }
 
 unsigned char* allocZeroed(std::size_t n) {
     if (n == 0 || injectedFailure()) return nullptr;
-    if (n >= kPooledMin) return allocLarge(n, true);
+    if (IMGALLOC_POOL && n >= kPooledMin) return allocLarge(n, true);
     return new (std::nothrow) unsigned char[n]();
 }
 
@@ -148,6 +161,8 @@ void release(unsigned char* p) {
     }
     for (const Pooled& d : drop) unmap(d);
 }
+
+bool pooling() { return IMGALLOC_POOL != 0; }
 
 void releasePooled() {
     Pool& pl = pool();

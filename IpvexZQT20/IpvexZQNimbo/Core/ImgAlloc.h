@@ -23,6 +23,8 @@ unsigned char* allocRaw(std::size_t n);
 // Gives a buffer from allocZeroed or allocRaw back (null is allowed).
 void release(unsigned char* p);
 
+// False in sanitizer builds, where every buffer comes from the ordinary allocator.
+bool pooling();
 // Frees the buffers the pool holds (they are otherwise kept for the next page).
 void releasePooled();
 // Bytes the pool holds now.
