@@ -282,9 +282,10 @@ uint32_t CKestZQ::ProcessSheet(const PagePtr& page) {
             continue;
         }
 
+        // The scanner's bytes are copied over the whole band below (any short tail zeroed).
         CImg band;
-        if (!band.createImg(int32_t(n * m), int32_t(bandLines), int32_t(n * m), 8, int32_t(s),
-                            Kdi::LINE_ORDER, int32_t(p.scanXResolution), int32_t(p.scanYResolution)))
+        if (!band.createImgForOverwrite(int32_t(n * m), int32_t(bandLines), int32_t(n * m), 8, int32_t(s),
+                                        Kdi::LINE_ORDER, int32_t(p.scanXResolution), int32_t(p.scanYResolution)))
             return se::ImageCreateFailed;
         if (band.isNull()) return se::OutOfMemory;
         {
@@ -302,6 +303,8 @@ uint32_t CKestZQ::ProcessSheet(const PagePtr& page) {
                 if (b.consumed == b.length) b.data.reset();
             }
             m_buffered -= std::min<uint64_t>(taken, m_buffered.load());
+            const uint64_t size = band.getImageSize();
+            if (taken < size) std::memset(dst + taken, 0, size - taken);
         }
 
         const bool last = bandLines == remaining;
@@ -394,8 +397,8 @@ uint32_t CKestZQ::ApplyImageFilter(const SImageFilterParam& filter) {
     d.lXpos = d.lYpos = 0;
     d.tImageSize = 0;
     CImg joined;
-    if (!joined.createImg(d.lWidth, d.lHeight, d.lSync, d.lBps, d.lSpp, d.ulRGBOrder,
-                          d.lXResolution, d.lYResolution))
+    if (!joined.createImgForOverwrite(d.lWidth, d.lHeight, d.lSync, d.lBps, d.lSpp, d.ulRGBOrder,
+                                      d.lXResolution, d.lYResolution))
         return se::ImageCreateFailed;
     if (joined.isNull()) return se::OutOfMemory;
     uint64_t at = 0;
@@ -405,6 +408,7 @@ uint32_t CKestZQ::ApplyImageFilter(const SImageFilterParam& filter) {
         std::memcpy(Info(joined).pImage + at, Info(c.image).pImage, size);
         at += size;
     }
+    if (at < capacity) std::memset(Info(joined).pImage + at, 0, capacity - at);
     buffer.chunks.clear();
 
     SSideRecords r;

@@ -83,26 +83,41 @@ bool CImg::checkInfo(const Kdi::tagIMAGEINFO& info) {
     return static_cast<int64_t>(info.tImageSize) == want;
 }
 
-bool CImg::allocImgData() {
+bool CImg::allocImgData(bool zeroed) {
     ImgAlloc::release(m_info.pImage);
     m_info.pImage = nullptr;
     if (m_info.tImageSize == 0) return false;
-    m_info.pImage = ImgAlloc::allocZeroed(m_info.tImageSize);
+    m_info.pImage = zeroed ? ImgAlloc::allocZeroed(m_info.tImageSize) : ImgAlloc::allocRaw(m_info.tImageSize);
     return m_info.pImage != nullptr;
 }
 
-bool CImg::createImg(Kdi::tagIMAGEINFO& info) {
+bool CImg::createChecked(Kdi::tagIMAGEINFO& info, bool zeroed) {
     if (!checkInfo(info)) return false;
     Kdi::tagIMAGEINFO taken = info;
     taken.pImage = nullptr;
     deleteImg();
     m_info = taken;
-    if (!allocImgData()) zeroInfo(m_info);
+    if (!allocImgData(zeroed)) zeroInfo(m_info);
     return true;
 }
 
+bool CImg::createImg(Kdi::tagIMAGEINFO& info) { return createChecked(info, true); }
+
+bool CImg::createImgForOverwrite(Kdi::tagIMAGEINFO& info) { return createChecked(info, false); }
+
 bool CImg::createImg(int32_t xpos, int32_t ypos, int32_t width, int32_t height, int32_t sync,
                      int32_t bps, int32_t spp, uint32_t order, int32_t xres, int32_t yres) {
+    return createDescribed(xpos, ypos, width, height, sync, bps, spp, order, xres, yres, true);
+}
+
+bool CImg::createImgForOverwrite(int32_t width, int32_t height, int32_t sync, int32_t bps, int32_t spp,
+                                 uint32_t order, int32_t xres, int32_t yres) {
+    return createDescribed(0, 0, width, height, sync, bps, spp, order, xres, yres, false);
+}
+
+bool CImg::createDescribed(int32_t xpos, int32_t ypos, int32_t width, int32_t height, int32_t sync,
+                           int32_t bps, int32_t spp, uint32_t order, int32_t xres, int32_t yres,
+                           bool zeroed) {
     Kdi::tagIMAGEINFO info{};
     info.ulSize = IMAGEINFO_SIZE;
     info.pImage = nullptr;
@@ -120,7 +135,7 @@ bool CImg::createImg(int32_t xpos, int32_t ypos, int32_t width, int32_t height, 
     info.ulRGBOrder = order;
     info.lXResolution = xres;
     info.lYResolution = yres;
-    return createImg(info);
+    return createChecked(info, zeroed);
 }
 
 bool CImg::createImg(int32_t width, int32_t height, int32_t sync, int32_t bps, int32_t spp,

@@ -65,6 +65,11 @@ public:
     bool createImg(int32_t width, int32_t height, int32_t bps, int32_t spp, uint32_t order);
     // A zero-filled image with the model's descriptor.
     bool createImg(CImg& model);
+    // As createImg(info), but the buffer is not zero-filled: it may hold the bytes of an
+    // earlier page. Only for callers that write every byte before anything reads it.
+    bool createImgForOverwrite(Kdi::tagIMAGEINFO& info);
+    bool createImgForOverwrite(int32_t width, int32_t height, int32_t sync, int32_t bps, int32_t spp,
+                               uint32_t order, int32_t xres, int32_t yres);
 
     // A compressed-data image of `size` zero bytes; false (and empty) when no buffer.
     bool createJpg(int32_t width, int32_t bps, int32_t spp, int32_t xres, int32_t yres,
@@ -76,7 +81,10 @@ public:
     bool appendImg(CImg& band);
 
 protected:
-    bool allocImgData();
+    bool allocImgData(bool zeroed = true);
+    bool createChecked(Kdi::tagIMAGEINFO& info, bool zeroed);
+    bool createDescribed(int32_t xpos, int32_t ypos, int32_t width, int32_t height, int32_t sync,
+                         int32_t bps, int32_t spp, uint32_t order, int32_t xres, int32_t yres, bool zeroed);
 
     Kdi::tagIMAGEINFO m_info;
 };

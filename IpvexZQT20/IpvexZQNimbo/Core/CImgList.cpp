@@ -76,7 +76,8 @@ void CImgList::SpliceAndPopAll(CImg& page) {
         int64_t size = CImg::calcSize(info.lSync, info.lHeight, info.lSpp, info.ulRGBOrder);
         info.tImageSize = static_cast<uint32_t>(size);
         m_info.tImageSize = info.tImageSize;
-        joined.createImg(info);
+        // The bands are copied over it below and only a short tail is zeroed.
+        joined.createImgForOverwrite(info);
     } else {
         joined.createJpg(m_info.lWidth, m_info.lBps, m_info.lSpp, m_info.lXResolution,
                          m_info.lYResolution, m_info.tImageSize);
@@ -93,6 +94,7 @@ void CImgList::SpliceAndPopAll(CImg& page) {
         std::memcpy(dst + used, b.pImage, n);
         used += n;
     }
+    if (used < capacity) std::memset(dst + used, 0, capacity - used);
     page.attachImg(joined);
     m_listImg.clear();
 }

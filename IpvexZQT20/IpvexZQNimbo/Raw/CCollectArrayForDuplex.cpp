@@ -1,5 +1,7 @@
 #include "Raw/CCollectArrayForDuplex.h"
 
+#include <cstring>
+
 namespace Kdi::Ipvex::ZQNimbo {
 
 int CCollectArrayForDuplex::setInfo(CImg& image, void* info) {
@@ -32,15 +34,17 @@ int CCollectArrayForDuplex::CollectArray(CImg& image, CImg& back,
     if (size > UINT32_MAX) return RTN_PAR;
     d.tImageSize = static_cast<uint32_t>(size);
 
+    // Every row is written below (its padding past the side's pixels zeroed there).
     CImg front, rear;
-    if (!front.createImg(d)) return RTN_PAR;
+    if (!front.createImgForOverwrite(d)) return RTN_PAR;
     if (front.isNull()) return RTN_MEMORY;
-    if (!rear.createImg(d)) return RTN_PAR;
+    if (!rear.createImgForOverwrite(d)) return RTN_PAR;
     if (rear.isNull()) return RTN_MEMORY;
 
     unsigned char* f = static_cast<Kdi::tagIMAGEINFO*>(front)->pImage;
     unsigned char* b = static_cast<Kdi::tagIMAGEINFO*>(rear)->pImage;
     const int64_t rows = static_cast<int64_t>(in.lHeight) * in.lSpp;
+    const int64_t written = in.lWidth / 2;  // bytes of a side's row Separate fills
     for (int64_t r = 0; r < rows; ++r) {
         const unsigned char* s = in.pImage + r * in.lSync;
         if (packed) {
@@ -50,6 +54,10 @@ int CCollectArrayForDuplex::CollectArray(CImg& image, CImg& back,
                 return RTN_MEMORY;
         } else {
             Separate(f + r * d.lSync, b + r * d.lSync, s, in.lWidth);
+            if (d.lSync > written) {
+                std::memset(f + r * d.lSync + written, 0, std::size_t(d.lSync - written));
+                std::memset(b + r * d.lSync + written, 0, std::size_t(d.lSync - written));
+            }
         }
     }
     image.attachImg(front);

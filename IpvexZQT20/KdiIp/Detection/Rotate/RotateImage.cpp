@@ -209,19 +209,21 @@ void CRotateImage::DrawLine(int64_t k, unsigned char* row, bool lastPiece) const
         const int64_t sx = px / kOne;
         const int64_t sx1 = std::min<int64_t>(sx + 1, m_srcWidth - 1);
         unsigned char* out = row + static_cast<size_t>(i) * m_channels;
-        for (int32_t c = 0; c < m_channels; ++c) {
-            const int64_t p00 = r0[sx * m_channels + c];
-            if (m_bNearest) {
-                out[c] = static_cast<unsigned char>(p00);
-                continue;
-            }
-            const int64_t fx = px % kOne, fy = py % kOne;
-            const int64_t p01 = r0[sx1 * m_channels + c];
-            const int64_t p10 = r1[sx * m_channels + c];
-            const int64_t p11 = r1[sx1 * m_channels + c];
-            out[c] = static_cast<unsigned char>(
-                ((p00 * (kOne - fx) + p01 * fx) * (kOne - fy) + (p10 * (kOne - fx) + p11 * fx) * fy) >> 24);
+        const unsigned char* a = r0 + sx * m_channels;
+        if (m_bNearest) {
+            for (int32_t c = 0; c < m_channels; ++c) out[c] = a[c];
+            continue;
         }
+        // The bilinear weights of the four neighbours, the same for every channel; the sum
+        // below is the nested form multiplied out, exact in integers.
+        const int64_t fx = px % kOne, fy = py % kOne;
+        const int64_t w00 = (kOne - fx) * (kOne - fy), w01 = fx * (kOne - fy);
+        const int64_t w10 = (kOne - fx) * fy, w11 = fx * fy;
+        const unsigned char* b = r0 + sx1 * m_channels;
+        const unsigned char* d0 = r1 + sx * m_channels;
+        const unsigned char* d1 = r1 + sx1 * m_channels;
+        for (int32_t c = 0; c < m_channels; ++c)
+            out[c] = static_cast<unsigned char>((a[c] * w00 + b[c] * w01 + d0[c] * w10 + d1[c] * w11) >> 24);
     }
 }
 
