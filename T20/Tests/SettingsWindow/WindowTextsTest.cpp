@@ -1,0 +1,59 @@
+// The texts the user reads in the loaded settings window and its palettes: every label and
+// button shows the bundle's text, never a strings-table key.
+#include <QAbstractButton>
+#include <QApplication>
+#include <QLabel>
+#include <QWidget>
+
+#include "Foundation/Bundle.h"
+#include "SettingsWindowTestSupport.h"
+#include "ui/BundleNib.h"
+#include "ui/ComKestoElectronicsT20ZQUIController.h"
+
+namespace {
+
+class WindowTexts : public SettingsWindowTest {};
+
+// Every window the controller loaded (the settings window, palettes and panels).
+QList<QWidget*> LoadedWindows(const ComKestoElectronicsT20ZQUIController& controller) {
+    QList<QWidget*> windows;
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (top == controller.mainWindow() || top->objectName().startsWith(QLatin1Char('m'))) windows << top;
+    return windows;
+}
+
+TEST_F(WindowTexts, LabelsShowTheStringsTableTextNotItsKeys) {
+    auto controller = MakeReady(true);
+    ASSERT_NE(controller->mainWindow(), nullptr);
+    // The bundle the window's code takes its texts from.
+    const kd::Bundle* bundle = kd::Bundle::containingAddress(reinterpret_cast<const void*>(&LoadBundleNib));
+    if (bundle == nullptr) bundle = &kd::Bundle::main();
+    const QString unknown = QStringLiteral("\x01none");
+    // The labels named as raw keys before: each now reads its table text.
+    for (const char* key : {"ColorMode", "PaperSize", "ScanSide", "ScanOption", "GrayThreshold", "GrayAmount",
+                            "PrescanHint"}) {
+        const QString text = bundle->localizedString(QString::fromLatin1(key), unknown);
+        ASSERT_NE(text, unknown) << key << " is missing from the strings table";
+        EXPECT_NE(text, QString::fromLatin1(key));
+    }
+    int seen = 0;
+    QStringList found;
+    for (QWidget* window : LoadedWindows(*controller)) {
+        QList<QWidget*> widgets = window->findChildren<QWidget*>();
+        for (QWidget* w : widgets) {
+            QString text;
+            if (auto* label = qobject_cast<QLabel*>(w)) text = label->text();
+            else if (auto* button = qobject_cast<QAbstractButton*>(w)) text = button->text();
+            else continue;
+            if (text.isEmpty()) continue;
+            ++seen;
+            const QString table = bundle->localizedString(text, unknown);
+            // A text that is a key of the table with a different text is a raw key.
+            if (table != unknown && table != text) found << w->objectName() + QStringLiteral("=") + text;
+        }
+    }
+    EXPECT_GT(seen, 30);
+    EXPECT_TRUE(found.isEmpty()) << found.join(QStringLiteral(", ")).toStdString();
+}
+
+}  // namespace
