@@ -52,7 +52,7 @@ TEST_F(WindowState, HidingTheScanningDialogStoresItsWholeFrameAndModeAndKeepsOth
     ASSERT_NE(controller->previewFrameBox(), nullptr);
     ASSERT_NE(controller->previewFrameBox()->parentWidget(), controller->mainWindow())
         << "the simple mode without prescan shows no preview area";
-    controller->mainWindow()->setGeometry(QRect(50, 60, 700, 500));
+    controller->mainWindow()->setGeometry(QRect(50, 60, 700, 700));
     controller->hideMainWindow();
     const QVariantMap stored = Preferences();
     const std::optional<QRect> frame = ZQRectFromString(stored.value(QStringLiteral("WindowFrame")).toString());
@@ -63,7 +63,7 @@ TEST_F(WindowState, HidingTheScanningDialogStoresItsWholeFrameAndModeAndKeepsOth
     EXPECT_GT(frame->width(), 700);
     EXPECT_EQ(frame->right(), 749);
     EXPECT_EQ(frame->top(), 60);
-    EXPECT_EQ(frame->height(), 500);
+    EXPECT_EQ(frame->height(), 700);
     EXPECT_EQ(stored.value(QStringLiteral("SettingMode")).toInt(), 0);
     EXPECT_FALSE(stored.contains(QStringLiteral("SetupSequenceWindowFrame")));
     EXPECT_EQ(stored.value(QStringLiteral("CapData")).toByteArray(), QByteArray("saved caps"));
@@ -72,7 +72,7 @@ TEST_F(WindowState, HidingTheScanningDialogStoresItsWholeFrameAndModeAndKeepsOth
 TEST_F(WindowState, TheSettingsOnlyDialogKeepsItsOwnFrameAndNoMode) {
     auto controller = MakeController(false);
     controller->showMainWindow();
-    controller->mainWindow()->setGeometry(QRect(80, 90, 600, 450));
+    controller->mainWindow()->setGeometry(QRect(80, 90, 600, 700));
     controller->hideMainWindow();
     const QVariantMap stored = Preferences();
     const std::optional<QRect> frame =
@@ -81,7 +81,7 @@ TEST_F(WindowState, TheSettingsOnlyDialogKeepsItsOwnFrameAndNoMode) {
     EXPECT_EQ(*frame, controller->mainWindow()->geometry());
     EXPECT_EQ(frame->right(), 679);
     EXPECT_EQ(frame->top(), 90);
-    EXPECT_EQ(frame->height(), 450);
+    EXPECT_EQ(frame->height(), 700);
     EXPECT_FALSE(stored.contains(QStringLiteral("WindowFrame")));
     EXPECT_FALSE(stored.contains(QStringLiteral("SettingMode")));
 }
@@ -100,7 +100,7 @@ class WindowReopens : public StateTest, public ::testing::WithParamInterface<Reo
 TEST_P(WindowReopens, WhereItWasLeftAndTheStoredFrameStaysTheSame) {
     const ReopenCase& c = GetParam();
     const QString key = QString::fromLatin1(c.scanning ? "WindowFrame" : "SetupSequenceWindowFrame");
-    const QRect left(40, 50, 700, 480);
+    const QRect left(40, 50, 700, 700);
     QString firstStored;
     {
         SetCapSIntValue(pool, CCAP_KDIM_CUSTOM_SCANAREA, c.customArea);
@@ -129,8 +129,8 @@ INSTANTIATE_TEST_SUITE_P(Dialogs, WindowReopens,
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(WindowState, SetUpRestoresTheFrameOfItsKindAndTheStoredMode) {
-    const QRect scanningFrame(30, 40, 1040, 520);
-    const QRect settingsOnlyFrame(70, 80, 930, 430);
+    const QRect scanningFrame(30, 40, 1040, 720);
+    const QRect settingsOnlyFrame(70, 80, 930, 730);
     WritePreferences({{QStringLiteral("WindowFrame"), ZQStringFromRect(scanningFrame)},
                       {QStringLiteral("SetupSequenceWindowFrame"), ZQStringFromRect(settingsOnlyFrame)},
                       {QStringLiteral("SettingMode"), 1}});

@@ -2,6 +2,8 @@
 // button shows the bundle's text, never a strings-table key.
 #include <QAbstractButton>
 #include <QApplication>
+#include <QCoreApplication>
+#include <QTabWidget>
 #include <QLabel>
 #include <QWidget>
 
@@ -54,6 +56,50 @@ TEST_F(WindowTexts, LabelsShowTheStringsTableTextNotItsKeys) {
     }
     EXPECT_GT(seen, 30);
     EXPECT_TRUE(found.isEmpty()) << found.join(QStringLiteral(", ")).toStdString();
+}
+
+}  // namespace
+
+namespace {
+
+// Visible siblings of `widget` whose frames overlap it.
+QStringList OverlappingSiblings(const QWidget* widget) {
+    QStringList found;
+    const QWidget* parent = widget->parentWidget();
+    if (parent == nullptr) return found;
+    for (QObject* child : parent->children()) {
+        auto* sibling = qobject_cast<QWidget*>(child);
+        if (sibling == nullptr || sibling == widget || sibling->isHidden() || sibling->isWindow()) continue;
+        if (sibling->geometry().intersects(widget->geometry()))
+            found << sibling->objectName() + QStringLiteral("@") + QString::number(sibling->x()) + QLatin1Char(',') +
+                         QString::number(sibling->y()) + QLatin1Char(' ') + QString::number(sibling->width()) +
+                         QLatin1Char('x') + QString::number(sibling->height());
+    }
+    return found;
+}
+
+TEST_F(WindowTexts, ThePrescanBoxOverlapsNoNeighbourInEitherMode) {
+    auto controller = MakeReady(true);
+    controller->showMainWindow();
+    for (int mode : {0, 1}) {
+        controller->settingModeTab()->setCurrentIndex(mode);
+        QCoreApplication::processEvents();
+        int boxes = 0;
+        for (QAbstractButton* box : controller->mainWindow()->findChildren<QAbstractButton*>()) {
+            if (!box->objectName().endsWith(QStringLiteral("PrescanBox")) || !box->isVisibleTo(controller->mainWindow()))
+                continue;
+            ++boxes;
+            QStringList overlaps;
+            // The box and every view holding it, up to the window.
+            for (const QWidget* w = box; w != nullptr && !w->isWindow(); w = w->parentWidget())
+                for (const QString& o : OverlappingSiblings(w)) overlaps << w->objectName() + QStringLiteral(" vs ") + o;
+            EXPECT_TRUE(overlaps.isEmpty()) << "mode " << mode << " " << box->objectName().toStdString() << "@"
+                                            << box->x() << "," << box->y() << " " << box->width() << "x"
+                                            << box->height() << " overlaps "
+                                            << overlaps.join(QStringLiteral(", ")).toStdString();
+        }
+        EXPECT_EQ(boxes, 1) << "mode " << mode;
+    }
 }
 
 }  // namespace
