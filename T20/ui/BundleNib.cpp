@@ -76,6 +76,35 @@ void ApplyHints(TitledElement element) {
     element.setText(visible);
 }
 
+// The windows' texts are keys of the bundle's strings table wherever the table has one: a
+// text the table knows is replaced by the table's text; a text it does not know is the
+// window's own and stays. Layout hints after "$$" are kept for the peeker.
+const kd::Bundle& TextBundle() {
+    const kd::Bundle* bundle = kd::Bundle::containingAddress(reinterpret_cast<const void*>(&RuntimeClasses));
+    return bundle != nullptr ? *bundle : kd::Bundle::main();
+}
+
+void LocalizeTexts(QWidget* root, const kd::Bundle& bundle) {
+    const QString unknown = QStringLiteral("\x01kdUnknownKey");
+    auto translate = [&](const QString& text) {
+        const qsizetype at = text.indexOf(kHintSeparator);
+        const QString key = at < 0 ? text : text.left(at);
+        if (key.isEmpty()) return text;
+        const QString found = bundle.localizedString(key, unknown);
+        if (found == unknown) return text;
+        return at < 0 ? found : found + text.mid(at);
+    };
+    QList<QWidget*> widgets = root->findChildren<QWidget*>();
+    widgets.prepend(root);
+    for (QWidget* w : widgets) {
+        if (auto* button = qobject_cast<QAbstractButton*>(w)) button->setText(translate(button->text()));
+        else if (auto* label = qobject_cast<QLabel*>(w)) label->setText(translate(label->text()));
+        else if (auto* box = qobject_cast<QGroupBox*>(w)) box->setTitle(translate(box->title()));
+        else if (auto* tabs = qobject_cast<QTabWidget*>(w))
+            for (int i = 0; i < tabs->count(); ++i) tabs->setTabText(i, translate(tabs->tabText(i)));
+    }
+}
+
 }  // namespace
 
 ZQClassMap ZQUIClassMap() {
@@ -116,6 +145,7 @@ int LoadNibFile(const QString& path, const ZQClassMap& classMap, ZQResourcePeeke
         // Keep a panel's own window kind (a tool window stays one).
         const Qt::WindowFlags kind = window->windowType() == Qt::Widget ? Qt::Window : window->windowType();
         window->setParent(nullptr, kind);
+        LocalizeTexts(window, TextBundle());
         if (peeker != nullptr) PeekSubviews(window, peeker);
     }
     delete root;

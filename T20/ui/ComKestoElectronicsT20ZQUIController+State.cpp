@@ -27,6 +27,7 @@
 #include <QUrl>
 #include <QWidget>
 
+#include <algorithm>
 #include <mutex>
 #include <thread>
 
@@ -483,18 +484,27 @@ void ComKestoElectronicsT20ZQUIController::restorePalettes() {
     }
 }
 
-// Against the right edge of the screen, top down: image, preference, gamma palette. A
-// palette's place is that of its frame, title bar included.
+// Against the right edge of the settings window, top down: image, preference, gamma palette,
+// so that a palette opens over the window it belongs to and not in a far corner of a large
+// screen. A palette's place is that of its frame, title bar included; it is kept on the
+// screen. Without a window the screen's right edge stands in.
 void ComKestoElectronicsT20ZQUIController::placePalettesAfresh() {
-    const QScreen* screen = QGuiApplication::primaryScreen();
+    const QScreen* screen = mWindow != nullptr && mWindow->screen() != nullptr ? mWindow->screen()
+                                                                              : QGuiApplication::primaryScreen();
     if (screen == nullptr) return;
     const QRect visible = screen->availableGeometry();
-    int top = visible.top() + kPaletteMargin;
+    const QRect parent = mWindow != nullptr ? mWindow->frameGeometry().intersected(visible) : QRect();
+    const QRect area = parent.isEmpty() ? visible : parent;
+    int top = area.top() + kPaletteMargin;
     for (int which : {kZQImagePalette, kZQPreferencePalette, kZQGammaPalette}) {
         QWidget* window = palette(which);
         if (window == nullptr) continue;
         const QRect frame = window->frameGeometry();
-        window->move(visible.left() + visible.width() - kPaletteMargin - frame.width(), top);
+        int x = area.left() + area.width() - kPaletteMargin - frame.width();
+        int y = top;
+        x = std::clamp(x, visible.left(), std::max(visible.left(), visible.left() + visible.width() - frame.width()));
+        y = std::clamp(y, visible.top(), std::max(visible.top(), visible.top() + visible.height() - frame.height()));
+        window->move(x, y);
         top += frame.height() + kPaletteMargin;
     }
 }

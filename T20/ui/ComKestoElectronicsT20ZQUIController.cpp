@@ -216,6 +216,7 @@ bool ComKestoElectronicsT20ZQUIController::setupMainUIWithParam(QVariantMap* par
     initPrescanUI();
     initScannerInformationPanel();
     decorateSetupViews();
+    fitWindowToPanels();
 
     if (favouriteSize > 0) SetCapStrValueBounded(mSettings, CCAP_KDIM_FAVORITENAME, favourite.data(), favouriteSize);
     updateFavoriteControls();
@@ -285,6 +286,16 @@ QList<QWidget*> ComKestoElectronicsT20ZQUIController::loadPanelNib(const QString
     mTopLevelObjects += loaded;
     for (QWidget* window : loaded) watchTextFields(window);
     return loaded;
+}
+
+// The panels stacked into the mode views need more height than the window's nib size; a
+// window lower than its layout's minimum squeezes the panels over one another.
+void ComKestoElectronicsT20ZQUIController::fitWindowToPanels() {
+    if (mWindow == nullptr || mWindow->layout() == nullptr) return;
+    mWindow->layout()->activate();
+    const int needed = mWindow->layout()->totalMinimumSize().height();
+    if (needed > mWindow->minimumHeight()) mWindow->setMinimumHeight(needed);
+    if (mWindow->height() < needed) mWindow->resize(mWindow->width(), needed);
 }
 
 void ComKestoElectronicsT20ZQUIController::insertPanel(QWidget* modeView, QWidget* panel) {

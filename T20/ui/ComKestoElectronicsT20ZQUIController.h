@@ -175,6 +175,8 @@ protected:
     // Puts a panel's view at the end of a mode view (mSimpleModeView or mAdvanceModeView,
     // see simpleModeView() / advanceModeView()), under the panels already there.
     void insertPanel(QWidget* modeView, QWidget* panel);
+    // Grows the window to the height its stacked panels need.
+    void fitWindowToPanels();
     QWidget* simpleModeView() const { return mSimpleModeView; }
     QWidget* advanceModeView() const { return mAdvanceModeView; }
 

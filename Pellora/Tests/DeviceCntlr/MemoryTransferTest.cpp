@@ -117,6 +117,49 @@ TEST_F(MemoryTransfer, ThreePagesIntoRawPageFiles) {
     EXPECT_GT(ds.ticks, 3) << "the source ticked while it transferred";
 }
 
+// A page of fine text is, seen from afar, a page of fine stripes: its thumbnail must average
+// them into grey instead of picking single rows and columns into a coarse pattern.
+TEST_F(MemoryTransfer, ThumbnailsOfFineStripesAreEvenGrey) {
+    struct Case {
+        const char* name;
+        int width, length, period;  // stripes of period/2 black then period/2 white pixels
+        bool vertical;
+    } const cases[] = {
+        {"one-pixel columns, small page", 120, 90, 2, true},
+        {"one-pixel rows, small page", 120, 90, 2, false},
+        {"two-pixel columns, large page", 1654, 2339, 4, true},
+        {"three-pixel rows, large page", 1654, 2339, 6, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakePage page;
+        page.width = c.width;
+        page.length = c.length;
+        page.rows.resize(static_cast<std::size_t>(c.width) * c.length);
+        for (int y = 0; y < c.length; ++y)
+            for (int x = 0; x < c.width; ++x)
+                page.rows[static_cast<std::size_t>(y) * c.width + x] =
+                    ((c.vertical ? x : y) % c.period) < c.period / 2 ? 0 : 255;
+        ds.pages = {page};
+        ds.maxBufSize = 65536;
+        workflow.pages.clear();
+        ASSERT_TRUE(scan());
+        ASSERT_EQ(workflow.pages.size(), 1);
+        const QImage thumb = workflow.pages[0].thumbnail.convertToFormat(QImage::Format_Grayscale8);
+        ASSERT_FALSE(thumb.isNull());
+        int darkest = 255, lightest = 0;
+        // The outermost pixels may take in the page's edge; the inside must be even.
+        for (int y = 1; y + 1 < thumb.height(); ++y)
+            for (int x = 1; x + 1 < thumb.width(); ++x) {
+                const int v = thumb.constScanLine(y)[x];
+                darkest = std::min(darkest, v);
+                lightest = std::max(lightest, v);
+            }
+        EXPECT_GE(darkest, 64) << "range " << darkest << ".." << lightest;
+        EXPECT_LE(lightest, 192) << "range " << darkest << ".." << lightest;
+    }
+}
+
 TEST_F(MemoryTransfer, EndStates) {
     struct Case {
         const char* name;

@@ -4,7 +4,9 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QApplication>
 #include <QFile>
+#include <QTest>
 
 #include "Foundation/NotificationCenter.h"
 #include "Foundation/PropertyList.h"
@@ -90,6 +92,35 @@ TEST_F(PrefsWindow, ToolbarItemsSwitchTabsWhenTriggered) {
     c()->closePrefsPanel();
     c()->runModalPrefs();
     EXPECT_EQ(c()->selectedTabIndex(), 2);
+}
+
+TEST_F(PrefsWindow, EscAndCtrlWCloseTheShownWindowFromAnyTab) {
+    struct Case {
+        const char* name;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        int tab;
+    };
+    for (const Case& k : {Case{"Esc", Qt::Key_Escape, Qt::NoModifier, 0}, Case{"Ctrl+W", Qt::Key_W, Qt::ControlModifier, 0},
+                          Case{"Esc on the mail tab", Qt::Key_Escape, Qt::NoModifier, 1},
+                          Case{"Ctrl+W on the mail tab", Qt::Key_W, Qt::ControlModifier, 1}}) {
+        c()->runModalPrefs();
+        QWidget* window = c()->prefsPanel();
+        ASSERT_TRUE(window->isVisible()) << k.name;
+        if (k.tab == 1) {
+            c()->toolbarItem(QStringLiteral("ToolItem_Email_ID"))->trigger();
+            limitField()->setFocus();
+        }
+        QApplication::setActiveWindow(window);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window)) << k.name;
+        QWidget* target = k.tab == 1 ? static_cast<QWidget*>(limitField()) : window;
+        QTest::keyClick(target, k.key, k.modifiers);
+        EXPECT_FALSE(window->isVisible()) << k.name;
+    }
+    // Other keys leave it open.
+    c()->runModalPrefs();
+    QTest::keyClick(c()->prefsPanel(), Qt::Key_W);
+    EXPECT_TRUE(c()->prefsPanel()->isVisible());
 }
 
 TEST_F(PrefsWindow, ShowingAVisibleWindowRefillsItWithoutMovingIt) {

@@ -366,31 +366,31 @@ TEST_F(Prescan, PreviewAreaGrowsTheWindowOnceAndKeepsTheBoxDistanceFromTheTop) {
     QWidget* box = controller->previewFrameBox();
     QWidget* tab = controller->settingModeTab();
     ASSERT_NE(box->parentWidget(), window) << "prescan is off: the preview starts hidden";
-    window->setGeometry(100, 100, 640, 480);
+    window->setGeometry(100, 100, 640, 800);
     const int tabX = tab->x();
 
     // The box is 300 wide at x 10, so the window grows by 312 on its left.
     controller->showPreviewArea(true, false);
     controller->showPreviewArea(true, false);
-    EXPECT_EQ(window->geometry(), QRect(100 - 312, 100, 640 + 312, 480));
+    EXPECT_EQ(window->geometry(), QRect(100 - 312, 100, 640 + 312, 800));
     EXPECT_EQ(box->parentWidget(), window);
-    EXPECT_EQ(box->geometry(), QRect(10, 40, 300, 380));
+    EXPECT_EQ(box->geometry(), QRect(10, 40, 300, 800 - 40 - 60));
     EXPECT_EQ(controller->toolView()->geometry(), QRect(10, 8, 300, 30));
     EXPECT_EQ(tab->x(), tabX + 312);
 
     // Hiding keeps the box's distance from the top and cuts the window at the tab view.
-    box->setGeometry(10, 50, 300, 370);
+    box->setGeometry(10, 50, 300, 690);
     controller->showPreviewArea(false, false);
     EXPECT_NE(box->parentWidget(), window);
     EXPECT_EQ(controller->previewFramePos(), 50);
-    EXPECT_EQ(window->geometry(), QRect(100 - 312 + tabX + 312, 100, 640 + 312 - (tabX + 312), 480));
+    EXPECT_EQ(window->geometry(), QRect(100 - 312 + tabX + 312, 100, 640 + 312 - (tabX + 312), 800));
     EXPECT_EQ(tab->x(), 0);
     EXPECT_EQ(window->minimumWidth(), window->maximumWidth()) << "the width is fixed while hidden";
 
     // A taller window gives a taller box, still 50 from the top.
-    window->setGeometry(window->x(), window->y(), window->width(), 580);
+    window->setGeometry(window->x(), window->y(), window->width(), 900);
     controller->showPreviewArea(true, false);
-    EXPECT_EQ(box->geometry(), QRect(10, 50, 300, 580 - 50 - 60));
+    EXPECT_EQ(box->geometry(), QRect(10, 50, 300, 900 - 50 - 60));
 }
 
 TEST_F(Prescan, ScanAreaStripTakesTheBottomOfTheBox) {

@@ -1,5 +1,6 @@
 // What the settings window keeps in the preferences file: its frames by dialog kind, the
 // mode, the palettes' places and visibility; and the strings the file holds them in.
+#include <QAbstractButton>
 #include <QFile>
 #include <QGuiApplication>
 #include <QImage>
@@ -51,7 +52,7 @@ TEST_F(WindowState, HidingTheScanningDialogStoresItsWholeFrameAndModeAndKeepsOth
     ASSERT_NE(controller->previewFrameBox(), nullptr);
     ASSERT_NE(controller->previewFrameBox()->parentWidget(), controller->mainWindow())
         << "the simple mode without prescan shows no preview area";
-    controller->mainWindow()->setGeometry(QRect(50, 60, 700, 500));
+    controller->mainWindow()->setGeometry(QRect(50, 60, 700, 700));
     controller->hideMainWindow();
     const QVariantMap stored = Preferences();
     const std::optional<QRect> frame = ZQRectFromString(stored.value(QStringLiteral("WindowFrame")).toString());
@@ -62,7 +63,7 @@ TEST_F(WindowState, HidingTheScanningDialogStoresItsWholeFrameAndModeAndKeepsOth
     EXPECT_GT(frame->width(), 700);
     EXPECT_EQ(frame->right(), 749);
     EXPECT_EQ(frame->top(), 60);
-    EXPECT_EQ(frame->height(), 500);
+    EXPECT_EQ(frame->height(), 700);
     EXPECT_EQ(stored.value(QStringLiteral("SettingMode")).toInt(), 0);
     EXPECT_FALSE(stored.contains(QStringLiteral("SetupSequenceWindowFrame")));
     EXPECT_EQ(stored.value(QStringLiteral("CapData")).toByteArray(), QByteArray("saved caps"));
@@ -71,7 +72,7 @@ TEST_F(WindowState, HidingTheScanningDialogStoresItsWholeFrameAndModeAndKeepsOth
 TEST_F(WindowState, TheSettingsOnlyDialogKeepsItsOwnFrameAndNoMode) {
     auto controller = MakeController(false);
     controller->showMainWindow();
-    controller->mainWindow()->setGeometry(QRect(80, 90, 600, 450));
+    controller->mainWindow()->setGeometry(QRect(80, 90, 600, 700));
     controller->hideMainWindow();
     const QVariantMap stored = Preferences();
     const std::optional<QRect> frame =
@@ -80,7 +81,7 @@ TEST_F(WindowState, TheSettingsOnlyDialogKeepsItsOwnFrameAndNoMode) {
     EXPECT_EQ(*frame, controller->mainWindow()->geometry());
     EXPECT_EQ(frame->right(), 679);
     EXPECT_EQ(frame->top(), 90);
-    EXPECT_EQ(frame->height(), 450);
+    EXPECT_EQ(frame->height(), 700);
     EXPECT_FALSE(stored.contains(QStringLiteral("WindowFrame")));
     EXPECT_FALSE(stored.contains(QStringLiteral("SettingMode")));
 }
@@ -99,7 +100,7 @@ class WindowReopens : public StateTest, public ::testing::WithParamInterface<Reo
 TEST_P(WindowReopens, WhereItWasLeftAndTheStoredFrameStaysTheSame) {
     const ReopenCase& c = GetParam();
     const QString key = QString::fromLatin1(c.scanning ? "WindowFrame" : "SetupSequenceWindowFrame");
-    const QRect left(40, 50, 700, 480);
+    const QRect left(40, 50, 700, 700);
     QString firstStored;
     {
         SetCapSIntValue(pool, CCAP_KDIM_CUSTOM_SCANAREA, c.customArea);
@@ -128,8 +129,8 @@ INSTANTIATE_TEST_SUITE_P(Dialogs, WindowReopens,
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(WindowState, SetUpRestoresTheFrameOfItsKindAndTheStoredMode) {
-    const QRect scanningFrame(30, 40, 1040, 520);
-    const QRect settingsOnlyFrame(70, 80, 930, 430);
+    const QRect scanningFrame(30, 40, 1040, 720);
+    const QRect settingsOnlyFrame(70, 80, 930, 730);
     WritePreferences({{QStringLiteral("WindowFrame"), ZQStringFromRect(scanningFrame)},
                       {QStringLiteral("SetupSequenceWindowFrame"), ZQStringFromRect(settingsOnlyFrame)},
                       {QStringLiteral("SettingMode"), 1}});
@@ -211,25 +212,52 @@ TEST_F(Palettes, SavedPositionsAndVisibilityComeBack) {
     EXPECT_FALSE(controller->palette(kZQPreferencePalette)->isVisible());
 }
 
-TEST_F(Palettes, WithOnlyTwoPositionsStoredAllThreeArePlacedAfreshDownTheRightEdge) {
+TEST_F(Palettes, WithOnlyTwoPositionsStoredAllThreeArePlacedAfreshDownTheWindowsRightEdge) {
     auto controller = MakeController(true);
     AddPalettes(*controller);
+    const QRect visible = QGuiApplication::primaryScreen()->availableGeometry();
+    controller->mainWindow()->setGeometry(QRect(visible.left() + 100, visible.top() + 80, 700, 500));
     WritePreferences({{QStringLiteral("ImagePalettePosition"), QStringLiteral("{10, 10}")},
                       {QStringLiteral("GammaPalettePosition"), QStringLiteral("{20, 20}")},
                       {QStringLiteral("ShowGammaPalette"), false}});
     controller->restorePalettes();
-    const QRect visible = QGuiApplication::primaryScreen()->availableGeometry();
+    const QRect window = controller->mainWindow()->frameGeometry();
     QWidget* image = controller->palette(kZQImagePalette);
     QWidget* preference = controller->palette(kZQPreferencePalette);
     QWidget* gamma = controller->palette(kZQGammaPalette);
-    EXPECT_EQ(image->frameGeometry().right() + 1, visible.left() + visible.width() - 2);
-    EXPECT_EQ(image->frameGeometry().top(), visible.top() + 2);
-    EXPECT_EQ(preference->frameGeometry().top(), image->frameGeometry().bottom() + 1 + 2)
-        << "2 points below the image palette";
-    EXPECT_EQ(gamma->frameGeometry().top(), preference->frameGeometry().bottom() + 1 + 2)
-        << "2 points below the preference palette";
-    EXPECT_EQ(gamma->frameGeometry().right() + 1, visible.left() + visible.width() - 2);
+    EXPECT_EQ(image->frameGeometry().right() + 1, window.left() + window.width() - 2);
+    EXPECT_EQ(image->frameGeometry().top(), window.top() + 2);
+    // Below it the preference and gamma palettes, 2 points apart where the screen has room,
+    // and never pushed off the screen.
+    for (QWidget* below : {preference, gamma}) {
+        const QRect frame = below->frameGeometry();
+        EXPECT_EQ(frame.right() + 1, window.left() + window.width() - 2);
+        EXPECT_TRUE(visible.contains(frame)) << below->objectName().toStdString();
+    }
+    if (image->frameGeometry().bottom() + 3 + preference->height() <= visible.bottom())
+        EXPECT_EQ(preference->frameGeometry().top(), image->frameGeometry().bottom() + 1 + 2);
     EXPECT_FALSE(gamma->isVisible());
+}
+
+TEST_F(Palettes, TheImagePaletteOpensOverItsWindowNotInTheScreensCorner) {
+    WritePreferences({{QStringLiteral("SettingMode"), 1}});
+    auto controller = MakeController(true);
+    ASSERT_FALSE(controller->isSimpleMode());
+    QWidget* image = controller->palette(kZQImagePalette);
+    ASSERT_NE(image, nullptr) << "the image palette of the loaded window";
+    controller->showMainWindow();
+    const QRect window = controller->mainWindow()->frameGeometry();
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    ASSERT_GT(window.top(), screen.top() + 2) << "the centred window leaves room above it";
+    // Opened with the window's own button.
+    auto* button = qobject_cast<QAbstractButton*>(ViewWithTag(controller->advanceModeView(), 607));
+    ASSERT_NE(button, nullptr);
+    button->click();
+    ASSERT_TRUE(image->isVisible());
+    const QRect palette = image->frameGeometry();
+    EXPECT_TRUE(window.contains(palette.topLeft()) && window.contains(palette.topRight()))
+        << "palette at " << palette.x() << "," << palette.y() << " window at " << window.x() << "," << window.y()
+        << " " << window.width() << "x" << window.height();
 }
 
 TEST_F(Palettes, ASecondSaveOverwritesOnlyThePaletteKeys) {

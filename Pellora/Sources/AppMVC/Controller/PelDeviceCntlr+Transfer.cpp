@@ -353,9 +353,11 @@ void PelDeviceCntlr::completeMemoryXfer() {
             QImage thumbnail(thumbSize.toSize(), QImage::Format_RGB32);
             thumbnail.fill(Qt::white);
             {
+                // An area-averaging reduction: a filtered draw samples only neighbouring
+                // pixels, which turns the fine lines of a text page into coarse patterns.
                 QPainter painter(&thumbnail);
-                painter.setRenderHint(QPainter::SmoothPixmapTransform);
-                painter.drawImage(QRectF(QPointF(0, 0), QSizeF(thumbnail.size())), bitmap);
+                painter.drawImage(QPoint(0, 0), bitmap.scaled(thumbnail.size(), Qt::IgnoreAspectRatio,
+                                                              Qt::SmoothTransformation));
             }
             page.thumbnail = thumbnail;
             kd::MainThread::performOnMainThread(

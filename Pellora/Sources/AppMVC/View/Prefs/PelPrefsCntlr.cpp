@@ -1,5 +1,6 @@
 #include "PelPrefsCntlr.h"
 
+#include <QShortcut>
 #include <QAction>
 #include <QActionGroup>
 #include <QCheckBox>
@@ -8,6 +9,7 @@
 #include <QLabel>
 #include <QPixmap>
 #include <QPushButton>
+#include <QShortcut>
 #include <QStackedWidget>
 #include <QTableView>
 #include <QTimer>
@@ -192,6 +194,13 @@ void PelPrefsCntlr::buildWindow()
     tabs->setCurrentIndex(0);
     if (QAction* general = toolbarItem(QString::fromLatin1(sToolbarItemTable[0].identifier)))
         general->setChecked(true);
+    // The window closes as others do from the keyboard: Esc and Ctrl+W, wherever the focus
+    // is inside it.
+    for (const QKeySequence& keys : {QKeySequence(Qt::Key_Escape), QKeySequence(Qt::CTRL | Qt::Key_W)}) {
+        auto* shortcut = new QShortcut(keys, window);
+        shortcut->setContext(Qt::WindowShortcut);
+        QObject::connect(shortcut, &QShortcut::activated, window, [this] { closePrefsPanel(); });
+    }
     setUpPrefsWindowSize();
     initPrefPluginTableView();
 }
