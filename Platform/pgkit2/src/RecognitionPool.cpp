@@ -78,12 +78,18 @@ struct RecognitionPool::Impl {
         return nullptr;
     }
 
-    // Pages handed ahead and never written (a cancelled run) must not pile up: beyond a
-    // few per worker the oldest that nobody waits for are forgotten.
+    // Pages handed ahead must not pile up: beyond a few per worker, the pages handed last
+    // and not yet started are forgotten first (writing them recognises them then), then
+    // pages recognised long ago and never written (a cancelled run). Pages someone waits
+    // for stay.
     void trim() {
         const std::size_t limit = 2 * maxWorkers() + 2;
+        for (auto it = jobs.end(); jobs.size() > limit && it != jobs.begin();) {
+            --it;
+            if ((*it)->state == Job::Queued && (*it)->waiters == 0) it = jobs.erase(it);
+        }
         for (auto it = jobs.begin(); jobs.size() > limit && it != jobs.end();) {
-            if ((*it)->state != Job::Running && (*it)->waiters == 0)
+            if ((*it)->state == Job::Done && (*it)->waiters == 0)
                 it = jobs.erase(it);
             else
                 ++it;
