@@ -1,7 +1,7 @@
 // The main window (offscreen) runs a real job from the virtual scanner into a PDF with a text
 // layer: every page is shown in the preview as it arrives, while the first page is still
-// being written; the process window says which page is recognised or written; an idle
-// process window does not keep the main thread busy.
+// being written; the process window says which page is recognised or written; while
+// nothing else changes only the spinner turns, at its own pace.
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -13,7 +13,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <csignal>
-#include <ctime>
+#include <atomic>
 #include <memory>
 #include <mutex>
 
@@ -24,8 +24,10 @@
 #include "Foundation/MainThread.h"
 #include "KD_Message.h"
 #include "KdAlertPresenter.h"
+#include "KdAnimationImageView.h"
 #include "KdPreImageView.h"
 #include "KdPreviewTopbar.h"
+#include "KdUI.h"
 #include "PdfReader.h"
 #include "PelDeviceCntlr.h"
 #include "PelUtilsMethod.h"
@@ -86,13 +88,6 @@ private:
     bool mHeld = false;
     bool mOpen = false;
 };
-
-double mainThreadCpuSeconds()
-{
-    timespec t{};
-    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
-}
 
 class MainWindowJob : public ::testing::Test {
 protected:
@@ -182,11 +177,18 @@ TEST_F(MainWindowJob, PreviewShowsEveryPageWhileThePdfWithTextIsWritten)
                                                   30.0, 0.01))
         << infoLine().toStdString();
 
-    // Nothing changes while the writer waits: the spinner turns at its pace and the main
-    // thread stays idle.
-    const double cpuBefore = mainThreadCpuSeconds();
+    // While the writer waits only the spinner changes, at its own pace (a tenth of a second
+    // a frame), not as fast as its thread can draw.
+    auto* spinner = dynamic_cast<KdAnimationImageView*>(
+        ui->processContentView()->findChild<QWidget*>(QStringLiteral("procAnimImageView")));
+    ASSERT_NE(spinner, nullptr);
+    std::atomic<int> frames{0};
+    spinner->setFrameDrawnHook([&frames](int) { ++frames; });
+    const auto start = std::chrono::steady_clock::now();
     kd::MainThread::runEventLoopFor(1.0);
-    EXPECT_LT(mainThreadCpuSeconds() - cpuBefore, 0.5);
+    spinner->setFrameDrawnHook(nullptr);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_LE(frames.load(), int(seconds / KdUI::spinnerFrameDuration()) + 2);
 
     gate.release();
     ASSERT_TRUE(kd::MainThread::runEventLoopUntil(
