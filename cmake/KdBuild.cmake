@@ -40,8 +40,12 @@ function(kd_add_optional_subdirectory dir)
   endif()
 endfunction()
 
-# Adds every immediate subfolder of `dir` that has a CMakeLists.txt.
+# Adds every immediate subfolder of `dir` that has a CMakeLists.txt. Tests/ folders only
+# with KD_TESTS.
 function(kd_add_subfolders dir)
+  if(dir STREQUAL "Tests" AND NOT KD_TESTS)
+    return()
+  endif()
   file(GLOB children LIST_DIRECTORIES true "${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*")
   list(SORT children)
   foreach(child IN LISTS children)

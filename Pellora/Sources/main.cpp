@@ -73,6 +73,31 @@ public:
     }
 };
 
+// What the application is doing in a state, for the standard error.
+const char* stateInWords(int state)
+{
+    switch (state) {
+    case AppMainCntlr::kStateMain: return "waiting";
+    case AppMainCntlr::kStateStandby: return "opening the scanner";
+    case AppMainCntlr::kStateReady: return "ready to scan";
+    case AppMainCntlr::kStateScanning: return "scanning";
+    case AppMainCntlr::kStateWriting: return "writing the pages scanned";
+    case AppMainCntlr::kStateScanFinished: return "scan finished";
+    case AppMainCntlr::kStateScanFailed: return "scan stopped";
+    case AppMainCntlr::kStateConfirm: return "output to confirm";
+    case AppMainCntlr::kStateOutputStarted: return "output started";
+    case AppMainCntlr::kStateWriteAll: return "writing every page";
+    case AppMainCntlr::kStatePrint: return "printing";
+    case AppMainCntlr::kStateAfterConfirm: return "finishing the output";
+    case AppMainCntlr::kStateRenameAndMove: return "naming the files";
+    case AppMainCntlr::kStateHandOver: return "handing the files over";
+    case AppMainCntlr::kStateDone: return "done";
+    case AppMainCntlr::kStateOutputFailed:
+    case AppMainCntlr::kStateOutputFailed2: return "output failed";
+    default: return "working";
+    }
+}
+
 // The window-less run of one job: follows the states and ends the program.
 class HeadlessRunUI : public AppMainCntlrHeadlessUI {
 public:
@@ -94,7 +119,7 @@ public:
 
     void updateUIByAppState(int state) override
     {
-        say(QStringLiteral("state %1").arg(state));
+        say(QStringLiteral("%1 (state %2)").arg(QString::fromLatin1(stateInWords(state))).arg(state));
         if (!mCntlr)
             return;
         if (state == AppMainCntlr::kStateConfirm && !mCntlr->isErrInFinalOutput()) {
@@ -118,6 +143,12 @@ public:
     {
         if (!state.isEmpty() || !info.isEmpty())
             say(state + (info.isEmpty() ? QString() : QStringLiteral(" ") + info));
+    }
+    // Page n of N and what is done with it, as the process window's info line shows it.
+    void setProgressInfoForProcWin(const QString& info) override
+    {
+        if (!info.isEmpty())
+            say(info);
     }
     void requestTerminate() override { finish(kExitDone); }
 
@@ -206,6 +237,8 @@ int main(int argc, char** argv)
     if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY"))
         ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
     QApplication app(argc, argv);
+    // Page folders of runs that were killed go, unless another instance is running.
+    PelUtilsMethod::claimTemporaryDirectory();
 
     std::optional<int> jobSlot;
     std::optional<uint32_t> keyStatus;

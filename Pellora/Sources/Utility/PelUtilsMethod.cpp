@@ -10,6 +10,8 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <mutex>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -33,6 +35,21 @@ QString subfolder(const QString& name) {
     if (!isRealDirectory(base)) return {};
     const QString path = base + QLatin1Char('/') + name;
     return KdFileSystem::makePrivateDirectory(path) ? path : QString();
+}
+
+// The folders this application makes in its temporary folder: page folders
+// ("Pel_<device>_Tmp") and send-to-plug-in folders (an upper-case UUID).
+bool isOwnTemporaryFolder(const QString& name) {
+    if (name.startsWith(QLatin1String("Pel_")) && name.endsWith(QLatin1String("_Tmp"))) return true;
+    if (name.size() != 36) return false;
+    for (int i = 0; i < name.size(); ++i) {
+        const QChar c = name.at(i);
+        const bool dash = i == 8 || i == 13 || i == 18 || i == 23;
+        if (dash ? c != QLatin1Char('-')
+                 : !((c >= QLatin1Char('0') && c <= QLatin1Char('9')) || (c >= QLatin1Char('A') && c <= QLatin1Char('F'))))
+            return false;
+    }
+    return true;
 }
 
 bool writeAll(int fd, const QByteArray& bytes) {
@@ -118,6 +135,32 @@ bool PelUtilsMethod::createTmpFolder(bool newPluginFolder) {
 void PelUtilsMethod::removeTmpFolder() {
     const QString folder = tmpImageFolderPath();
     if (isRealDirectory(folder)) KdFileSystem::removeTreeNoFollow(folder);
+}
+
+int PelUtilsMethod::claimTemporaryDirectory() {
+    static std::mutex claimLock;
+    static int instanceLock = -1;
+    std::lock_guard<std::mutex> guard(claimLock);
+    if (instanceLock >= 0) return 0;
+    const QString base = userTemporaryDirectory();
+    QDir().mkpath(QFileInfo(base).path());
+    if (!KdFileSystem::makePrivateDirectory(base)) return 0;
+    const QByteArray lockPath = QFile::encodeName(base + QStringLiteral("/.instances.lock"));
+    const int fd = ::open(lockPath.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0) return 0;
+    int removed = 0;
+    // Every running instance holds the lock shared: getting it alone means none runs, so
+    // nothing here is in use.
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+        const QStringList names = QDir(base).entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot | QDir::NoSymLinks);
+        for (const QString& name : names) {
+            if (isOwnTemporaryFolder(name) && KdFileSystem::removeTreeNoFollow(base + QLatin1Char('/') + name))
+                ++removed;
+        }
+    }
+    ::flock(fd, LOCK_SH);
+    instanceLock = fd;
+    return removed;
 }
 
 QString PelUtilsMethod::createAndMultiFolderPath() { return subfolder(QStringLiteral("Multi")); }

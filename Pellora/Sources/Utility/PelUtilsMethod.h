@@ -85,6 +85,12 @@ public:
     static bool createTmpFolder(bool newPluginFolder);
     // Removes the temporary page folder with its contents when it is a real folder.
     static void removeTmpFolder();
+    // Marks this process as a running instance for as long as it lives (a shared lock on
+    // userTemporaryDirectory()/.instances.lock, closed on exec) and, when no other instance
+    // runs, first removes what killed runs left there: temporary page folders and
+    // send-to-plug-in folders, nothing else. Once per process; answers how many folders were
+    // removed.
+    static int claimTemporaryDirectory();
     // The "Multi" / "Mail" subfolder of the temporary page folder, made when needed; empty
     // while the temporary page folder is missing or when the subfolder cannot be made.
     static QString createAndMultiFolderPath();

@@ -72,7 +72,7 @@ int fExclose(int32_t f) {
 }
 int fSpdetect(const PGK_PAGEINFO*, int32_t*, double*) { return 0; }
 const PGK_FUNCTIONS kRecorded{sizeof(PGK_FUNCTIONS), fChangepath, fExmodeset, fExopen, fSubmodeset,
-                              fSpmake, fGetFileSize, fExclose, fSpdetect};
+                              fSpmake, fGetFileSize, fExclose, fSpdetect, nullptr};
 
 std::vector<std::string> names() {
     std::vector<std::string> n;

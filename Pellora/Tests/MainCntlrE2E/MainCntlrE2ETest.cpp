@@ -7,9 +7,13 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QProcess>
+#include <QRegularExpression>
 
+#include <sys/file.h>
+#include <fcntl.h>
 #include <tiffio.h>
 
+#include "PdfReader.h"
 #include "PelJobHarness.h"
 #include "PelUtilsMethod.h"
 
@@ -94,9 +98,10 @@ TEST_F(PelloraJob, JobSlotScansEverySheetIntoOneTiff)
     uint32_t width = 0;
     EXPECT_EQ(tiffPageCount(QDir(output).filePath(files.first()), &width), 2);
     EXPECT_NEAR(double(width), 2480.0, 4.0) << "A4 at 300 dpi";
-    // The run went through the scan and the job-scan output to the finished state.
-    EXPECT_TRUE(log.contains(QStringLiteral("state 102")));
-    EXPECT_TRUE(log.contains(QStringLiteral("state 306")));
+    // The run went through the scan and the job-scan output to the finished state, and
+    // said so in words.
+    EXPECT_TRUE(log.contains(QStringLiteral("Pellora: scanning (state 102)"))) << log.toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral("Pellora: done (state 306)"))) << log.toStdString();
     EXPECT_FALSE(log.contains(QStringLiteral("state 105")));
 }
 
@@ -144,6 +149,78 @@ TEST_F(PelloraJob, PdfJobWritesOneDocument)
     EXPECT_TRUE(bytes.trimmed().endsWith("%%EOF"));
 }
 
+TEST_F(PelloraJob, PdfJobWithTextLayerSaysWhatItDoesWithEachPage)
+{
+    storeJobList(4, [this](PelJobListSettingMdl& job) {
+        job.setJList_FunctionType(0);
+        auto func = job.jList_FuncSettingMdl();
+        func->setFileFormatType(0, 0);  // PDF, one file for all pages
+        func->setFF_MultiType_PDF(0, 0);
+        func->setIsAddOCR(true, 0);
+        func->setFF_OCRLangType(2, 0);  // English
+        job.jList_ScanSettingMdl()->setIsRecCharDir(false);
+        func->setSaveType(3, 0);
+        func->setFileSavePath(output, 0);
+    });
+    ASSERT_EQ(run({QStringLiteral("--job"), QStringLiteral("4")}), 0) << log.toStdString();
+    const QStringList files = outputFiles();
+    ASSERT_EQ(files.size(), 1) << files.join(", ").toStdString() << "\n" << log.toStdString();
+    const pgktest::PdfFile pdf = pgktest::readPdf(QDir(output).filePath(files.first()).toStdString());
+    ASSERT_TRUE(pdf.valid) << pdf.error;
+    ASSERT_EQ(pdf.pages.size(), 2u);
+    for (const pgktest::PdfPage& page : pdf.pages) {
+        EXPECT_TRUE(page.invisibleText);
+        EXPECT_FALSE(page.words.empty());
+    }
+    // Each page in words: found while earlier ones were written, the count of pages so far
+    // after it; the last page knows the whole count.
+    const std::string text = log.toStdString();
+    for (const char* line : {"Pellora: Page 1 of ", "Pellora: Page 2 of 2: recognising text", "Pellora: Page 2 of 2: writing",
+                             "Pellora: Pages scanned: 1", "Pellora: scanning (state 102)"})
+        EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
+    EXPECT_TRUE(log.contains(QRegularExpression(QStringLiteral("Pellora: Page 1 of [12]: recognising text")))) << text;
+    // No state is reported by its number alone.
+    EXPECT_FALSE(log.contains(QRegularExpression(QStringLiteral("Pellora: state \\d")))) << text;
+}
+
+// Page folders of a killed run: a page folder and a send-to-plug-in folder, and a folder
+// that is not the application's.
+void plantLeftovers(const QString& base)
+{
+    for (const QString& folder : {QStringLiteral("/Pel_T20_Tmp/Mail"), QStringLiteral("/0F8FAD5B-D9CB-469F-A165-70867728950E"),
+                                  QStringLiteral("/notes")})
+        QDir().mkpath(base + folder);
+    QFile page(base + QStringLiteral("/Pel_T20_Tmp/tmpImg_0"));
+    ASSERT_TRUE(page.open(QIODevice::WriteOnly));
+    page.write(QByteArray(4096, 'x'));
+}
+
+TEST(PelloraStart, ClearsPageFoldersOfKilledRunsUnlessAnotherInstanceRuns)
+{
+    const QString base = PelUtilsMethod::userTemporaryDirectory();
+    QDir(base).removeRecursively();
+    plantLeftovers(base);
+    auto start = [] {
+        QProcess program;  // a bad command line: the program starts and ends at once
+        program.start(QStringLiteral(KD_PELLORA_PATH), {QStringLiteral("--job"), QStringLiteral("1")});
+        return program.waitForFinished(60000) ? program.exitCode() : -1;
+    };
+    ASSERT_EQ(start(), 64);
+    EXPECT_FALSE(QFileInfo::exists(base + QStringLiteral("/Pel_T20_Tmp")));
+    EXPECT_FALSE(QFileInfo::exists(base + QStringLiteral("/0F8FAD5B-D9CB-469F-A165-70867728950E")));
+    EXPECT_TRUE(QFileInfo(base + QStringLiteral("/notes")).isDir()) << "not the application's";
+
+    // A running instance holds the instance lock shared: its folders stay.
+    plantLeftovers(base);
+    const int fd = ::open(QFile::encodeName(base + QStringLiteral("/.instances.lock")).constData(), O_RDWR | O_CREAT, 0600);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::flock(fd, LOCK_SH), 0);
+    ASSERT_EQ(start(), 64);
+    EXPECT_TRUE(QFileInfo::exists(base + QStringLiteral("/Pel_T20_Tmp/tmpImg_0")));
+    EXPECT_TRUE(QFileInfo(base + QStringLiteral("/0F8FAD5B-D9CB-469F-A165-70867728950E")).isDir());
+    ::close(fd);
+}
+
 TEST_F(PelloraJob, AJobWithoutAScannerIdentityFailsInsteadOfWaiting)
 {
     storeJobList(2, [](PelJobListSettingMdl&) {});
@@ -153,8 +230,8 @@ TEST_F(PelloraJob, AJobWithoutAScannerIdentityFailsInsteadOfWaiting)
     kd::PropertyList::writeDictionary(bundle + QStringLiteral("/Info.plist"), info);
     EXPECT_EQ(run({QStringLiteral("--job"), QStringLiteral("2")}), 1) << log.toStdString();
     EXPECT_TRUE(outputFiles().isEmpty());
-    // No data source is the scanner's: the device controller says so.
-    EXPECT_TRUE(log.contains(QStringLiteral("Err_NotUseScannerDriver"))) << log.toStdString();
+    // No data source is the scanner's: the device controller says so ("Err_NotUseScannerDriver").
+    EXPECT_TRUE(log.contains(QStringLiteral("The scanner cannot be used."))) << log.toStdString();
 }
 
 TEST(PelloraCommandLine, RefusesAMissingOrDoubleJob)
@@ -206,7 +283,7 @@ TEST_F(PelloraJob, JpegJobsWriteEveryScannedPageOrAreRefusedBeforeScanning)
         const QStringList files = outputFiles();
         if (c.refused) {
             // The test bundle has no strings: the message shows as its key.
-            EXPECT_TRUE(log.contains(QStringLiteral("Err_NotCreateJpegFromAutoBW"))) << log.toStdString();
+            EXPECT_TRUE(log.contains(QStringLiteral("JPEG files cannot be made"))) << log.toStdString();  // Err_NotCreateJpegFromAutoBW
             EXPECT_NE(status, 0);
             EXPECT_TRUE(files.isEmpty()) << files.join(", ").toStdString();
             EXPECT_EQ(sheetsInFeeder(), sheets) << "no sheet was fed";

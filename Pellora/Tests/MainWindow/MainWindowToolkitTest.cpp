@@ -463,6 +463,8 @@ TEST_F(MainWindowTest, SpinnerTurnsFromItsOwnThreadOnlyWhileTheProcessWindowIsUp
     cntlr->setAppState(102);
     ASSERT_TRUE(ui->isShowProcWindow());
     EXPECT_EQ(spinner->frameCount(), KdUI::spinnerImage().size());
+    // At the theme's pace, not as fast as the drawing thread can go.
+    EXPECT_FLOAT_EQ(spinner->duration(), float(KdUI::spinnerFrameDuration()));
     EXPECT_TRUE(spinner->isThreadAlive());
     ui->endProcWindow();
     EXPECT_FALSE(spinner->isThreadAlive());

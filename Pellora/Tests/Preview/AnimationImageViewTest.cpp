@@ -2,6 +2,7 @@
 
 #include <QApplication>
 
+#include <chrono>
 #include <mutex>
 #include <vector>
 
@@ -157,6 +158,30 @@ TEST(AnimationImageView, StopRightAfterStartStillEndsTheThread)
         s.view->stopThreadAnimation();
         ASSERT_FALSE(s.view->isThreadAlive());
     }
+}
+
+TEST(AnimationImageView, OneFramePictureStartsNoDrawingThread)
+{
+    // Nothing would ever change: nothing is redrawn.
+    Shown s;
+    s.view->setImage(KdAnimationPicture::fromFrames(frames(1), 0.01));
+    s.view->startThreadAnimation();
+    EXPECT_FALSE(s.view->isThreadAlive());
+    kd::MainThread::runEventLoopFor(0.05);
+    EXPECT_EQ(s.log.size(), 0u);
+}
+
+TEST(AnimationImageView, PictureWithoutFrameDurationStillPausesBetweenFrames)
+{
+    // Without a pause the drawing thread would keep the main thread repainting.
+    Shown s;
+    s.view->setImage(KdAnimationPicture::fromFrames(frames(4), std::nullopt));
+    const auto start = std::chrono::steady_clock::now();
+    s.view->startThreadAnimation();
+    ASSERT_TRUE(s.waitForFrames(7));
+    const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    s.view->stopThreadAnimation();
+    EXPECT_GE(elapsed, 6.0 / 60.0) << "six pauses of at least a screen refresh";
 }
 
 TEST(AnimationImageView, HidingTheViewEndsTheThreadAtItsNextFrame)

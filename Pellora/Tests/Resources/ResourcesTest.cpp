@@ -94,6 +94,9 @@ const QList<FormatCase>& formatCases() {
         {"Cnfm_ScanCancelToMainYesOrNoOrCancel", {QStringLiteral("/home/u/Scans")}, {QStringLiteral("/home/u/Scans")}},
         {"Title_MainWin", {QStringLiteral("T20")}, {QStringLiteral("T20")}},
         {"FixState_Fix_Scan2Plugin", {QStringLiteral("Archiver")}, {QStringLiteral("Archiver")}},
+        {"ProgInfo_Scanned", {7}, {QStringLiteral("7")}},
+        {"ProgInfo_Recognising", {2, 5}, {QStringLiteral("2"), QStringLiteral("5")}},
+        {"ProgInfo_Writing", {3, 4}, {QStringLiteral("3"), QStringLiteral("4")}},
         {"DateTime_Format_YYYYMMDD", {2026, 7, 5}, {QStringLiteral("2026"), QStringLiteral("07"), QStringLiteral("05")}},
         {"DateTime_Format_HHMMSS", {9, 5, 3}, {QStringLiteral("09"), QStringLiteral("05"), QStringLiteral("03")}},
     };

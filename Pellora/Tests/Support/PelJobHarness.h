@@ -38,7 +38,8 @@ inline QString home()
     return QString::fromStdString(kdtest::privateHome());
 }
 
-// The application bundle: the scanner's data-source identity and the settings version.
+// The application bundle: the scanner's data-source identity, the settings version and the
+// application's texts, so that what it says is what a user reads.
 inline QString writeBundle()
 {
     const QString path = home() + QStringLiteral("/bundle/Pellora");
@@ -53,6 +54,9 @@ inline QString writeBundle()
         {QStringLiteral("KDDSProductName"), QStringLiteral("Kesto T-20 TWAIN")},
     };
     kd::PropertyList::writeDictionary(path + QStringLiteral("/Info.plist"), info);
+    const QString strings = path + QStringLiteral("/Resources/en.lproj/Localizable.strings");
+    QFile::remove(strings);
+    QFile::copy(QStringLiteral(KD_SOURCE_DIR "/Pellora/Resources/en.lproj/Localizable.strings"), strings);
     return path;
 }
 

@@ -51,14 +51,12 @@ public:
     explicit OutputUI(std::shared_ptr<PelPrefsSettingMdl> prefs) : AppMainCntlrHeadlessUI(std::move(prefs)) {}
     void displayOfPreview(int index, const QImage&, const QImage&) override {
         previewed.push_back(index);
-        if (index == throwOnPreviewOf) throw PelError(QStringLiteral("Err_UnknownError"));
     }
     void setStateInfoStrForProcWin(const QString& state, const QString& info) override {
         statusLines.append(state + u'|' + info);
     }
     std::vector<int> previewed;
     QStringList statusLines;
-    int throwOnPreviewOf = -1;
 };
 
 class OutputDevice : public AppMainCntlrDevice {
@@ -147,6 +145,7 @@ protected:
     }
 
     void TearDown() override {
+        AppMainCntlr::setPageWriteGateForTesting(nullptr);
         cntlr.reset();
         KD_Message::setPresenter(nullptr);
         KD_Message::setThemedPresenter(nullptr);

@@ -7,6 +7,8 @@
 
 #include <chrono>
 #include <functional>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 #include <QRegularExpression>
@@ -305,8 +307,10 @@ protected:
     void writePage(int index) { cntlr->readImgFileForJobScn(index, QImage(4, 4, QImage::Format_RGB32), QImage()); }
 };
 
-TEST_F(JobScanTest, PagesAreWrittenAndShownAsTheyArriveAndTheLastOneFinishesTheScan) {
+TEST_F(JobScanTest, PagesAreWrittenAsTheyArriveAndTheLastOneFinishesTheScan) {
     for (int i = 0; i < 3; ++i) addPage(RawPage::pattern(8, 8, 8, 80 + i));
+    // Shown as they arrived, before any was written.
+    EXPECT_EQ(ui->previewed, (std::vector<int>{0, 1, 2}));
     writePage(0);
     writePage(1);
     EXPECT_EQ(cntlr->appState(), AppMainCntlr::kStateScanning);
@@ -315,6 +319,7 @@ TEST_F(JobScanTest, PagesAreWrittenAndShownAsTheyArriveAndTheLastOneFinishesTheS
     writePage(2);
     EXPECT_EQ(cntlr->appState(), AppMainCntlr::kStateScanFinished);
     EXPECT_EQ(written().size(), 3);
+    // The writers never show a page again.
     EXPECT_EQ(ui->previewed, (std::vector<int>{0, 1, 2}));
 }
 
@@ -330,20 +335,36 @@ bool waitPlain(const std::function<bool()>& done) {
 TEST_F(JobScanTest, PagesWaitingForTheWriterEnterTheFileInPageOrder) {
     useJob(kJobRow, PelFuncSettingMdl::FuncSave, PelFuncSettingMdl::FormatTIFF);
     for (int i = 0; i < 3; ++i) addPage(RawPage::pattern(8, 10 + i, 4, 120 + i));
-    // The first writer keeps the page-write lock until the main thread has shown its page,
-    // which it cannot before the event loop runs; meanwhile page 2's writer, then page 1's,
-    // wait for the lock.
+    // The first writer is held as it starts writing, inside the page-write lock; meanwhile
+    // page 2's writer, then page 1's, wait for the lock.
+    std::mutex gateLock;
+    std::condition_variable gateCond;
+    bool firstHeld = false, open = false;
+    AppMainCntlr::setPageWriteGateForTesting([&](int index, bool written) {
+        std::unique_lock lock(gateLock);
+        if (index != 0 || written) return;
+        firstHeld = true;
+        gateCond.wait_for(lock, std::chrono::seconds(30), [&] { return open; });
+    });
+    auto release = [&] {
+        std::lock_guard lock(gateLock);
+        open = true;
+        gateCond.notify_all();
+    };
     std::thread first([this] { writePage(0); });
-    ASSERT_TRUE(waitPlain([this] { return written().size() == 1; }));
+    ASSERT_TRUE(waitPlain([&] {
+        std::lock_guard lock(gateLock);
+        return firstHeld;
+    }));
     std::thread third([this] { writePage(2); });
-    ASSERT_TRUE(waitPlain([this] { return cntlr->pendingJobScnPageCount() == 1; }));
+    EXPECT_TRUE(waitPlain([this] { return cntlr->pendingJobScnPageCount() == 1; }));
     std::thread second([this] { writePage(1); });
-    ASSERT_TRUE(waitPlain([this] { return cntlr->pendingJobScnPageCount() == 2; }));
-    EXPECT_TRUE(kd::MainThread::runEventLoopUntil([this] { return ui->previewed.size() == 3; }, 10.0, 0.005));
+    EXPECT_TRUE(waitPlain([this] { return cntlr->pendingJobScnPageCount() == 2; }));
+    release();
     first.join();
     second.join();
     third.join();
-    EXPECT_EQ(ui->previewed, (std::vector<int>{0, 1, 2}));
+    AppMainCntlr::setPageWriteGateForTesting(nullptr);
     ASSERT_EQ(written().size(), 1);
     // A job scan never knows its last page: the file is still being built, under another
     // name, until the output starts.
@@ -356,11 +377,14 @@ TEST_F(JobScanTest, PagesWaitingForTheWriterEnterTheFileInPageOrder) {
 
 TEST_F(JobScanTest, AFailingThirdPageStopsTheScanDropsItsFileAndKeepsTheFirstTwo) {
     for (int i = 0; i < 4; ++i) addPage(RawPage::pattern(8, 8, 8, 90 + i));
-    ui->throwOnPreviewOf = 2;  // fails after its file was written
+    AppMainCntlr::setPageWriteGateForTesting([](int index, bool written) {
+        if (index == 2 && written) throw PelError(QStringLiteral("Err_UnknownError"));  // after its file
+    });
     writePage(0);
     writePage(1);
     writePage(2);
     writePage(3);  // the writers stop after a failure
+    AppMainCntlr::setPageWriteGateForTesting(nullptr);
     EXPECT_EQ(outFiles(), (QStringList{QStringLiteral("Page_01.jpg"), QStringLiteral("Page_02.jpg")}));
     EXPECT_EQ(written(), (QStringList{out(QStringLiteral("Page_01.jpg")), out(QStringLiteral("Page_02.jpg"))}));
     EXPECT_GE(device->cancelRequests.load(), 1);

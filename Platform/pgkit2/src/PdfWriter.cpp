@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
@@ -13,6 +14,7 @@
 
 #include "Codecs.h"
 #include "G4Encoder.h"
+#include "RecognitionPool.h"
 
 namespace pgk {
 
@@ -242,10 +244,9 @@ int PdfWriter::addPage(const PGK_PAGEINFO& page, const PGK_RECT& area) {
     const auto* base = static_cast<const uint8_t*>(page.pImage);
 
     std::vector<Word> words;
-    if (m_recognizer) {
-        const GreyPage grey = toGrey(page, area);
-        if (!m_recognizer->recognize(grey, words)) return PGK_ERR_OCR;
-    }
+    const bool withText = !m_languages.empty();
+    if (withText && !RecognitionPool::shared().take(toGrey(page, area), m_dataFolder, m_languages, words))
+        return PGK_ERR_OCR;
 
     // Pixels of the area, packed, and the image dictionary with its stream.
     std::string dict = "/Type /XObject /Subtype /Image /Width " + std::to_string(w) + " /Height " +
@@ -305,7 +306,7 @@ int PdfWriter::addPage(const PGK_PAGEINFO& page, const PGK_RECT& area) {
     const double pw = w * 72.0 / page.lXResolution;
     const double ph = h * 72.0 / page.lYResolution;
     std::string content = "q " + num(pw) + " 0 0 " + num(ph) + " 0 0 cm /Im0 Do Q\n";
-    if (m_recognizer && !words.empty()) {
+    if (withText && !words.empty()) {
         if (!m_font && !writeFont()) {
             fail();
             return PGK_ERR_IO;
@@ -340,7 +341,14 @@ int PdfWriter::close() {
     for (int p : m_pages) kids += std::to_string(p) + " 0 R ";
     const int info = newObject();
     char date[32] = "";
-    const std::time_t now = std::time(nullptr);
+    // SOURCE_DATE_EPOCH, the reproducible-output convention, fixes the date, so that the
+    // same pages give the same bytes.
+    std::time_t now = std::time(nullptr);
+    if (const char* epoch = std::getenv("SOURCE_DATE_EPOCH"); epoch && *epoch) {
+        char* end = nullptr;
+        const long long fixed = std::strtoll(epoch, &end, 10);
+        if (end && *end == 0 && fixed >= 0) now = static_cast<std::time_t>(fixed);
+    }
     std::tm tmNow{};
     gmtime_r(&now, &tmNow);
     std::strftime(date, sizeof date, "D:%Y%m%d%H%M%SZ", &tmNow);

@@ -26,8 +26,12 @@ public:
     // close() gives it its name when it is complete, and a document never closed is removed.
     int open(const std::string& path, bool compress, int quality);
     void setQuality(int quality) { m_quality = quality; }
-    // With a recogniser every page gets an invisible text layer of the words it finds.
-    void setRecognizer(TextRecognizer* recognizer) { m_recognizer = recognizer; }
+    // With languages every page gets an invisible text layer of the words recognised in
+    // them (from the recognition pool); empty languages: no text layer.
+    void setTextLayer(const std::string& folder, const std::string& languages) {
+        m_dataFolder = folder;
+        m_languages = languages;
+    }
     // Writes one page; the page and area are already checked.
     int addPage(const PGK_PAGEINFO& page, const PGK_RECT& area);
     uint64_t size() const { return m_offset; }
@@ -56,7 +60,8 @@ private:
     uint64_t m_offset = 0;
     bool m_compress = false;
     int m_quality = 75;
-    TextRecognizer* m_recognizer = nullptr;
+    std::string m_dataFolder;
+    std::string m_languages;
     std::vector<uint64_t> m_offsets{0};  // by object number; 0 is the free head
     std::vector<int> m_pages;
     int m_font = 0;

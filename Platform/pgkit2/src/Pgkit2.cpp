@@ -7,6 +7,7 @@
 #include <string>
 
 #include "PdfWriter.h"
+#include "RecognitionPool.h"
 #include "Recognizer.h"
 #include "pgkit2/pgkit2.h"
 
@@ -28,7 +29,6 @@ thread_local bool tDetectOpen = false;
 struct Output {
     std::mutex lock;
     PdfWriter writer;
-    std::unique_ptr<TextRecognizer> recognizer;
 };
 Output& output() {
     static Output o;
@@ -53,6 +53,11 @@ int checkPage(const PGK_PAGEINFO* p) {
     if (p->lXResolution <= 0 || p->lYResolution <= 0) return PGK_ERR_IMAGE;
     if (!rowBytesFit(*p)) return PGK_ERR_IMAGE;
     return PGK_OK;
+}
+
+bool rectFits(const PGK_PAGEINFO& p, const PGK_RECT& r) {
+    return r.left >= 0 && r.top >= 0 && r.right <= p.lWidth && r.bottom <= p.lHeight && r.left < r.right &&
+           r.top < r.bottom;
 }
 
 template <class F>
@@ -116,18 +121,16 @@ int PGKC_exopen(const char* path, int32_t openMode, int32_t reserved) {
         Output& o = output();
         std::lock_guard<std::mutex> lock(o.lock);
         if (o.writer.isOpen()) return int{PGK_ERR_STATE};
-        std::unique_ptr<TextRecognizer> recognizer;
+        std::string folder, languages;
         if (openMode & 1) {
-            const std::string folder = dataFolder();
-            const std::string languages =
-                tPending.languages.empty() && !folder.empty() ? languagesFor(0, 0, folder) : tPending.languages;
-            recognizer.reset(new TextRecognizer);
-            if (folder.empty() || !recognizer->init(folder, languages)) return int{PGK_ERR_LOAD_MODULE};
+            folder = dataFolder();
+            languages = tPending.languages.empty() && !folder.empty() ? languagesFor(0, 0, folder) : tPending.languages;
+            if (folder.empty() || languages.empty() || !RecognitionPool::shared().prepare(folder, languages))
+                return int{PGK_ERR_LOAD_MODULE};
         }
         const int rc = o.writer.open(path, tPending.mode == PGK_MODE_COMPRESS, kDefaultQuality);
         if (rc != PGK_OK) return rc;
-        o.recognizer = std::move(recognizer);
-        o.writer.setRecognizer(o.recognizer.get());
+        o.writer.setTextLayer(folder, languages);
         tPending = PendingMode{};
         return int{PGK_OK};
     });
@@ -161,9 +164,7 @@ int PGKC_spmake(const PGK_PAGEINFO* page, const PGK_RECT* rect) {
         if (int rc = checkPage(page); rc != PGK_OK) return rc;
         const PGK_RECT whole{0, 0, page->lWidth, page->lHeight};
         if (!rect) rect = &whole;
-        if (rect->left < 0 || rect->top < 0 || rect->right > page->lWidth || rect->bottom > page->lHeight ||
-            rect->left >= rect->right || rect->top >= rect->bottom)
-            return int{PGK_ERR_PARAM};
+        if (!rectFits(*page, *rect)) return int{PGK_ERR_PARAM};
         Output& o = output();
         std::lock_guard<std::mutex> lock(o.lock);
         if (!o.writer.isOpen()) return int{PGK_ERR_STATE};
@@ -195,9 +196,31 @@ int PGKC_exclose(int32_t flags) {
         std::lock_guard<std::mutex> lock(o.lock);
         if (!o.writer.isOpen()) return int{PGK_ERR_STATE};
         const int rc = o.writer.close();
-        o.writer.setRecognizer(nullptr);
-        o.recognizer.reset();
+        o.writer.setTextLayer(std::string(), std::string());
+        RecognitionPool::shared().releaseIdleEngines();
         return rc;
+    });
+}
+
+int PGKC_sprecognize(const PGK_PAGEINFO* page, const PGK_RECT* rect, int32_t langFlags, int32_t langExtra,
+                     int32_t wait) {
+    return guarded([&] {
+        if (int rc = checkPage(page); rc != PGK_OK) return rc;
+        const PGK_RECT whole{0, 0, page->lWidth, page->lHeight};
+        if (!rect) rect = &whole;
+        if (!rectFits(*page, *rect) || (wait != 0 && wait != 1)) return int{PGK_ERR_PARAM};
+        const std::string folder = dataFolder();
+        const std::string languages = folder.empty() ? std::string() : languagesFor(langFlags, langExtra, folder);
+        if (languages.empty()) return int{PGK_ERR_LOAD_MODULE};
+        GreyPage grey = toGrey(*page, *rect);
+        RecognitionPool& pool = RecognitionPool::shared();
+        if (wait) {
+            pool.start(grey, folder, languages);
+            pool.wait(grey, folder, languages);
+        } else {
+            pool.start(std::move(grey), folder, languages);
+        }
+        return int{PGK_OK};
     });
 }
 
@@ -219,7 +242,7 @@ int PGKD_spdetect(const PGK_PAGEINFO* image, int32_t* direction, double* angle) 
 const PGK_FUNCTIONS* PGK_functionTable(void) {
     static const PGK_FUNCTIONS table{sizeof(PGK_FUNCTIONS), PGKC_changepath, PGKC_exmodeset,
                                      PGKC_exopen, PGKC_submodeset, PGKC_spmake, PGKC_getFileSize,
-                                     PGKC_exclose, PGKD_spdetect};
+                                     PGKC_exclose, PGKD_spdetect, PGKC_sprecognize};
     return &table;
 }
 

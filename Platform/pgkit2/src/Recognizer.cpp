@@ -9,6 +9,8 @@
 #include <tesseract/osdetect.h>
 #include <tesseract/resultiterator.h>
 
+#include "RecognitionPool.h"
+
 namespace pgk {
 
 namespace fs = std::filesystem;
@@ -34,6 +36,19 @@ bool hasData(const std::string& folder, const std::string& code) {
 
 void quiet(tesseract::TessBaseAPI& api) {
     api.SetVariable("debug_file", "/dev/null");
+}
+
+// Some of tesseract's parameters (the debug file among them) are process-wide: engines are
+// loaded one at a time.
+std::mutex sInitLock;
+
+bool initEngine(tesseract::TessBaseAPI& api, const std::string& folder, const char* languages,
+                tesseract::OcrEngineMode mode) {
+    std::lock_guard<std::mutex> lock(sInitLock);
+    quiet(api);
+    if (api.Init(folder.c_str(), languages, mode) != 0) return false;
+    quiet(api);
+    return true;
 }
 }  // namespace
 
@@ -130,15 +145,18 @@ TextRecognizer::~TextRecognizer() {
 
 bool TextRecognizer::init(const std::string& folder, const std::string& languages) {
     if (languages.empty()) return false;
-    quiet(m->api);
-    m->ready = m->api.Init(folder.c_str(), languages.c_str(), tesseract::OEM_DEFAULT) == 0;
-    if (m->ready) quiet(m->api);
+    runTesseractSingleThreaded();
+    m->ready = initEngine(m->api, folder, languages.c_str(), tesseract::OEM_DEFAULT);
     return m->ready;
 }
 
 bool TextRecognizer::recognize(const GreyPage& page, std::vector<Word>& words) {
     words.clear();
     if (!m->ready) return false;
+    runTesseractSingleThreaded();
+    // Nothing an earlier page taught the engine may change this page's words.
+    m->api.Clear();
+    m->api.ClearAdaptiveClassifier();
     m->api.SetPageSegMode(tesseract::PSM_AUTO);
     m->api.SetImage(page.pixels.data(), page.width, page.height, 1, page.width);
     m->api.SetSourceResolution(std::min(page.xdpi, page.ydpi));
@@ -160,17 +178,16 @@ bool TextRecognizer::recognize(const GreyPage& page, std::vector<Word>& words) {
 int detectOrientation(const std::string& folder, const GreyPage& page, int32_t& degrees) {
     degrees = 0;
     if (!hasData(folder, "osd")) return PGK_ERR_LOAD_MODULE;
+    runTesseractSingleThreaded();
     // Loading the orientation data is the costly part; each thread keeps its own engine.
     thread_local std::unique_ptr<tesseract::TessBaseAPI> api;
     thread_local std::string apiFolder;
     if (!api || apiFolder != folder) {
         api.reset(new tesseract::TessBaseAPI);
-        quiet(*api);
-        if (api->Init(folder.c_str(), "osd", tesseract::OEM_TESSERACT_ONLY) != 0) {
+        if (!initEngine(*api, folder, "osd", tesseract::OEM_TESSERACT_ONLY)) {
             api.reset();
             return PGK_ERR_LOAD_MODULE;
         }
-        quiet(*api);
         apiFolder = folder;
     }
     api->SetPageSegMode(tesseract::PSM_OSD_ONLY);

@@ -40,14 +40,15 @@ struct Word {
     int left, top, right, bottom;  // pixels of the page area, y down
 };
 
-// One recogniser per open output file.
+// One tesseract engine loaded for some languages; used by one thread at a time.
 class TextRecognizer {
 public:
     TextRecognizer();
     ~TextRecognizer();
     // False when tesseract cannot load the languages from the folder.
     bool init(const std::string& folder, const std::string& languages);
-    // Words found on the page, in page-area pixels. False when recognition failed.
+    // Words found on the page, in page-area pixels, as a freshly loaded engine finds them.
+    // False when recognition failed.
     bool recognize(const GreyPage& page, std::vector<Word>& words);
 
 private:

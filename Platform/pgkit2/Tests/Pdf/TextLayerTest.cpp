@@ -3,10 +3,15 @@
 // when a file is opened.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <map>
 #include <string>
+#include <thread>
 
 #include "PdfReader.h"
 #include "TextPage.h"
@@ -181,6 +186,112 @@ TEST_F(Recognition, DetectionNeedsItsSessionAndLeavesAnOpenFileAlone) {
     const pgktest::PdfFile f = pgktest::readPdf(path);
     ASSERT_TRUE(f.valid) << f.error;
     EXPECT_EQ(f.pages.size(), 1u);
+}
+
+// The names of this process's threads, by name: how many carry each.
+std::map<std::string, int> threadNames() {
+    std::map<std::string, int> names;
+    for (const auto& task : fs::directory_iterator("/proc/self/task")) {
+        std::ifstream comm(task.path() / "comm");
+        std::string name;
+        std::getline(comm, name);
+        ++names[name];
+    }
+    return names;
+}
+
+int recognitionWorkers(const std::map<std::string, int>& names) {
+    int n = 0;
+    for (const auto& [name, count] : names)
+        if (name.rfind("pgk-ocr", 0) == 0) n += count;
+    return n;
+}
+
+// Four pages that differ in their words and in their resolution.
+std::vector<pgktest::RawPage> fourPages() {
+    std::vector<pgktest::RawPage> pages;
+    QStringList lines = pgktest::sampleText();
+    for (int i = 0; i < 4; ++i) {
+        std::rotate(lines.begin(), lines.begin() + 1, lines.end());
+        pages.push_back(pgktest::greyPage(pgktest::drawText(lines.mid(0, 3 + i), 150 + 25 * i)));
+    }
+    return pages;
+}
+
+std::string writeFour(const std::vector<pgktest::RawPage>& pages, const std::string& name, bool handedAhead) {
+    const std::string path = tmpPath(name);
+    std::vector<PGK_PAGEINFO> infos;
+    for (std::size_t i = 0; i < pages.size(); ++i)
+        infos.push_back(infoOf(pages[i], PGK_KIND_GRAY, 150 + 25 * static_cast<int>(i)));
+    if (handedAhead) {
+        for (const PGK_PAGEINFO& info : infos)
+            if (PGKC_sprecognize(&info, nullptr, PGK_LANG_ENGLISH, 0, 0) != PGK_OK) return {};
+        // The workers run at once, at most one per core, and each is a thread of its own:
+        // a worker whose tesseract started OpenMP teams would have helpers named like it.
+        const auto names = threadNames();
+        EXPECT_GE(recognitionWorkers(names), 1);
+        EXPECT_LE(recognitionWorkers(names), static_cast<int>(std::max(1u, std::thread::hardware_concurrency())));
+    }
+    if (PGKC_exmodeset(PGK_MODE_COMPRESS, PGK_LANG_ENGLISH, 0) != PGK_OK) return {};
+    if (PGKC_exopen(path.c_str(), PGK_OPEN_PDF_TEXT, 0) != PGK_OK) return {};
+    for (const PGK_PAGEINFO& info : infos)
+        if (PGKC_spmake(&info, nullptr) != PGK_OK) return {};
+    if (PGKC_exclose(0) != PGK_OK) return {};
+    return path;
+}
+
+TEST_F(Recognition, PagesHandedAheadMakeTheSameFileAsOneAtATime) {
+    ::setenv("SOURCE_DATE_EPOCH", "1700000000", 1);
+    const std::vector<pgktest::RawPage> pages = fourPages();
+    const std::string oneByOne = writeFour(pages, "one-by-one.pdf", false);
+    const std::string ahead = writeFour(pages, "ahead.pdf", true);
+    ::unsetenv("SOURCE_DATE_EPOCH");
+    ASSERT_FALSE(oneByOne.empty());
+    ASSERT_FALSE(ahead.empty());
+    const std::string a = pgktest::readFile(oneByOne);
+    const std::string b = pgktest::readFile(ahead);
+    EXPECT_TRUE(a == b) << "the files differ: " << a.size() << " and " << b.size() << " bytes";
+    const pgktest::PdfFile f = pgktest::readPdf(ahead);
+    ASSERT_TRUE(f.valid) << f.error;
+    ASSERT_EQ(f.pages.size(), 4u);
+    for (const pgktest::PdfPage& p : f.pages) EXPECT_FALSE(p.words.empty());
+}
+
+TEST_F(Recognition, TesseractStartsNoThreadsOfItsOwn) {
+    // Every thread that recognised a page is one worker: none has OpenMP helpers, which
+    // would carry its name.
+    const std::vector<pgktest::RawPage> pages = fourPages();
+    for (std::size_t i = 0; i < pages.size(); ++i) {
+        const PGK_PAGEINFO info = infoOf(pages[i], PGK_KIND_GRAY, 150 + 25 * static_cast<int>(i));
+        ASSERT_EQ(PGKC_sprecognize(&info, nullptr, PGK_LANG_ENGLISH, 0, 1), PGK_OK);
+        for (const auto& [name, count] : threadNames()) {
+            if (name.rfind("pgk-ocr", 0) == 0) {
+                EXPECT_EQ(count, 1) << name;
+            }
+        }
+    }
+    // Orientation runs on the calling thread: it leaves the thread count as it was.
+    const std::size_t before = [] {
+        std::size_t n = 0;
+        for (const auto& [name, count] : threadNames()) n += count;
+        return n;
+    }();
+    int32_t direction = -1;
+    double angle = 0;
+    ASSERT_EQ(detect(pages[3], PGK_KIND_GRAY, 225, direction, angle), PGK_OK);
+    std::size_t after = 0;
+    for (const auto& [name, count] : threadNames()) after += count;
+    EXPECT_LE(after, before);
+}
+
+TEST_F(Recognition, PagesCannotBeHandedAheadInLanguagesWithoutData) {
+    const pgktest::RawPage grey = pgktest::greyPage(pgktest::drawText({"Just a line"}, 100));
+    const PGK_PAGEINFO info = infoOf(grey, PGK_KIND_GRAY, 100);
+    EXPECT_EQ(PGKC_sprecognize(&info, nullptr, PGK_LANG_JAPANESE, 0, 0), PGK_ERR_LOAD_MODULE);
+    const PGK_RECT outside{0, 0, grey.width + 1, grey.height};
+    EXPECT_EQ(PGKC_sprecognize(&info, &outside, PGK_LANG_ENGLISH, 0, 0), PGK_ERR_PARAM);
+    EXPECT_EQ(PGKC_sprecognize(&info, nullptr, PGK_LANG_ENGLISH, 0, 2), PGK_ERR_PARAM);
+    EXPECT_EQ(PGKC_sprecognize(nullptr, nullptr, PGK_LANG_ENGLISH, 0, 0), PGK_ERR_PARAM);
 }
 
 }  // namespace

@@ -144,6 +144,16 @@ PGK_EXTERN int PGKC_getFileSize(uint32_t* size);
 // Closes this thread's detection session when it has one, else completes and closes the
 // output file.
 PGK_EXTERN int PGKC_exclose(int32_t flags);
+// Starts recognising the words of a page's text layer ahead of PGKC_spmake, on one of the
+// library's recognition workers (at most one per core, tesseract single-threaded in each),
+// and returns at once with wait 0, or once the words are found with wait 1. Languages as
+// for PGKC_exmodeset (flags 0: English). A later PGKC_spmake of the same pixels and area
+// with a text layer in the same languages takes these words instead of recognising again;
+// the file is the same as without this call. The page is copied; pages handed ahead and
+// never written are forgotten after a while. PGK_ERR_LOAD_MODULE when no recognition data
+// for the languages is found. Needs no open file.
+PGK_EXTERN int PGKC_sprecognize(const PGK_PAGEINFO* page, const PGK_RECT* rect, int32_t langFlags,
+                                int32_t langExtra, int32_t wait);
 // Orientation of the text on a page: *direction is how far the page is turned clockwise
 // from upright (0, 90, 180 or 270; turning it back by 360 - direction makes it upright) and
 // *angle the same in radians. PGK_WARN_NO_ORIENTATION with 0 when the page has too little text.
@@ -161,6 +171,8 @@ typedef struct PGK_FUNCTIONS {
     int (*getFileSize)(uint32_t*);
     int (*exclose)(int32_t);
     int (*spdetect)(const PGK_PAGEINFO*, int32_t*, double*);
+    // Present when ulSize reaches past it.
+    int (*sprecognize)(const PGK_PAGEINFO*, const PGK_RECT*, int32_t, int32_t, int32_t);
 } PGK_FUNCTIONS;
 
 // The table of this library's calls.

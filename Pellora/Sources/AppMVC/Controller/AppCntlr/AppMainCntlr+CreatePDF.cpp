@@ -42,6 +42,10 @@ public:
     void addWritedFilesSizePDF(uint64_t bytes) override {
         m.setWritedFilesSizePDF(m.writedFilesSizePDF() + bytes);
     }
+    void pageActivity(int index, Activity activity) override {
+        m.setPageActivity(index, activity == Activity::Recognising ? AppMainCntlr::PageActivity::Recognising
+                                                                   : AppMainCntlr::PageActivity::Writing);
+    }
 
 private:
     AppMainCntlr& m;
@@ -49,12 +53,14 @@ private:
 
 }  // namespace
 
-bool AppMainCntlr::writeToPDF(QImage& imgRep, int imgBpp, int imgW, int imgH, float imgXRes, float imgYRes,
-                              const QString& path, int index, bool isLastIndex) {
-    // pgkit2 reads width x height pixels through the bitmap's rows: never more than it holds.
-    if (imgRep.isNull() || imgW <= 0 || imgH <= 0 || imgW > imgRep.width() || imgH > imgRep.height() ||
-        imgBpp <= 0 || static_cast<int64_t>(imgW) * imgBpp > static_cast<int64_t>(imgRep.bytesPerLine()) * 8)
-        throw PelError(QStringLiteral("Err_FileWriteFailed"));
+namespace {
+// The bitmap holds width x height pixels of its depth: pgkit2 reads no more than that.
+bool fitsBitmap(const QImage& imgRep, int imgBpp, int imgW, int imgH) {
+    return !imgRep.isNull() && imgW > 0 && imgH > 0 && imgW <= imgRep.width() && imgH <= imgRep.height() &&
+           imgBpp > 0 && static_cast<int64_t>(imgW) * imgBpp <= static_cast<int64_t>(imgRep.bytesPerLine()) * 8;
+}
+
+PelPdfPage pdfPage(const QImage& imgRep, int imgBpp, int imgW, int imgH, float imgXRes, float imgYRes) {
     PelPdfPage page;
     page.bits = imgRep.constBits();
     page.bytesPerRow = static_cast<int32_t>(imgRep.bytesPerLine());
@@ -63,8 +69,23 @@ bool AppMainCntlr::writeToPDF(QImage& imgRep, int imgBpp, int imgW, int imgH, fl
     page.height = imgH;
     page.xRes = imgXRes;
     page.yRes = imgYRes;
+    return page;
+}
+}  // namespace
+
+void AppMainCntlr::recognizePDFTextAhead(const QImage& imgRep, int imgBpp, int imgW, int imgH, float imgXRes,
+                                         float imgYRes) {
+    if (!fitsBitmap(imgRep, imgBpp, imgW, imgH)) return;
     ControllerPdfHost host(*this);
-    return PelPdf::writePage(host, *PGK_functionTable(), page, path, index, isLastIndex);
+    PelPdf::recognizeAhead(host, *PGK_functionTable(), pdfPage(imgRep, imgBpp, imgW, imgH, imgXRes, imgYRes));
+}
+
+bool AppMainCntlr::writeToPDF(QImage& imgRep, int imgBpp, int imgW, int imgH, float imgXRes, float imgYRes,
+                              const QString& path, int index, bool isLastIndex) {
+    if (!fitsBitmap(imgRep, imgBpp, imgW, imgH)) throw PelError(QStringLiteral("Err_FileWriteFailed"));
+    ControllerPdfHost host(*this);
+    return PelPdf::writePage(host, *PGK_functionTable(), pdfPage(imgRep, imgBpp, imgW, imgH, imgXRes, imgYRes), path,
+                             index, isLastIndex);
 }
 
 int AppMainCntlr::closePDF() {

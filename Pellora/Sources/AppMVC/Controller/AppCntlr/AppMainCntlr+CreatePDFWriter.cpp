@@ -3,6 +3,7 @@
 #include <QByteArray>
 
 #include <cmath>
+#include <cstddef>
 #include <iterator>
 
 #include "PelError.h"
@@ -84,6 +85,20 @@ PGK_PAGEINFO pageDescriptor(const PelPdfPage& page) {
 
 PGK_RECT placement(const PelPdfPage& page) { return PGK_RECT{0, 0, page.width, page.height}; }
 
+bool hasRecognizeAhead(const PGK_FUNCTIONS& pgk) {
+    return pgk.ulSize >= offsetof(PGK_FUNCTIONS, sprecognize) + sizeof(pgk.sprecognize) && pgk.sprecognize;
+}
+
+void recognizeAhead(PelPdfWriterHost& host, const PGK_FUNCTIONS& pgk, const PelPdfPage& page) {
+    const PelPdfSettings s = host.pdfSettings();
+    if (!s.isAddOCR || !hasRecognizeAhead(pgk)) return;
+    const LangCodes lang = langCodes(s.isAddOCR, s.ocrLangType);
+    const PGK_PAGEINFO descriptor = pageDescriptor(page);
+    const PGK_RECT rect = placement(page);
+    // A refusal is not this page's failure: writing it recognises it again and reports.
+    pgk.sprecognize(&descriptor, &rect, lang.flags, lang.extra, 0);
+}
+
 int closePDF(PelPdfWriterHost& host, const PGK_FUNCTIONS& pgk) {
     if (!host.isOpenPDF()) return 0;
     const int rc = pgk.exclose(0);
@@ -117,6 +132,13 @@ bool writePage(PelPdfWriterHost& host, const PGK_FUNCTIONS& pgk, const PelPdfPag
             raise("Err_PDFInitFault");
     }
 
+    // The words of the text layer first (found ahead when the page was handed on early),
+    // so that the host can tell recognising from writing.
+    if (s.isAddOCR && hasRecognizeAhead(pgk)) {
+        host.pageActivity(index, PelPdfWriterHost::Activity::Recognising);
+        pgk.sprecognize(&descriptor, &rect, lang.flags, lang.extra, 1);
+    }
+    host.pageActivity(index, PelPdfWriterHost::Activity::Writing);
     if (pgk.spmake(&descriptor, &rect) < 0) {
         closePDF(host, pgk);
         raise("Err_FileWriteFailed");

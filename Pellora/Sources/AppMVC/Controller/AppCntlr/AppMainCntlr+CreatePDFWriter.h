@@ -36,6 +36,9 @@ public:
     virtual void setIsOpenPDF(bool open) = 0;
     virtual uint64_t writedFilesSizePDF() const = 0;
     virtual void addWritedFilesSizePDF(uint64_t bytes) = 0;
+    // What the writer is doing with page `index` now (for the progress line).
+    enum class Activity { Recognising, Writing };
+    virtual void pageActivity(int /*index*/, Activity /*activity*/) {}
 };
 
 // One page bitmap as the page reader prepared it.
@@ -74,6 +77,12 @@ PGK_RECT placement(const PelPdfPage& page);
 // page ends one). True on success; every failure throws PelError named by its message key.
 bool writePage(PelPdfWriterHost& host, const PGK_FUNCTIONS& pgk, const PelPdfPage& page,
                const QString& path, int index, bool isLastIndex);
+
+// pgkit2 takes pages ahead for the text layer (PGKC_sprecognize in the table).
+bool hasRecognizeAhead(const PGK_FUNCTIONS& pgk);
+// Hands a page to pgkit2's recognition workers ahead of writing it, when the job adds a
+// text layer; returns at once. Writing the same page later takes the words found.
+void recognizeAhead(PelPdfWriterHost& host, const PGK_FUNCTIONS& pgk, const PelPdfPage& page);
 
 // Closes the open file: the framework's result, 0 when nothing is open.
 int closePDF(PelPdfWriterHost& host, const PGK_FUNCTIONS& pgk);

@@ -67,6 +67,7 @@ void AppMainCntlr::scanReadyByTwainCB()
     const bool newPluginFolder = curScanModeType() == 0 || curFuncTypeApp() == 4;
     PelUtilsMethod::createTmpFolder(newPluginFolder);
     initImgInfoArray();
+    setPageActivity(-1, PageActivity::None);
     setAppState(kStateReady);
     mUI->orderFrontMainWindow();
     mUI->changeKeyView();
@@ -86,12 +87,15 @@ void AppMainCntlr::addImgInfo(const PelScannedPage& page)
     }
     const int m = curScanModeType();
     const int f = curFuncTypeApp();
-    if (m == 0 || f == 2) {
+    // Every page is shown as it arrives, whatever its writer is doing.
+    {
         const QImage preview = page.preview;
         const QImage thumbnail = page.thumbnail;
         performOnMainWaiting([this, index, preview, thumbnail] { mUI->displayOfPreview(index, preview, thumbnail); });
-        return;
     }
+    refreshPageProgress();
+    if (m == 0 || f == 2)
+        return;
     // The writer is counted before its thread starts, so that nothing sees "no writer
     // alive" between the page's arrival and the writer's start.
     upReadImgFileForJobScnCount();

@@ -18,13 +18,30 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "Foundation/Format.h"
+#include "Foundation/MainThread.h"
 #include "KD_Func.h"
 #include "KD_Message.h"
+#include "PelBundleAccess.h"
 #include "KdFileSystem.h"
 #include "PelError.h"
 #include "PelUtilsMethod.h"
 
 std::atomic<int> AppMainCntlr::sWriteFileNumber{-1};
+
+namespace {
+std::mutex sPageWriteGateLck;
+std::function<void(int, bool)> sPageWriteGate;
+
+void passPageWriteGate(int index, bool written) {
+    std::function<void(int, bool)> gate;
+    {
+        std::lock_guard lock(sPageWriteGateLck);
+        gate = sPageWriteGate;
+    }
+    if (gate) gate(index, written);
+}
+}  // namespace
 
 namespace {
 
@@ -112,7 +129,7 @@ bool validRecord(const QVariantList& param, int* index) {
 
 void AppMainCntlr::exeWriteImgFiles(int index, QImage& imgRep, int imgBpp, int imgW, int imgH, float imgXRes,
                                     float imgYRes, bool isLastIndex, const QString& /*remakePath*/,
-                                    const std::optional<QVariantList>& param) {
+                                    const std::optional<QVariantList>& /*param: shown as the page arrived*/) {
     const int funcType = curFuncTypeApp();
     const int fIndex = PelFuncSettingMdl::fIndexByFType(funcType);
     const std::shared_ptr<PelFuncSettingMdl> func = curFuncMdlApp();
@@ -152,6 +169,9 @@ void AppMainCntlr::exeWriteImgFiles(int index, QImage& imgRep, int imgBpp, int i
             if (newPath.isEmpty()) throw PelError(QStringLiteral("Err_MakeFileNameFailed"));
         }
 
+        passPageWriteGate(index, false);
+        // The PDF writer tells recognising from writing itself.
+        if (format != PelFuncSettingMdl::FormatPDF) setPageActivity(index, PageActivity::Writing);
         bool written = false;
         switch (format) {
         case PelFuncSettingMdl::FormatPDF:
@@ -170,9 +190,9 @@ void AppMainCntlr::exeWriteImgFiles(int index, QImage& imgRep, int imgBpp, int i
             break;
         }
         if (!written) throw PelError(QStringLiteral("Err_UnknownError"));
+        passPageWriteGate(index, true);
 
         if (!newPath.isEmpty()) addWriteFilePath(newPath);
-        displayPreviewByJobScan(param);
         if (isLastIndex) {
             sendAppState();
         } else if (scanMode == kScanModeJob && funcType != kFuncPrint && isExecuteScnState() &&
@@ -187,9 +207,9 @@ void AppMainCntlr::exeWriteImgFiles(int index, QImage& imgRep, int imgBpp, int i
             cancelDriver(true);
             waitToFinishScan();
             if (sizeOver) {
-                // The page that crossed the limit is kept and shown; later pages are dropped.
+                // The page that crossed the limit is kept (it was shown as it arrived); later pages
+                // are dropped.
                 if (!newPath.isEmpty() && somethingAt(newPath)) addWriteFilePath(newPath);
-                displayPreviewByJobScan(param);
             } else if (!newPath.isEmpty()) {
                 discardOutputFile(newPath);
                 removeFileAt(newPath);
@@ -223,8 +243,12 @@ void AppMainCntlr::readImgFiles() {
         const QString folder = PelUtilsMethod::tmpImageFolderPath();
         if (folder.isEmpty() || !KD_Func::directoryFilesAtPath(folder)) throw PelError(QStringLiteral("Err_NotFoundFile"));
         const unsigned count = countOfImgInfoDict();
+        // Pages are handed to the text recognition a core's worth ahead of the one written.
+        const unsigned ahead = std::max(1u, std::thread::hardware_concurrency());
+        unsigned handed = 0;
         for (unsigned i = 0; i < count; ++i) {
             written = static_cast<int>(i);
+            for (; handed < count && handed <= i + ahead; ++handed) recognizeTextAhead(static_cast<int>(handed));
             writeImageFileByIndex(static_cast<int>(i), i + 1 == count, QString(), std::nullopt);
         }
     } catch (...) {
@@ -246,12 +270,14 @@ int AppMainCntlr::pendingJobScnPageCount() const {
 
 void AppMainCntlr::readImgFileForJobScn(const QVariantList& handedOver) {
     // The scan run counts this writer in before the thread starts and out after it ends.
+    int key = -1;
+    validRecord(handedOver, &key);
     {
-        int key = -1;
-        validRecord(handedOver, &key);
         std::lock_guard lock(mJobScnPendingLck);
         mJobScnPending.emplace_back(key, handedOver);
     }
+    // The page's text is recognised while earlier pages are written, not after them.
+    if (key >= 0 && !isWriteFileCancel()) recognizeTextAhead(key);
     std::lock_guard writeLock(mReadWriteFileLck);
     QVariantList param;
     {
@@ -284,6 +310,84 @@ void AppMainCntlr::readImgFileForJobScn(const QVariantList& handedOver) {
             sendAppStateByErr();
         }
     }
+}
+
+// ---- Text recognition ahead and progress -------------------------------------------------------
+
+void AppMainCntlr::recognizeTextAhead(int index) {
+    try {
+        const auto func = curFuncMdlApp();
+        const int fIndex = PelFuncSettingMdl::fIndexByFType(curFuncTypeApp());
+        if (!func || !isWritingFunc(curFuncTypeApp()) || func->fileFormatType(fIndex) != PelFuncSettingMdl::FormatPDF ||
+            !func->isAddOCR(fIndex))
+            return;
+        int bpp = 0, w = 0, h = 0, rot = 0;
+        float xRes = 0, yRes = 0;
+        // The page as the writer will read it, so that the words found fit the page written.
+        QImage rep = imageRepByIndex(index, &bpp, &w, &h, &xRes, &yRes, &rot);
+        if (rep.isNull()) return;
+        reversalImageBW(rep, bpp, w, h, PelFuncSettingMdl::FormatPDF);
+        conversionRGBToBGRImage(rep, bpp, w, h, PelFuncSettingMdl::FormatPDF);
+        recognizePDFTextAhead(rep, bpp, w, h, xRes, yRes);
+    } catch (...) {
+    }
+}
+
+void AppMainCntlr::setPageWriteGateForTesting(std::function<void(int, bool)> gate) {
+    std::lock_guard lock(sPageWriteGateLck);
+    sPageWriteGate = std::move(gate);
+}
+
+void AppMainCntlr::setPageActivity(int index, PageActivity activity) {
+    {
+        std::lock_guard lock(mPageProgressLck);
+        mProgressIndex = index;
+        mProgressActivity = activity;
+    }
+    publishPageProgress();
+}
+
+void AppMainCntlr::refreshPageProgress() {
+    {
+        std::lock_guard lock(mPageProgressLck);
+        if (mProgressActivity == PageActivity::None) mProgressActivity = PageActivity::Scanning;
+    }
+    publishPageProgress();
+}
+
+QString AppMainCntlr::pageProgressText() const {
+    std::lock_guard lock(mPageProgressLck);
+    return mProgressText;
+}
+
+void AppMainCntlr::publishPageProgress() {
+    QString text;
+    {
+        std::lock_guard lock(mPageProgressLck);
+        const int count = static_cast<int>(countOfImgInfoDict());
+        const int page = mProgressIndex + 1;
+        auto localized = [](const char* key) { return PelBundleAccess::localizedString(QString::fromLatin1(key)); };
+        switch (mProgressActivity) {
+        case PageActivity::None: break;
+        case PageActivity::Scanning: text = kd::formatString(localized("ProgInfo_Scanned"), {count}); break;
+        case PageActivity::Recognising:
+            text = kd::formatString(localized("ProgInfo_Recognising"), {page, std::max(page, count)});
+            break;
+        case PageActivity::Writing:
+            text = kd::formatString(localized("ProgInfo_Writing"), {page, std::max(page, count)});
+            break;
+        }
+        // Nothing is redrawn for a line that did not change.
+        if (text == mProgressText) return;
+        mProgressText = text;
+    }
+    // In order with the state changes the writers post after it.
+    std::weak_ptr<AppMainCntlrUI> window = mUI;
+    kd::MainThread::perform(
+        [window, text] {
+            if (auto ui = window.lock()) ui->setProgressInfoForProcWin(text);
+        },
+        kd::PerformOptions{false, kd::RunLoopMode::Default, -1});
 }
 
 // ---- Next state ---------------------------------------------------------------------------------
@@ -321,17 +425,6 @@ void AppMainCntlr::waitToFinishScan() {
 bool AppMainCntlr::isMailSizeOver(const std::exception& error) {
     const auto* e = dynamic_cast<const PelError*>(&error);
     return e && e->name() == QLatin1String(PelError::kMailSizeOver);
-}
-
-void AppMainCntlr::displayPreviewByJobScan(const std::optional<QVariantList>& param) {
-    if (!param || curScanModeType() != kScanModeJob || curFuncTypeApp() == kFuncPrint || !isExecuteScnState()) return;
-    int index = -1;
-    if (!validRecord(*param, &index)) return;
-    const QImage preview = param->at(1).value<QImage>();
-    const QImage thumbnail = param->at(2).value<QImage>();
-    performOnMainWaiting([this, index, preview, thumbnail] {
-        if (AppMainCntlrUI* window = ui()) window->displayOfPreview(index, preview, thumbnail);
-    });
 }
 
 // ---- Folders, sizes and new files ---------------------------------------------------------------

@@ -58,6 +58,9 @@ public:
     virtual void resizeProcWindow() = 0;
     // Items 7000 and 7001 of the process window.
     virtual void setStateInfoStrForProcWin(const QString& state, const QString& info) = 0;
+    // The progress line of the output (page n of N and what is done with it) for the process
+    // window's info line; called only when it changed (default: not shown).
+    virtual void setProgressInfoForProcWin(const QString& /*info*/) {}
     // Disables the process window's cancel button (7003).
     virtual void disableProcCancelButton() = 0;
     // Empties the automatic-quit notice (item 7001) and re-sizes the process window.

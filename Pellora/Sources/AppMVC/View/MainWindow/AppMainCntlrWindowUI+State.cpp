@@ -132,6 +132,7 @@ void AppMainCntlrWindowUI::updateUIByAppState(int s)
             cancel->setText(tr_("Cancel"));
         // The continuous-scan state of 104 and 105 is the controller's own rule.
         if (s == 100 || s == 101) {
+            mProgressInfo.clear();
             mPreview->setupPreviewByStartScan();
             setState(tr_("ScanState_Ready"));
             if (manualFeed) {
@@ -160,6 +161,8 @@ void AppMainCntlrWindowUI::updateUIByAppState(int s)
         setShown(mProcAnimImageView, true);
         for (int tag : {7002, 7004, 7005})
             setShown(controlInProcWindow(tag), false);
+        if (s == 102 || s == 103)
+            showProgressInfo();
         if (s <= 102) {
             startProcWindow();
         } else if (s == 104 || s == 105) {
@@ -190,6 +193,7 @@ void AppMainCntlrWindowUI::updateUIByAppState(int s)
         setState(inRange(f, 0, 4) ? tr_(keys[f]) : QString());
         setInfo(QString());
         resizeProcWindow();
+        showProgressInfo();
         setShown(mProcAnimImageView, true);
         for (int tag : {7002, 7003, 7004, 7005})
             setShown(controlInProcWindow(tag), false);
@@ -282,13 +286,40 @@ void AppMainCntlrWindowUI::setStateInfoStrForProcWin(const QString& stateText, c
 {
     const int s = state();
     if (inRange(s, 100, 105) || inRange(s, 300, 309)) {
-        if (auto* line = qobject_cast<QLabel*>(controlInProcWindow(7000)))
-            line->setText(stateText);
-        if (auto* line = qobject_cast<QLabel*>(controlInProcWindow(7001)))
-            line->setText(infoText);
-        resizeProcWindow();
+        auto* stateLine = qobject_cast<QLabel*>(controlInProcWindow(7000));
+        auto* infoLine = qobject_cast<QLabel*>(controlInProcWindow(7001));
+        // Nothing is laid out or redrawn again for texts that did not change.
+        if ((stateLine && stateLine->text() != stateText) || (infoLine && infoLine->text() != infoText)) {
+            if (stateLine)
+                stateLine->setText(stateText);
+            if (infoLine)
+                infoLine->setText(infoText);
+            resizeProcWindow();
+        }
     }
-    mProcContentView->update();
+}
+
+void AppMainCntlrWindowUI::setProgressInfoForProcWin(const QString& info)
+{
+    mProgressInfo = info;
+    showProgressInfo();
+}
+
+void AppMainCntlrWindowUI::showProgressInfo()
+{
+    const int s = state();
+    // Only while pages are scanned or written; the end of the output has its own texts.
+    if (!(inRange(s, 100, 104) || inRange(s, 300, 303)))
+        return;
+    auto* line = qobject_cast<QLabel*>(controlInProcWindow(7001));
+    if (!line || line->text() == mProgressInfo)
+        return;
+    // A notice for the user (feeding by hand, an error) stays until its state ends.
+    if (!line->text().isEmpty() && line->property("kdProgressLine").toString() != line->text())
+        return;
+    line->setText(mProgressInfo);
+    line->setProperty("kdProgressLine", mProgressInfo);
+    resizeProcWindow();
 }
 
 void AppMainCntlrWindowUI::setStateInfoStrForProcWinForPfm(const QStringList& stateAndInfo)
@@ -305,7 +336,7 @@ void AppMainCntlrWindowUI::startProcWindow()
         return;
     mIsShowProcWindow = true;
     // The theme's spinner frames, taken again each time (the theme may have changed).
-    mProcAnimImageView->setImage(KdAnimationPicture::fromFrames(KdUI::spinnerImage(), std::nullopt));
+    mProcAnimImageView->setImage(KdAnimationPicture::fromFrames(KdUI::spinnerImage(), KdUI::spinnerFrameDuration()));
     mProcessWindow->setWindowTitle(QString());
     KD_Func::windowPositionAdjustment(mProcessWindow, mWindow, KD_Func::kAlignCentre);
     mProcessWindow->show();

@@ -119,6 +119,7 @@ public:
     QList<QWidget*> targetViewsScanning() const;
     QList<QWidget*> targetViewsConfirmOutput() const;
     void setStateInfoStrForProcWin(const QString& state, const QString& info) override;
+    void setProgressInfoForProcWin(const QString& info) override;
     // From another thread: performed on the main thread, waiting. Exactly two elements.
     void setStateInfoStrForProcWinForPfm(const QStringList& stateAndInfo);
     void startProcWindow();
@@ -298,6 +299,10 @@ private:
     // replaces it; the process window's state kept while an alert runs.
     // The state the views were last brought to.
     int mShownState = 0;
+    // The output's progress line last reported; shown in the info line while scanning or
+    // writing, unless that line carries a notice.
+    QString mProgressInfo;
+    void showProgressInfo();
     bool mIsShowProcWindow = false;
     QPointer<QWidget> mSavedContentView;
     bool mIsShowProcWinDuringAlert = false;

@@ -4,7 +4,12 @@
 #include <QImageReader>
 #include <QPainter>
 
+#include <algorithm>
 #include <chrono>
+
+namespace {
+constexpr double kMinimumFramePause = 1.0 / 60.0;
+}  // namespace
 
 std::shared_ptr<KdAnimationPicture> KdAnimationPicture::fromFrames(const QList<QImage>& frames,
                                                                    std::optional<double> frameDuration)
@@ -189,6 +194,9 @@ void KdAnimationImageView::startThreadAnimation()
 {
     if (mIsInvalidDetach.load())
         return;
+    // A picture of one frame (or none) never changes: nothing to redraw.
+    if (frameCount() < 2)
+        return;
     joinFinishedThread();
     updateCanDraw();
     mStopRequested.store(false);
@@ -236,7 +244,9 @@ void KdAnimationImageView::performAnimation()
             }
             if (hook)
                 hook(frame);
-            const auto pause = std::chrono::duration<double>(double(duration()));
+            // A picture without a frame duration turns at most once per screen refresh, never
+            // in a loop that keeps the main thread repainting.
+            const auto pause = std::chrono::duration<double>(std::max(double(duration()), kMinimumFramePause));
             std::unique_lock lock(mSleepLock);
             mSleepCond.wait_for(lock, pause, [this] { return mStopRequested.load(); });
             if (!mThreadRunning.load())
