@@ -1,5 +1,6 @@
 // The PDF image dump. Colour pages are handed over as blue, green, red pixels, the order the
 // framework reads, whatever order the image holds them in.
+#include <cstdio>
 #include <cstring>
 #include <new>
 #include <vector>
@@ -75,6 +76,9 @@ bool CImgFile::savePdf(const char* path, bool compress, int32_t quality, bool te
     }
 
     if (pgk->exmodeset(compress ? 2 : 0, textLayer ? lang : 0, textLayer ? langExtra : 0) != 0) return false;
+    // The writer never replaces a file; a dump replaces the earlier dump of its name (a link
+    // there is removed, never followed).
+    std::remove(path);
     if (pgk->exopen(path, textLayer ? 5 : 0, 0) != 0) return false;
     const PageModeRecord pageMode{1, 16, 497, 0, 0};
     const CompressionRecord compression{1, 8, quality};
