@@ -4,6 +4,8 @@
 
 #include "KdTestEnv.h"
 #include "PelFuncSettingMdl.h"
+#include "PelScanSettingMdl.h"
+#include "Programs.h"
 
 namespace acceptance {
 
@@ -29,6 +31,31 @@ void SaveIntoOneFile(PelJobListSettingMdl& job, JobFile format, const QString& f
     func->setFileSavePath(folder, 0);
     func->setIsUseFNSetting(false, 0);
     func->setFreeFileName(QStringLiteral("pages"), 0);
+}
+
+std::vector<Page> ScanGreyIntoOneTiff(const QStringList& sheets, int readerSide, std::string* failure) {
+    ScannerDaemon scanner;
+    QString error;
+    if (!scanner.start(sheets, &error)) {
+        *failure = error.toStdString();
+        return {};
+    }
+    const QString output = FreshFolder("pages");
+    const RunResult run = RunPelloraJob(
+        [&](PelJobListSettingMdl& job) {
+            auto scan = job.jList_ScanSettingMdl();
+            scan->setScnStColType(PelScanSettingMdl::ColGray);
+            scan->setScnStReaderSideType(readerSide);
+            SaveIntoOneFile(job, JobFile::Tiff, output);
+        },
+        300);
+    const std::vector<std::string> files = FilesIn(output);
+    if (run.exitCode != 0 || files.size() != 1) {
+        *failure = "the job failed (exit " + std::to_string(run.exitCode) + ", " + std::to_string(files.size()) +
+                   " files):\n" + run.output.toStdString();
+        return {};
+    }
+    return LoadPages(files.front(), failure);
 }
 
 }  // namespace acceptance

@@ -3,7 +3,12 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
+#include <string>
+#include <vector>
+
+#include "PageImage.h"
 #include "PelJobListSettingMdl.h"
 
 namespace acceptance {
@@ -15,5 +20,9 @@ QString FreshFolder(const char* name);
 
 // Makes the job save every page into one file of `format` in `folder` (PDF with a text layer).
 void SaveIntoOneFile(PelJobListSettingMdl& job, JobFile format, const QString& folder);
+
+// Plugs the scanner in with `sheets`, scans them all in one grey job of `readerSide` into one
+// TIFF file and loads its pages; no pages and the reason in *failure when anything failed.
+std::vector<Page> ScanGreyIntoOneTiff(const QStringList& sheets, int readerSide, std::string* failure);
 
 }  // namespace acceptance

@@ -16,35 +16,11 @@ constexpr int kDpi = 300;
 // OCR of a clean 300 dpi scan finds nearly every word; a mirrored or upside-down side none.
 constexpr double kWordsRead = 0.8;
 
-std::vector<Page> RunDuplexJob(const QStringList& sheets, int readerSide, std::string* failure) {
-    ScannerDaemon scanner;
-    QString error;
-    if (!scanner.start(sheets, &error)) {
-        *failure = error.toStdString();
-        return {};
-    }
-    const QString output = FreshFolder("pages");
-    const RunResult run = RunPelloraJob(
-        [&](PelJobListSettingMdl& job) {
-            auto scan = job.jList_ScanSettingMdl();
-            scan->setScnStColType(PelScanSettingMdl::ColGray);
-            scan->setScnStReaderSideType(readerSide);
-            SaveIntoOneFile(job, JobFile::Tiff, output);
-        },
-        300);
-    const std::vector<std::string> files = FilesIn(output);
-    if (run.exitCode != 0 || files.size() != 1) {
-        *failure = "the job failed (exit " + std::to_string(run.exitCode) + "):\n" + run.output.toStdString();
-        return {};
-    }
-    return LoadPages(files.front(), failure);
-}
-
 }  // namespace
 
 TEST(BothSides, PrintedBackReadsTheRightWayInTheJob) {
     std::string failure;
-    const std::vector<Page> pages = RunDuplexJob({SampleSheet(QStringLiteral("a4-letter"))}, PelScanSettingMdl::SideBoth, &failure);
+    const std::vector<Page> pages = ScanGreyIntoOneTiff({SampleSheet(QStringLiteral("a4-letter"))}, PelScanSettingMdl::SideBoth, &failure);
     ASSERT_EQ(pages.size(), 2u) << failure;
     EXPECT_GE(WordsFound(SampleWords(QStringLiteral("a4-letter"), "front"), OcrText(pages[0], kDpi)), kWordsRead)
         << "the front's words";
@@ -58,7 +34,7 @@ TEST(BothSides, BlankBacksAreDroppedPrintedOnesKept) {
     // A Letter memo with a blank back, the A4 letter with its printed back, and an A5 notice
     // with a blank back fed askew (its slanted edges must not pass for print).
     const std::vector<Page> pages =
-        RunDuplexJob({SampleSheet(QStringLiteral("letter-memo")), SampleSheet(QStringLiteral("a4-letter")),
+        ScanGreyIntoOneTiff({SampleSheet(QStringLiteral("letter-memo")), SampleSheet(QStringLiteral("a4-letter")),
                       SampleSheet(QStringLiteral("a5-notice"), true, 4)},
                      PelScanSettingMdl::SideBothSkipBlank, &failure);
     ASSERT_FALSE(pages.empty()) << failure;

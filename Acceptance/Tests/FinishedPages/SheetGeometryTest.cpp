@@ -28,28 +28,7 @@ constexpr double kSizeToleranceMm = 1.0;
 std::vector<Page> ScanInOneJob(const std::vector<SheetCase>& cases, std::string* failure) {
     QStringList sheets;
     for (const SheetCase& c : cases) sheets << SampleSheet(QLatin1String(c.sheet), false, c.slant);
-    ScannerDaemon scanner;
-    QString error;
-    if (!scanner.start(sheets, &error)) {
-        *failure = error.toStdString();
-        return {};
-    }
-    const QString output = FreshFolder("pages");
-    const RunResult run = RunPelloraJob(
-        [&](PelJobListSettingMdl& job) {
-            auto scan = job.jList_ScanSettingMdl();
-            scan->setScnStColType(PelScanSettingMdl::ColGray);
-            scan->setScnStReaderSideType(PelScanSettingMdl::SideOne);
-            SaveIntoOneFile(job, JobFile::Tiff, output);
-        },
-        300);
-    const std::vector<std::string> files = FilesIn(output);
-    if (run.exitCode != 0 || files.size() != 1) {
-        *failure = "the job failed (exit " + std::to_string(run.exitCode) + ", " + std::to_string(files.size()) +
-                   " files):\n" + run.output.toStdString();
-        return {};
-    }
-    return LoadPages(files.front(), failure);
+    return ScanGreyIntoOneTiff(sheets, PelScanSettingMdl::SideOne, failure);
 }
 
 void ExpectStraightAndSized(const std::vector<SheetCase>& cases, const std::vector<Page>& pages) {

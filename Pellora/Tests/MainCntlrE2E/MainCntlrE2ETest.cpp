@@ -65,6 +65,23 @@ protected:
         return at < 0 ? -1 : status.mid(at + 8).section(QLatin1Char(' '), 0, 0).toInt();
     }
 
+    // A job that saves every page into one PDF file in the output folder, with an English
+    // text layer or without one.
+    void storePdfJob(int slot, bool textLayer)
+    {
+        storeJobList(slot, [this, textLayer](PelJobListSettingMdl& job) {
+            job.setJList_FunctionType(0);
+            auto func = job.jList_FuncSettingMdl();
+            func->setFileFormatType(0, 0);  // PDF, one file for all pages
+            func->setFF_MultiType_PDF(0, 0);
+            func->setIsAddOCR(textLayer, 0);
+            if (textLayer) func->setFF_OCRLangType(2, 0);  // English
+            job.jList_ScanSettingMdl()->setIsRecCharDir(false);
+            func->setSaveType(3, 0);
+            func->setFileSavePath(output, 0);
+        });
+    }
+
     // A job that saves every page into one TIFF file called `name` in the output folder.
     void storeTiffBatchJob(int slot, const QString& name)
     {
@@ -128,16 +145,7 @@ TEST_F(PelloraJob, KeyLaunchRunsTheJobTheKeyIsAssignedTo)
 
 TEST_F(PelloraJob, PdfJobWritesOneDocument)
 {
-    storeJobList(4, [this](PelJobListSettingMdl& job) {
-        job.setJList_FunctionType(0);
-        auto func = job.jList_FuncSettingMdl();
-        func->setFileFormatType(0, 0);  // PDF, one file for all pages
-        func->setFF_MultiType_PDF(0, 0);
-        func->setIsAddOCR(false, 0);
-        job.jList_ScanSettingMdl()->setIsRecCharDir(false);
-        func->setSaveType(3, 0);
-        func->setFileSavePath(output, 0);
-    });
+    storePdfJob(4, false);
     ASSERT_EQ(run({QStringLiteral("--job"), QStringLiteral("4")}), 0) << log.toStdString();
     const QStringList files = outputFiles();
     ASSERT_EQ(files.size(), 1) << files.join(", ").toStdString() << "\n" << log.toStdString();
@@ -151,17 +159,7 @@ TEST_F(PelloraJob, PdfJobWritesOneDocument)
 
 TEST_F(PelloraJob, PdfJobWithTextLayerSaysWhatItDoesWithEachPage)
 {
-    storeJobList(4, [this](PelJobListSettingMdl& job) {
-        job.setJList_FunctionType(0);
-        auto func = job.jList_FuncSettingMdl();
-        func->setFileFormatType(0, 0);  // PDF, one file for all pages
-        func->setFF_MultiType_PDF(0, 0);
-        func->setIsAddOCR(true, 0);
-        func->setFF_OCRLangType(2, 0);  // English
-        job.jList_ScanSettingMdl()->setIsRecCharDir(false);
-        func->setSaveType(3, 0);
-        func->setFileSavePath(output, 0);
-    });
+    storePdfJob(4, true);
     ASSERT_EQ(run({QStringLiteral("--job"), QStringLiteral("4")}), 0) << log.toStdString();
     const QStringList files = outputFiles();
     ASSERT_EQ(files.size(), 1) << files.join(", ").toStdString() << "\n" << log.toStdString();
