@@ -71,7 +71,7 @@ uint32_t CKestZQ::ReadBlock(uint32_t kind, uint8_t* block, uint32_t* length, int
         uint8_t eom = 0;
         if (ExecRequestSense(&sense, &eom, &residue) != se::None) continue;
         if ((sense >> 16) == 0) return se::None;
-        err = DecodeSense(sense);
+        err = err == se::PipeStall ? DecodeStallSense(sense) : DecodeSense(sense);
     }
     return err;
 }

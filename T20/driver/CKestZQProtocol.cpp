@@ -12,6 +12,8 @@ using namespace kd::proto;
 namespace se = kd::scanerr;
 
 namespace {
+constexpr uint32_t kSenseKeyAborted = 11;
+
 struct Cdb {
     uint8_t b[kCdbSize] = {};
     explicit Cdb(uint8_t opcode) { b[0] = opcode; }
@@ -260,7 +262,8 @@ uint32_t CKestZQProtocol::ExecGetMemory(uint32_t address, uint32_t total, uint8_
         uint32_t length = piece;
         uint32_t err = ExecCommand(cdb.b, nullptr, 0, buffer + done, &length);
         if (err != se::None) return err;
-        if (length == 0) return se::OtherDeviceError;
+        // An empty piece: the device answered without the data it was asked for.
+        if (length == 0) return se::UsbIoError;
         done += length;
     }
     return se::None;
@@ -297,7 +300,15 @@ uint32_t CKestZQProtocol::DecodeFailure(uint32_t error, uint32_t* sense, uint32_
     if (err != se::None) return err;
     if (sense) *sense = s;
     if (residue) *residue = r;
-    return DecodeSense(s);
+    return error == se::PipeStall ? DecodeStallSense(s) : DecodeSense(s);
+}
+
+uint32_t CKestZQProtocol::DecodeStallSense(uint32_t sense) {
+    // A pipe that halted with nothing more to say than that the command was aborted is the
+    // exchange itself breaking off, which the user is told as such.
+    const uint32_t decoded = DecodeSense(sense);
+    if (decoded == se::OtherDeviceError && (sense >> 16) == kSenseKeyAborted) return se::UsbIoError;
+    return decoded;
 }
 
 uint32_t CKestZQProtocol::ReadImageData(uint8_t* buffer, uint32_t requested, uint32_t* valid,

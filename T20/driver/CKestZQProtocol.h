@@ -26,6 +26,9 @@ public:
 
     // Sense (key << 16 | ASC << 8 | ASCQ) to scanner error code.
     static uint32_t DecodeSense(uint32_t sense);
+    // The sense read after a stall: as DecodeSense, except that an aborted command the sense
+    // gives no reason for is a broken exchange (0x300).
+    static uint32_t DecodeStallSense(uint32_t sense);
 
     // Reads the 4-byte response: 0 good, 0x100000 check condition, a transfer error mapped.
     uint32_t GetResponse() override;
@@ -53,7 +56,8 @@ public:
     // The library's two 20-byte register blocks.
     uint32_t ExecSetAdjustData(const uint8_t* front, const uint8_t* back);
     // READ BUFFER in pieces of at most 8192 bytes until total bytes are read. A piece of 0
-    // bytes gives 0xF0000 (the device would otherwise keep the loop going forever).
+    // bytes gives 0x300, a broken exchange (the device would otherwise keep the loop going
+    // forever).
     uint32_t ExecGetMemory(uint32_t address, uint32_t total, uint8_t* buffer);
     uint32_t ExecErrorClear();
 
@@ -63,7 +67,8 @@ public:
     static bool IsSupportedDevice(const char* vendor, uint8_t deviceType);
 
     // After a failed command: a stall (0x1000) first clears both pipes; a stall or check
-    // condition then asks REQUEST SENSE and returns DecodeSense of it (0 for sense key 0).
+    // condition then asks REQUEST SENSE and returns DecodeSense of it (0 for sense key 0;
+    // DecodeStallSense after a stall).
     // Other errors come back unchanged. sense and residue receive the sense when asked.
     uint32_t DecodeFailure(uint32_t error, uint32_t* sense = nullptr, uint32_t* residue = nullptr);
 

@@ -136,3 +136,5 @@ inline constexpr TW_UINT32 KD_DEVICEEVENT_SCANNING = 0x8004;      // idle tick w
 // user interface (paper jams, double feeds and a scanner gone use the standard codes).
 inline constexpr TW_UINT16 KDCC_COVEROPEN = TWCC_CUSTOMBASE + 1;
 inline constexpr TW_UINT16 KDCC_NOPAPER = TWCC_CUSTOMBASE + 2;
+inline constexpr TW_UINT16 KDCC_NORESPONSE = TWCC_CUSTOMBASE + 3;    // the scanner did not answer in time
+inline constexpr TW_UINT16 KDCC_COMMUNICATION = TWCC_CUSTOMBASE + 4; // the exchange with the scanner broke off

@@ -327,7 +327,7 @@ INSTANTIATE_TEST_SUITE_P(
     Faults, MisreportingDeviceTest,
     ::testing::Values(Misreport{"oversized_residue", FaultKind::OversizedResidue, se::OtherDeviceError},
                       Misreport{"sheet_end_never_reported", FaultKind::NoSheetEnd, se::TimeOut},
-                      Misreport{"empty_light_curve_piece", FaultKind::EmptyPiece, se::OtherDeviceError},
+                      Misreport{"empty_light_curve_piece", FaultKind::EmptyPiece, se::UsbIoError},
                       Misreport{"cover_open", FaultKind::CoverOpen, se::CoverOpen}),
     [](const auto& info) { return std::string(info.param.name); });
 

@@ -167,7 +167,8 @@ TEST_F(VirtualScannerFixture, StallDuringReadClearsBothPipesBeforeRequestSense) 
     uint32_t sense = 0;
     EXPECT_EQ(scanner->ExecRequestSense(&sense, nullptr, nullptr), se::PipeStall);
     device->clearEvents();
-    EXPECT_NE(scanner->DecodeFailure(err), 0u);
+    // The halted pipe's sense says only that the command was aborted: the exchange broke off.
+    EXPECT_EQ(scanner->DecodeFailure(err), se::UsbIoError);
     auto events = device->events();
     ASSERT_EQ(events.size(), 3u);
     EXPECT_EQ(events[0].type, DeviceEvent::ClearHalt);
@@ -221,7 +222,7 @@ TEST_F(VirtualScannerFixture, ReadBufferOfTheLightCurveBlockTakes64FullPieces) {
 TEST_F(VirtualScannerFixture, EmptyReadBufferPieceEndsInAnError) {
     device->injectFault({FaultKind::EmptyPiece, VirtualScanner::DefaultFaultTarget(FaultKind::EmptyPiece)});
     std::vector<uint8_t> out(kLightCurveSize);
-    EXPECT_EQ(scanner->ExecGetMemory(kLightCurveAddress, kLightCurveSize, out.data()), se::OtherDeviceError);
+    EXPECT_EQ(scanner->ExecGetMemory(kLightCurveAddress, kLightCurveSize, out.data()), se::UsbIoError);
 }
 
 TEST_F(VirtualScannerFixture, SheetEndStatusThatNeverTurnsNonZeroEndsInTimeOut) {

@@ -360,7 +360,7 @@ TEST(ProtocolReadBuffer, StopsAtAnEmptyPieceInsteadOfLoopingForever) {
         return pieces == 3 ? Data({}) : Data(Bytes(wanted, 1));
     };
     Bytes buffer(0x80000);
-    EXPECT_EQ(f.scanner->ExecGetMemory(kLightCurveAddress, 0x80000, buffer.data()), se::OtherDeviceError);
+    EXPECT_EQ(f.scanner->ExecGetMemory(kLightCurveAddress, 0x80000, buffer.data()), se::UsbIoError);
     EXPECT_EQ(pieces, 3u);
 }
 

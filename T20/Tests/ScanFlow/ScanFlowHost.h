@@ -87,11 +87,7 @@ protected:
 
     // Every test has a fresh scanner with an empty feeder.
     void SetUp() override {
-        ::unlink(Socket().c_str());
-        daemon = spawn({KD_VIRTUAL_SCANNER_PATH, "serve"});
-        struct stat st {};
-        for (int i = 0; i < 100 && ::stat(Socket().c_str(), &st) != 0; ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        StartScanner();
         KdDSMSetDataSourceFolder(kTwainFolder.c_str());
         StartHost("Kesto Electronics", "Test Host");
     }
@@ -106,6 +102,19 @@ protected:
         }
         Dsm(DAT_PARENT, MSG_CLOSEDSM, nullptr);
         reap(daemon, SIGTERM);
+    }
+
+    void StartScanner() {
+        ::unlink(Socket().c_str());
+        daemon = spawn({KD_VIRTUAL_SCANNER_PATH, "serve"});
+        struct stat st {};
+        for (int i = 0; i < 100 && ::stat(Socket().c_str(), &st) != 0; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    // A fresh scanner, as after unplugging it and plugging it in again.
+    void Replug() {
+        reap(daemon, SIGTERM);
+        StartScanner();
     }
 
     void StartHost(const char* manufacturer, const char* product) {

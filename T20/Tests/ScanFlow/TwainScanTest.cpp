@@ -74,14 +74,6 @@ protected:
         StartHost("Kesto Electronics", "Test Host");
         ScanFlow::TearDown();
     }
-    void Replug() {
-        reap(daemon, SIGTERM);
-        ::unlink(Socket().c_str());
-        daemon = spawn({KD_VIRTUAL_SCANNER_PATH, "serve"});
-        struct stat st {};
-        for (int i = 0; i < 100 && ::stat(Socket().c_str(), &st) != 0; ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
     QString output;
 };
 
@@ -94,8 +86,8 @@ TEST_F(TwainScanTool, AnEmptyFeederAnswersNoPaperAtOnce) {
     EXPECT_TRUE(QDir(output).entryList(QDir::Files).isEmpty());
 }
 
-// Every fault the scanner can raise during a batch ends the run at once with one line that
-// names it and the exit status of a scanner fault.
+// Every fault the scanner can raise during a batch, or already shows at the open, ends the
+// run at once with one line that names it and the exit status of a scanner fault.
 TEST_F(TwainScanTool, EveryDeviceFaultIsNamedInOneLine) {
     const struct {
         std::vector<std::string> fault;
@@ -106,6 +98,14 @@ TEST_F(TwainScanTool, EveryDeviceFaultIsNamedInOneLine) {
         {{"doublefeed"}, "double feed"},
         {{"nopaper", "SCAN"}, "no paper"},
         {{"unplug", "READ_IMAGE"}, "scanner unplugged"},
+        {{"stall", "READ_IMAGE"}, "communication with the scanner failed"},
+        {{"emptypiece"}, "communication with the scanner failed"},
+        {{"timeout", "READ_IMAGE"}, "scanner did not answer"},
+        // Faults the scanner already shows when the tool opens the source.
+        {{"cover"}, "cover open"},
+        {{"stall"}, "communication with the scanner failed"},
+        {{"timeout"}, "scanner did not answer"},
+        {{"unplug"}, "scanner unplugged"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

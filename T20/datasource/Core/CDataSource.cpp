@@ -184,7 +184,7 @@ uint16_t CDataSource::OpenDS(TW_IDENTITY* origin, TW_IDENTITY* identity) {
     mNotificationHandler.reset(new (std::nothrow) ComKestoElectronicsT20DataSourceNotificationHandler(this));
     if (!mNotificationHandler || !SetupCapabilities()) return fail(TWCC_LOWMEMORY);
     LoadCustomCapabilities();
-    if (SetupScanner() == 0) return fail(TWCC_NODS);
+    if (SetupScanner() == 0) return fail(SetupScannerFailure());
     SyncCapability(ICAP_PIXELTYPE);
     SyncCapability(CCAP_KDIM_PAPERSIZE);
 

@@ -120,6 +120,9 @@ public:
 
     // The scanner: found and connected at OPENDS, released at CLOSEDS. Return 1 on success.
     virtual int32_t SetupScanner() = 0;
+    // The condition code of an open that SetupScanner refused: no source, unless the
+    // scanner was there and failed its check with a fault that has a name.
+    virtual uint16_t SetupScannerFailure() const { return TWCC_NODS; }
     virtual int32_t TerminateScanner() = 0;
     virtual void RecoverScan() {}
     // The scan steps the transfers call: prepare the next page, read lines of it, end it.

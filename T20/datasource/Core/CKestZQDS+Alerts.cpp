@@ -38,6 +38,9 @@ constexpr SAlertRow kAlertTable[] = {
     {se::CommandSequenceError, "Command Sequence Error Message", "Command Sequence Error Info"},
     {se::SystemResourceFailure, "System Resource Failure Message", "System Resource Failure Info"},
     {se::OtherDeviceError, "Unknown DeviceError Message", "Unknown DeviceError Info"},
+    // The exchange with the scanner broke off (a halted pipe, an answer without its data).
+    {se::UsbIoError, "Communication Error Message", "Communication Error Info"},
+    {se::PipeStall, "Communication Error Message", "Communication Error Info"},
     {se::NoDocumentFed, "No Page Message", "No Page Info"},
 };
 
@@ -109,11 +112,29 @@ uint16_t CKestZQDS::FaultConditionCode(uint32_t error) {
         case se::NoPaper:
         case se::NoDocumentFed: return KDCC_NOPAPER;
         case se::ScannerNotFound:
-        case se::NotReady:
-        case se::TimeOut: return TWCC_CHECKDEVICEONLINE;
+        case se::NotReady: return TWCC_CHECKDEVICEONLINE;
+        case se::TimeOut: return KDCC_NORESPONSE;
+        case se::UsbIoError:
+        case se::PipeStall: return KDCC_COMMUNICATION;
         case se::OutOfMemory: return TWCC_LOWMEMORY;
         default: return TWCC_OPERATIONERROR;
     }
+}
+
+int32_t CKestZQDS::FailScannerCheck(uint32_t error) {
+    // A scanner that is there but cannot be used (cover open, not answering, gone during the
+    // check) is named, not reported as a missing source. Errors without a text of their own
+    // (a busy device) stay "no source", as when no scanner is found at all.
+    const SAlertTexts texts = AlertTextsFor(error);
+    if (texts.message == nullptr || texts.message == kUnknownErrorMessage) return 0;
+    // At open no host has said yet whether it shows an interface. The maker's own host draws
+    // the alert itself; any other host hears the fault in the open's condition code and
+    // tells it in its own way, with no modal alert of ours in a process that may have no
+    // user to answer it.
+    if (IsMakerHost() && !IsBackgroundOnlyHost()) ShowAlert(error);
+    mFaultCondition = mLastFaultCondition = 0;
+    mSetupFault = FaultConditionCode(error);
+    return 0;
 }
 
 uint16_t CKestZQDS::EndAfterAlert(uint16_t answer) {

@@ -72,6 +72,7 @@ bool CKestZQDS::SetupUserInterfaceParameters(QVariantMap* parameters) {
 int32_t CKestZQDS::SetupScanner() {
     mPendingSheetImages = 0;
     mContinueCount = 0;
+    mSetupFault = 0;
     bool noScanner = false;
     mDriver = CreateDriverForFirstScanner(&noScanner);
     if (!mDriver) return 0;
@@ -99,7 +100,7 @@ int32_t CKestZQDS::SetupScanner() {
     if (err != kd::scanerr::None) {
         mDriver->CloseSession();
         mDriver.reset();
-        return 0;
+        return FailScannerCheck(err);
     }
     CCapability* height = Pool() != nullptr ? Pool()->GetCapability(ICAP_PHYSICALHEIGHT) : nullptr;
     CCapability* width = Pool() != nullptr ? Pool()->GetCapability(ICAP_PHYSICALWIDTH) : nullptr;

@@ -45,6 +45,7 @@ public:
     int32_t GetPendingDocumentCount() override;
 
     int32_t SetupScanner() override;
+    uint16_t SetupScannerFailure() const override { return mSetupFault != 0 ? mSetupFault : TWCC_NODS; }
     int32_t TerminateScanner() override;
     // Adds the driver as "ScannerObject" (IZQDriver*) for the settings window.
     bool SetupUserInterfaceParameters(QVariantMap* parameters) override;
@@ -135,6 +136,10 @@ protected:
     // and draws no alerts of its own: nobody would see an alert, so a device fault reaches
     // it as a condition code instead (ShowAlert).
     bool IsHostWithoutInterface() const;
+    // The scanner failed its check at OPENDS with `error`: the open fails with the fault's
+    // condition code, and the maker's own host also shows its alert. Returns 0
+    // (SetupScanner's failure).
+    int32_t FailScannerCheck(uint32_t error);
     // The condition code that names a scanner error to such a host.
     static uint16_t FaultConditionCode(uint32_t error);
     // The end of a scan step after ShowAlert answered `answer`: a failure with the fault's
@@ -157,6 +162,8 @@ protected:
     // The last such fault, kept after a scan step returned it (scanning ahead reports it
     // once it has given up).
     uint16_t mLastFaultCondition = 0;
+    // The condition code of the fault that made the scanner's check at OPENDS fail.
+    uint16_t mSetupFault = 0;
     std::shared_ptr<kd::Timer> mTransferReadyTimer;
     // The current scan was started with a card in the card path.
     bool mCardScan = false;

@@ -38,6 +38,20 @@ const char* openFailureMessage(int code) {
     }
 }
 
+// A fault of the scanner that its data source has already told the user about.
+bool isNamedDeviceFault(uint16_t conditionCode) {
+    switch (conditionCode) {
+    case TWCC_PAPERJAM:
+    case TWCC_PAPERDOUBLEFEED:
+    case TWCC_CHECKDEVICEONLINE:
+    case KDCC_COVEROPEN:
+    case KDCC_NOPAPER:
+    case KDCC_NORESPONSE:
+    case KDCC_COMMUNICATION: return true;
+    default: return false;
+    }
+}
+
 }  // namespace
 
 // ---- Creation ------------------------------------------------------------------------------
@@ -170,9 +184,13 @@ bool PelDeviceCntlr::openDS(std::shared_ptr<PelScanSettingMdl> model, bool isOpe
     if (found != TWRC_SUCCESS) {
         // The scanner's own source was there and refused to open (its scanner is missing,
         // busy or faulty): the driver itself loaded, so that is not what the user is told.
-        const bool noSource = getStatusCC() == TWCC_NODS && !mOpenedOurSource;
+        const uint16_t conditionCode = getStatusCC();
+        const bool noSource = conditionCode == TWCC_NODS && !mOpenedOurSource;
         errorCode = noSource ? kErrNoSourceNoDS : kErrNoSourceOther;
         mTWAINHandler->closeDS();
+        // Our source found its scanner faulty (cover open, not answering, gone) and said so
+        // in its own alert; a second one about the driver would only mislead.
+        if (mOpenedOurSource && isNamedDeviceFault(conditionCode)) return false;
     } else if (!model) {
         mTWAINHandler->closeDS();
         errorCode = kErrDriverSetFault;

@@ -67,6 +67,8 @@ const char* ConditionName(TW_UINT16 cc) {
     case TWCC_CHECKDEVICEONLINE: return "scanner unplugged";
     case KDCC_COVEROPEN: return "cover open";
     case KDCC_NOPAPER: return "no paper";
+    case KDCC_NORESPONSE: return "scanner did not answer";
+    case KDCC_COMMUNICATION: return "communication with the scanner failed";
     default: return "unknown condition";
     }
 }
@@ -148,7 +150,7 @@ TW_UINT16 TwainHost::condition(bool fromSource) {
 // The scanner's own faults, as a source reports them to a host without user interface.
 static bool IsDeviceFault(TW_UINT16 cc) {
     return cc == TWCC_PAPERJAM || cc == TWCC_PAPERDOUBLEFEED || cc == TWCC_CHECKDEVICEONLINE || cc == KDCC_COVEROPEN ||
-           cc == KDCC_NOPAPER;
+           cc == KDCC_NOPAPER || cc == KDCC_NORESPONSE || cc == KDCC_COMMUNICATION;
 }
 
 bool TwainHost::fail(const std::string& what, TW_UINT16 rc, bool fromSource) {
@@ -158,7 +160,8 @@ bool TwainHost::fail(const std::string& what, TW_UINT16 rc, bool fromSource) {
     std::string message = "twain-scan: " + what + ": " + ReturnCodeName(rc) + " (return code " + std::to_string(rc) + ")";
     if (rc == TWRC_FAILURE || rc == TWRC_CHECKSTATUS) {
         const TW_UINT16 cc = condition(fromSource);
-        if (fromSource && IsDeviceFault(cc)) {
+        // The manager answers for a source whose open failed with the source's own code.
+        if (IsDeviceFault(cc)) {
             m_deviceFault = true;
             std::fprintf(stderr, "twain-scan: %s (%s)\n", ConditionName(cc), what.c_str());
             return false;
