@@ -1,7 +1,8 @@
 // Every fault the scanner can show, at the first, middle and last sheet of a three-sheet
 // duplex batch, through the real headless job: the program ends in bounded time with a
 // message naming the fault, the pages before the fault are intact in a valid output file,
-// nothing complete-looking is left half written, and the next scan works.
+// nothing complete-looking is left half written, and the next scan works. (A kind that only a
+// batch's start can meet is tried only at the first sheet.)
 #include <gtest/gtest.h>
 
 #include <QRegularExpression>
@@ -56,7 +57,7 @@ void PrintTo(const MatrixCase& c, std::ostream* os)
 const char* knownDataSourceFault(const MatrixCase& c)
 {
     const std::string kind = c.fault.kind;
-    if (c.sheetsBefore > 0 && (kind == "timeout" || kind == "unplug"))
+    if (c.sheetsBefore > 0 && (kind == "timeout" || kind == "unplug" || kind == "stall"))
         return "pages of sheets the scanner had already fed are lost with the failed transfer";
     if (kind == "nopaper" && c.sheetsBefore > 0)
         return "no paper inside a batch ends it like its last sheet: the job finishes and names nothing";
@@ -73,8 +74,13 @@ std::vector<MatrixCase> allCases()
 {
     std::vector<MatrixCase> cases;
     for (const FaultCase& fault : kKinds)
-        for (int before = 0; before < kSheets; ++before)
+        for (int before = 0; before < kSheets; ++before) {
+            // The light curves are read only as a batch starts (the calibration): an empty
+            // piece of them has no place inside a batch.
+            if (std::string(fault.kind) == "emptypiece" && before > 0)
+                continue;
             cases.push_back({fault, before});
+        }
     return cases;
 }
 
