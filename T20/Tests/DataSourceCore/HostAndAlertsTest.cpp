@@ -190,6 +190,9 @@ TEST_F(DataSourceTest, AlertTextKeysForEveryErrorOfTheTable) {
                 {0xB0000, "Command Sequence Error Message", "Command Sequence Error Info"},
                 {0xC0000, "System Resource Failure Message", "System Resource Failure Info"},
                 {0xF0000, "Unknown DeviceError Message", "Unknown DeviceError Info"},
+                // A broken exchange (I/O error, a stall the sense gives no reason for).
+                {0x300, "Communication Error Message", "Communication Error Info"},
+                {0x1000, "Communication Error Message", "Communication Error Info"},
                 {0x90000000u, "Unknown Error Message", "Unknown Error Info"}};
     for (const auto& row : rows) {
         const CKestZQDS::SAlertTexts texts = CKestZQDS::AlertTextsFor(row.error);
