@@ -213,6 +213,8 @@ TEST_P(FaultMatrix, EndsNamingTheFaultKeepsWholePagesAndTheNextScanWorks)
     EXPECT_TRUE(run.log.contains(QRegularExpression(QString::fromLatin1(c.fault.says),
                                                     QRegularExpression::CaseInsensitiveOption)))
         << "no message names the " << c.fault.kind << "\n" << log;
+    // A faulty scanner is not reported as a driver that cannot be used.
+    EXPECT_FALSE(run.log.contains(QStringLiteral("cannot be used"))) << log;
 
     EXPECT_TRUE(partFiles(output).isEmpty()) << partFiles(output).join(", ").toStdString();
     const QStringList first = finalFiles(output);
