@@ -7,9 +7,9 @@
 #include <cmath>
 
 #include "Foundation/Bundle.h"
+#include "Foundation/BundleImage.h"
 #include "Foundation/NotificationCenter.h"
 #include "KdFlip.h"
-#include "KdThemeArt.h"
 #include "KdUIState.h"
 
 namespace {
@@ -213,12 +213,7 @@ int KdUI::backgroundTheme() { return KdUIState::state().backgroundTheme; }
 void KdUI::setImageLookup(ImageLookup lookup) { KdUIState::state().lookup = std::move(lookup); }
 
 QImage KdUI::defaultImageLookup(const QString& name) {
-    const QString path = kd::Bundle::main().pathForResource(name, QStringLiteral("png"), QStringLiteral("Theme"));
-    if (!path.isEmpty()) {
-        QImage image(path);
-        if (!image.isNull()) return image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    }
-    return KdThemeArt::imageNamed(name);
+    return kd::imageNamed(kd::Bundle::main(), name, QStringLiteral("Theme"));
 }
 
 // ---- Colours ---------------------------------------------------------------------------------
@@ -319,10 +314,14 @@ QImage KdUI::errorImage() { return partImage(72); }
 QImage KdUI::hudWindowTitleImage() { return partImage(87); }
 QImage KdUI::imageWithAlertStyle(int style) { return partImage(style == 1 ? 71 : 72); }
 
-QImage KdUI::prefsPluginIcon(bool small) {
+QImage KdUI::imageNamed(const QString& name, bool themed) {
     auto& s = KdUIState::state();
-    const QString name = small ? QStringLiteral("general_16") : QStringLiteral("general_32");
-    return s.lookup ? s.lookup(name) : defaultImageLookup(name);
+    const QString final = themed ? themedName(name.toLatin1().constData(), s.backgroundTheme) : name;
+    return s.lookup ? s.lookup(final) : defaultImageLookup(final);
+}
+
+QImage KdUI::prefsPluginIcon(bool small) {
+    return imageNamed(small ? QStringLiteral("general_16") : QStringLiteral("general_32"));
 }
 
 // ---- Image drawing ---------------------------------------------------------------------------
