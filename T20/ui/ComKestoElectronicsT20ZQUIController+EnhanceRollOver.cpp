@@ -70,7 +70,11 @@ void ComKestoElectronicsT20ZQUIController::setupRollOverButtons() {
         return nullptr;
     };
     for (const RollOverRow& row : kRollOverButtons) {
-        auto* button = qobject_cast<QAbstractButton*>(ViewWithTag(containerOf(row.container), row.tag));
+        QWidget* found = ViewWithTag(containerOf(row.container), row.tag);
+        // The window's zoom and mode buttons stand in the preview's tool view, which joins the
+        // window only when the preview is first shown.
+        if (found == nullptr && row.container == EContainer::Window) found = ViewWithTag(toolView(), row.tag);
+        auto* button = qobject_cast<QAbstractButton*>(found);
         if (button == nullptr) continue;
         ComKestoElectronicsT20FRollOverButtonCell::Images images;
         for (int look = 0; look < kZQRollOverImageCount; ++look) {

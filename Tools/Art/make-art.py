@@ -440,13 +440,15 @@ def theme_image(name, t):
             return svg(21, 3, rect(0, 1, 21, 1, t["track"]))
         return svg(21, h, rect(8, 0, 5, h, t["track"]))
     if starts("scan_button_"):
+        # The main window's start button, 120 by 44, its title drawn over the picture.
         accent = accent_of(name)
         face = accent
         if "selected" in name:
             face = {"#2f7ad8": "#245fa8", "#c8463c": "#9c362f"}[accent]
-        body = circle(32, 32, 30.5, face, t["focus"] if "focus" in name else t["edge"], 2 if "focus" in name else 1)
-        body += circle(32, 32, 26, "none", "#ffffff", 1, opacity=0.25)
-        return svg(64, 64, body)
+        focus = "focus" in name
+        body = rect(1, 1, 118, 42, face, 21, t["focus"] if focus else t["edge"], 2 if focus else 1)
+        body += rect(4, 4, 112, 36, "none", 18, "#ffffff", 1, opacity=0.25)
+        return svg(120, 44, body)
     if starts("button_round_"):
         face, edge = control_look(name, t)
         return svg(28, 28, circle(14, 14, 13, face, edge, 2 if "focus" in name else 1))

@@ -436,12 +436,11 @@ TEST_F(MainWindowTest, LeavingTheConfirmationRestoresTheMainViewAndChecksTheConn
     EXPECT_FALSE(ui->itemWithTag(2001)->isVisibleTo(ui->topView()));
 }
 
-TEST_F(MainWindowTest, TheScanButtonShowsTheThemesRoundPictureInTheItemColour)
+TEST_F(MainWindowTest, TheScanButtonShowsTheThemesPictureInTheItemColour)
 {
-    QWidget* scanButton = ui->itemWithTag(3014);
+    QWidget* scanButton = ui->itemWithTag(3000);
     ASSERT_NE(scanButton, nullptr);
     ASSERT_FALSE(KdUI::partImage(166).isNull()) << "the blue theme's scan button picture";
-    scanButton->resize(std::max(scanButton->width(), 64), std::max(scanButton->height(), 64));
     const QImage drawn = scanButton->grab().toImage();
     // The blue items' colour, #2f7ad8, fills the round picture.
     int blue = 0;

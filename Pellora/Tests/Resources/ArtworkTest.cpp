@@ -62,7 +62,7 @@ const SizeRule kSizes[] = {
     {"^jpeg_settings_slider_[14]$", 21, 6},
     {"^jpeg_settings_slider_2$", 21, 4},
     {"^jpeg_settings_slider_3$", 21, 3},
-    {"^scan_button_", 64, 64},
+    {"^scan_button_", 120, 44},
     {"^button_round_", 28, 28},
     {"^button_add", 22, 22},
     {"^radio_", 16, 16},

@@ -1,6 +1,7 @@
 // The settings window's artwork: every image the window asks for is drawn in the data
 // source's bundle at the size it is laid out for, and the loaded window shows it.
 #include <QAbstractButton>
+#include <QApplication>
 #include <QRegularExpression>
 
 #include "EnhanceTestSupport.h"
@@ -32,7 +33,9 @@ QSize ExpectedSize(const QString& name) {
 
 TEST_F(EnhanceTest, EveryImageTheWindowAsksForIsDrawnAtItsSize) {
     const QStringList names = ZQImageNamesInUse();
-    EXPECT_GE(names.size(), 50);  // six tool buttons, three scan buttons, four marks, seven cursors
+    // Six tool buttons in two looks, three scan buttons in six, four marks in two, seven
+    // cursors, the separator and the windows' icon.
+    EXPECT_EQ(names.size(), 47);
     for (const QString& name : names) {
         const QSize expected = ExpectedSize(name);
         ASSERT_FALSE(expected.isEmpty()) << "no size stated for " << name.toStdString();
@@ -44,10 +47,17 @@ TEST_F(EnhanceTest, EveryImageTheWindowAsksForIsDrawnAtItsSize) {
 
 TEST_F(EnhanceTest, TheLoadedWindowShowsItsToolBarArtAndItsIcon) {
     auto c = MakeSimple();
-    QWidget* zoomIn = ViewWithTag(c->mainWindow(), 701);
-    ASSERT_NE(zoomIn, nullptr);
-    const auto* cell = ComKestoElectronicsT20FRollOverButtonCell::cellOf(zoomIn);
-    ASSERT_NE(cell, nullptr);
+    // The zoom button of the preview's tool bar, wherever the window's views put it.
+    QWidget* zoomIn = nullptr;
+    const ComKestoElectronicsT20FRollOverButtonCell* cell = nullptr;
+    for (QWidget* widget : QApplication::allWidgets()) {
+        if (widget->property("tag").toInt() != 701) continue;
+        if ((cell = ComKestoElectronicsT20FRollOverButtonCell::cellOf(widget)) != nullptr) {
+            zoomIn = widget;
+            break;
+        }
+    }
+    ASSERT_NE(zoomIn, nullptr) << "a zoom button with its roll-over cell";
     EXPECT_FALSE(cell->buttonImages()[kZQLookNormal].isNull());
     EXPECT_FALSE(cell->buttonImages()[kZQLookDisabled].isNull());
     // The button draws its picture: dark strokes in the middle of a light window.
