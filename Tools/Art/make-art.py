@@ -298,9 +298,8 @@ def three_slice(name, t, end, mid, h, radius, face, edge, right=None, y=1.5):
     x = 0.5 if piece == 0 else -pad
     x2 = width - 0.5 if piece == 2 else width + pad
     sw = 1.5 if "_focus" in name else 1.0
-    body = rect(x, y, x2 - x, h - 2 * y, face, radius, edge, sw)
-    body += f'<line x1="{x + radius:g}" y1="{y + 1:g}" x2="{x2 - radius:g}" y2="{y + 1:g}" stroke="#ffffff" stroke-opacity="{0.35 if t["light"] else 0.08:g}" stroke-width="1"/>\n'
-    return svg(width, h, body)
+    # Symmetric top to bottom: the engine tiles middle pieces upside down.
+    return svg(width, h, rect(x, y, x2 - x, h - 2 * y, face, radius, edge, sw))
 
 
 def control_look(name, t):
@@ -571,7 +570,7 @@ def hand(stroke, fill, open_hand, sw=1.0):
 
 
 def t20_scan(stem, look):
-    w, h = 84, 26
+    w, h = 76, 24
     faces = {"_N": "#f4f8fd", "_S": "#e3eefb", "_NF": "#f4f8fd", "_SF": "#e3eefb", "_G": "#f3f3f4", "_C": "#cfe0f6"}
     edge = "#c4c5c9" if look == "_G" else BLUE
     body = rect(0.75, 0.75, w - 1.5, h - 1.5, faces[look], 6, edge, 1.5 if look.endswith("F") else 1.0)

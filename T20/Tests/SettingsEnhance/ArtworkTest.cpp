@@ -19,7 +19,7 @@ struct SizeRule {
 const SizeRule kSizes[] = {
     {"^TPL_(DragMouse|GloveMouse)", 18, 18},  // cursors
     {"^TPL_", 20, 20},                        // tool-bar buttons
-    {"^(SPL|DTL|SPN)_Scan_", 84, 26},         // scan buttons, behind their titles
+    {"^(SPL|DTL|SPN)_Scan_", 76, 24},         // scan buttons, behind their titles
     {"^SPL_(Brightness|Birghtness|Contrast)", 16, 16},
     {"^SPL_LineLink_N", 4, 2},
     {"^T20$", 128, 128},
