@@ -59,10 +59,12 @@ def circle(cx, cy, r, fill, stroke=None, sw=1.0, opacity=None):
     return s + '/>\n'
 
 
-def path(d, stroke=None, fill="none", sw=1.5, opacity=None):
+def path(d, stroke=None, fill="none", sw=1.5, opacity=None, dash=None):
     s = f'<path d="{d}" fill="{fill}"'
     if stroke:
         s += f' stroke="{stroke}" stroke-width="{sw:g}" stroke-linecap="round" stroke-linejoin="round"'
+    if dash:
+        s += f' stroke-dasharray="{dash}"'
     if opacity is not None:
         s += f' opacity="{opacity:g}"'
     return s + '/>\n'
@@ -72,11 +74,15 @@ def group(body, dx=0.0, dy=0.0, k=1.0):
     return f'<g transform="translate({dx:g},{dy:g}) scale({k:g})">\n{body}</g>\n'
 
 
-def vgradient(ident, top, bottom, h, top_opacity=1.0, bottom_opacity=1.0):
-    return (f'<defs><linearGradient id="{ident}" gradientUnits="userSpaceOnUse" x1="0" y1="0" x2="0" y2="{h}">'
-            f'<stop offset="0" stop-color="{top}" stop-opacity="{top_opacity:g}"/>'
-            f'<stop offset="1" stop-color="{bottom}" stop-opacity="{bottom_opacity:g}"/>'
+def gradient(ident, start, end, x2, y2, start_opacity=1.0, end_opacity=1.0):
+    return (f'<defs><linearGradient id="{ident}" gradientUnits="userSpaceOnUse" x1="0" y1="0" x2="{x2}" y2="{y2}">'
+            f'<stop offset="0" stop-color="{start}" stop-opacity="{start_opacity:g}"/>'
+            f'<stop offset="1" stop-color="{end}" stop-opacity="{end_opacity:g}"/>'
             f'</linearGradient></defs>\n')
+
+
+def vgradient(ident, top, bottom, h, top_opacity=1.0, bottom_opacity=1.0):
+    return gradient(ident, top, bottom, 0, h, top_opacity, bottom_opacity)
 
 
 def arc_arrow(cx, cy, r, a0, a1, c, sw=1.5):
@@ -242,7 +248,7 @@ def prefs_icon(name, t):
     return svg(32, 32, body + group(glyph(kind, "#ffffff"), 5, 5, 1.375))
 
 
-def icon(size, name, t, item=None):
+def icon(size, name, t):
     """A square tool icon with its focus and selected looks."""
     if any(name.startswith("32pix_" + k) for k in PREFS_PLATES):
         return prefs_icon(name, t)
@@ -337,10 +343,7 @@ def theme_image(name, t):
                "background_left_column": "background_left"}[name]
         return svg(32, 32, rect(0, 0, 32, 32, t[key]))
     if name == "shadow_right":
-        return svg(6, 32, vgradient("s", "#000000", "#000000", 0, 0, 0).replace('x2="0" y2="0"', 'x2="6" y2="0"')
-                   .replace('stop-opacity="0"/><stop offset="1" stop-color="#000000" stop-opacity="0"',
-                            'stop-opacity="0.05"/><stop offset="1" stop-color="#000000" stop-opacity="0.35"')
-                   + rect(0, 0, 6, 32, "url(#s)"))
+        return svg(6, 32, gradient("s", "#000000", "#000000", 6, 0, 0.05, 0.35) + rect(0, 0, 6, 32, "url(#s)"))
     if starts("band_bkd_option_"):
         band = t["band"]
         if name.endswith("arrow"):
@@ -546,7 +549,7 @@ def t20_tool(stem, c):
     elif stem == "TPL_ZoomOut":
         g = glyph("zoom_out", c)
     elif stem == "TPL_DragSwitch":
-        g = (path("M4 4H12V12H4Z", c, sw=1.2).replace('/>', ' stroke-dasharray="2,1.5"/>')
+        g = (path("M4 4H12V12H4Z", c, sw=1.2, dash="2,1.5")
              + rect(2.5, 2.5, 3, 3, c) + rect(10.5, 10.5, 3, 3, c) + rect(10.5, 2.5, 3, 3, c) + rect(2.5, 10.5, 3, 3, c))
     elif stem == "TPL_GloveSwitch":
         g = hand(c, "none", open_hand=True, sw=1.3)

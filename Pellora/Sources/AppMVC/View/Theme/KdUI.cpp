@@ -111,10 +111,8 @@ void storePart(int part, const QImage& image) {
     if (!image.isNull()) slot.representations.append(image);
 }
 
-QString themedName(const char* name, int backgroundTheme) {
-    QString n = QString::fromLatin1(name);
-    if (backgroundTheme == 1) n += QStringLiteral("_white");
-    return n;
+QString themedName(const QString& name, int backgroundTheme) {
+    return backgroundTheme == 1 ? name + QStringLiteral("_white") : name;
 }
 
 void postColorsChanged() {
@@ -185,7 +183,8 @@ void KdUI::applyThemeType(int themeType) {
 
 void KdUI::loadBackgroundTheme(int theme, const KdThemePartRow* table, int count) {
     auto& s = KdUIState::state();
-    for (int i = 0; i < count; ++i) storePart(table[i].part, lookUp(themedName(table[i].name, theme)));
+    for (int i = 0; i < count; ++i)
+        storePart(table[i].part, lookUp(themedName(QString::fromLatin1(table[i].name), theme)));
     if (theme == 1) {
         s.controlTitleColor = QColor(Qt::black);
         s.staticTextColor = QColor::fromRgbF(100 / 255.0f, 100 / 255.0f, 100 / 255.0f, 1.0f);
@@ -203,7 +202,7 @@ void KdUI::loadItemTheme(int theme, const KdThemePartRow* table, int count) {
     for (int i = 0; i < count; ++i) {
         const char* name = theme == 0 ? table[i].name : table[i].blueName;
         if (!name) name = table[i].name;
-        storePart(table[i].part, lookUp(themedName(name, s.backgroundTheme)));
+        storePart(table[i].part, lookUp(themedName(QString::fromLatin1(name), s.backgroundTheme)));
     }
     KdUIState::setupHUDRects();
 }
@@ -316,7 +315,7 @@ QImage KdUI::imageWithAlertStyle(int style) { return partImage(style == 1 ? 71 :
 
 QImage KdUI::imageNamed(const QString& name, bool themed) {
     auto& s = KdUIState::state();
-    const QString final = themed ? themedName(name.toLatin1().constData(), s.backgroundTheme) : name;
+    const QString final = themed ? themedName(name, s.backgroundTheme) : name;
     return s.lookup ? s.lookup(final) : defaultImageLookup(final);
 }
 
