@@ -31,6 +31,10 @@ const QString kImageFirstScan = QStringLiteral("16pix_first_scan_white");
 
 enum FuncType { FuncSave = 0, FuncMail = 1, FuncPrint = 2, FuncApplication = 3, FuncPlugin = 4 };
 
+// The agent's own image of each job function, shown when the function has no icon of its own.
+constexpr const char* kFuncImages[] = {"16pix_save_as_file_white", "16pix_attach_to_email_white", "16pix_print_white",
+                                       "16pix_open_by_app_white", "general_16"};
+
 QString loc(const char* key) { return kd::localizedString(QString::fromLatin1(key)); }
 
 bool isNumber(const QVariant& v) {
@@ -332,36 +336,34 @@ void PerchAppCntlr::makeDefMenuItems() {
 
 QIcon PerchAppCntlr::createFuncItemIcon(int funcType, const QString& appPath) const {
     QIcon icon;
-    QString fallback;
     switch (funcType) {
     case FuncSave:
         icon = PerchApp_Utility::defaultOSFolderIcnImage();
-        fallback = QStringLiteral("16pix_save_as_file_white");
         break;
     case FuncMail:
         icon = applicationIcon(PerchApp_Utility::defaultMailAppPath());
-        fallback = QStringLiteral("16pix_attach_to_email_white");
         break;
     case FuncPrint:
-        icon = appPath.isEmpty() ? QIcon() : applicationIcon(appPath);
-        fallback = QStringLiteral("16pix_print_white");
-        break;
     case FuncApplication:
         icon = appPath.isEmpty() ? QIcon() : applicationIcon(appPath);
-        fallback = QStringLiteral("16pix_open_by_app_white");
         break;
     case FuncPlugin:
         if (!appPath.isEmpty() && QFileInfo(appPath).isFile()) {
             const QPixmap image(appPath);
             if (!image.isNull()) icon = QIcon(image);
         }
-        fallback = QStringLiteral("general_16");
         break;
     default:
         return {};
     }
     if (!icon.isNull()) return QIcon(icon.pixmap(16, 16).scaled(16, 16, Qt::KeepAspectRatio, Qt::SmoothTransformation));
-    return PerchApp_Utility::namedImage(fallback);
+    return PerchApp_Utility::namedImage(QString::fromLatin1(kFuncImages[funcType]));
+}
+
+QStringList PerchAppCntlr::imageNamesInUse() {
+    QStringList names{kImageEnabled, kImageDisabled, kImageKeyBadge, kImageFirstScan};
+    for (const char* name : kFuncImages) names << QString::fromLatin1(name);
+    return names;
 }
 
 QIcon PerchAppCntlr::setJobMenuImg(QAction* item, bool isFoaMenu, int btnStatus, const QIcon& funcImg) const {

@@ -73,6 +73,8 @@ public:
     void createDefaultMenuItem();
     void makeDefMenuItems();
     QIcon createFuncItemIcon(int funcType, const QString& appPath) const;
+    // Every image name of the agent's bundle that the menu and the status item ask for.
+    static QStringList imageNamesInUse();
     // The 37 x 16 entry image: key badge at (0, 0) for badge state 1, then the first-scan
     // image or the function icon at (21, 0).
     QIcon setJobMenuImg(QAction* item, bool isFoaMenu, int btnStatus, const QIcon& funcImg) const;
@@ -117,6 +119,7 @@ public:
 
     // ---- State, for the tray and tests -------------------------------------------------------
     QMenu* statusItemMenu() const { return mStatusItemMenu; }
+    QSystemTrayIcon* statusItem() const { return mStatusItem; }  // null without a tray
     QString statusImageName() const { return mStatusImageName; }
     QString statusToolTip() const { return mStatusToolTip; }
     bool startingAppPlugInScn() const { return mStartingAppPlugInScn; }

@@ -48,7 +48,7 @@ void PerchApp_AboutWindow::awakeFromNib() {
         rights->setText(info("NSHumanReadableCopyright"));
     }
     if (auto* icon = qobject_cast<QLabel*>(PelUtilsMethod::itemInViewFromTag(this, kTagIcon))) {
-        QIcon image = PerchApp_Utility::namedImage(PerchApp_Utility::stripPathExtension(info("CFBundleIconFile")));
+        QIcon image = PerchApp_Utility::namedImage(info("CFBundleIconFile"));
         if (image.isNull()) image = QApplication::windowIcon();
         if (!image.isNull()) icon->setPixmap(image.pixmap(64, 64));
     }

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "Foundation/Bundle.h"
+#include "Foundation/BundleImage.h"
 #include "Foundation/PropertyList.h"
 #include "Foundation/UserDefaults.h"
 #include "PelAgentProtocol.h"
@@ -138,11 +139,7 @@ QIcon PerchApp_Utility::defaultOSFolderIcnImage() { return PelUtilsMethod::defau
 
 QString PerchApp_Utility::defaultMailAppPath() { return PelUtilsMethod::defaultMailAppPath(); }
 
-QIcon PerchApp_Utility::namedImage(const QString& name) {
-    const QString path = kd::Bundle::main().pathForResource(name, QStringLiteral("png"));
-    if (path.isEmpty()) return {};
-    return QIcon(path);
-}
+QIcon PerchApp_Utility::namedImage(const QString& name) { return kd::iconNamed(kd::Bundle::main(), name); }
 
 namespace {
 

@@ -90,7 +90,8 @@ public:
     static QIcon fileIcnImage(const QString& path);
     static QIcon defaultOSFolderIcnImage();
     static QString defaultMailAppPath();
-    // A named image of the agent's resources ("<name>.png"); null when absent.
+    // A named image of the agent's resources (kd::iconNamed: the drawing "<name>.svg"); null
+    // when absent.
     static QIcon namedImage(const QString& name);
 
     // ---- Single instance --------------------------------------------------------------

@@ -6,8 +6,8 @@
 #include <QPixmap>
 #include <QToolButton>
 
-#include "Foundation/Bundle.h"
 #include "ui/ZQControlsByTag.h"
+#include "ui/ZQImages.h"
 #include "ui/ZQRollOverButtonCell.h"
 #include "ui/ZQRollOverInitiator.h"
 
@@ -46,18 +46,14 @@ constexpr StepRow kStepControls[] = {
     {217, "SPL_ContrastHi", true},    {218, "SPL_ContrastLow", true},
 };
 
-kd::Bundle& ImageBundle() {
-    if (kd::Bundle* bundle = kd::Bundle::withIdentifier(QStringLiteral("com.kestoElectronics.t20"))) return *bundle;
-    if (kd::Bundle* bundle = kd::Bundle::containingAddress(reinterpret_cast<const void*>(&ImageBundle))) return *bundle;
-    return kd::Bundle::main();
-}
-
-// The bundle's "<name>.tiff"; a null pixmap when the file is missing or unreadable.
-QPixmap BundleImage(const QString& name) {
-    const QString path = ImageBundle().pathForResource(name, QStringLiteral("tiff"));
-    QPixmap image;
-    if (!path.isEmpty()) image.load(path);
-    return image;
+// The image names of a row: all six looks, or only normal and disabled.
+QStringList LookNames(const char* stem, bool allLooks) {
+    QStringList names;
+    for (int look = 0; look < kZQRollOverImageCount; ++look) {
+        if (!allLooks && look != kZQLookNormal && look != kZQLookDisabled) continue;
+        names << QString::fromLatin1(stem) + QString::fromLatin1(kLookSuffixes[look]);
+    }
+    return names;
 }
 
 }  // namespace
@@ -74,13 +70,17 @@ void ComKestoElectronicsT20ZQUIController::setupRollOverButtons() {
         return nullptr;
     };
     for (const RollOverRow& row : kRollOverButtons) {
-        auto* button = qobject_cast<QAbstractButton*>(ViewWithTag(containerOf(row.container), row.tag));
+        QWidget* found = ViewWithTag(containerOf(row.container), row.tag);
+        // The window's zoom and mode buttons stand in the preview's tool view, which joins the
+        // window only when the preview is first shown.
+        if (found == nullptr && row.container == EContainer::Window) found = ViewWithTag(toolView(), row.tag);
+        auto* button = qobject_cast<QAbstractButton*>(found);
         if (button == nullptr) continue;
         ComKestoElectronicsT20FRollOverButtonCell::Images images;
         for (int look = 0; look < kZQRollOverImageCount; ++look) {
             if (!row.allLooks && look != kZQLookNormal && look != kZQLookDisabled) continue;
             images[static_cast<size_t>(look)] =
-                BundleImage(QString::fromLatin1(row.imageStem) + QString::fromLatin1(kLookSuffixes[look]));
+                ZQBundlePixmap(QString::fromLatin1(row.imageStem) + QString::fromLatin1(kLookSuffixes[look]));
         }
         auto* cell = ComKestoElectronicsT20FRollOverButtonCell::cellOf(button);
         if (cell == nullptr) {
@@ -94,8 +94,8 @@ void ComKestoElectronicsT20ZQUIController::setupRollOverButtons() {
     }
 
     for (const StepRow& row : kStepControls) {
-        const QPixmap normal = BundleImage(QString::fromLatin1(row.imageStem) + QStringLiteral("_N"));
-        const QPixmap disabled = BundleImage(QString::fromLatin1(row.imageStem) + QStringLiteral("_G"));
+        const QPixmap normal = ZQBundlePixmap(QString::fromLatin1(row.imageStem) + QStringLiteral("_N"));
+        const QPixmap disabled = ZQBundlePixmap(QString::fromLatin1(row.imageStem) + QStringLiteral("_G"));
         if (normal.isNull() || disabled.isNull()) continue;
         const QVariantList pair{normal, disabled};
         // The tone views join their mode views only when the tone panel is filled, after
@@ -112,4 +112,12 @@ void ComKestoElectronicsT20ZQUIController::setupRollOverButtons() {
         mScanPanelRollOverInitiator = std::make_shared<ComKestoElectronicsT20FRollOverInitiator>();
     mRollOverInitiator->startWithWindow(mainWindow());
     mScanPanelRollOverInitiator->startWithWindow(scanPanel());
+}
+
+QStringList ZQRollOverImageNames() {
+    QStringList names;
+    for (const RollOverRow& row : kRollOverButtons) names << LookNames(row.imageStem, row.allLooks);
+    for (const StepRow& row : kStepControls) names << LookNames(row.imageStem, false);
+    names.removeDuplicates();
+    return names;
 }

@@ -39,6 +39,7 @@
 #include "Foundation/MainThread.h"
 #include "ui/ComKestoElectronicsT20ZQUIController.h"
 #include "ui/ZQControlsByTag.h"
+#include "ui/ZQImages.h"
 #include "ui/ZQUserNotification.h"
 #include "ui/ZQPatternView.h"
 #include "ui/ZQStateGeometry.h"
@@ -534,10 +535,9 @@ void ComKestoElectronicsT20ZQUIController::fieldTextDidChange(QWidget* field) { 
 void ComKestoElectronicsT20ZQUIController::decorateSetupViews() {
     if (QWidget* area = scanAreaSettingView())
         ZQPatternViewSetColor(area, area->palette().color(QPalette::Inactive, QPalette::Highlight));
-    const QString path = ModuleBundle().pathForResource(QStringLiteral("SPL_LineLink_N"), QStringLiteral("tiff"));
-    QPixmap line;
+    QPixmap line = ZQBundlePixmap(QString::fromLatin1(kZQSeparatorImage));
     // Without the image the separators keep their own look rather than a plain fill.
-    if (path.isEmpty() || !line.load(path)) return;
+    if (line.isNull()) return;
     line = line.transformed(QTransform().scale(1, -1));
     for (const char* name : {"mSimPreviewControlSeparator1", "mSimPreviewControlSeparator2"}) {
         for (QWidget* holder : {mainWindow(), mPrescanViews}) {

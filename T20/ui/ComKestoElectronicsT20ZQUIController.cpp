@@ -32,6 +32,7 @@
 #include "ui/ZQUIClasses.h"
 #include "ui/ZQControlsByTag.h"
 #include "ui/ZQFocusViews.h"
+#include "ui/ZQImages.h"
 
 
 namespace {
@@ -97,8 +98,10 @@ void ComKestoElectronicsT20ZQUIController::loadWindows(const QString& nibPath) {
         QList<QWidget*> loaded;
         if (LoadNibFile(nibPath, ZQUIClassMap(), &ResourcePeeker, &loaded) != 0) mTopLevelObjects = loaded;
     }
+    const QIcon icon = ZQWindowIcon();
     for (QWidget* window : mTopLevelObjects) {
         const QString name = window->objectName();
+        if (!icon.isNull()) window->setWindowIcon(icon);
         if (name == QLatin1String("mWindow")) mWindow = window;
         else if (name == QLatin1String("mProgressWindow")) mProgressWindow = window;
         else if (name == QLatin1String("mScanPanel")) mScanPanel = window;

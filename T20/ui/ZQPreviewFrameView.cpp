@@ -1,9 +1,7 @@
 #include "ui/ZQPreviewFrameView.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QEvent>
-#include <QFile>
 #include <QFontMetricsF>
 #include <QMouseEvent>
 #include <QPainter>
@@ -17,8 +15,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "Foundation/Bundle.h"
 #include "Foundation/NotificationCenter.h"
+#include "ui/ZQImages.h"
 
 namespace {
 
@@ -50,26 +48,15 @@ constexpr int kMessageSmallestFont = 8;
 constexpr double kMessageMinWidth = 18.0;
 constexpr double kImageSnap = 4.0;
 
-QString ModuleResourcePath() {
-    const kd::Bundle* bundle =
-        kd::Bundle::containingAddress(reinterpret_cast<const void*>(&kPreviewFrameCropChangedNotification));
-    return bundle != nullptr ? bundle->resourcePath() : QString();
-}
-
-QCursor LoadCursor(const CursorArt& art, const QString& resources) {
-    if (!resources.isEmpty()) {
-        const QString path = QDir(resources).filePath(QString::fromLatin1(art.image));
-        QPixmap pixmap;
-        if (QFile::exists(path) && pixmap.load(path)) return QCursor(pixmap, art.hotX, art.hotY);
-    }
-    return QCursor(art.fallback);
+QCursor LoadCursor(const CursorArt& art) {
+    const QPixmap pixmap = ZQBundlePixmap(QString::fromLatin1(art.image));
+    return pixmap.isNull() ? QCursor(art.fallback) : QCursor(pixmap, art.hotX, art.hotY);
 }
 
 }  // namespace
 
 ComKestoElectronicsT20ZQPreviewFrameView::ComKestoElectronicsT20ZQPreviewFrameView(QWidget* parent) : QWidget(parent) {
-    const QString resources = ModuleResourcePath();
-    for (size_t i = 0; i < mCursors.size(); ++i) mCursors[i] = LoadCursor(kCursorArts[i], resources);
+    for (size_t i = 0; i < mCursors.size(); ++i) mCursors[i] = LoadCursor(kCursorArts[i]);
     mTimer = new QTimer(this);
     mTimer->setInterval(kIdleIntervalMs);
     QObject::connect(mTimer, &QTimer::timeout, this, [this] { mouseIdle(); });
@@ -385,4 +372,11 @@ void ComKestoElectronicsT20ZQPreviewFrameView::trackPan(const QPointF& current) 
 void ComKestoElectronicsT20ZQPreviewFrameView::postCrop(const char* name, const QRectF& rect) {
     QVariant object(rect);
     kd::NotificationCenter::defaultCenter().post(QString::fromLatin1(name), &object);
+}
+
+QStringList ZQCursorImageNames() {
+    QStringList names;
+    for (const CursorArt& art : kCursorArts) names << QString::fromLatin1(art.image);
+    names.removeDuplicates();
+    return names;
 }

@@ -13,6 +13,7 @@
 #include <cmath>
 #include <dlfcn.h>
 #include "NotificationRecorder.h"
+#include "../Support/StagedThemeArt.h"
 
 TEST(KdAlert, ThreeShortButtonsBecome120WideTenApartDefaultRightmost) {
     KdAlert alert;
@@ -121,6 +122,7 @@ TEST(KdAlert, LongMessageIsLimitedToTheColumn) {
 }
 
 TEST(KdAlert, IconFollowsTheStyle) {
+    useStagedThemeArt();
     for (int style : {0, 1, 2}) {
         KdAlert alert;
         alert.setAlertStyle(style);

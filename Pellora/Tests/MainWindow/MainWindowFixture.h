@@ -21,6 +21,7 @@
 #include "KdAlertPresenter.h"
 #include "PelModelEnv.h"
 #include "PelUtilsMethod.h"
+#include "../Support/StagedThemeArt.h"
 
 inline void PrintTo(const QString& text, std::ostream* os)
 {
@@ -73,6 +74,7 @@ class MainWindowTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        useStagedThemeArt();
         defaults = std::make_shared<PelMemoryUserDefaults>();
         PelModelEnv env;
         env.userDefaults = defaults;

@@ -5,6 +5,7 @@
 
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
 #include <QImage>
 #include <QMenu>
 #include <QScrollArea>
@@ -406,9 +407,11 @@ TEST_F(MainWindowTest, AboutWindowShowsTheBundlesIconNameAndVersion)
         QTemporaryDir dir;
         ASSERT_TRUE(dir.isValid());
         QDir(dir.path()).mkpath(QStringLiteral("Resources"));
-        QImage icon(8, 8, QImage::Format_ARGB32);
-        icon.fill(Qt::red);
-        ASSERT_TRUE(icon.save(dir.filePath(QStringLiteral("Resources/about.png"))));
+        QFile icon(dir.filePath(QStringLiteral("Resources/about.svg")));
+        ASSERT_TRUE(icon.open(QIODevice::WriteOnly));
+        icon.write("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"8\" height=\"8\">"
+                   "<rect width=\"8\" height=\"8\" fill=\"red\"/></svg>");
+        icon.close();
         kd::PropertyList::writeDictionary(dir.filePath(QStringLiteral("Info.plist")),
                                           QVariantMap{{QStringLiteral("CFBundleName"), QStringLiteral("Pellora")},
                                                       {QStringLiteral("CFBundleIconFile"), c.iconFile},

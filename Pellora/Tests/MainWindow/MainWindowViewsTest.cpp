@@ -11,6 +11,7 @@
 #include <QSplitter>
 
 #include "KdPreviewTopbar.h"
+#include "KdUI.h"
 #include "PelRadioMatrix.h"
 #include "PelViewFrame.h"
 
@@ -433,4 +434,20 @@ TEST_F(MainWindowTest, LeavingTheConfirmationRestoresTheMainViewAndChecksTheConn
     EXPECT_EQ(ui->rightPaneView(), QStringLiteral("main"));
     EXPECT_EQ(ui->topCntlrView()->y(), 87);
     EXPECT_FALSE(ui->itemWithTag(2001)->isVisibleTo(ui->topView()));
+}
+
+TEST_F(MainWindowTest, TheScanButtonShowsTheThemesPictureInTheItemColour)
+{
+    QWidget* scanButton = ui->itemWithTag(3000);
+    ASSERT_NE(scanButton, nullptr);
+    ASSERT_FALSE(KdUI::partImage(166).isNull()) << "the blue theme's scan button picture";
+    const QImage drawn = scanButton->grab().toImage();
+    // The blue items' colour, #2f7ad8, fills the round picture.
+    int blue = 0;
+    for (int y = 0; y < drawn.height(); ++y)
+        for (int x = 0; x < drawn.width(); ++x) {
+            const QColor c = drawn.pixelColor(x, y);
+            blue += c.blue() > 180 && c.red() < 90 && c.green() > 100 && c.green() < 150 ? 1 : 0;
+        }
+    EXPECT_GT(blue, 1000) << "of " << drawn.width() * drawn.height() << " pixels";
 }

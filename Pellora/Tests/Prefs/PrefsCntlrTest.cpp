@@ -7,6 +7,8 @@
 #include <QApplication>
 #include <QFile>
 #include <QTest>
+#include <QToolBar>
+#include <QToolButton>
 
 #include "Foundation/NotificationCenter.h"
 #include "Foundation/PropertyList.h"
@@ -384,3 +386,28 @@ TEST_F(PrefsWindow, QuittingStoresPreferencesAndTheBackupFolder) {
 }
 
 }  // namespace
+
+TEST_F(PrefsWindow, ToolbarButtonsShowTheirPicturesOnTheWindowsLightToolbar) {
+    for (int i = 0; i < PelPrefsCntlr::sToolbarItemTableCnt; ++i) {
+        const char* id = PelPrefsCntlr::sToolbarItemTable[i].identifier;
+        QAction* action = c()->toolbarItem(QString::fromLatin1(id));
+        ASSERT_NE(action, nullptr) << id;
+        QToolBar* toolbar = nullptr;
+        for (QObject* object : action->associatedObjects())
+            if ((toolbar = qobject_cast<QToolBar*>(object)) != nullptr) break;
+        ASSERT_NE(toolbar, nullptr) << id;
+        auto* button = qobject_cast<QToolButton*>(toolbar->widgetForAction(action));
+        ASSERT_NE(button, nullptr) << id;
+        const QImage picture = button->icon().pixmap(32, 32).toImage();
+        ASSERT_FALSE(picture.isNull()) << id;
+        // A picture of its own colour, not light strokes made for the dark background: most of
+        // its square is opaque and darker than the tool bar.
+        int solid = 0;
+        for (int y = 0; y < picture.height(); ++y)
+            for (int x = 0; x < picture.width(); ++x) {
+                const QColor c = picture.pixelColor(x, y);
+                solid += c.alpha() == 255 && qGray(c.rgb()) < 200 ? 1 : 0;
+            }
+        EXPECT_GT(solid, picture.width() * picture.height() / 3) << id;
+    }
+}

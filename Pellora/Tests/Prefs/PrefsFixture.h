@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 
 #include "../AgentLink/LinkCntlrFixture.h"
+#include "../Support/StagedThemeArt.h"
 #include "KdTextField.h"
 #include "KdUI.h"
 #include "PelFileNameSettingCntlr.h"
@@ -33,6 +34,7 @@ class PrefsTest : public LinkCntlrTest {
 protected:
     void SetUp() override {
         LinkCntlrTest::SetUp();
+        useStagedThemeArt();
         KD_Message::setPresenter(&alerts);
         KD_Message::setThemedPresenter(&alerts);
         PelModelEnv env;

@@ -14,6 +14,7 @@
 #include "KdPreviewThumbnailListView.h"
 #include "KdPreviewTopbar.h"
 #include "KdUI.h"
+#include "../Support/StagedThemeArt.h"
 
 namespace {
 struct Bar {
@@ -23,8 +24,7 @@ struct Bar {
 
     Bar()
     {
-        KdUI::setBackgroundTheme(0, false);
-        KdUI::setItemTheme(1, false);
+        useStagedThemeArt();
         window.resize(600, 300);
         bar->setGeometry(0, 0, 600, 111);
         auto* strip = new KdPreviewThumbnailListView(bar);

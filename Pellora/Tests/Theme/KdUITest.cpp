@@ -1,6 +1,7 @@
 // The theme engine's tables, theme loading, colours, part selection and control drawing.
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <set>
 
 #include "Foundation/Bundle.h"
@@ -42,23 +43,6 @@ TEST(KdUITables, ThemeTypes) {
         EXPECT_EQ(kdBackgroundThemeOfType(c.type), c.background) << c.type;
         EXPECT_EQ(kdItemThemeOfType(c.type), c.item) << c.type;
     }
-}
-
-TEST(KdUIDefaultArt, EveryNamedImageExistsInBothBackgrounds) {
-    for (const char* suffix : {"", "_white"}) {
-        for (int i = 0; i < KdUI::kBackgroundPartCount; ++i) {
-            const QString name = QString(KdUI::themeBackgroundParts()[i].name) + suffix;
-            EXPECT_FALSE(KdUI::defaultImageLookup(name).isNull()) << name.toStdString();
-        }
-        for (int i = 0; i < KdUI::kItemPartCount; ++i)
-            for (const char* n : {KdUI::themeItemParts()[i].name, KdUI::themeItemParts()[i].blueName}) {
-                const QString name = QString(n) + suffix;
-                EXPECT_FALSE(KdUI::defaultImageLookup(name).isNull()) << name.toStdString();
-            }
-    }
-    EXPECT_FALSE(KdUI::defaultImageLookup("general_16").isNull());
-    EXPECT_FALSE(KdUI::defaultImageLookup("general_32").isNull());
-    EXPECT_TRUE(KdUI::defaultImageLookup("no_such_theme_image").isNull());
 }
 
 TEST_F(ThemeTest, LightBackgroundThenRedItemsLookUpWhiteNames) {
@@ -428,16 +412,20 @@ TEST_F(ControlDrawing, DisabledComboBoxKeepsItsLeftEndOpaque) {
     EXPECT_NEAR(at(c, 58, 5).alpha(), 77, 2);
 }
 
-TEST(KdUIDefaultLookup, AnImageInTheBundleTakesPrecedenceOverTheBuiltInArt) {
+TEST(KdUIDefaultLookup, ImagesAreTheDrawingsInTheMainBundlesThemeFolder) {
     const QString bundle = QDir::tempPath() + "/ThemeBundle";
     ASSERT_TRUE(QDir().mkpath(bundle + "/Resources/Theme"));
     ASSERT_TRUE(kd::PropertyList::writeDictionary(bundle + "/Info.plist", {{"CFBundleIdentifier", "test.theme"}}));
-    ASSERT_TRUE(solidImage(3, 5, kYellow).save(bundle + "/Resources/Theme/background.png"));
+    QFile drawing(bundle + "/Resources/Theme/background.svg");
+    ASSERT_TRUE(drawing.open(QIODevice::WriteOnly));
+    drawing.write("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"3\" height=\"5\">"
+                  "<rect width=\"3\" height=\"5\" fill=\"#ffff00\"/></svg>");
+    drawing.close();
     kd::Bundle::setMainBundlePath(bundle);
     const QImage fromBundle = KdUI::defaultImageLookup("background");
-    const QImage builtIn = KdUI::defaultImageLookup("background_scan");
+    const QImage absent = KdUI::defaultImageLookup("background_scan");
     kd::Bundle::setMainBundlePath({});
-    EXPECT_EQ(fromBundle.size(), QSize(3, 5));
+    EXPECT_EQ(fromBundle.deviceIndependentSize().toSize(), QSize(3, 5));
     EXPECT_EQ(fromBundle.pixelColor(1, 1), kYellow);
-    EXPECT_FALSE(builtIn.isNull());
+    EXPECT_TRUE(absent.isNull()) << "no art of its own: a name the bundle lacks leaves its part empty";
 }

@@ -3,8 +3,10 @@
 
 #include <QAction>
 #include <QMenu>
+#include <QSystemTrayIcon>
 
 #include "Foundation/Bundle.h"
+#include "Foundation/BundleImage.h"
 #include "LoginItemsAE.h"
 #include "PerchAppKeys.h"
 
@@ -357,4 +359,40 @@ TEST_F(PerchAgentTest, EntryImagesCarryTheBadgeOnlyForBadgeStateOne) {
     const QImage firstScan = cntlr->setJobMenuImg(nullptr, true, -1, QIcon()).pixmap(37, 16).toImage();
     EXPECT_EQ(firstScan.size(), QSize(37, 16));
     EXPECT_GT(firstScan.pixelColor(24, 8).alpha(), 0);
+}
+
+// ---- Artwork ---------------------------------------------------------------------------------
+
+TEST(PerchArtwork, EveryImageTheAgentAsksForIsDrawnInItsBundleAtSixteenPoints) {
+    const kd::Bundle* bundle = kd::Bundle::withPath(QStringLiteral(KD_STAGE_DIR "/share/PerchApp"));
+    ASSERT_NE(bundle, nullptr);
+    const QStringList names = PerchAppCntlr::imageNamesInUse();
+    EXPECT_GE(names.size(), 9);
+    for (const QString& name : names) {
+        const QImage image = kd::imageNamed(*bundle, name);
+        EXPECT_FALSE(image.isNull()) << name.toStdString();
+        EXPECT_EQ(image.deviceIndependentSize().toSize(), QSize(16, 16)) << name.toStdString();
+    }
+    const QString icon = bundle->objectForInfoDictionaryKey(QStringLiteral("CFBundleIconFile")).toString();
+    EXPECT_EQ(kd::imageNamed(*bundle, icon).deviceIndependentSize().toSize(), QSize(128, 128)) << icon.toStdString();
+}
+
+TEST_F(PerchAgentTest, TheTrayShowsTheConnectedOrTheDisabledPicture) {
+    kd::Bundle::setMainBundlePath(QStringLiteral(KD_STAGE_DIR "/share/PerchApp"));
+    struct Restore {
+        ~Restore() { kd::Bundle::setMainBundlePath(QString()); }
+    } restore;
+    env.statusItem = true;
+    idle = {-1, 0};
+    start();
+    ASSERT_NE(cntlr->statusItem(), nullptr);
+    const QImage disabled = cntlr->statusItem()->icon().pixmap(16, 16).toImage();
+    ASSERT_FALSE(disabled.isNull());
+    EXPECT_GT(disabled.pixelColor(1, 8).alpha(), 0) << "the picture fills its square, not a dot in the middle";
+    polls = {{0, 0}};
+    cntlr->checkConnectStatus();  // the scanner is plugged in
+    ASSERT_EQ(cntlr->statusImageName(), QStringLiteral("pel_osx"));
+    const QImage connected = cntlr->statusItem()->icon().pixmap(16, 16).toImage();
+    ASSERT_FALSE(connected.isNull());
+    EXPECT_NE(connected.convertToFormat(QImage::Format_ARGB32), disabled.convertToFormat(QImage::Format_ARGB32));
 }

@@ -42,11 +42,12 @@ TEST_F(SeparatorPattern, SeparatorsShowTheLinkLineFlippedAndAlignedToTheWindow) 
     ASSERT_TRUE(dir.isValid());
     const QString bundle = dir.filePath(QStringLiteral("T20.ds"));
     ASSERT_TRUE(CopyBundle(kStagedBundle, bundle));
-    // A 1 x 2 line: red on top, blue below (the content names the format, not the suffix).
-    QImage line(1, 2, QImage::Format_RGB32);
-    line.setPixelColor(0, 0, QColor(Qt::red));
-    line.setPixelColor(0, 1, QColor(Qt::blue));
-    ASSERT_TRUE(line.save(QDir(bundle).filePath(QStringLiteral("Resources/SPL_LineLink_N.tiff")), "PNG"));
+    // A 1 x 2 line drawn red on top, blue below, in place of the bundle's own drawing.
+    QFile line(QDir(bundle).filePath(QStringLiteral("Resources/SPL_LineLink_N.svg")));
+    ASSERT_TRUE(line.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    line.write("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"1\" height=\"2\">"
+               "<rect width=\"1\" height=\"1\" fill=\"#ff0000\"/><rect y=\"1\" width=\"1\" height=\"1\" fill=\"#0000ff\"/></svg>");
+    line.close();
     kd::Bundle::setMainBundlePath(bundle);
 
     auto c = MakeReady();

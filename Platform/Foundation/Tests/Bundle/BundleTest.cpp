@@ -2,11 +2,14 @@
 
 #include <QDir>
 #include <QFile>
+#include <QIcon>
+#include <QImage>
 #include <QStringEncoder>
 #include <cstdlib>
 #include <dlfcn.h>
 
 #include "Foundation/Bundle.h"
+#include "Foundation/BundleImage.h"
 #include "Foundation/PropertyList.h"
 #include "Foundation/StringsFile.h"
 #include "Foundation/UserDefaults.h"
@@ -183,6 +186,37 @@ TEST_F(BundleTest, PathForResourcePrefersTheLocalizedCopy) {
     EXPECT_EQ(bundle->pathForResource("panel", ".ui"), bundle->resourcePath() + "/English.lproj/panel.ui");
     EXPECT_EQ(bundle->pathForResource("icon", "png"), bundle->resourcePath() + "/icon.png");
     EXPECT_TRUE(bundle->pathForResource("absent", "png").isEmpty());
+}
+
+TEST_F(BundleTest, NamedImagesAreTheDrawingsOfTheirStemAtTheDrawingsSize) {
+    const char* square = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"12\" height=\"7\">"
+                         "<rect width=\"12\" height=\"7\" fill=\"#ff0000\"/></svg>";
+    writeBytes(root + "/Resources/cursor_N.svg", square);
+    writeBytes(root + "/Resources/Theme/part.svg", square);
+    writeBytes(root + "/Resources/broken.svg", "<svg");
+    const Bundle* bundle = Bundle::withPath(root);
+    struct Case {
+        const char* name;
+        const char* subdir;
+        bool found;
+    };
+    for (const Case& c : {Case{"cursor_N.tiff", "", true}, Case{"cursor_N.png", "", true}, Case{"cursor_N", "", true},
+                          Case{"cursor_N.icns", "", true}, Case{"part", "Theme", true}, Case{"part", "", false},
+                          Case{"absent.png", "", false}, Case{"broken", "", false}, Case{"", "", false},
+                          // A picture that is not drawn is not an image of the bundle.
+                          Case{"icon.png", "", false}}) {
+        const QImage image = imageNamed(*bundle, QString::fromLatin1(c.name), QString::fromLatin1(c.subdir));
+        EXPECT_EQ(!image.isNull(), c.found) << c.name << " in '" << c.subdir << "'";
+        EXPECT_EQ(iconNamed(*bundle, QString::fromLatin1(c.name), QString::fromLatin1(c.subdir)).isNull(), !c.found) << c.name;
+        if (!c.found) continue;
+        EXPECT_EQ(image.deviceIndependentSize().toSize(), QSize(12, 7)) << c.name;
+        EXPECT_EQ(image.pixelColor(image.width() / 2, image.height() / 2), QColor(Qt::red)) << c.name;
+    }
+    // A drawing replaced on disk is drawn anew.
+    writeBytes(root + "/Resources/cursor_N.svg",
+               "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"5\" height=\"5\"><rect width=\"5\" height=\"5\" "
+               "fill=\"#0000ff\"/></svg>");
+    EXPECT_EQ(imageNamed(*bundle, "cursor_N").deviceIndependentSize().toSize(), QSize(5, 5));
 }
 
 TEST_F(BundleTest, MalformedStringsTableReadsAsMissingKeys) {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "Foundation/Bundle.h"
+#include "Foundation/BundleImage.h"
 #include "Foundation/Clock.h"
 #include "Foundation/Format.h"
 #include "Foundation/MainThread.h"

@@ -70,7 +70,8 @@ namespace {
 
 QIcon rowImage(const PelPopUpRow& row) {
     if (!row.image) return {};
-    const QImage image = KdUI::defaultImageLookup(QString::fromLatin1(row.image));
+    // Drawn for the menu's background, as the pop-up's own icons are.
+    const QImage image = KdUI::imageNamed(QString::fromLatin1(row.image), true);
     return image.isNull() ? QIcon() : QIcon(QPixmap::fromImage(image));
 }
 

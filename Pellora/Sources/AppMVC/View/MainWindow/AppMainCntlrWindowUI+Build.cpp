@@ -10,7 +10,6 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QMenuBar>
-#include <QFileInfo>
 #include <QFont>
 #include <QHeaderView>
 #include <QLabel>
@@ -28,6 +27,7 @@
 
 #include "AppMainCntlr.h"
 #include "Foundation/Bundle.h"
+#include "Foundation/BundleImage.h"
 #include "Foundation/Format.h"
 #include "Foundation/MainThread.h"
 #include "KD_Func.h"
@@ -681,16 +681,7 @@ void AppMainCntlrWindowUI::initAboutWindow()
     // The image named by CFBundleIconFile among the bundle's resources; without one the
     // application's own icon; without either the item keeps what it shows.
     if (auto* image = qobject_cast<QLabel*>(PelUtilsMethod::itemInViewFromTag(mAboutWindow, 100))) {
-        QPixmap picture;
-        const QString iconFile = info("CFBundleIconFile");
-        if (!iconFile.isEmpty()) {
-            const QFileInfo named(iconFile);
-            QString path = kd::Bundle::main().pathForResource(named.completeBaseName(), named.suffix());
-            if (path.isEmpty() && named.suffix().isEmpty())
-                path = kd::Bundle::main().pathForResource(iconFile, QStringLiteral("png"));
-            if (!path.isEmpty())
-                picture.load(path);
-        }
+        QPixmap picture = QPixmap::fromImage(kd::imageNamed(kd::Bundle::main(), info("CFBundleIconFile")));
         if (picture.isNull() && !QApplication::windowIcon().isNull())
             picture = QApplication::windowIcon().pixmap(64, 64);
         if (!picture.isNull())

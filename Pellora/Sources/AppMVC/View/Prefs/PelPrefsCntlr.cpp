@@ -164,7 +164,7 @@ void PelPrefsCntlr::buildWindow()
         action->setText(localized(row.labelKey));
         action->setIconText(localized(row.labelKey));
         action->setToolTip(QString());
-        const QImage image = KdUI::defaultImageLookup(QString::fromLatin1(row.imageName));
+        const QImage image = KdUI::imageNamed(QString::fromLatin1(row.imageName));
         if (!image.isNull())
             action->setIcon(QIcon(QPixmap::fromImage(image)));
         action->setCheckable(true);

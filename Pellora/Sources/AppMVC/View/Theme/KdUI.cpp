@@ -7,9 +7,9 @@
 #include <cmath>
 
 #include "Foundation/Bundle.h"
+#include "Foundation/BundleImage.h"
 #include "Foundation/NotificationCenter.h"
 #include "KdFlip.h"
-#include "KdThemeArt.h"
 #include "KdUIState.h"
 
 namespace {
@@ -111,10 +111,8 @@ void storePart(int part, const QImage& image) {
     if (!image.isNull()) slot.representations.append(image);
 }
 
-QString themedName(const char* name, int backgroundTheme) {
-    QString n = QString::fromLatin1(name);
-    if (backgroundTheme == 1) n += QStringLiteral("_white");
-    return n;
+QString themedName(const QString& name, int backgroundTheme) {
+    return backgroundTheme == 1 ? name + QStringLiteral("_white") : name;
 }
 
 void postColorsChanged() {
@@ -185,7 +183,8 @@ void KdUI::applyThemeType(int themeType) {
 
 void KdUI::loadBackgroundTheme(int theme, const KdThemePartRow* table, int count) {
     auto& s = KdUIState::state();
-    for (int i = 0; i < count; ++i) storePart(table[i].part, lookUp(themedName(table[i].name, theme)));
+    for (int i = 0; i < count; ++i)
+        storePart(table[i].part, lookUp(themedName(QString::fromLatin1(table[i].name), theme)));
     if (theme == 1) {
         s.controlTitleColor = QColor(Qt::black);
         s.staticTextColor = QColor::fromRgbF(100 / 255.0f, 100 / 255.0f, 100 / 255.0f, 1.0f);
@@ -203,7 +202,7 @@ void KdUI::loadItemTheme(int theme, const KdThemePartRow* table, int count) {
     for (int i = 0; i < count; ++i) {
         const char* name = theme == 0 ? table[i].name : table[i].blueName;
         if (!name) name = table[i].name;
-        storePart(table[i].part, lookUp(themedName(name, s.backgroundTheme)));
+        storePart(table[i].part, lookUp(themedName(QString::fromLatin1(name), s.backgroundTheme)));
     }
     KdUIState::setupHUDRects();
 }
@@ -213,12 +212,7 @@ int KdUI::backgroundTheme() { return KdUIState::state().backgroundTheme; }
 void KdUI::setImageLookup(ImageLookup lookup) { KdUIState::state().lookup = std::move(lookup); }
 
 QImage KdUI::defaultImageLookup(const QString& name) {
-    const QString path = kd::Bundle::main().pathForResource(name, QStringLiteral("png"), QStringLiteral("Theme"));
-    if (!path.isEmpty()) {
-        QImage image(path);
-        if (!image.isNull()) return image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    }
-    return KdThemeArt::imageNamed(name);
+    return kd::imageNamed(kd::Bundle::main(), name, QStringLiteral("Theme"));
 }
 
 // ---- Colours ---------------------------------------------------------------------------------
@@ -319,10 +313,14 @@ QImage KdUI::errorImage() { return partImage(72); }
 QImage KdUI::hudWindowTitleImage() { return partImage(87); }
 QImage KdUI::imageWithAlertStyle(int style) { return partImage(style == 1 ? 71 : 72); }
 
-QImage KdUI::prefsPluginIcon(bool small) {
+QImage KdUI::imageNamed(const QString& name, bool themed) {
     auto& s = KdUIState::state();
-    const QString name = small ? QStringLiteral("general_16") : QStringLiteral("general_32");
-    return s.lookup ? s.lookup(name) : defaultImageLookup(name);
+    const QString final = themed ? themedName(name, s.backgroundTheme) : name;
+    return s.lookup ? s.lookup(final) : defaultImageLookup(final);
+}
+
+QImage KdUI::prefsPluginIcon(bool small) {
+    return imageNamed(small ? QStringLiteral("general_16") : QStringLiteral("general_32"));
 }
 
 // ---- Image drawing ---------------------------------------------------------------------------

@@ -16,8 +16,8 @@
 // caller sets it, normally to the control's origin, so the pattern lines up with the control.
 //
 // Images are looked up by name (theme images, "_white" suffix under the light background): by
-// default first as <name>.png in the Theme folder of the main bundle's resources, then from the
-// application's built-in theme art. A name found nowhere leaves its part empty; an empty part
+// default as the drawing <name>.svg in the Theme folder of the main bundle's resources, at the
+// drawing's own size (kd::imageNamed). A name found nowhere leaves its part empty; an empty part
 // draws nothing and measures as zero size. Nothing here throws or fails.
 //
 // Main thread only.
@@ -143,6 +143,9 @@ public:
     using ImageLookup = std::function<QImage(const QString& name)>;
     static void setImageLookup(ImageLookup lookup);
     static QImage defaultImageLookup(const QString& name);
+    // An image by name through the current lookup, for the views that ask by name rather than
+    // by part; `themed` appends "_white" under the light background, as the parts do.
+    static QImage imageNamed(const QString& name, bool themed = false);
 
     // ---- Colours and text shadows -----------------------------------------------------------
     static QColor controlTitleColor();
