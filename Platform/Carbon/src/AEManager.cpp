@@ -434,8 +434,8 @@ OSErr AEManager::startListening(const QString& identifier) {
     const int fd = listenUnderHiddenName(socketFolder(), &hidden, &inode);
     if (fd < 0) return connectionInvalid;
     const QByteArray encoded = QFile::encodeName(path);
-    // A hard link takes the name only while it is free, so two programs starting at once
-    // never take it from each other.
+    // A hard link takes the name only while it is free, so of two programs starting at
+    // once under a free name only one gets it.
     bool placed = ::link(hidden.constData(), encoded.constData()) == 0;
     if (!placed && errno == EEXIST) {
         // Somebody's socket file: replace it only when nobody answers there any more.
