@@ -18,6 +18,11 @@ struct KdHostAlertRequest {
 // Answers 1 for the first button, 0 for the second, -1 for the third; any other value
 // means the alert could not be shown.
 typedef int32_t (*KdHostAlertProc)(const KdHostAlertRequest* request);
+// Answers non-zero when the host runs without a window and answers every alert at once
+// (its alert function then shows nothing and takes the first button): the data source's
+// own panels, which wait for a user, are not shown either.
+typedef int32_t (*KdHostWindowlessProc)(void);
 }
 
 inline constexpr const char* kHostAlertSymbol = "KdAlert_runModal";
+inline constexpr const char* kHostWindowlessSymbol = "KdAlert_isWindowless";

@@ -17,6 +17,8 @@ KdiLogger::~KdiLogger() {
     if (m_fd >= 0) ::close(m_fd);
 }
 
+std::string KdiLogger::defaultPath() { return privateLogPath(kFileName); }
+
 bool KdiLogger::open(const char* path) {
     m_fd = openLogFile(path, true);
     return m_fd >= 0;

@@ -4,10 +4,12 @@
 //
 // The file is opened without following symbolic links and without creating it, and is only
 // used when it is a regular file owned by the user and not writable by others, so that a
-// file planted in a shared folder cannot redirect or capture the log.
+// file planted under its name cannot redirect or capture the log. The chain objects' log
+// lives in the user's private runtime folder (defaultPath()).
 #pragma once
 
 #include <cstdarg>
+#include <string>
 
 #include "IpvexExport.h"
 
@@ -15,12 +17,16 @@ namespace Kdi {
 
 class IPVEX_EXPORT KdiLogger {
 public:
-    // The switch file that the pipeline's chain objects ask for.
-    static constexpr const char* kDefaultPath = "/tmp/Ipvex.log";
+    // The name of the switch file that the pipeline's chain objects ask for.
+    static constexpr const char* kFileName = "Ipvex.log";
     // Longest line written; longer text is cut.
     static constexpr int kMaxLine = 2047;
 
     virtual ~KdiLogger();
+
+    // Where the chain objects' log lives: kFileName in the user's private runtime folder,
+    // never a shared one; empty (log off) without such a folder.
+    static std::string defaultPath();
 
     // Does nothing while a logger is active; otherwise activates one when `path` is a
     // usable existing file (emptied first).

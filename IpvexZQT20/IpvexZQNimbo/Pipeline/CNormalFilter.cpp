@@ -16,6 +16,8 @@ int32_t binarisationMode(const tagGRAYTOBINARYINFO* rec) {
 }
 }
 
+CNormalFilter::CNormalFilter() : CNormalFilter(Kdi::KdiLogger::defaultPath().c_str()) {}
+
 CNormalFilter::CNormalFilter(const char* logPath) {
     std::memset(&m_rawInfo, 0, sizeof m_rawInfo);
     std::memset(&m_outInfo, 0, sizeof m_outInfo);

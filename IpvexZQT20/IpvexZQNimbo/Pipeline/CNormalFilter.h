@@ -44,8 +44,10 @@ public:
 
     static constexpr std::size_t kOcrPathSize = 1024;
 
-    // Switches the diagnostic log on when `logPath` exists (see KdiLogger).
-    explicit CNormalFilter(const char* logPath = Kdi::KdiLogger::kDefaultPath);
+    // Switches the diagnostic log on when its file exists at the library's default place
+    // (KdiLogger::defaultPath()), or at `logPath` (null: no log).
+    CNormalFilter();
+    explicit CNormalFilter(const char* logPath);
     ~CNormalFilter() override;
 
     // Takes the intake record (single- or two-sided form): 2 for a null or unacceptable

@@ -23,6 +23,8 @@ int fillFromShading(Kdi::Ipvex::CIPBase* source, CImg& image) {
 
 }  // namespace
 
+CSpecialFilter::CSpecialFilter() : CSpecialFilter(Kdi::KdiLogger::defaultPath().c_str()) {}
+
 CSpecialFilter::CSpecialFilter(const char* logPath) : CNormalFilter(logPath) {
     std::memset(&m_record, 0, sizeof m_record);
     Kdi::Ipvex::CPutImageOnSide::setPlatenFiller(&fillFromShading);

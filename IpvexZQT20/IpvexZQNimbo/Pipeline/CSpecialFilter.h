@@ -35,7 +35,9 @@ public:
     // Distance between the front and back sensor lines after construction, 1/25400 inch.
     static constexpr int32_t kDefaultSensorOffset = 6250;
 
-    explicit CSpecialFilter(const char* logPath = Kdi::KdiLogger::kDefaultPath);
+    // The log as for CNormalFilter.
+    CSpecialFilter();
+    explicit CSpecialFilter(const char* logPath);
     ~CSpecialFilter() override;
 
     const char* getName() const override { return "SpecialFilter"; }

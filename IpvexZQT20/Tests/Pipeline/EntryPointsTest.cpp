@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "EntryPoints.h"
 #include "KdTestEnv.h"
@@ -294,6 +297,76 @@ TEST(EntryPoints, PipelineLogsOnlyWhenItsFileExists) {
     EXPECT_EQ(log.rfind("<FILTERSIMPLEXINFO>\n", 0), 0u);
     EXPECT_NE(log.find("        CollectArrayForSimplex.IP[0] return 0\n"), std::string::npos);
     EXPECT_NE(log.find("                      MakePage.IP[0] return 0\n"), std::string::npos);
+}
+
+// A chain made by the library's entry logs to Ipvex.log in the private runtime folder, never
+// in a shared one; a link, a FIFO or a file others may write planted under that name is
+// neither followed nor written, and the chain still filters.
+TEST(EntryPoints, ChainsLogInThePrivateRuntimeFolderAndNeverIntoPlantedFiles) {
+    Kdi::KdiLogger::releaseLogger();
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    ASSERT_NE(runtime, nullptr);
+    const std::string path = Kdi::KdiLogger::defaultPath();
+    EXPECT_EQ(path, std::string(runtime) + "/Ipvex.log");
+    const auto readAll = [](const std::string& file) {
+        std::ifstream in(file);
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    };
+    // Runs one page through a chain of the entry; whether that chain logged.
+    const auto filterOnePage = [] {
+        void* chain = createIpvex();
+        EXPECT_NE(chain, nullptr);
+        const bool logging = Kdi::KdiLogger::isLogOn();
+        auto rec = simplexRecord(4, 2);
+        CImg out, raw = rawSimplexBand(4, 0, 2);
+        EXPECT_EQ(FilterSimplex(chain, out, raw, &rec), 0);
+        deleteIpvex(chain);
+        return logging;
+    };
+
+    { std::ofstream(path) << "previous run\n"; }
+    ::chmod(path.c_str(), 0600);
+    EXPECT_TRUE(filterOnePage());
+    const std::string log = readAll(path);
+    EXPECT_EQ(log.find("previous run"), std::string::npos);
+    EXPECT_NE(log.find("MakePage.IP[0] return 0\n"), std::string::npos) << log;
+    std::remove(path.c_str());
+
+    const std::string target = kdtest::privateHome() + "/ipvex-log-target";
+    { std::ofstream(target) << "keep\n"; }
+    ::chmod(target.c_str(), 0600);
+    const struct {
+        const char* name;
+        std::function<bool()> plant;
+    } plants[] = {
+        {"a symbolic link to the user's file", [&] { return ::symlink(target.c_str(), path.c_str()) == 0; }},
+        {"a FIFO", [&] { return ::mkfifo(path.c_str(), 0600) == 0; }},
+        {"a file others may write",
+         [&] {
+             { std::ofstream(path) << ""; }
+             return ::chmod(path.c_str(), 0666) == 0;
+         }},
+    };
+    for (const auto& plant : plants) {
+        SCOPED_TRACE(plant.name);
+        ASSERT_TRUE(plant.plant());
+        EXPECT_FALSE(filterOnePage());
+        struct stat st {};
+        if (::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+            EXPECT_EQ(readAll(path), "");
+        }
+        std::remove(path.c_str());
+    }
+    EXPECT_EQ(readAll(target), "keep\n");
+    std::remove(target.c_str());
+
+    // A runtime folder others may write is no place for it: no log at all.
+    const std::string saved = runtime;
+    ::setenv("XDG_RUNTIME_DIR", "/tmp", 1);
+    EXPECT_EQ(Kdi::KdiLogger::defaultPath(), "");
+    ::setenv("XDG_RUNTIME_DIR", saved.c_str(), 1);
 }
 
 TEST(EntryPoints, CallGuardClearsOnExit) {

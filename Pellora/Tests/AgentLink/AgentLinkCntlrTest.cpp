@@ -5,12 +5,16 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <atomic>
+#include <chrono>
 #include <csignal>
+#include <thread>
 
 #include "Carbon/AEManager.h"
 #include "Foundation/Bundle.h"
 #include "Foundation/PropertyList.h"
 #include "KdTestProcess.h"
+#include "ListenGate.h"
 #include "LinkCntlrFixture.h"
 #include "PelAgentLink.h"
 #include "PelUtilsMethod.h"
@@ -295,4 +299,35 @@ TEST_F(AgentLinkCntlr, AnAgentRunningInAnotherSessionIsNotOurs) {
     EXPECT_EQ(cntlr->launchType(), 1);
     EXPECT_EQ(cntlr->jobNum(), 2) << "the answer came from this session's agent";
     kdtest::reap(other, SIGTERM);
+}
+
+// The launch query races the agent it has just started: the agent is caught as it starts to
+// listen and kept there while its socket can be found under its name, until the query is
+// over; with nothing to find it goes on at once. Either way the query is answered.
+TEST_F(AgentLinkCntlr, ALaunchQueryRacingTheStartingAgentIsAnswered) {
+    kdtest::ListenGate gate(root + QStringLiteral("/listen-gate"));
+    AppMainCntlr::LinkHooks& hooks = cntlr->linkHooks();
+    hooks.agentPath = root + QStringLiteral("/PerchApp");
+    // Far beyond the wait below: a slow start must not look like a lost agent.
+    hooks.agentStartWaitMs = 60000;
+    hooks.launcher = [this, &gate](const QString&, const QStringList&) {
+        agent = gate.spawn({CARBON_TEST_PEER, "agent", kAgentID.toStdString(), "1", "6"});
+        return agent > 0;
+    };
+    const QString socket = AEManager::socketPathForIdentifier(kAgentID);
+    std::atomic<bool> queried{false};
+    std::thread releaser([&] {
+        if (gate.waitUntilHeld()) {
+            const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+            while (QFileInfo::exists(socket) && !queried && std::chrono::steady_clock::now() < end)
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        gate.release();
+    });
+    cntlr->setAppleEvent();
+    queried = true;
+    releaser.join();
+    EXPECT_TRUE(gate.isHeld()) << "the agent was not caught starting";
+    EXPECT_EQ(cntlr->launchType(), 1);
+    EXPECT_EQ(cntlr->jobNum(), 6) << "the launch query went unanswered";
 }

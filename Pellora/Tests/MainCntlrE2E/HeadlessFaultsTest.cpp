@@ -51,12 +51,14 @@ public:
     }
     // The job of slot 2: `format` 0 PDF, 1 TIFF, 2 JPEG, all pages in one file (or `perFile`
     // pages a file), named `name`, into the output folder.
-    void storeJob(int format, int colour, int resolution, int perFile = 0, bool fullAuto = false)
+    void storeJob(int format, int colour, int resolution, int perFile = 0, bool fullAuto = false,
+                  bool continuousFeeding = false)
     {
         storeJobList(2, [&](PelJobListSettingMdl& job) {
             job.setJList_FunctionType(0);
             auto scan = job.jList_ScanSettingMdl();
             scan->setIsFullAutoMode(fullAuto);
+            scan->setCCAP_KDI_FEEDER_JAMLESS(continuousFeeding ? 1 : 0);
             scan->setScnStColType(colour);
             scan->setScnStResType(resolution);
             scan->setScnStReaderSideType(PelScanSettingMdl::SideBoth);
@@ -154,6 +156,47 @@ void runRepeatedly(HeadlessJob& test, const ExitCase& c, int repetitions)
         // Sheets the run left in the feeder go with it.
         test.daemon.stop();
         ASSERT_TRUE(test.daemon.start({}));
+    }
+}
+
+// With continuous (jam-less) feeding a feed fault asks whether to retry, continue or stop;
+// a run without a window says what happened on the standard error and stops at once, as
+// nobody is there to clear the feeder. Pages read before the fault are still written.
+TEST_F(HeadlessJob, ContinuousFeedingFaultsStopTheRunAtOnceAndSaySo)
+{
+    const struct {
+        const char* name;
+        std::vector<std::string> fault;
+        bool afterTheFirstSheet;
+        const char* says;
+        int exitCode;  // 0 when the pages read before the fault made the output
+    } cases[] = {
+        {"jam at the first sheet", {"fault", "jam"}, false, "paper jam", 1},
+        {"jam mid-batch", {"fault", "jam"}, true, "paper jam", 0},
+        {"cover opened mid-batch", {"fault", "cover", "READ_IMAGE"}, true, "cover is open", 0},
+    };
+    storeJob(0, PelScanSettingMdl::ColGray, PelScanSettingMdl::Res150, 0, false, true);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        control({"fault", "clear"});
+        load(3);
+        bool armed = !c.afterTheFirstSheet && control(c.fault).find("armed") != std::string::npos;
+        ASSERT_TRUE(armed || c.afterTheFirstSheet);
+        // Far longer than a stopped run takes: a run that waits for an answer times out.
+        const JobRun run = runJob(60, [&](qint64) {
+            if (!armed && sheetsScanned() >= 1) armed = control(c.fault).find("armed") != std::string::npos;
+            return true;
+        });
+        ASSERT_TRUE(run.endedInTime) << run.log.toStdString();
+        ASSERT_TRUE(run.normalExit) << run.log.toStdString();
+        EXPECT_FALSE(run.log.contains(QStringLiteral("timed out"))) << run.log.toStdString();
+        EXPECT_EQ(run.exitCode, c.exitCode) << run.log.toStdString();
+        EXPECT_TRUE(run.log.contains(QString::fromLatin1(c.says), Qt::CaseInsensitive)) << run.log.toStdString();
+        EXPECT_EQ(finalFiles(output).size(), c.exitCode == 0 ? 1 : 0) << run.log.toStdString();
+        QDir(output).removeRecursively();
+        QDir().mkpath(output);
+        daemon.stop();
+        ASSERT_TRUE(daemon.start({}));
     }
 }
 

@@ -157,6 +157,15 @@ bool fillAddress(const QString& path, sockaddr_un& addr) {
     return true;
 }
 
+// Connecting succeeds: a program listens there now.
+bool answersAt(const sockaddr_un& addr) {
+    const int probe = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (probe < 0) return false;
+    const bool alive = ::connect(probe, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) == 0;
+    ::close(probe);
+    return alive;
+}
+
 }  // namespace
 
 // A connection the reader thread has finished with: a whole event frame to hand to the
@@ -342,11 +351,17 @@ bool AEManager::isPeerListening(const QString& identifier) {
     struct stat st {};
     if (::lstat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISSOCK(st.st_mode) || st.st_uid != ::getuid())
         return false;
-    const int probe = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (probe < 0) return false;
-    const bool alive = ::connect(probe, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
-    ::close(probe);
-    return alive;
+    return answersAt(addr);
+}
+
+bool AEManager::waitForPeer(const QString& identifier, int timeoutMs) {
+    const auto deadline = deadlineAfterMs(timeoutMs);
+    for (;;) {
+        if (isPeerListening(identifier)) return true;
+        const int left = remainingMs(deadline);
+        if (left == 0) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(left < 0 ? 10 : std::min(left, 10)));
+    }
 }
 
 void AEManager::installEventHandler(OSType eventClass, OSType eventID, AEEventHandler handler) {
@@ -366,6 +381,41 @@ bool AEManager::hasEventHandler(OSType eventClass, OSType eventID) const {
     return d->handlers.count({eventClass, eventID}) != 0;
 }
 
+namespace {
+
+// A listening socket under a hidden name of the folder (names of identifiers never start
+// with '.'), made private; -1 when none could be made. *inode is the file's inode.
+int listenUnderHiddenName(const QString& folder, QByteArray* name, ino_t* inode) {
+    static std::atomic<unsigned> counter{0};
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        const QString path = folder + QStringLiteral("/.starting-%1-%2").arg(::getpid()).arg(counter++);
+        sockaddr_un addr;
+        if (!fillAddress(path, addr)) return -1;
+        const QByteArray encoded = QFile::encodeName(path);
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+        if (fd < 0) return -1;
+        if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+            ::close(fd);
+            // Left by a program of an earlier process id that died while starting.
+            if (errno == EADDRINUSE && ::unlink(encoded.constData()) == 0) continue;
+            return -1;
+        }
+        struct stat st {};
+        if (::chmod(encoded.constData(), 0600) != 0 || ::listen(fd, 32) != 0 ||
+            ::lstat(encoded.constData(), &st) != 0) {
+            ::close(fd);
+            ::unlink(encoded.constData());
+            return -1;
+        }
+        *name = encoded;
+        *inode = st.st_ino;
+        return fd;
+    }
+    return -1;
+}
+
+}  // namespace
+
 OSErr AEManager::startListening(const QString& identifier) {
     if (!isPlainIdentifier(identifier)) return paramErr;
     {
@@ -377,31 +427,25 @@ OSErr AEManager::startListening(const QString& identifier) {
     sockaddr_un addr;
     if (path.isEmpty() || !fillAddress(path, addr)) return connectionInvalid;
 
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    // The socket listens before it takes its name, so whoever finds the name can connect
+    // (a sender that waits for the name to appear is never refused by a starting program).
+    QByteArray hidden;
+    ino_t inode = 0;
+    const int fd = listenUnderHiddenName(socketFolder(), &hidden, &inode);
     if (fd < 0) return connectionInvalid;
     const QByteArray encoded = QFile::encodeName(path);
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
-        if (errno != EADDRINUSE) {
-            ::close(fd);
-            return connectionInvalid;
-        }
+    // A hard link takes the name only while it is free, so of two programs starting at
+    // once under a free name only one gets it.
+    bool placed = ::link(hidden.constData(), encoded.constData()) == 0;
+    if (!placed && errno == EEXIST) {
         // Somebody's socket file: replace it only when nobody answers there any more.
-        const int probe = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        const bool alive = probe >= 0 && ::connect(probe, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
-        if (probe >= 0) ::close(probe);
         struct stat st {};
-        if (alive || ::lstat(encoded.constData(), &st) != 0 || !S_ISSOCK(st.st_mode) ||
-            ::unlink(encoded.constData()) != 0 ||
-            ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
-            ::close(fd);
-            return connectionInvalid;
-        }
+        if (!answersAt(addr) && ::lstat(encoded.constData(), &st) == 0 && S_ISSOCK(st.st_mode))
+            placed = ::rename(hidden.constData(), encoded.constData()) == 0;
     }
-    ::chmod(encoded.constData(), 0600);
-    struct stat st {};
-    if (::listen(fd, 32) != 0 || ::lstat(encoded.constData(), &st) != 0) {
+    ::unlink(hidden.constData());
+    if (!placed) {
         ::close(fd);
-        ::unlink(encoded.constData());
         return connectionInvalid;
     }
     const int wake = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
@@ -409,7 +453,8 @@ OSErr AEManager::startListening(const QString& identifier) {
     if (wake < 0 || stop < 0) {
         for (int e : {wake, stop, fd})
             if (e >= 0) ::close(e);
-        ::unlink(encoded.constData());
+        struct stat st {};
+        if (::lstat(encoded.constData(), &st) == 0 && st.st_ino == inode) ::unlink(encoded.constData());
         return connectionInvalid;
     }
     {
@@ -419,7 +464,7 @@ OSErr AEManager::startListening(const QString& identifier) {
         d->stopFd = stop;
         d->identifier = identifier;
         d->socketPath = path;
-        d->socketInode = st.st_ino;
+        d->socketInode = inode;
     }
     d->reader = std::thread([p = d.get(), fd, stop] { p->readConnections(fd, stop); });
     if (d->onEventLoop) d->makeNotifier();

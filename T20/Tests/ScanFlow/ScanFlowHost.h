@@ -251,6 +251,7 @@ protected:
     // turn on are turned off here.
     void ConfigureSinglePage(TW_UINT16 pixelType, float resolution) {
         ASSERT_EQ(SetOneValue(CCAP_KDI_BLANKSKIP, TWTY_INT32, 0), TWRC_SUCCESS);
+        ASSERT_EQ(SetOneValue(CCAP_KDI_FEEDER_JAMLESS, TWTY_INT32, 0), TWRC_SUCCESS);
         ASSERT_EQ(SetOneValue(CCAP_KDI_DETECTPAGETYPE, TWTY_INT32, 0), TWRC_SUCCESS);
         ASSERT_EQ(SetOneValue(ICAP_PIXELTYPE, TWTY_UINT16, pixelType), TWRC_SUCCESS);
         ASSERT_EQ(SetFix32(ICAP_XRESOLUTION, resolution), TWRC_SUCCESS);

@@ -11,6 +11,11 @@
 #include <tiffio.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <thread>
+#include <mutex>
+#include <condition_variable>
 
 #include "Foundation/MainThread.h"
 #include "ScanFlowHost.h"
@@ -184,4 +189,77 @@ TEST_F(ScanFlow, AHostWithoutInterfaceHearsAFaultBeforeTheFirstPage) {
     EXPECT_TRUE(sAlerts.empty());
     // Still open and usable: the setting can be made again.
     EXPECT_EQ(SetOneValue(CCAP_KDI_BLANKSKIP, TWTY_INT32, 0), TWRC_SUCCESS);
+}
+
+// The same host with continuous (jam-less) feeding: a feed fault would ask the user to
+// retry, continue or stop, and nobody could answer. It is answered at once as Stop and the
+// host hears the fault, before the first page (the enabling fails) or after a page (the end
+// of that transfer fails); no alert waits, and the source stays usable.
+TEST_F(ScanFlow, AHostWithoutInterfaceHearsAContinuousFeedingFaultAtOnce) {
+    // Should the source wait for an answer after all, the test program ends with the failure
+    // instead of waiting with it.
+    std::mutex lock;
+    std::condition_variable ended;
+    bool over = false;
+    std::thread watchdog([&] {
+        std::unique_lock<std::mutex> guard(lock);
+        if (!ended.wait_for(guard, std::chrono::seconds(120), [&] { return over; })) {
+            std::fprintf(stderr, "the source waited for an answer nobody can give\n");
+            std::_Exit(1);
+        }
+    });
+    Dsm(DAT_PARENT, MSG_CLOSEDSM, nullptr);
+    StartHost("Some Maker", "Plain Host");
+    OpenSource();
+    ConfigureGreyBatch(false);
+    ASSERT_EQ(SetOneValue(CCAP_KDI_FEEDER_JAMLESS, TWTY_INT32, 1), TWRC_SUCCESS);
+    ASSERT_EQ(SetOneValue(CAP_INDICATORS, TWTY_BOOL, 0), TWRC_SUCCESS);
+    const struct {
+        const char* name;
+        std::vector<std::string> fault;
+        bool afterAPage;
+        TW_UINT16 condition;
+    } cases[] = {
+        {"jam before the first page", {"fault", "jam"}, false, TWCC_PAPERJAM},
+        {"jam after a page", {"fault", "jam"}, true, TWCC_PAPERJAM},
+        {"double feed after a page", {"fault", "doublefeed"}, true, TWCC_PAPERDOUBLEFEED},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Ctl({"fault", "clear"});
+        Ctl({"load", "gen:text:21", "gen:text:22", "gen:text:23"});
+        if (!c.afterAPage) {
+            Ctl(c.fault);
+            EXPECT_EQ(Enable(), TWRC_FAILURE);
+            EXPECT_EQ(Status(), c.condition);
+        } else {
+            ASSERT_EQ(Enable(), TWRC_SUCCESS);
+            Ctl(c.fault);
+            // Pages already read go on arriving until the batch meets the fault.
+            int pages = 0;
+            TW_UINT16 last = TWRC_SUCCESS;
+            Page page;
+            for (int i = 0; i < 10 && last == TWRC_SUCCESS; ++i) {
+                page = Page();
+                last = TransferByMemory(page, 512);
+                if (last != TWRC_XFERDONE) break;
+                ++pages;
+                last = EndTransfer(page);
+                if (last == TWRC_SUCCESS && page.pendingAfter == 0) break;
+            }
+            EXPECT_GE(pages, 1);
+            EXPECT_EQ(last, TWRC_FAILURE) << "the batch ended without the fault";
+            EXPECT_EQ(Status(), c.condition);
+            Disable();
+        }
+        EXPECT_TRUE(sAlerts.empty());
+    }
+    // Still open and usable: the setting can be made again.
+    EXPECT_EQ(SetOneValue(CCAP_KDI_FEEDER_JAMLESS, TWTY_INT32, 0), TWRC_SUCCESS);
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        over = true;
+    }
+    ended.notify_all();
+    watchdog.join();
 }

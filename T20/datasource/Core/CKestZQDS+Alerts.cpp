@@ -179,13 +179,44 @@ uint32_t CKestZQDS::ShowAlert(uint32_t error) {
     return (error == se::NoDocumentFed && *answer == 1) ? 2 : 3;
 }
 
+int CKestZQDS::AnswerContinueModeAlertWithoutWindow(uint32_t error) {
+    // The window's answers: 1 retry, 3 continue, anything else stop.
+    constexpr int kStop = 2, kRetry = 1, kContinue = 3;
+    if (IsHostWithoutInterface()) {
+        // Nobody could clear the feeder or answer: the scan stops as after Stop, and the
+        // host hears the fault at once through its condition code, as with every alert.
+        mFaultCondition = FaultConditionCode(error);
+        mLastFaultCondition = mFaultCondition;
+        return kStop;
+    }
+    // The maker's host running without a window answers through its own alert at once.
+    // Stop comes first, as the answer for when nobody is there: retrying or continuing
+    // would only meet the same jam, cover or double feed again.
+    SDSAlert alert;
+    alert.messageText = ContinueModeMessage(error);
+    alert.informativeText =
+        LocalizedText(AlertTextsFor(error == se::EndOfBatch ? uint32_t(se::DoubleFeed) : error).info);
+    alert.buttons << LocalizedText("Stop") << LocalizedText("Continue") << LocalizedText("Retry");
+    alert.style = SDSAlert::Critical;
+    const std::optional<int> answer = CAlertPresenter::Present(alert, true);
+    if (answer == 0) return kContinue;
+    if (answer == -1) return kRetry;
+    return kStop;
+}
+
 uint32_t CKestZQDS::ShowContinueModeAlert(uint32_t error) {
     uint32_t result = 3;
-    // The alert belongs to the settings window, made when it does not exist yet; without
-    // it the answer is stop.
-    if (!mUI) CreateUserInterfaceObject();
-    const int answer =
-        mUI ? mUI->runModalContinueModeAlert(error == se::EndOfBatch, ContinueModeMessage(error)) : 0;
+    int answer = 0;
+    if (IsHostWithoutInterface() ||
+        (!mDialogShown && IsMakerHost() && !IsBackgroundOnlyHost() && CAlertPresenter::HostAnswersWithoutWindow())) {
+        // A window would wait for an answer nobody can give.
+        answer = AnswerContinueModeAlertWithoutWindow(error);
+    } else {
+        // The alert belongs to the settings window, made when it does not exist yet;
+        // without it the answer is stop.
+        if (!mUI) CreateUserInterfaceObject();
+        answer = mUI ? mUI->runModalContinueModeAlert(error == se::EndOfBatch, ContinueModeMessage(error)) : 0;
+    }
     if (answer == 1) {
         mPendingSheetImages = 0;
         result = 2;
@@ -203,7 +234,7 @@ uint32_t CKestZQDS::ShowContinueModeAlert(uint32_t error) {
         mDriver->SetScannerError(0);
         mDriver->Refresh();
     }
-    SetConditionCode(TWCC_SUCCESS, 0);
+    SetConditionCode(mFaultCondition != 0 ? mFaultCondition : uint16_t(TWCC_SUCCESS), 0);
     return result;
 }
 

@@ -283,7 +283,8 @@ uint16_t CKestZQDS::PrepareScan() {
         if (answer == 3) {
             mStopFlag = true;
             mDriver->SetScannerError(error == se::EndOfBatch ? uint32_t(se::DoubleFeed) : error);
-            return SetConditionCode(TWCC_SUCCESS, TWRC_CANCEL);
+            // A host that heard the fault as a condition code gets the failure naming it.
+            return EndAfterAlert(TWRC_CANCEL);
         }
         return SetConditionCode(TWCC_SUCCESS, uint16_t(answer));
     }

@@ -142,6 +142,9 @@ protected:
     int32_t FailScannerCheck(uint32_t error);
     // The condition code that names a scanner error to such a host.
     static uint16_t FaultConditionCode(uint32_t error);
+    // The continuous-feeding alert where no window can be answered (such a host, or the
+    // maker's host running without a window): the settings window's answer for it.
+    int AnswerContinueModeAlertWithoutWindow(uint32_t error);
     // The end of a scan step after ShowAlert answered `answer`: a failure with the fault's
     // condition code when the fault went to the host as one, else the answer.
     uint16_t EndAfterAlert(uint16_t answer);

@@ -61,6 +61,11 @@ KdHostAlertProc CAlertPresenter::HostAlertProc() {
     return reinterpret_cast<KdHostAlertProc>(::dlsym(RTLD_DEFAULT, kHostAlertSymbol));
 }
 
+bool CAlertPresenter::HostAnswersWithoutWindow() {
+    const auto proc = reinterpret_cast<KdHostWindowlessProc>(::dlsym(RTLD_DEFAULT, kHostWindowlessSymbol));
+    return proc != nullptr && proc() != 0;
+}
+
 std::optional<int> CAlertPresenter::Present(const SDSAlert& alert, bool useHostAlert) {
     if (sOverride != nullptr) return sOverride->RunModal(alert);
     if (useHostAlert) {

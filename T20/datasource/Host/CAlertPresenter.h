@@ -39,4 +39,7 @@ public:
     static std::optional<int> Present(const SDSAlert& alert, bool useHostAlert);
     // The host's alert function, when the process exports one.
     static KdHostAlertProc HostAlertProc();
+    // Whether the host says it answers alerts at once without a window (a run of the
+    // maker's application without one exports kHostWindowlessSymbol for that).
+    static bool HostAnswersWithoutWindow();
 };

@@ -23,6 +23,7 @@
 #include "Carbon/AEManager.h"
 #include "Carbon/AEWire.h"
 #include "KdTestProcess.h"
+#include "ListenGate.h"
 
 using namespace kd::carbon;
 
@@ -52,8 +53,8 @@ protected:
         QFile::remove(AEManager::socketPathForIdentifier(kPeer));
         peer = kdtest::spawn({CARBON_TEST_PEER, "serve", kPeer.toStdString()});
         ASSERT_GT(peer, 0);
-        // The socket file appears before the peer listens on it: wait for the listener
-        // (bounded: thirty seconds, for a peer that starts slowly on a busy machine).
+        // Wait for the listener (bounded: thirty seconds, for a peer that starts slowly on a
+        // busy machine).
         bool listening = false;
         for (int i = 0; i < 3000 && !(listening = AEManager::isPeerListening(kPeer)); ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -337,4 +338,38 @@ TEST_F(AEManagerLink, PeerListensOnlyInItsOwnRuntimeFolder) {
     EXPECT_EQ(waitForExit(peer), 0);
     peer = -1;
     EXPECT_FALSE(AEManager::isPeerListening(kPeer));
+}
+
+// A program caught as it starts to listen shows no socket under its name that would refuse
+// a sender: whoever finds the socket can connect, and a sender that waits for the peer is
+// answered once it goes on. Nothing of its start is left in the folder.
+TEST(AEManagerStarting, ASocketFoundUnderItsNameAlwaysAnswers) {
+    const QString socket = AEManager::socketPathForIdentifier(kPeer);
+    QFile::remove(socket);
+    kdtest::ListenGate gate(QDir::tempPath() + QStringLiteral("/listen-gate"));
+    const pid_t peer = gate.spawn({CARBON_TEST_PEER, "serve", kPeer.toStdString()});
+    ASSERT_GT(peer, 0);
+    ASSERT_TRUE(gate.waitUntilHeld()) << "the peer never came to listen";
+    EXPECT_FALSE(QFileInfo::exists(socket)) << "a socket that takes no connection yet is out under the name";
+    EXPECT_EQ(AEManager::shared().send(eventTo(kPeer, "Test", "Echo"), nullptr, 0x23, kAEDefaultTimeout),
+              procNotFound);
+
+    std::thread sender([] {
+        ASSERT_TRUE(AEManager::waitForPeer(kPeer, 30000));
+        AppleEvent reply;
+        EXPECT_EQ(AEManager::shared().send(eventTo(kPeer, "Test", "Echo"), &reply, 0x23, kAEDefaultTimeout), noErr);
+        ASSERT_TRUE(reply.param(fourCC("Rtrn")));
+        EXPECT_EQ(reply.param(fourCC("Rtrn"))->toText(), QStringLiteral("pong"));
+    });
+    gate.release();
+    sender.join();
+
+    ASSERT_EQ(AEManager::shared().send(eventTo(kPeer, "aevt", "quit"), nullptr, kAECanInteract, kAEDefaultTimeout),
+              noErr);
+    EXPECT_EQ(waitForExit(peer), 0);
+    EXPECT_FALSE(QFileInfo::exists(socket));
+    EXPECT_EQ(QDir(AEManager::socketFolder())
+                  .entryList({QStringLiteral(".*")}, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+              QStringList{})
+        << "the hidden name the socket listened under first is gone";
 }

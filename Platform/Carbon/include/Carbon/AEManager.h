@@ -45,15 +45,20 @@ public:
     // socket left by a program that ended does not count). The probe connects and closes at
     // once without sending anything.
     static bool isPeerListening(const QString& identifier);
+    // Waits up to timeoutMs (-1: without end) until a program listens under `identifier`,
+    // for a sender whose peer has just been started. Whether one listens in the end.
+    static bool waitForPeer(const QString& identifier, int timeoutMs);
 
     // Installs (or with an empty handler removes) the handler of one class and id.
     void installEventHandler(OSType eventClass, OSType eventID, AEEventHandler handler);
     void removeEventHandler(OSType eventClass, OSType eventID);
     bool hasEventHandler(OSType eventClass, OSType eventID) const;
 
-    // Starts receiving events sent to `identifier`. A stale socket left by a program that
-    // ended is replaced; a socket where another program still listens is not
-    // (connectionInvalid). noErr when already listening under that identifier.
+    // Starts receiving events sent to `identifier`. The socket listens under a hidden name
+    // first and only then takes its own, so a socket found under the name always answers.
+    // A stale socket left by a program that ended is replaced; a socket where another
+    // program still listens is not (connectionInvalid). noErr when already listening under
+    // that identifier.
     OSErr startListening(const QString& identifier);
     void stopListening();
     bool isListening() const;

@@ -2,7 +2,6 @@
 #include "AppMainCntlr.h"
 
 #include <QFileInfo>
-#include <QThread>
 
 #include "AppMainCntlrLinkHooks.h"
 #include "Carbon/AEManager.h"
@@ -117,12 +116,11 @@ bool AppMainCntlr::launchTaskApp(const QString& path) {
 void AppMainCntlr::sendAEToPerchApp(const QString& path) {
     const QString identifier = agentBundleIdentifier(path);
     if (identifier.isEmpty()) return;
-    const QString socket = AEManager::socketPathForIdentifier(identifier);
-    if (socket.isEmpty()) return;
+    if (AEManager::socketPathForIdentifier(identifier).isEmpty()) return;
     mTargetDescForAE = identifier;
-    // A just-started agent needs a moment before it listens.
-    for (int waited = 0; !QFileInfo::exists(socket) && waited < linkHooks().agentStartWaitMs; waited += 20)
-        QThread::msleep(20);
+    // A just-started agent needs a moment before it listens; its socket file alone is not
+    // enough, the query goes out once a connection would be taken.
+    AEManager::waitForPeer(identifier, linkHooks().agentStartWaitMs);
     const PelAgentLink::LaunchInfo info = PelAgentLink::queryLaunchInfo(identifier);
     setLaunchInfo(info.launchType, info.jobNum, info.btnStatus, info.connectStatus);
 }

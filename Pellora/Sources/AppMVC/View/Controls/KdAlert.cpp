@@ -210,6 +210,10 @@ std::optional<int> KdThemedAlertPresenter::runModal(const KdAlertRequest& reques
 
 // ---- The data source's entry -----------------------------------------------------------------
 
+extern "C" __attribute__((visibility("default"), weak)) int32_t KdAlert_isWindowless(void) {
+    return KdThemedAlertPresenter::hostAlertPresenter() != nullptr ? 1 : 0;
+}
+
 // Weak, so a program that brings its own handler for the data source's alerts (a test host)
 // keeps it.
 extern "C" __attribute__((visibility("default"), weak)) int32_t KdAlert_runModal(const KdHostAlertRequest* request) {

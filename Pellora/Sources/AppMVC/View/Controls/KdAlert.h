@@ -116,4 +116,7 @@ public:
 extern "C" {
 inline constexpr int32_t kKdAlertHostNotShown = -2;
 __attribute__((visibility("default"))) int32_t KdAlert_runModal(const KdHostAlertRequest* request);
+// 1 while a host alert presenter answers the data source's alerts without a window
+// (KdThemedAlertPresenter::setHostAlertPresenter), else 0 (kHostWindowlessSymbol).
+__attribute__((visibility("default"))) int32_t KdAlert_isWindowless(void);
 }
