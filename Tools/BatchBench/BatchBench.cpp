@@ -121,7 +121,7 @@ struct Run {
 // Runs twain-scan to its end with the given environment; stops it (and only it) after the
 // time-out.
 Run RunTwainScan(const std::vector<std::string>& args, const std::map<std::string, std::string>& env,
-                 double timeoutSeconds) {
+                 const std::string& errorFile, double timeoutSeconds) {
     Run run;
     std::vector<std::string> envText;
     for (char** e = environ; *e; ++e) {
@@ -138,62 +138,48 @@ Run RunTwainScan(const std::vector<std::string>& args, const std::map<std::strin
     for (std::string& a : argText) argvp.push_back(a.data());
     argvp.push_back(nullptr);
 
-    int out[2], err[2];
-    if (::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(err, O_CLOEXEC) != 0) return run;
+    // Standard output comes through a pipe, line by line, so each page is timed as it is
+    // written; standard error goes to a file beside the pages.
+    int out[2];
+    if (::pipe2(out, O_CLOEXEC) != 0) return run;
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-    posix_spawn_file_actions_adddup2(&actions, err[1], 2);
+    posix_spawn_file_actions_addopen(&actions, 2, errorFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     pid_t pid = -1;
     run.start = Clock::now();
     const int spawned = ::posix_spawn(&pid, argvp[0], &actions, nullptr, argvp.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     ::close(out[1]);
-    ::close(err[1]);
     if (spawned != 0) {
         ::close(out[0]);
-        ::close(err[0]);
         run.err = std::string("cannot start ") + argvp[0] + ": " + std::strerror(spawned);
         return run;
     }
-    pollfd fds[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
     std::string pending;
     const auto deadline = run.start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(timeoutSeconds));
-    int open = 2;
-    while (open > 0 && Clock::now() < deadline) {
-        if (::poll(fds, 2, 100) <= 0) continue;
+    bool ended = false;
+    pollfd fd{out[0], POLLIN, 0};
+    while (!ended && Clock::now() < deadline) {
+        if (::poll(&fd, 1, 100) <= 0) continue;
+        char buf[4096];
+        const ssize_t n = ::read(out[0], buf, sizeof buf);
+        ended = n <= 0;
+        if (ended) break;
         const double now = std::chrono::duration<double>(Clock::now() - run.start).count();
-        for (int i = 0; i < 2; ++i) {
-            if (fds[i].fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP))) continue;
-            char buf[4096];
-            const ssize_t n = ::read(fds[i].fd, buf, sizeof buf);
-            if (n <= 0) {
-                ::close(fds[i].fd);
-                fds[i].fd = -1;
-                --open;
-                continue;
-            }
-            if (i == 1) {
-                run.err.append(buf, size_t(n));
-                continue;
-            }
-            pending.append(buf, size_t(n));
-            for (size_t nl; (nl = pending.find('\n')) != std::string::npos;) {
-                PageLine page;
-                if (ParsePageLine(pending.substr(0, nl), page)) {
-                    page.at = now;
-                    run.pages.push_back(page);
-                }
-                pending.erase(0, nl + 1);
-            }
+        pending.append(buf, size_t(n));
+        for (size_t nl; (nl = pending.find('\n')) != std::string::npos; pending.erase(0, nl + 1)) {
+            PageLine page;
+            if (!ParsePageLine(pending.substr(0, nl), page)) continue;
+            page.at = now;
+            run.pages.push_back(page);
         }
     }
-    if (open > 0) {
+    ::close(out[0]);
+    if (!ended) {
         run.err += "scan-batch-bench: twain-scan did not end in time; stopped\n";
         ::kill(pid, SIGKILL);
     }
-    for (pollfd& f : fds)
-        if (f.fd >= 0) ::close(f.fd);
     int status = 0;
     rusage usage{};
     ::wait4(pid, &status, 0, &usage);
@@ -201,6 +187,11 @@ Run RunTwainScan(const std::vector<std::string>& args, const std::map<std::strin
     run.userCpu = double(usage.ru_utime.tv_sec) + usage.ru_utime.tv_usec / 1e6;
     run.systemCpu = double(usage.ru_stime.tv_sec) + usage.ru_stime.tv_usec / 1e6;
     run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    if (FILE* f = std::fopen(errorFile.c_str(), "r")) {
+        char buf[4096];
+        for (size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;) run.err.append(buf, n);
+        std::fclose(f);
+    }
     return run;
 }
 
@@ -267,7 +258,7 @@ int main(int argc, char** argv) {
                                            "--resolution", "300", "--duplex", "--deskew", "--auto-size",
                                            "--transfer", o.transfer, "--output", output.string(),
                                            "--timeout", "600"};
-    const Run run = RunTwainScan(args, env, 900);
+    const Run run = RunTwainScan(args, env, (root / "twain-scan.err").string(), 900);
 
     stop = 1;
     serving.join();

@@ -120,17 +120,19 @@ TEST_F(DriverTest, WaitsWithAPumpThatEndsEarlyEndOnTheirConditions) {
         p.sides = 2;
         p.detectPageSize = detectSize ? 1 : 0;
         ASSERT_EQ(driver->StartScan(&p), 0u);
-        for (int page = 0; page < 4; ++page) {
-            SCOPED_TRACE(page);
-            tagScanParam info{};
-            ASSERT_EQ(driver->ScanPage(&info), 0u);
-            PageRead read = ReadPage(kWidth300);
-            ASSERT_EQ(read.error, 0u);
-            EXPECT_GT(read.lines, 500u);
+        // Pages until the batch ends: both sides of both sheets, each read to its end.
+        std::vector<PageRead> pages;
+        uint32_t end = 0;
+        for (tagScanParam info{}; pages.size() < 5 && (end = driver->ScanPage(&info)) == 0; info = tagScanParam{}) {
+            pages.push_back(ReadPage(kWidth300));
             EXPECT_EQ(driver->ScanComplete(), 0u);
         }
-        tagScanParam none{};
-        EXPECT_EQ(driver->ScanPage(&none), uint32_t(se::StopWithoutMessage));
+        EXPECT_EQ(end, uint32_t(se::StopWithoutMessage));
+        ASSERT_EQ(pages.size(), 4u);
+        for (const PageRead& read : pages) {
+            EXPECT_EQ(read.error, 0u);
+            EXPECT_GT(read.lines, 500u);
+        }
         EXPECT_EQ(driver->FinishScan(), 0u);
         EXPECT_EQ(driver->CloseSession(), 0u);
         EXPECT_GT(waits.load(), 0);
