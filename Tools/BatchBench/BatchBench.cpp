@@ -6,7 +6,7 @@
 // page was written. A bench program run by hand (see the README beside it), not a test.
 //
 //   scan-batch-bench [--sheets N] [--rate MB/S] [--transfer memory|file|native] [--keep DIR]
-//                    [--sheet SPEC]
+//                    [--sheet SPEC] [--sources DIR]
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -52,19 +52,22 @@ struct Options {
     std::string transfer = "memory";
     std::string keep;
     std::string sheet;   // empty: generated text pages
+    std::string sources = KD_STAGE_TWAIN;
 };
 
 void Usage() {
     std::fprintf(stderr,
                  "usage: scan-batch-bench [--sheets N] [--rate MB/S] [--transfer memory|file|native]\n"
-                 "                        [--keep DIR] [--sheet SPEC]\n"
+                 "                        [--keep DIR] [--sheet SPEC] [--sources DIR]\n"
                  "  --sheets N      sheets in the batch (default 10)\n"
                  "  --rate MB/S     the scanner's USB pipe, megabytes (10^6 bytes) a second (default 35)\n"
                  "  --transfer      how twain-scan takes the pages (default memory, written as PNM)\n"
                  "  --keep DIR      keep the pages in DIR (default: a temporary folder, removed)\n"
                  "  --sheet SPEC    a virtual-scanner sheet for every sheet of the batch (default:\n"
                  "                  generated A4 text pages, printed on both sides, fed at slants\n"
-                 "                  from -2.5 to 1.5 degrees)\n");
+                 "                  from -2.5 to 1.5 degrees)\n"
+                 "  --sources DIR   the data sources' folder (default: the build's stage), to compare\n"
+                 "                  another build of the data source\n");
 }
 
 bool ParseArgs(int argc, char** argv, Options& o) {
@@ -84,6 +87,8 @@ bool ParseArgs(int argc, char** argv, Options& o) {
             o.keep = v;
         } else if (a == "--sheet" && v) {
             o.sheet = v;
+        } else if (a == "--sources" && v) {
+            o.sources = v;
         } else {
             return false;
         }
@@ -254,7 +259,7 @@ int main(int argc, char** argv) {
         {"TMPDIR", root.string()},
         {"QT_QPA_PLATFORM", "offscreen"},
     };
-    const std::vector<std::string> args = {KD_TWAIN_SCAN, "--source-folder", KD_STAGE_TWAIN, "--color",
+    const std::vector<std::string> args = {KD_TWAIN_SCAN, "--source-folder", o.sources, "--color",
                                            "--resolution", "300", "--duplex", "--deskew", "--auto-size",
                                            "--transfer", o.transfer, "--output", output.string(),
                                            "--timeout", "600"};
