@@ -72,7 +72,7 @@ void CKestZQ::ImageProcessing() {
         uint64_t left = 0;
         for (SScanData& b : page->blocks)
             if (b.kind == SScanData::kData && b.data) left += b.length - std::min(b.consumed, b.length);
-        for (SScanData& b : page->blocks) b.data.reset();
+        for (SScanData& b : page->blocks) GiveBackBlock(b.data);
         m_buffered -= std::min<uint64_t>(left, m_buffered.load());
     }
     {
@@ -300,7 +300,7 @@ uint32_t CKestZQ::ProcessSheet(const PagePtr& page) {
                 std::memcpy(dst + taken, b.data.get() + b.consumed, k);
                 b.consumed += k;
                 taken += k;
-                if (b.consumed == b.length) b.data.reset();
+                if (b.consumed == b.length) GiveBackBlock(b.data);
             }
             m_buffered -= std::min<uint64_t>(taken, m_buffered.load());
             const uint64_t size = band.getImageSize();

@@ -21,6 +21,25 @@ constexpr int kMaxEmptyReads = 64;
 
 }  // namespace
 
+std::unique_ptr<uint8_t[]> CKestZQ::TakeBlock() {
+    {
+        std::lock_guard<std::mutex> lock(m_blockPoolLock);
+        if (!m_blockPool.empty()) {
+            std::unique_ptr<uint8_t[]> block = std::move(m_blockPool.back());
+            m_blockPool.pop_back();
+            return block;
+        }
+    }
+    return std::unique_ptr<uint8_t[]>(new (std::nothrow) uint8_t[kReadBlockSize]);
+}
+
+void CKestZQ::GiveBackBlock(std::unique_ptr<uint8_t[]>& block) {
+    if (!block) return;
+    std::lock_guard<std::mutex> lock(m_blockPoolLock);
+    if (m_blockPool.size() < kPooledBlocks) m_blockPool.push_back(std::move(block));
+    else block.reset();
+}
+
 void CKestZQ::AppendBlock(SPageData& page, SScanData block) {
     m_buffered += block.length;
     std::lock_guard<std::mutex> lock(page.lock);
@@ -140,7 +159,7 @@ uint32_t CKestZQ::ReadSheet(const SReaderFlags& flags, PagePtr& page, bool& last
         }
 
         SScanData block;
-        block.data.reset(new (std::nothrow) uint8_t[kReadBlockSize]);
+        block.data = TakeBlock();
         if (!block.data) return se::OutOfMemory;
 
         std::unique_lock<std::mutex> device(m_deviceLock);

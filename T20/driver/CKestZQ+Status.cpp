@@ -40,7 +40,8 @@ void CKestZQ::WaitForReader() {
     // A reader paused for the host takes no lines of its own accord: waiting for it to end
     // would never return. It sends nothing while paused, so the query may go ahead under
     // the device lock instead.
-    while (m_readerRunning.load() && !m_readerPaused.load()) HostWait();
+    while (m_readerRunning.load() && !m_readerPaused.load())
+        HostWait([this] { return !m_readerRunning.load() || m_readerPaused.load(); });
     if (!m_readerRunning.load() && m_reader.joinable()) m_reader.join();
 }
 

@@ -21,6 +21,7 @@ CKestZQ::~CKestZQ() {
 }
 
 void CKestZQ::SetRunLoopPump(PumpFn pump) { m_pump = std::move(pump); }
+void CKestZQ::SetRunLoopPumpUntil(PumpUntilFn pump) { m_pumpUntil = std::move(pump); }
 void CKestZQ::SetClock(ClockFn clock) { m_clock = std::move(clock); }
 void CKestZQ::SetTuning(const SDriverTuning& tuning) { m_tuning = tuning; }
 
@@ -30,7 +31,11 @@ double CKestZQ::Now() const {
     return duration<double>(steady_clock::now().time_since_epoch()).count();
 }
 
-void CKestZQ::HostWait() {
+void CKestZQ::HostWait(const std::function<bool()>& done) {
+    if (m_pumpUntil) {
+        m_pumpUntil(m_tuning.hostSleepMs / 1000.0 + m_tuning.runLoopSlice, done);
+        return;
+    }
     std::this_thread::sleep_for(std::chrono::milliseconds(m_tuning.hostSleepMs));
     if (m_pump) m_pump(m_tuning.runLoopSlice);
 }
@@ -71,6 +76,10 @@ uint32_t CKestZQ::CloseSession() {
     FreePages();
     ClearImageBuffers();
     m_current = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(m_blockPoolLock);
+        m_blockPool.clear();
+    }
     return err;
 }
 
@@ -302,9 +311,16 @@ uint32_t CKestZQ::ScanPage(tagScanParam* param) {
         }
 
         // Wait for the next sheet's first block or its end record.
+        auto sheetArrived = [this] {
+            std::lock_guard<std::mutex> lock(m_driverLock);
+            if (!m_readerRunning.load()) return true;
+            if (m_pages.empty()) return false;
+            std::lock_guard<std::mutex> pageLock(m_pages.front()->lock);
+            return !m_pages.front()->blocks.empty();
+        };
         uint32_t error = 0;
         for (;;) {
-            HostWait();
+            HostWait(sheetArrived);
             PagePtr page;
             {
                 std::lock_guard<std::mutex> lock(m_driverLock);
@@ -348,7 +364,7 @@ uint32_t CKestZQ::ScanPage(tagScanParam* param) {
         const tagScanParam& p = m_param;
         if (p.detectPageSize || p.pixelType == kPixelTypeDetect || (p.blankSkip & 0xFFFF) ||
             p.jamlessFeeding || p.recognizeDirection || p.autoResolution) {
-            while (m_imageRunning.load()) HostWait();
+            while (m_imageRunning.load()) HostWait([this] { return !m_imageRunning.load(); });
             m_imageThread.join();
             if (m_pageError.load() == se::EndOfBatch) m_endOfBatch = true;
         }
@@ -428,7 +444,13 @@ uint32_t CKestZQ::ReadLines(uint8_t* dst, uint32_t dstBytesPerLine, uint32_t* li
             error = se::OperatorAbort;
             break;
         }
-        HostWait();
+        HostWait([this, &buffer] {
+            if (!m_imageRunning.load() || m_abort.load() != 0 || m_pageError.load() != 0) return true;
+            std::lock_guard<std::mutex> lock(buffer.lock);
+            for (const SImageChunk& c : buffer.chunks)
+                if (buffer.bytesPerLine != 0 && c.delivered + buffer.bytesPerLine <= c.image.getImageSize()) return true;
+            return false;
+        });
     }
     if (error != 0 && m_protected.load()) m_protected = false;
     return error;
@@ -460,7 +482,10 @@ uint32_t CKestZQ::FinishScan() {
         // A paused reader waits for the host to take lines; nobody will now.
         while (m_imageRunning.load() || m_readerRunning.load()) {
             if (m_readerPaused.load() && m_abort.load() == 0) m_abort = 1;
-            HostWait();
+            HostWait([this] {
+                return !(m_imageRunning.load() || m_readerRunning.load()) ||
+                       (m_readerPaused.load() && m_abort.load() == 0);
+            });
         }
         JoinThreads();
         err = ExecReleaseUnit();

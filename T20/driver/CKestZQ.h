@@ -21,6 +21,7 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include "CKestZQProtocol.h"
 #include "Core/CImg.h"
@@ -63,6 +64,9 @@ class CKestZQ : public CKestZQProtocol {
 public:
     // Runs the host's run loop for at most the given seconds (default mode).
     using PumpFn = std::function<void(double seconds)>;
+    // Runs the host's run loop until done() holds, checking it every few milliseconds, or
+    // for at most the given seconds (default mode).
+    using PumpUntilFn = std::function<void(double seconds, const std::function<bool()>& done)>;
     // Seconds on a monotonic clock.
     using ClockFn = std::function<double()>;
 
@@ -74,6 +78,10 @@ public:
     ~CKestZQ() override;
 
     void SetRunLoopPump(PumpFn pump);
+    // With it, the host's waits for the driver's threads keep the host's run loop going the
+    // whole time and end as soon as there is something to do, instead of sleeping a step
+    // and then running the loop for a slice.
+    void SetRunLoopPumpUntil(PumpUntilFn pump);
     void SetClock(ClockFn clock);
     void SetTuning(const SDriverTuning& tuning);
 
@@ -157,8 +165,9 @@ private:
         bool jamless = false;
     };
 
-    // Host waits.
-    void HostWait();
+    // Host waits: one step of a wait for `done` (a sleep, then a slice of the host's run
+    // loop; or the loop until done() with the pump that can end early).
+    void HostWait(const std::function<bool()>& done);
     double Now() const;
 
     // Scan set-up (CKestZQ.cpp).
@@ -182,6 +191,12 @@ private:
     uint32_t ReadSheet(const SReaderFlags& flags, PagePtr& page, bool& last, bool& aborted);
     uint32_t WaitWhileBuffered();
     void AppendBlock(SPageData& page, SScanData block);
+    // Blocks of kReadBlockSize bytes for the reader: one the image thread is done with is
+    // taken again, so the reader writes into memory that is already mapped instead of
+    // faulting in fresh pages while the scanner waits for the next READ.
+    std::unique_ptr<uint8_t[]> TakeBlock();
+    void GiveBackBlock(std::unique_ptr<uint8_t[]>& block);
+    static constexpr size_t kPooledBlocks = 16;
 
     // Image thread (CKestZQ+ImageThread.cpp).
     void ImageProcessing();
@@ -199,6 +214,7 @@ private:
 
     // Hooks.
     PumpFn m_pump;
+    PumpUntilFn m_pumpUntil;
     ClockFn m_clock;
     SDriverTuning m_tuning;
 
@@ -231,6 +247,9 @@ private:
     uint32_t m_maxWidth = 0;
     uint32_t m_maxLength = 0;
     uint32_t m_offsetWord = 0;
+
+    std::mutex m_blockPoolLock;
+    std::vector<std::unique_ptr<uint8_t[]>> m_blockPool;   // guarded by m_blockPoolLock
 
     // Serialises the device between a paused reader and a status query.
     std::mutex m_deviceLock;

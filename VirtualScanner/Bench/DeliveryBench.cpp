@@ -1,9 +1,11 @@
 // Delivery rate of the virtual scanner: A4 sheets at 300 dpi, colour, both sides, read as the
 // driver's reader thread reads them (READ of 2 MiB at a time until the sheet ends), first
 // straight from the device core, then through the daemon's socket in a private runtime
-// folder. Prints megabytes (10^6 bytes) of raw data per second for each.
+// folder. Prints megabytes (10^6 bytes) of raw data per second for each. With a RATE (MB/s)
+// the device's pipe carries at most that much, as a USB bus would: what a reader that asks
+// for the next block at once then gets shows how close to the pipe's rate a host can stay.
 //
-//   virtual-scanner-bench [SHEETS]        (default 6)
+//   virtual-scanner-bench [SHEETS [RATE]]        (default 6 sheets, no rate)
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -76,6 +78,8 @@ void Report(const char* how, int sheets, uint64_t bytes, double seconds) {
 
 int main(int argc, char** argv) {
     const int sheets = argc > 1 ? std::max(1, std::atoi(argv[1])) : 6;
+    VirtualScanner::DeviceConfig config;
+    config.linkBytesPerSecond = argc > 2 ? std::max(0.0, std::atof(argv[2])) * 1e6 : 0.0;
     auto load = [&](VirtualScanner::VirtualDevice& device) {
         for (int i = 0; i < sheets; ++i)
             device.loadSheet(VirtualScanner::VirtualSheet::Generate(VirtualScanner::VirtualSheet::Kind::Text, uint32_t(i + 1)));
@@ -83,7 +87,7 @@ int main(int argc, char** argv) {
     uint64_t bytes = 0;
     double seconds = 0;
 
-    auto device = std::make_shared<VirtualScanner::VirtualDevice>();
+    auto device = std::make_shared<VirtualScanner::VirtualDevice>(config);
     load(*device);
     kd::usb::SetTransport(std::make_shared<VirtualScanner::VirtualUsbTransport>(device));
     if (!ScanBatch(sheets, bytes, seconds)) {
@@ -95,7 +99,7 @@ int main(int argc, char** argv) {
     char folder[] = "/tmp/vs-bench-XXXXXX";
     if (!::mkdtemp(folder)) return 1;
     ::setenv("XDG_RUNTIME_DIR", folder, 1);
-    auto served = std::make_shared<VirtualScanner::VirtualDevice>();
+    auto served = std::make_shared<VirtualScanner::VirtualDevice>(config);
     load(*served);
     VirtualScanner::ScannerDaemon daemon(served);
     std::string error;

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "KestZQUsbIds.h"
 
@@ -121,7 +122,27 @@ void VirtualDevice::dropConnection() {
     m_reserved = false;
 }
 
+VirtualDevice::Clock::time_point VirtualDevice::pipeEnd(Clock::time_point start, uint64_t bytes) const {
+    if (m_config.linkBytesPerSecond <= 0 || bytes == 0) return {};
+    return start + std::chrono::duration_cast<Clock::duration>(
+                       std::chrono::duration<double>(double(bytes) / m_config.linkBytesPerSecond));
+}
+
+// The pipe's pace is kept at the response, outside the device's lock, so the operator's side
+// (status, sheets) answers while a transfer is on the wire.
+Status VirtualDevice::read(uint64_t connection, uint8_t* data, uint32_t* length) {
+    Clock::time_point until{};
+    Status status;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        status = readLocked(connection, data, length, until);
+    }
+    if (until != Clock::time_point{}) std::this_thread::sleep_until(until);
+    return status;
+}
+
 Status VirtualDevice::write(uint64_t connection, const uint8_t* data, uint32_t length) {
+    const Clock::time_point start = Clock::now();
     std::lock_guard<std::mutex> lock(m_mutex);
     if (!m_plugged || connection == 0 || connection != m_connection) return Status::NoDevice;
     if (m_haltOut) return Status::PipeStalled;
@@ -137,6 +158,8 @@ Status VirtualDevice::write(uint64_t connection, const uint8_t* data, uint32_t l
         }
         execute(m_pending, data + kDataContainerHeaderSize, n);
         m_phase = Phase::Response;
+        m_link.bytesOut += n;
+        m_pending.pipeEndAt = pipeEnd(start, n);
         return Status::Success;
     }
 
@@ -153,6 +176,7 @@ Status VirtualDevice::write(uint64_t connection, const uint8_t* data, uint32_t l
         m_pending = Pending{};
         m_pending.dataIn = std::move(keep);
     }
+    m_pending.commandAt = start;
     std::memcpy(m_pending.cdb, data + kCdbOffset, kCdbSize);
     const uint8_t opcode = m_pending.cdb[0];
     int32_t readKind = -1;
@@ -197,8 +221,7 @@ Status VirtualDevice::write(uint64_t connection, const uint8_t* data, uint32_t l
     return Status::Success;
 }
 
-Status VirtualDevice::read(uint64_t connection, uint8_t* data, uint32_t* length) {
-    std::lock_guard<std::mutex> lock(m_mutex);
+Status VirtualDevice::readLocked(uint64_t connection, uint8_t* data, uint32_t* length, Clock::time_point& until) {
     if (!length) return Status::InvalidParam;
     const uint32_t wanted = *length;
     *length = 0;
@@ -221,6 +244,15 @@ Status VirtualDevice::read(uint64_t connection, uint8_t* data, uint32_t* length)
         const uint32_t n = std::min<uint32_t>(wanted, uint32_t(m_pending.dataIn.size()));
         if (n) std::memcpy(data, m_pending.dataIn.data(), n);
         *length = n;
+        m_link.bytesIn += n;
+        m_pending.pipeEndAt = pipeEnd(m_pending.commandAt, n);
+        if (n && m_pending.cdb[0] == kOpRead10 &&
+            DataKindFromCode(m_pending.cdb[2], m_pending.cdb[4], m_pending.cdb[5]) == kKindImage) {
+            const Clock::time_point ended = std::max(m_pending.pipeEndAt, Clock::now());
+            if (m_link.imageBytesIn == 0) m_link.firstImageAt = ended;
+            m_link.lastImageAt = ended;
+            m_link.imageBytesIn += n;
+        }
         if (m_pending.senseDelivered) m_sense = SSenseData{};
         m_phase = Phase::Response;
         return Status::Success;
@@ -230,6 +262,7 @@ Status VirtualDevice::read(uint64_t connection, uint8_t* data, uint32_t* length)
         std::memset(data, 0, kResponseSize);
         if (m_pending.checkCondition) data[3] = kResponseCheckCondition;
         *length = kResponseSize;
+        until = m_pending.pipeEndAt;
         m_phase = Phase::Idle;
         return Status::Success;
     }
@@ -805,6 +838,10 @@ std::string VirtualDevice::statusText() const {
               << w.upperLeftY << ", length " << w.length << "\n";
     s
       << "total count: " << GetBE32(m_counter.data() + 4) << "\n"
+      << "pipe: ";
+    if (m_config.linkBytesPerSecond > 0) s << m_config.linkBytesPerSecond / 1e6 << " MB/s";
+    else s << "unlimited";
+    s << ", " << m_link.bytesIn << " bytes in, " << m_link.bytesOut << " bytes out\n"
       << "faults:";
     if (m_faults.empty()) s << " none";
     for (const auto& f : m_faults) {
@@ -814,6 +851,11 @@ std::string VirtualDevice::statusText() const {
     }
     s << "\n";
     return s.str();
+}
+
+LinkCounts VirtualDevice::linkCounts() const {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_link;
 }
 
 std::vector<DeviceEvent> VirtualDevice::events() const {

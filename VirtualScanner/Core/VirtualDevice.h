@@ -9,6 +9,7 @@
 #pragma once
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -47,6 +48,21 @@ struct DeviceConfig {
     // colour and grey, plain and for drop-out and colour-enhance scans) instead of the
     // erased block.
     bool lightCurves = false;
+    // The bulk pipe's rate in bytes per second; 0: as fast as the host takes the data. With a
+    // rate, a command whose data phase carries n bytes completes (its response comes) no
+    // sooner than n / rate seconds after that phase began (a data-in phase begins with its
+    // command, while the scanner makes the data), as on a USB 2.0 bulk pipe, which carries
+    // about 35 MB/s. The data itself may reach the host earlier, as it would in pieces.
+    double linkBytesPerSecond = 0;
+};
+
+// Bytes that crossed the bulk pipe in data phases since the device was made.
+struct LinkCounts {
+    uint64_t bytesIn = 0;       // to the host
+    uint64_t imageBytesIn = 0;  // of them, image data (READ of kind 0)
+    uint64_t bytesOut = 0;      // from the host
+    // When the first and the last data phase of image data ended on the pipe.
+    std::chrono::steady_clock::time_point firstImageAt, lastImageAt;
 };
 
 // What happened at the device, for tests.
@@ -55,6 +71,7 @@ struct DeviceEvent {
     uint8_t opcode = 0;       // Command
     int32_t readKind = -1;    // Command READ/SEND
     kd::usb::Endpoint endpoint = kd::usb::Endpoint::BulkIn;  // ClearHalt
+    std::chrono::steady_clock::time_point at = std::chrono::steady_clock::now();
 };
 
 class VirtualDevice {
@@ -101,9 +118,11 @@ public:
     kd::proto::SWindowInfo window(int id) const;
     uint32_t sheetsScanned() const;
     bool connected() const;
+    LinkCounts linkCounts() const;
 
 private:
     enum class Phase { Idle, DataOut, DataIn, Response };
+    using Clock = std::chrono::steady_clock;
     struct Pending {
         uint8_t cdb[kd::proto::kCdbSize] = {};
         uint32_t dataOutLength = 0;
@@ -112,6 +131,10 @@ private:
         bool stallData = false;     // halt the bulk-in pipe at the data or response phase
         bool timeout = false;       // the data and response never come
         bool senseDelivered = false; // REQUEST SENSE: the sense is cleared once it was sent
+        Clock::time_point commandAt; // when the command arrived
+        // When its data phase ends on a pipe with a rate: the command completes (its response
+        // comes) no sooner, while its data may already have reached the host.
+        Clock::time_point pipeEndAt;
     };
     struct ActiveScan {
         bool calibration = false;
@@ -132,6 +155,9 @@ private:
         bool noSheetEnd = false;
     };
 
+    kd::usb::Status readLocked(uint64_t connection, uint8_t* data, uint32_t* length, Clock::time_point& until);
+    // When a data phase of `bytes` that began at `start` ends on the pipe.
+    Clock::time_point pipeEnd(Clock::time_point start, uint64_t bytes) const;
     void setSense(uint8_t key, uint8_t asc, uint8_t ascq, uint32_t residue = 0, bool eom = false);
     bool takeFault(FaultKind kind, uint8_t opcode, int32_t readKind, bool sheetEnd);
     std::optional<Fault> takeCommandFault(uint8_t opcode, int32_t readKind);
@@ -183,6 +209,7 @@ private:
     bool m_sheetEndStuck = false;
     uint32_t m_lastTotalLength = 0, m_lastDocumentLength = 0, m_lastTopMargin = 0;
     uint32_t m_sheetsScanned = 0;
+    LinkCounts m_link;
 };
 
 }  // namespace VirtualScanner

@@ -240,7 +240,7 @@ std::string ScannerDaemon::control(const std::vector<std::string>& args, bool& o
 // ---------------------------------------------------------------------------------------
 
 const char* UsageText() {
-    return R"(usage: virtual-scanner serve [--state-dir DIR] [--light-curves] [SHEET...]
+    return R"(usage: virtual-scanner serve [--state-dir DIR] [--light-curves] [--rate MB/S] [SHEET...]
        virtual-scanner ctl COMMAND [ARGUMENT...]
        virtual-scanner --help
 
@@ -252,6 +252,8 @@ scanners. One program holds the scanner at a time; a second open answers busy.
 serve options:
   --state-dir DIR   keep the counter and parameter blocks in DIR across runs
   --light-curves    device memory holds neutral light curves instead of an erased block
+  --rate MB/S       the USB pipe carries at most this many megabytes (10^6 bytes) a second,
+                    as a real bus does (35 for USB 2.0); default: as fast as it can
   SHEET...          sheets to put in the feeder at start
 
 SHEET:
@@ -323,6 +325,15 @@ int serveMain(int argc, char** argv) {
             config.stateDir = argv[++i];
         } else if (a == "--light-curves") {
             config.lightCurves = true;
+        } else if (a == "--rate") {
+            char* end = nullptr;
+            const double rate = i + 1 < argc ? std::strtod(argv[i + 1], &end) : 0.0;
+            if (i + 1 >= argc || end == argv[i + 1] || *end != '\0' || !(rate >= 0.01 && rate <= 100000)) {
+                std::cerr << "virtual-scanner: --rate needs megabytes a second, from 0.01 to 100000\n";
+                return 2;
+            }
+            ++i;
+            config.linkBytesPerSecond = rate * 1e6;
         } else if (a.rfind("--", 0) == 0) {
             std::cerr << "virtual-scanner: unknown option " << a << "\n" << UsageText();
             return 2;

@@ -1,5 +1,7 @@
 // Batches on the virtual scanner: sheets delivered as finished lines, the end of a batch,
 // faults in mid-batch, abort, and the reader's pause while the host takes no lines.
+#include <atomic>
+#include <chrono>
 #include <future>
 #include <thread>
 
@@ -84,6 +86,59 @@ TEST_F(DriverTest, DuplexBatchDeliversBothSides) {
     tagScanParam none{};
     EXPECT_EQ(driver->ScanPage(&none), uint32_t(se::StopWithoutMessage));
     EXPECT_EQ(driver->FinishScan(), 0u);
+}
+
+// A host whose run loop can be left as soon as there is news waits on conditions, not on
+// time: with the host's wait step set to ten minutes, a batch still goes through, every wait
+// ending because its condition came true.
+TEST_F(DriverTest, WaitsWithAPumpThatEndsEarlyEndOnTheirConditions) {
+    for (const bool detectSize : {false, true}) {
+        SCOPED_TRACE(detectSize ? "page-size detection" : "fixed size");
+        SDriverTuning tuning;
+        tuning.hostSleepMs = 600000;
+        tuning.runLoopSlice = 0;
+        tuning.imagePollMs = 1;
+        driver->SetTuning(tuning);
+        std::atomic<int> waits{0}, timedOut{0};
+        driver->SetRunLoopPumpUntil([&](double seconds, const std::function<bool()>& done) {
+            EXPECT_GE(seconds, 600.0);
+            ++waits;
+            const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+            while (!done()) {
+                if (std::chrono::steady_clock::now() > giveUp) {
+                    ++timedOut;
+                    return;
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+        });
+        pumpCalls = 0;
+        LoadSheets(2, VirtualScanner::VirtualSheet::Kind::Text);
+        ASSERT_EQ(driver->OpenSession(), 0u);
+        tagScanParam p = GreyParam();
+        p.batchFeeding = 1;
+        p.sides = 2;
+        p.detectPageSize = detectSize ? 1 : 0;
+        ASSERT_EQ(driver->StartScan(&p), 0u);
+        // Pages until the batch ends: both sides of both sheets, each read to its end.
+        std::vector<PageRead> pages;
+        uint32_t end = 0;
+        for (tagScanParam info{}; pages.size() < 5 && (end = driver->ScanPage(&info)) == 0; info = tagScanParam{}) {
+            pages.push_back(ReadPage(kWidth300));
+            EXPECT_EQ(driver->ScanComplete(), 0u);
+        }
+        EXPECT_EQ(end, uint32_t(se::StopWithoutMessage));
+        ASSERT_EQ(pages.size(), 4u);
+        for (const PageRead& read : pages) {
+            EXPECT_EQ(read.error, 0u);
+            EXPECT_GT(read.lines, 500u);
+        }
+        EXPECT_EQ(driver->FinishScan(), 0u);
+        EXPECT_EQ(driver->CloseSession(), 0u);
+        EXPECT_GT(waits.load(), 0);
+        EXPECT_EQ(timedOut.load(), 0);
+        EXPECT_EQ(pumpCalls.load(), 0);  // the pump that only runs for a time is not needed
+    }
 }
 
 TEST_F(DriverTest, ColourSheetLinesCarryThreeSamples) {

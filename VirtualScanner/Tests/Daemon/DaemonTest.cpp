@@ -324,6 +324,19 @@ TEST_F(DaemonTest, LoadRefusesWhatIsNotASheetFileAndKeepsServing) {
     EXPECT_NE(output.find("/dev/zero: not a regular file"), std::string::npos) << output;
 }
 
+// The daemon's pipe carries what --rate says, and says so; a rate that is no rate is a
+// usage error.
+TEST_F(DaemonTest, TheRateOptionSetsThePipesRate) {
+    for (const char* bad : {"0", "fast", "-35", "35x"}) {
+        std::string output;
+        EXPECT_EQ(RunProgram({"serve", "--rate", bad}, 10000, &output), 2) << bad;
+        EXPECT_NE(output.find("--rate needs megabytes a second"), std::string::npos) << output;
+    }
+    EXPECT_EQ(RunProgram({"serve", "--rate"}), 2);
+    Start({"--rate", "35"});
+    EXPECT_NE(Control({"status"}).find("pipe: 35 MB/s"), std::string::npos) << Control({"status"});
+}
+
 TEST_F(DaemonTest, OneDaemonPerRuntimeFolder) {
     Start();
     std::string output;
@@ -334,7 +347,7 @@ TEST_F(DaemonTest, OneDaemonPerRuntimeFolder) {
 TEST(VirtualScannerProgram, HelpDocumentsTheCommands) {
     std::string output;
     ASSERT_EQ(RunProgram({"--help"}, 10000, &output), 0);
-    for (const char* word : {"serve", "--state-dir", "ctl", "load", "key N", "card on|off", "fault KIND",
+    for (const char* word : {"serve", "--state-dir", "--rate", "ctl", "load", "key N", "card on|off", "fault KIND",
                              "unplug", "status", "gen:text", "XDG_RUNTIME_DIR"})
         EXPECT_NE(output.find(word), std::string::npos) << word;
     EXPECT_EQ(RunProgram({"frobnicate"}), 2);

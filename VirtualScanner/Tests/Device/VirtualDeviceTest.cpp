@@ -2,6 +2,7 @@
 // commands, driven through the driver's own protocol operations.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 
@@ -114,6 +115,37 @@ TEST_F(DeviceTest, ABatchScansEverySheetThenReportsNoPaper) {
     EXPECT_EQ(err, se::NoPaper);
     EXPECT_EQ(device->sheetsScanned(), 2u);
     EXPECT_EQ(GetBE32(device->counterBlock().data() + 4), 2u);
+}
+
+// With a pipe rate the device takes as long for the data as the bus would (never less), and
+// it counts what crossed the pipe either way.
+TEST_F(DeviceTest, APipeWithARateTakesItsTimeForEveryByteAndCountsThem) {
+    for (double rate : {0.0, 2e6}) {
+        SCOPED_TRACE(rate);
+        DeviceConfig config;
+        config.linkBytesPerSecond = rate;
+        Plug(config);
+        device->loadSheet(VirtualSheet::Generate(VirtualSheet::Kind::Text));
+        SetWindows(1200);  // 300 lines of grey
+        Batch(false);
+        const uint8_t id = 0;
+        ASSERT_EQ(scanner->ExecScan(1, &id), 0u);
+        const auto start = std::chrono::steady_clock::now();
+        uint32_t err = 1;
+        const uint64_t bytes = ReadSheet(&err);
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        ASSERT_EQ(err, 0u);
+        EXPECT_EQ(bytes, 300u * kPixels300);
+        const LinkCounts counts = device->linkCounts();
+        EXPECT_EQ(counts.imageBytesIn, bytes);
+        EXPECT_GE(counts.bytesIn, counts.imageBytesIn);
+        EXPECT_GT(counts.bytesOut, 0u);  // the windows and the scan mode
+        if (rate > 0) {
+            EXPECT_GE(seconds, double(bytes) / rate);
+        }
+        EXPECT_NE(device->statusText().find(rate > 0 ? "pipe: 2 MB/s" : "pipe: unlimited"), std::string::npos)
+            << device->statusText();
+    }
 }
 
 TEST_F(DeviceTest, WithoutBatchFeedingEachSheetNeedsItsOwnScan) {

@@ -9,6 +9,11 @@
 //   FAKE_SCAN_LATER   "1": the first page is announced from the event loop, after ENABLEDS;
 //                     "never": it is never announced
 //   FAKE_SCAN_UNKNOWN "1": ENDXFER answers -1 while pages remain
+//   FAKE_SCAN_STRIPS  memory strips: "padded" (default: rows padded to four bytes) or
+//                     "tight" (no padding); either may be followed by ",bottom-up" (the
+//                     strips come from the last row to the first)
+//   FAKE_SCAN_LENGTH  the length the image information announces (default the page's own;
+//                     -1: not known)
 //   FAKE_SCAN_LOG     a file that receives one line per operation
 // Pages are FAKE_WIDTH x FAKE_HEIGHT; pixel values follow FakePixel below, so a test can
 // check every byte.
@@ -47,6 +52,8 @@ struct State {
   TW_UINT16 condition = TWCC_SUCCESS;
   int sheets = 3;
   bool classicFile = false, later = false, never = false, unknownCount = false;
+  bool tightRows = false, bottomUp = false;
+  int announcedLength = FAKE_HEIGHT;
   std::string failName;
   TW_UINT16 failCode = 0;
   std::string log;
@@ -99,6 +106,12 @@ void readEnvironment() {
   g.never = v && std::string(v) == "never";
   v = std::getenv("FAKE_SCAN_UNKNOWN");
   g.unknownCount = v && std::string(v) == "1";
+  v = std::getenv("FAKE_SCAN_STRIPS");
+  const std::string strips = v ? v : "";
+  g.tightRows = strips.rfind("tight", 0) == 0;
+  g.bottomUp = strips.find(",bottom-up") != std::string::npos;
+  v = std::getenv("FAKE_SCAN_LENGTH");
+  g.announcedLength = v ? std::atoi(v) : FAKE_HEIGHT;
   v = std::getenv("FAKE_SCAN_LOG");
   g.log = v ? v : "";
   v = std::getenv("FAKE_SCAN_FAIL");
@@ -133,7 +146,10 @@ TW_UINT16 setCapability(const TW_CAPABILITY* cap) {
     g.resolution = kd::twain::fix32FromWord(one->Item).Whole;
     return TWRC_SUCCESS;
   case CAP_DUPLEXENABLED: g.duplex = one->Item != 0; return TWRC_SUCCESS;
-  case CAP_INDICATORS: return TWRC_SUCCESS;
+  case CAP_INDICATORS:
+  case ICAP_AUTOMATICDESKEW:
+  case 0x8000:  // the scanner's page-size detection
+    return TWRC_SUCCESS;
   case ICAP_XFERMECH: {
     const TW_UINT16 fileMech = g.classicFile ? TWSX_FILE : TWSX_FILE2;
     if (one->Item != TWSX_MEMORY && one->Item != fileMech) return failWith(TWCC_BADVALUE);
@@ -165,7 +181,7 @@ TW_IMAGEINFO imageInfo() {
   TW_IMAGEINFO info{};
   info.XResolution = info.YResolution = kd::twain::floatToFix32(float(g.resolution));
   info.ImageWidth = FAKE_WIDTH;
-  info.ImageLength = FAKE_HEIGHT;
+  info.ImageLength = g.announcedLength;
   const TW_UINT16 bits = bitsOf(g.pixelType);
   info.SamplesPerPixel = g.pixelType == TWPT_RGB ? 3 : 1;
   for (int i = 0; i < info.SamplesPerPixel; ++i) info.BitsPerSample[i] = bits == 1 ? 1 : 8;
@@ -175,8 +191,11 @@ TW_IMAGEINFO imageInfo() {
   return info;
 }
 
-// Rows padded to four bytes, as many hosts' buffers expect.
-uint32_t bytesPerRow() { return (FAKE_WIDTH * bitsOf(g.pixelType) + 31) / 32 * 4; }
+// Rows padded to four bytes, as many hosts' buffers expect, unless asked for tight rows.
+uint32_t bytesPerRow() {
+  const uint32_t bits = FAKE_WIDTH * bitsOf(g.pixelType);
+  return g.tightRows ? (bits + 7) / 8 : (bits + 31) / 32 * 4;
+}
 
 void fillRow(uint8_t* row, int page, int y) {
   const TW_UINT16 bits = bitsOf(g.pixelType);
@@ -199,14 +218,15 @@ TW_UINT16 memoryTransfer(TW_IMAGEMEMXFER* x) {
   if (x->Memory.Length < bpr || x->Memory.TheMem == nullptr) return failWith(TWCC_BADVALUE);
   // At most 7 rows per strip, so a page takes several.
   const int rows = std::min<int>({int(x->Memory.Length / bpr), 7, FAKE_HEIGHT - g.rowsDone});
+  const int top = g.bottomUp ? FAKE_HEIGHT - g.rowsDone - rows : g.rowsDone;
   auto* out = static_cast<uint8_t*>(x->Memory.TheMem);
-  for (int r = 0; r < rows; ++r) fillRow(out + size_t(r) * bpr, g.page + 1, g.rowsDone + r);
+  for (int r = 0; r < rows; ++r) fillRow(out + size_t(r) * bpr, g.page + 1, top + r);
   x->Compression = TWCP_NONE;
   x->BytesPerRow = bpr;
   x->Columns = FAKE_WIDTH;
   x->Rows = uint32_t(rows);
   x->XOffset = 0;
-  x->YOffset = uint32_t(g.rowsDone);
+  x->YOffset = uint32_t(top);
   x->BytesWritten = bpr * uint32_t(rows);
   g.rowsDone += rows;
   return g.rowsDone == FAKE_HEIGHT ? TWRC_XFERDONE : TWRC_SUCCESS;

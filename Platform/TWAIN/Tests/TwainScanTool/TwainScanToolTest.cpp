@@ -202,9 +202,11 @@ TEST_F(TwainScanToolTest, ASourceWithTheClassicFileSetUpGetsThePathThere) {
 }
 
 TEST_F(TwainScanToolTest, OptionsBecomeCapabilities) {
-    Result r = Scan({"--duplex", "--count", "4", "--resolution", "600", "--gray"});
+    Result r = Scan({"--duplex", "--count", "4", "--resolution", "600", "--gray", "--deskew", "--auto-size"});
     ASSERT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(Files().size(), 4u);
+    EXPECT_TRUE(Logged("SET CAP1151 type 6 item 1"));        // ICAP_AUTOMATICDESKEW
+    EXPECT_TRUE(Logged("SET CAP8000 type 2 item 1"));        // page-size detection, INT32
     EXPECT_TRUE(Logged("SET CAP0001 type 1 item 4"));        // CAP_XFERCOUNT, INT16
     EXPECT_TRUE(Logged("SET CAP0101 type 4 item 1"));        // ICAP_PIXELTYPE grey
     EXPECT_TRUE(Logged("SET CAP1118 type 7 item 600"));      // ICAP_XRESOLUTION, FIX32 600.0
@@ -222,8 +224,13 @@ TEST_F(TwainScanToolTest, OptionsBecomeCapabilities) {
     EXPECT_EQ(Files().size(), 3u);
     EXPECT_TRUE(Logged("SET CAP1013 type 6 item 0"));
     EXPECT_TRUE(Logged("SET CAP0001 type 1 item " + std::to_string(uint32_t(-1))));
+    EXPECT_FALSE(Logged("SET CAP1151 type 6 item 1"));
+    EXPECT_FALSE(Logged("SET CAP8000 type 2 item 1"));
 }
 
+// Every byte of the PNM file is the page's, however the source lays out its strips (rows
+// padded or not, top-down or bottom-up) and whatever length it announced beforehand (its
+// own, none, or a longer one, which give headers of other lengths than the page's).
 TEST_F(TwainScanToolTest, MemoryTransferWritesPnmFromStrips) {
     struct Case {
         const char* option;
@@ -236,33 +243,64 @@ TEST_F(TwainScanToolTest, MemoryTransferWritesPnmFromStrips) {
         {"--color", "ppm", "P6\n41 30\n255\n", 3},
         {"--bw", "pbm", "P4\n41 30\n", 0},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.extension);
-        fs::remove_all(output);
-        Result r = Scan({"--transfer", "memory", c.option, "--count", "2"});
-        ASSERT_EQ(r.exitCode, 0) << r.err;
-        ASSERT_EQ(Files(), (std::vector<std::string>{std::string("page-001.") + c.extension,
-                                                     std::string("page-002.") + c.extension}));
-        for (int page = 1; page <= 2; ++page) {
-            const std::string data = ReadFile(output / (std::string("page-00") + std::to_string(page) + "." + c.extension));
-            ASSERT_EQ(data.compare(0, std::strlen(c.header), c.header), 0) << data.substr(0, 16);
-            std::string pixels;
-            for (int y = 0; y < FAKE_HEIGHT; ++y) {
-                if (c.samples == 0) {
-                    // The source's set bit is white; PBM's is black.
-                    std::string row((FAKE_WIDTH + 7) / 8, '\0');
-                    for (int x = 0; x < FAKE_WIDTH; ++x)
-                        if (!(FakePixel(page, x, y, 0) & 1)) row[size_t(x / 8)] |= char(0x80 >> (x % 8));
-                    // Padding bits after the last pixel come from the inverted zero bits.
-                    for (int x = FAKE_WIDTH; x < (FAKE_WIDTH + 7) / 8 * 8; ++x) row[size_t(x / 8)] |= char(0x80 >> (x % 8));
-                    pixels += row;
-                } else {
-                    for (int x = 0; x < FAKE_WIDTH; ++x)
-                        for (int s = 0; s < c.samples; ++s) pixels += char(FakePixel(page, x, y, c.samples == 1 ? 0 : s));
+    struct Layout {
+        const char* strips;
+        const char* announced;
+    };
+    const Layout layouts[] = {
+        {"padded", "30"},
+        {"tight", "30"},
+        {"padded,bottom-up", "-1"},
+        {"tight,bottom-up", "-1"},
+        {"tight", "12345"},
+    };
+    for (const Layout& layout : layouts) {
+        env["FAKE_SCAN_STRIPS"] = layout.strips;
+        env["FAKE_SCAN_LENGTH"] = layout.announced;
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.extension) + ", strips " + layout.strips + ", announced length " + layout.announced);
+            fs::remove_all(output);
+            Result r = Scan({"--transfer", "memory", c.option, "--count", "2"});
+            ASSERT_EQ(r.exitCode, 0) << r.err;
+            ASSERT_EQ(Files(), (std::vector<std::string>{std::string("page-001.") + c.extension,
+                                                         std::string("page-002.") + c.extension}));
+            for (int page = 1; page <= 2; ++page) {
+                const std::string data = ReadFile(output / (std::string("page-00") + std::to_string(page) + "." + c.extension));
+                ASSERT_EQ(data.compare(0, std::strlen(c.header), c.header), 0) << data.substr(0, 16);
+                std::string pixels;
+                for (int y = 0; y < FAKE_HEIGHT; ++y) {
+                    if (c.samples == 0) {
+                        // The source's set bit is white; PBM's is black.
+                        std::string row((FAKE_WIDTH + 7) / 8, '\0');
+                        for (int x = 0; x < FAKE_WIDTH; ++x)
+                            if (!(FakePixel(page, x, y, 0) & 1)) row[size_t(x / 8)] |= char(0x80 >> (x % 8));
+                        // Padding bits after the last pixel come from the inverted zero bits.
+                        for (int x = FAKE_WIDTH; x < (FAKE_WIDTH + 7) / 8 * 8; ++x) row[size_t(x / 8)] |= char(0x80 >> (x % 8));
+                        pixels += row;
+                    } else {
+                        for (int x = 0; x < FAKE_WIDTH; ++x)
+                            for (int s = 0; s < c.samples; ++s) pixels += char(FakePixel(page, x, y, c.samples == 1 ? 0 : s));
+                    }
                 }
+                EXPECT_EQ(data.substr(std::strlen(c.header)), pixels) << "page " << page;
             }
-            EXPECT_EQ(data.substr(std::strlen(c.header)), pixels) << "page " << page;
+            // A length announced and not kept is worth a word; none announced is not.
+            EXPECT_EQ(r.err.find("the source announced") != std::string::npos, std::string(layout.announced) == "12345")
+                << r.err;
         }
+    }
+}
+
+// A page that fails halfway leaves no file behind, whole or partial.
+TEST_F(TwainScanToolTest, AMemoryTransferThatFailsLeavesNoFile) {
+    env["FAKE_SCAN_FAIL"] = "IMAGEMEMXFER:2";
+    for (const char* option : {"--gray", "--color", "--bw"}) {
+        SCOPED_TRACE(option);
+        fs::remove_all(output);
+        Result r = Scan({"--transfer", "memory", option});
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_TRUE(fs::is_directory(output));
+        EXPECT_TRUE(Files().empty()) << Files().front();
     }
 }
 

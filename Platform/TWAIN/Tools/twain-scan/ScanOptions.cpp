@@ -23,6 +23,8 @@ const char* UsageText() {
            "  --resolution N         resolution in dots per inch\n"
            "  --color | --gray | --bw  pixel type\n"
            "  --duplex               scan both sides\n"
+           "  --deskew               straighten slanted pages (ICAP_AUTOMATICDESKEW)\n"
+           "  --auto-size            pages at the size of each sheet, as the scanner finds it\n"
            "  --count N              pages to transfer (default -1: every page)\n"
            "  --output DIR           folder for the pages (default: the current folder)\n"
            "  --format tiff|jpeg|bmp file format of a file transfer (default tiff)\n"
@@ -92,6 +94,10 @@ bool ParseOptions(const std::vector<std::string>& args, ScanOptions& out, std::s
             out.pixelType = 0;
         } else if (a == "--duplex") {
             out.duplex = true;
+        } else if (a == "--deskew") {
+            out.deskew = true;
+        } else if (a == "--auto-size") {
+            out.autoSize = true;
         } else if (a == "--count") {
             int n = 0;
             if (!value(v) || !ParseInt(v, -1, 32767, n) || n == 0)

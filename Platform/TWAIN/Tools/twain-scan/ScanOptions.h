@@ -22,6 +22,8 @@ struct ScanOptions {
     std::optional<int> resolution;
     std::optional<uint16_t> pixelType;
     bool duplex = false;
+    bool deskew = false;         // ICAP_AUTOMATICDESKEW
+    bool autoSize = false;       // the scanner's own page-size detection
     int count = -1;              // CAP_XFERCOUNT; -1: every page
     std::string output = ".";
     FileFormat format = FileFormat::Tiff;

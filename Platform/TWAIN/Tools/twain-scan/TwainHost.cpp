@@ -354,6 +354,12 @@ bool TwainHost::negotiate() {
     if (!setOneValue(CAP_DUPLEXENABLED, TWTY_BOOL, o.duplex ? 1 : 0,
                      std::string("duplex scanning (CAP_DUPLEXENABLED ") + (o.duplex ? "on" : "off") + ")", o.duplex))
         return false;
+    // Set after the resolution and the pixel type, which a source may let reset them.
+    if (o.deskew && !setOneValue(ICAP_AUTOMATICDESKEW, TWTY_BOOL, 1, "straightening (ICAP_AUTOMATICDESKEW on)", true))
+        return false;
+    if (o.autoSize && !setOneValue(CCAP_KDI_DETECTPAGESIZE, TWTY_INT32, 1,
+                                   "automatic page size (the scanner's page-size detection)", true))
+        return false;
     // No progress window: nobody may be there to see it.
     setOneValue(CAP_INDICATORS, TWTY_BOOL, 0, "no progress window (CAP_INDICATORS off)", false);
 
@@ -519,9 +525,14 @@ bool TwainHost::transferMemory(int page) {
     if (size > kMaxBuffer) return failPlain(label + ": the source asks for a memory buffer over 64 MiB");
     std::vector<uint8_t> buffer(size);
 
+    // The page goes to its file strip by strip as it arrives; a page that fails on the way
+    // leaves no file.
+    const std::string path = pagePath(page, PnmPage::Extension(uint32_t(bits)));
     PnmPage pnm;
     std::string error;
-    if (!pnm.begin(uint32_t(info.ImageWidth), uint32_t(bits), m_zeroIsBlack, &error)) return failPlain(label + ": " + error);
+    if (!pnm.begin(path, uint32_t(info.ImageWidth), uint32_t(bits), m_zeroIsBlack,
+                   uint32_t(std::max<TW_INT32>(info.ImageLength, 0)), &error))
+        return failPlain(label + ": " + error);
     int emptyStrips = 0;
     for (;;) {
         TW_IMAGEMEMXFER x{};
@@ -547,8 +558,7 @@ bool TwainHost::transferMemory(int page) {
     if (info.ImageLength > 0 && pnm.rows() != uint32_t(info.ImageLength))
         std::fprintf(stderr, "twain-scan: warning: %s has %u lines, the source announced %d\n", label.c_str(),
                      pnm.rows(), int(info.ImageLength));
-    const std::string path = pagePath(page, pnm.extension());
-    if (!pnm.write(path, &error)) return failPlain(error);
+    if (!pnm.finish(&error)) return failPlain(error);
     m_written.push_back(path);
     std::printf("twain-scan: page %d: %s (%ux%u)\n", page, path.c_str(), pnm.width(), pnm.rows());
     return true;
