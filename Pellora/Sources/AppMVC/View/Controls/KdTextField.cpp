@@ -238,6 +238,8 @@ int KdStaticTextField::textWidth() const {
 void KdStaticTextField::viewFrameDidChangeForStaticText() {
     QWidget* container = parentWidget();
     if (!container) return;
+    // A wrapping text of its own (an alert's message) keeps the column its owner gave it.
+    if (wordWrap() && !mRelatedObject) return;
     const QRect bounds = container->rect();
     const int half = int(std::ceil(bounds.width() * 0.5)) - 45;
     const int text = textWidth();

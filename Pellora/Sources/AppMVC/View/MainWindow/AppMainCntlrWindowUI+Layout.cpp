@@ -96,6 +96,41 @@ void AppMainCntlrWindowUI::fitRadioMatrix(int tag, bool addImage)
 
 void AppMainCntlrWindowUI::adjustLayoutInMainTop()
 {
+    // Row labels end where the controls begin; a label longer than its column starts further
+    // left instead of being cut.
+    for (QWidget* view : {mTopView, mOutputView, mScannerView}) {
+        if (!view)
+            continue;
+        for (QLabel* label : view->findChildren<QLabel*>()) {
+            if (!(label->alignment() & Qt::AlignRight) || label->text().isEmpty())
+                continue;
+            const int right = label->geometry().right() + 1;
+            const int need = label->fontMetrics().horizontalAdvance(label->text()) + 2;
+            if (need > label->width() && right - need >= 0)
+                label->setGeometry(right - need, label->y(), need, label->height());
+        }
+    }
+    // The scan button is the theme's round part with the title on it: its frame is the part's
+    // whole extent, centred in its row, which keeps 8 above and below it.
+    if (auto* start = dynamic_cast<KdButton*>(itemWithTag(3000))) {
+        const QSize parts = start->partsExtent();
+        if (!parts.isEmpty()) {
+            const int w = std::max(parts.width(), fitWidthOfTitle(start, start->text()));
+            const int h = std::max(parts.height(), start->height());
+            QWidget* row = start->parentWidget();
+            row->resize(row->width(), std::max(row->height(), h + 16));
+            start->setGeometry((row->width() - w) / 2, (row->height() - h) / 2, w, h);
+        }
+    }
+    // The preview's tool buttons are as wide as their titles and the theme's end pieces.
+    for (int tag = 6000; tag <= 6010; ++tag) {
+        auto* tool = dynamic_cast<KdButton*>(itemWithTag(tag));
+        if (!tool || tool->text().isEmpty())
+            continue;
+        const int w = std::max({tool->width(), tool->partsExtent().width(),
+                                fitWidthOfTitle(tool, tool->text()) + iconWidth(tool)});
+        tool->resize(w, std::max(tool->height(), tool->partsExtent().height()));
+    }
     fitImageButton(AppMainCntlr::kTagScanDisclosure);
     fitImageButton(AppMainCntlr::kTagOutputDisclosure);
     fitRadioMatrix(3007, true);

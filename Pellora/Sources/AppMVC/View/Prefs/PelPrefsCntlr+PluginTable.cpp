@@ -3,6 +3,8 @@
 // The list keeps no copy of the plug-ins: every reload asks the main controller again.
 #include "PelPrefsCntlr.h"
 
+#include <algorithm>
+
 #include <QAbstractTableModel>
 #include <QFileInfo>
 #include <QHeaderView>
@@ -111,6 +113,9 @@ QWidget* PelPrefsCntlr::buildPluginTab()
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table->verticalHeader()->hide();
     table->setShowGrid(false);
+    // Tab leaves the table for the buttons below it instead of walking its cells.
+    table->setTabKeyNavigation(false);
+    table->setAccessibleName(localized("Prefs_Plugin"));
     auto* remove = new QPushButton(localized("Prefs_RemovePlugin"), view);
     setTag(remove, kTagRemove);
     remove->setGeometry(20, 230, 140, 28);
@@ -154,6 +159,12 @@ void PelPrefsCntlr::setupPrefPluginTableView()
     table->setColumnWidth(0, kNameColumnWidth);
     table->setColumnWidth(1, kVersionColumnWidth);
     table->horizontalHeader()->setStretchLastSection(true);
+    // The last column takes what the two fixed ones leave of the table's width, even when that
+    // is less than the style's least column, so that the columns never pass the table's edge
+    // (the table may be laid out while its tab is hidden, before the stretch takes effect).
+    const int rest = std::max(1, table->maximumViewportSize().width() - kNameColumnWidth - kVersionColumnWidth);
+    table->horizontalHeader()->setMinimumSectionSize(std::min(table->horizontalHeader()->minimumSectionSize(), rest));
+    table->setColumnWidth(2, rest);
     table->scrollToTop();
     table->horizontalScrollBar()->setValue(0);
     if (mPluginModel)
