@@ -406,6 +406,14 @@ QStringList imageProblems(QWidget* window)
             w->width() <= 0 || w->height() <= 0)
             continue;
         // A label or button without text is there for its picture.
+        // A picture larger than its label is cut at the label's edges.
+        if (auto* label = qobject_cast<QLabel*>(w); label && !label->pixmap().isNull() && !label->hasScaledContents()) {
+            const QSize picture = label->pixmap().deviceIndependentSize().toSize();
+            const QSize room = label->contentsRect().size();
+            if (picture.width() > room.width() || picture.height() > room.height())
+                problems << QStringLiteral("picture cut: %1: the picture is %2, the label %3")
+                                .arg(describe(w), sizeText(picture), sizeText(room));
+        }
         const bool imageControl = (qobject_cast<QLabel*>(w) || qobject_cast<QAbstractButton*>(w)) &&
                                   textOf(w).isEmpty() && !qobject_cast<QAbstractButton*>(w->parentWidget());
         if (!imageControl || hasImage(w))

@@ -156,11 +156,18 @@ public:
     // Pages of a free scan as the device controller hands them over.
     void addPages(int count)
     {
-        cntlr->initImgInfoArray();
-        for (int i = 0; i < count; ++i) {
+        const int first = int(cntlr->countOfImgInfoDict());
+        if (first == 0)
+            cntlr->initImgInfoArray();
+        for (int i = first; i < first + count; ++i) {
             const QString path = PelUtilsMethod::tmpImageFilePath(i);
-            const QImage picture = pagePicture(i);
-            picture.save(path, "PNG");
+            const QImage picture = pagePicture(i).convertToFormat(QImage::Format_RGB888);
+            // The page's file holds its rows of pixels as the scanner delivered them.
+            QFile raw(path);
+            if (raw.open(QIODevice::WriteOnly)) {
+                for (int y = 0; y < picture.height(); ++y)
+                    raw.write(reinterpret_cast<const char*>(picture.constScanLine(y)), picture.width() * 3);
+            }
             PelScannedPage page;
             page.record = {{K::kName, QFileInfo(path).fileName()},
                            {K::kWidth, picture.width()},
@@ -197,6 +204,8 @@ void visitMainWindow(Session& s, const kdui::Visitor& visit)
     view("pellora-main-job-list");
 
     // A free scan under way: the preview takes the right pane, the process window reports.
+    // The free scan may scan more, so its pages wait in the preview when the scanner stops.
+    s.cntlr->jobListMdlAtIndex(0)->setJList_IsContinueScan(true);
     s.toMain(0);
     s.cntlr->setAppState(AppMainCntlr::kStateReady);
     s.ui->transitionViewToScanning();

@@ -238,6 +238,10 @@ void AppMainCntlrWindowUI::resizeProcWindow()
     if (hasInfo)
         in.infoLine = QSize(infoLine->width(), M::infoLineHeight(bounding(infoLine)));
     in.spinner = mProcAnimImageView->size();
+    // The result's picture takes the spinner's place, whole.
+    auto* result = qobject_cast<QLabel*>(controlInProcWindow(7002));
+    if (result && !result->isHidden() && !result->pixmap().isNull())
+        in.spinner = in.spinner.expandedTo(result->pixmap().deviceIndependentSize().toSize());
     QWidget* cancel = controlInProcWindow(7003);
     QWidget* back = controlInProcWindow(7004);
     QWidget* open = controlInProcWindow(7005);
@@ -266,7 +270,10 @@ void AppMainCntlrWindowUI::resizeProcWindow()
     apply(stateLine, layout.stateLine);
     apply(infoLine, layout.infoLine);
     apply(controlInProcWindow(7002), layout.spinner);
-    apply(mProcAnimImageView, layout.spinner);
+    // The spinner keeps its own size, centred where the picture goes.
+    QRect spinner(QPoint(0, 0), mProcAnimImageView->size());
+    spinner.moveCenter(layout.spinner.center());
+    apply(mProcAnimImageView, layout.spinner.isEmpty() ? QRect() : spinner);
     apply(cancel, layout.cancel);
     apply(back, layout.backToMain);
     apply(open, layout.openFolder);

@@ -206,6 +206,11 @@ void AppMainCntlrWindowUI::updateUIByAppState(int s)
         resizeProcWindow();
         setShown(mProcAnimImageView, false);
         setShown(controlInProcWindow(7002), true);
+        // The picture is there before the window is fitted to it.
+        if (auto* icon = qobject_cast<QLabel*>(controlInProcWindow(7002))) {
+            icon->setPixmap(QPixmap::fromImage(KdUI::successImage()));
+            icon->setProperty("resultImage", QStringLiteral("success"));
+        }
         setShown(controlInProcWindow(7003), false);
         setShown(controlInProcWindow(7004), true);
         setShown(controlInProcWindow(7005), isOpenFolderShown());
@@ -234,12 +239,9 @@ void AppMainCntlrWindowUI::updateUIByAppState(int s)
         }
         setState(stateText);
         setInfo(infoText);
-        resizeProcWindow();
-        if (auto* icon = qobject_cast<QLabel*>(controlInProcWindow(7002))) {
-            icon->setPixmap(QPixmap::fromImage(KdUI::successImage()));
-            icon->setProperty("resultImage", QStringLiteral("success"));
+        if (QWidget* icon = controlInProcWindow(7002))
             icon->setAccessibleName(stateText);
-        }
+        resizeProcWindow();
         if (mCntlr->isValidAutoCloseApp()) {
             setInfo(tr_("FixState_Fix_AutoClose"));
             resizeProcWindow();
