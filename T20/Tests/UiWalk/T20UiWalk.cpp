@@ -23,6 +23,10 @@ void settle()
 // The window's controller with a scanner that answers its information as the virtual one does
 // and alerts that are answered at once (a walk has no user).
 class WalkController : public ComKestoElectronicsT20ZQUIController {
+public:
+    using ComKestoElectronicsT20ZQUIController::showMaintenancePanel;
+    using ComKestoElectronicsT20ZQUIController::showScannerInformationPanel;
+
 protected:
     bool enhanceGetScannerInfo(QVariantMap* info) override
     {
