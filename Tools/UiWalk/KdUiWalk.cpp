@@ -435,6 +435,14 @@ QStringList accessibleNameProblems(QWidget* window, const RawKeyTest& isRawKey)
         const bool shows = !textOf(w).isEmpty() || hasImage(w);
         if (!focusable && !shows)
             continue;
+        // A tab bar is read tab by tab, each by its own text.
+        if (auto* tabs = qobject_cast<QTabBar*>(w)) {
+            bool named = tabs->count() > 0;
+            for (int i = 0; i < tabs->count(); ++i)
+                named = named && !tabs->tabText(i).trimmed().isEmpty();
+            if (named)
+                continue;
+        }
         QString name = w->accessibleName();
         if (name.isEmpty()) {
             // Controls that show their own text are named by it; the rest need a name of their own.
@@ -521,9 +529,12 @@ QStringList tabProblems(QWidget* window, QList<QWidget*>* order)
         }
         pressKey(focus, Qt::Key_Tab, Qt::NoModifier);
         QApplication::processEvents();
-        // A window with one stop keeps its focus there.
-        if (QApplication::focusWidget() == focus)
+        // A window with one stop keeps its focus there; otherwise the control keeps Tab.
+        if (QApplication::focusWidget() == focus) {
+            if (seen.size() < size_t(expected.size()))
+                problems << QStringLiteral("tab: stays in %1").arg(describe(focus));
             break;
+        }
     }
     for (QWidget* w : expected)
         if (!seen.count(w))

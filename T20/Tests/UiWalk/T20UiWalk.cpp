@@ -128,6 +128,8 @@ void visitController(bool scanning, const kdui::Visitor& visit)
         visit({QStringLiteral("t20-progress"), progress, kdui::CloseKeys::None, {}});
     controller.hideProgressWindow();
     controller.showScanPanel();
+    // The panel says what the scanner waits for, as the data source tells it.
+    controller.updateScanPanel(0);
     settle();
     if (QWidget* panel = controller.scanPanel())
         visit({QStringLiteral("t20-scan-panel"), panel, kdui::CloseKeys::None, {}});
