@@ -216,6 +216,9 @@ bool ComKestoElectronicsT20ZQUIController::setupMainUIWithParam(QVariantMap* par
             mSettingModeTab->removeTab(0);
             mSelectedModeIndex = mSettingModeTab->currentIndex();
             mSettingModeTab->tabBar()->hide();
+            // Without its tabs the mode view takes no focus of its own.
+            mSettingModeTab->setFocusPolicy(Qt::NoFocus);
+            mSettingModeTab->tabBar()->setFocusPolicy(Qt::NoFocus);
             mSettingModeTab->setDocumentMode(false);
             if (mSimpleModeView != nullptr) mSimpleModeView->hide();
         }
@@ -245,6 +248,8 @@ bool ComKestoElectronicsT20ZQUIController::setupMainUIWithParam(QVariantMap* par
 
     if (favouriteSize > 0) SetCapStrValueBounded(mSettings, CCAP_KDIM_FAVORITENAME, favourite.data(), favouriteSize);
     updateFavoriteControls();
+
+    orderTabStops();
 
     // Controls without a label beside them are named from the strings table; the others by the
     // label of their row, once the layouts have placed them.
@@ -285,6 +290,26 @@ bool ComKestoElectronicsT20ZQUIController::setupMainUIWithParam(QVariantMap* par
         mWindow->move(frame.topLeft());
     }
     return true;
+}
+
+// The mode tabs are made after the panels the .ui files hold, so in the window's focus chain
+// they came last: Tab went from the tabs to the preview and back, past every setting. The tabs
+// now come first and the rest follows in the order the window holds them.
+void ComKestoElectronicsT20ZQUIController::orderTabStops() {
+    if (mWindow == nullptr || mSettingModeTab == nullptr) return;
+    QWidget* tabs = mSettingModeTab->tabBar();
+    QList<QWidget*> stops;
+    for (QWidget* w = mWindow->nextInFocusChain(); w != nullptr && w != mWindow; w = w->nextInFocusChain()) {
+        if (w == tabs || w == mSettingModeTab || w->focusProxy() != nullptr || !(w->focusPolicy() & Qt::TabFocus) ||
+            w->window() != mWindow)
+            continue;
+        stops << w;
+    }
+    QWidget* previous = tabs;
+    for (QWidget* stop : stops) {
+        QWidget::setTabOrder(previous, stop);
+        previous = stop;
+    }
 }
 
 void ComKestoElectronicsT20ZQUIController::showMainWindow() {

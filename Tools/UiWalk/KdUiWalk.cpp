@@ -536,9 +536,20 @@ QStringList tabProblems(QWidget* window, QList<QWidget*>* order)
             break;
         }
     }
-    for (QWidget* w : expected)
-        if (!seen.count(w))
+    bool missed = false;
+    for (QWidget* w : expected) {
+        if (!seen.count(w)) {
             problems << QStringLiteral("tab: never reaches %1").arg(describe(w));
+            missed = true;
+        }
+    }
+    // The round Tab did make, to see where it turns back.
+    if (missed) {
+        QStringList round;
+        for (QWidget* w : visited)
+            round << describe(w);
+        problems << QStringLiteral("tab: goes round %1").arg(round.join(QStringLiteral(" > ")));
+    }
     if (order)
         *order = visited;
     return problems;
