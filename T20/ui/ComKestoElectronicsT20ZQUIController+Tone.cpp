@@ -11,6 +11,8 @@
 #include <QRegularExpressionValidator>
 #include <QScrollArea>
 #include <QScrollBar>
+
+#include <algorithm>
 #include <QSignalBlocker>
 #include <QSlider>
 #include <QSpinBox>

@@ -1,5 +1,7 @@
 #include "ui/ComKestoElectronicsT20ZQUIController.h"
 
+#include <algorithm>
+
 #include <QAbstractButton>
 #include <QBoxLayout>
 #include <QDir>
@@ -373,9 +375,18 @@ QList<QWidget*> ComKestoElectronicsT20ZQUIController::loadPanelNib(const QString
 void ComKestoElectronicsT20ZQUIController::fitWindowToPanels() {
     if (mWindow == nullptr || mWindow->layout() == nullptr) return;
     mWindow->layout()->activate();
-    const int needed = mWindow->layout()->totalMinimumSize().height();
+    const QSize least = mWindow->layout()->totalMinimumSize();
+    const int needed = least.height();
     if (needed > mWindow->minimumHeight()) mWindow->setMinimumHeight(needed);
     if (mWindow->height() < needed) mWindow->resize(mWindow->width(), needed);
+    // Across, the window is no narrower than its nib: the tone settings' scroller sits in a view
+    // placed by hand, which the layout does not see, and a narrower window cut the sliders'
+    // fields off.
+    const int leastWidth = std::max(least.width(), mWindow->width());
+    if (leastWidth > mWindow->minimumWidth()) mWindow->setMinimumWidth(leastWidth);
+    // The preview area gives the window back the least width it had; that is this one.
+    if (mPrescanMinWindowWidth >= 0) mPrescanMinWindowWidth = std::max(mPrescanMinWindowWidth, leastWidth);
+    if (mWindow->width() < leastWidth) mWindow->resize(leastWidth, mWindow->height());
 }
 
 void ComKestoElectronicsT20ZQUIController::insertPanel(QWidget* modeView, QWidget* panel) {

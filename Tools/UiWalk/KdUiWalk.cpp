@@ -378,12 +378,33 @@ QStringList overlapProblems(QWidget* window)
 QStringList clipProblems(QWidget* window)
 {
     QStringList problems;
-    for (QWidget* w : controlsOf(window)) {
+    // Controls, and the scrolled views that hold controls: a cut view hides what it holds.
+    QList<QWidget*> checked = controlsOf(window);
+    for (QAbstractScrollArea* area : window->findChildren<QAbstractScrollArea*>()) {
+        if (area->window() == window && area->isVisibleTo(window) && !isInnerPart(area) && !checked.contains(area))
+            checked << area;
+    }
+    for (QWidget* w : checked) {
         for (QWidget* p = w->parentWidget(); p; p = p->parentWidget()) {
-            if (isScrollViewport(p))
+            if (isScrollViewport(p)) {
+                // Content past a side that does not scroll cannot be reached.
+                auto* area = static_cast<QAbstractScrollArea*>(p->parentWidget());
+                const QRect r = rectIn(w, p);
+                const bool cutAcross = area->horizontalScrollBarPolicy() == Qt::ScrollBarAlwaysOff &&
+                                       (r.left() < 0 || r.right() >= p->width());
+                const bool cutDown = area->verticalScrollBarPolicy() == Qt::ScrollBarAlwaysOff &&
+                                     (r.top() < 0 || r.bottom() >= p->height());
+                if (cutAcross || cutDown)
+                    problems << QStringLiteral("clipped: %1 at %2,%3 %4 past the unscrolled side of %5 of %6")
+                                    .arg(describe(w))
+                                    .arg(r.x())
+                                    .arg(r.y())
+                                    .arg(sizeText(r.size()), sizeText(p->size()), describe(area));
                 break;
+            }
             const QRect r = rectIn(w, p);
-            if (!p->rect().contains(r)) {
+            // One pixel over the parent's edge is a frame laid over the parent's own frame.
+            if (!p->rect().adjusted(-1, -1, 1, 1).contains(r)) {
                 problems << QStringLiteral("clipped: %1 at %2,%3 %4 outside %5 of %6")
                                 .arg(describe(w))
                                 .arg(r.x())
