@@ -1,7 +1,5 @@
 #include "ui/ComKestoElectronicsT20ZQUIController.h"
 
-#include <algorithm>
-
 #include <QAbstractButton>
 #include <QBoxLayout>
 #include <QDir>
@@ -62,7 +60,6 @@ std::unique_ptr<IZQUIController> MakeController() {
 
 }  // namespace
 
-// Turns the settings window's close into windowWillClose, before the window goes away.
 namespace {
 
 // Palettes and panels are laid out by their .ui and by code, not by a layout: while shown they
@@ -87,6 +84,7 @@ protected:
 
 }  // namespace
 
+// Turns the settings window's close into windowWillClose, before the window goes away.
 class ComKestoElectronicsT20ZQUIController::CloseWatcher : public QObject {
 public:
     explicit CloseWatcher(ComKestoElectronicsT20ZQUIController* owner) : mOwner(owner) {}
@@ -375,18 +373,9 @@ QList<QWidget*> ComKestoElectronicsT20ZQUIController::loadPanelNib(const QString
 void ComKestoElectronicsT20ZQUIController::fitWindowToPanels() {
     if (mWindow == nullptr || mWindow->layout() == nullptr) return;
     mWindow->layout()->activate();
-    const QSize least = mWindow->layout()->totalMinimumSize();
-    const int needed = least.height();
+    const int needed = mWindow->layout()->totalMinimumSize().height();
     if (needed > mWindow->minimumHeight()) mWindow->setMinimumHeight(needed);
     if (mWindow->height() < needed) mWindow->resize(mWindow->width(), needed);
-    // Across, the window is no narrower than its nib: the tone settings' scroller sits in a view
-    // placed by hand, which the layout does not see, and a narrower window cut the sliders'
-    // fields off.
-    const int leastWidth = std::max(least.width(), mWindow->width());
-    if (leastWidth > mWindow->minimumWidth()) mWindow->setMinimumWidth(leastWidth);
-    // The preview area gives the window back the least width it had; that is this one.
-    if (mPrescanMinWindowWidth >= 0) mPrescanMinWindowWidth = std::max(mPrescanMinWindowWidth, leastWidth);
-    if (mWindow->width() < leastWidth) mWindow->resize(leastWidth, mWindow->height());
 }
 
 void ComKestoElectronicsT20ZQUIController::insertPanel(QWidget* modeView, QWidget* panel) {

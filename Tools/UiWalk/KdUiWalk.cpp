@@ -36,6 +36,8 @@
 #include <QVariant>
 
 #include <cstdio>
+
+#include "Foundation/Bundle.h"
 #include <set>
 
 namespace kdui {
@@ -288,6 +290,16 @@ bool isControl(const QWidget* w)
     // A view of its own that takes the keyboard (a preview, a curve, a list drawn in code).
     return (w->focusPolicy() & Qt::TabFocus) && !qobject_cast<const QAbstractScrollArea*>(w) &&
            !qobject_cast<const QStackedWidget*>(w) && !qobject_cast<const QTabWidget*>(w);
+}
+
+bool isRawKey(const QString& bundleDir, const QString& text)
+{
+    kd::Bundle* bundle = kd::Bundle::withPath(bundleDir);
+    if (!bundle)
+        return false;
+    const QString unknown = QStringLiteral("\x01none");
+    const QString table = bundle->localizedString(text, unknown);
+    return table != unknown && table != text;
 }
 
 QString describe(const QWidget* w)

@@ -48,6 +48,8 @@ struct Walk {
 
 // Text of a strings table that is a key, not the human text (the window shows a raw key).
 using RawKeyTest = std::function<bool(const QString& text)>;
+// The test for the strings table of the bundle in `bundleDir`: a key it has with another text.
+bool isRawKey(const QString& bundleDir, const QString& text);
 
 // A control's name in a report: class, object name or tag, and its text.
 QString describe(const QWidget* widget);

@@ -13,7 +13,5 @@ namespace pellora_walk {
 // The walk over the staged bundle's texts (bundleDir: share/Pellora of the build's stage).
 kdui::Walk walk(const QString& bundleDir);
 
-// A text the bundle's strings table has as a key with a different text.
-bool isRawKey(const QString& bundleDir, const QString& text);
 
 }  // namespace pellora_walk

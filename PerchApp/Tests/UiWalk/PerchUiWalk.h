@@ -9,6 +9,5 @@ namespace perch_walk {
 // The walk over the staged bundle (bundleDir: share/PerchApp of the build's stage).
 kdui::Walk walk(const QString& bundleDir);
 
-bool isRawKey(const QString& bundleDir, const QString& text);
 
 }  // namespace perch_walk

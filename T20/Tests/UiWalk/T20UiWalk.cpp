@@ -150,14 +150,4 @@ kdui::Walk walk(const QString& bundleDir)
             }};
 }
 
-bool isRawKey(const QString& bundleDir, const QString& text)
-{
-    kd::Bundle* bundle = kd::Bundle::withPath(bundleDir);
-    if (!bundle)
-        return false;
-    const QString unknown = QStringLiteral("\x01none");
-    const QString table = bundle->localizedString(text, unknown);
-    return table != unknown && table != text;
-}
-
 }  // namespace t20_walk

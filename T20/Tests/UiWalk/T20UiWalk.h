@@ -11,6 +11,5 @@ namespace t20_walk {
 // The walk over the staged bundle (bundleDir: lib/twain/T20.ds of the build's stage).
 kdui::Walk walk(const QString& bundleDir);
 
-bool isRawKey(const QString& bundleDir, const QString& text);
 
 }  // namespace t20_walk
