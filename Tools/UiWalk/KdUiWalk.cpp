@@ -22,7 +22,9 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QHeaderView>
 #include <QScrollBar>
+#include <QTableView>
 #include <QStackedWidget>
 #include <QStyle>
 #include <QTest>
@@ -359,6 +361,19 @@ QStringList fitProblems(QWidget* window)
             if (list->horizontalScrollBar()->maximum() > 0)
                 problem = QStringLiteral("its columns are %1 wider than the view")
                               .arg(list->horizontalScrollBar()->maximum());
+            // Column headings fit their columns.
+            auto* table = qobject_cast<QTableView*>(list);
+            if (table && problem.isEmpty() && !table->horizontalHeader()->isHidden() && table->model()) {
+                QHeaderView* header = table->horizontalHeader();
+                for (int c = 0; c < header->count(); ++c) {
+                    const QString heading = table->model()->headerData(c, Qt::Horizontal).toString();
+                    if (!header->isSectionHidden(c) && header->fontMetrics().horizontalAdvance(heading) > header->sectionSize(c))
+                        problem = QStringLiteral("the heading \"%1\" needs %2, its column has %3")
+                                      .arg(heading)
+                                      .arg(header->fontMetrics().horizontalAdvance(heading))
+                                      .arg(header->sectionSize(c));
+                }
+            }
         }
         if (!problem.isEmpty())
             problems << QStringLiteral("text cut: %1: %2").arg(describe(w), problem);

@@ -10,6 +10,8 @@
 #include <QHeaderView>
 #include <QImageReader>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionHeader>
 #include <QScrollBar>
 #include <QStackedWidget>
 #include <QTableView>
@@ -156,13 +158,21 @@ void PelPrefsCntlr::setupPrefPluginTableView()
         remove->setEnabled(false);
     if (QWidget* common = item(3, kTagCommonSetting))
         common->setHidden(true);
-    table->setColumnWidth(0, kNameColumnWidth);
+    // The description column keeps room for its heading: the name column gives up what the
+    // table's width lacks for it (the version column keeps its width), and the description
+    // takes what is left, never passing the table's edge.
+    const int available = table->maximumViewportSize().width();
+    QStyleOptionHeader headerOption;
+    headerOption.initFrom(table->horizontalHeader());
+    const int headingMargin = 2 * table->style()->pixelMetric(QStyle::PM_HeaderMargin, &headerOption, table->horizontalHeader()) + 4;
+    const int description = table->horizontalHeader()->fontMetrics().horizontalAdvance(
+                                table->model() ? table->model()->headerData(2, Qt::Horizontal).toString() : QString()) +
+                            headingMargin;
+    const int nameWidth = std::max(kNameColumnWidth / 2, std::min(kNameColumnWidth, available - kVersionColumnWidth - description));
+    table->setColumnWidth(0, nameWidth);
     table->setColumnWidth(1, kVersionColumnWidth);
     table->horizontalHeader()->setStretchLastSection(true);
-    // The last column takes what the two fixed ones leave of the table's width, even when that
-    // is less than the style's least column, so that the columns never pass the table's edge
-    // (the table may be laid out while its tab is hidden, before the stretch takes effect).
-    const int rest = std::max(1, table->maximumViewportSize().width() - kNameColumnWidth - kVersionColumnWidth);
+    const int rest = std::max(1, available - nameWidth - kVersionColumnWidth);
     table->horizontalHeader()->setMinimumSectionSize(std::min(table->horizontalHeader()->minimumSectionSize(), rest));
     table->setColumnWidth(2, rest);
     table->scrollToTop();
