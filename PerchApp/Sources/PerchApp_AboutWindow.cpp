@@ -1,14 +1,13 @@
 #include "PerchApp_AboutWindow.h"
 
 #include <QApplication>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QScreen>
-#include <QTimer>
 #include <QVBoxLayout>
 
 #include "PelUtilsMethod.h"
 #include "PerchApp_Utility.h"
+#include "kd/WindowAccess.h"
 
 namespace {
 
@@ -25,6 +24,8 @@ PerchApp_AboutWindow::PerchApp_AboutWindow(QWidget* parent) : QWidget(parent, Qt
     auto* layout = new QVBoxLayout(this);
     for (int tag : {kTagIcon, kTagName, kTagVersion, kTagRights}) layout->addWidget(taggedLabel(this, tag));
     awakeFromNib();
+    // Esc and Ctrl+W close it, as every secondary window.
+    kd::ui::installCloseKeys(this, [this] { hide(); });
 }
 
 void PerchApp_AboutWindow::awakeFromNib() {
@@ -51,6 +52,8 @@ void PerchApp_AboutWindow::awakeFromNib() {
         QIcon image = PerchApp_Utility::namedImage(info("CFBundleIconFile"));
         if (image.isNull()) image = QApplication::windowIcon();
         if (!image.isNull()) icon->setPixmap(image.pixmap(64, 64));
+        // The picture is the agent's icon: it is read as the agent's name.
+        icon->setAccessibleName(info("CFBundleName"));
     }
     setWindowTitle(info("CFBundleName"));
 }
@@ -61,13 +64,4 @@ void PerchApp_AboutWindow::centerOnScreen() {
         const QRect area = screen->availableGeometry();
         move(area.center() - rect().center());
     }
-}
-
-void PerchApp_AboutWindow::keyPressEvent(QKeyEvent* event) {
-    if (event->key() == Qt::Key_W && (event->modifiers() & Qt::ControlModifier)) {
-        QTimer::singleShot(0, this, &QWidget::hide);
-        event->accept();
-        return;
-    }
-    QWidget::keyPressEvent(event);
 }

@@ -1,5 +1,5 @@
 // PerchApp_AboutWindow: the agent's version window. Its content views carry the tags 600
-// (icon), 601 (name), 602 (version) and 603 (rights notice); Ctrl+W closes it.
+// (icon), 601 (name), 602 (version) and 603 (rights notice); Esc and Ctrl+W close it.
 #pragma once
 
 #include <QWidget>
@@ -15,7 +15,4 @@ public:
     // Fills the views from the agent's Info.plist.
     void awakeFromNib();
     void centerOnScreen();
-
-protected:
-    void keyPressEvent(QKeyEvent* event) override;
 };

@@ -406,6 +406,8 @@ void ComKestoElectronicsT20ZQUIController::layOutMaintenancePanel() {
     mPadCountView = AdoptView(mPadCountView, content);
     mPadCountView->move(anchor != nullptr ? anchor->x() : 0, padTop);
     mPadCountView->show();
+    // The anchor only marks where the pad's row goes; it shows nothing.
+    if (anchor != nullptr) anchor->hide();
 
     if (QWidget* removed = ViewWithTag(mMaintenancePanel, kTagMaintRemoved)) {
         QWidget* enclosing = removed->parentWidget();

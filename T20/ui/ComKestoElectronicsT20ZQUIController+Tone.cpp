@@ -11,6 +11,8 @@
 #include <QRegularExpressionValidator>
 #include <QScrollArea>
 #include <QScrollBar>
+
+#include <algorithm>
 #include <QSignalBlocker>
 #include <QSlider>
 #include <QSpinBox>
@@ -176,6 +178,9 @@ void ComKestoElectronicsT20ZQUIController::buildToneSettingView() {
     mAdvToneDesignedHeight = mAdvImageSettingView->height();
     mAdvToneSettingScroller->verticalScrollBar()->setProperty("tag", mAdvToneDesignedHeight);
     mAdvToneSettingScroller->setWidgetResizable(false);
+    // In a window narrower than the sliders the scroller scrolls across too, instead of
+    // standing past its holder's edge with the fields cut off.
+    mAdvToneSettingScroller->setMinimumWidth(0);
     // The scroll view owns its document view from now on.
     mTopLevelObjects.removeAll(mAdvImageSettingView);
     mAdvToneSettingScroller->setWidget(mAdvImageSettingView);

@@ -28,6 +28,7 @@
 #include "Host/DataSourceNotifications.h"
 #include "kd/Twain.h"
 #include "kd/TwainCustom.h"
+#include "kd/WindowAccess.h"
 #include "ui/BundleNib.h"
 #include "ui/ZQUIClasses.h"
 #include "ui/ZQControlsByTag.h"
@@ -57,6 +58,30 @@ std::unique_ptr<IZQUIController> MakeController() {
     if (qobject_cast<QApplication*>(QCoreApplication::instance()) == nullptr) return nullptr;
     return std::make_unique<ComKestoElectronicsT20ZQUIController>();
 }
+
+}  // namespace
+
+namespace {
+
+// Palettes and panels are laid out by their .ui and by code, not by a layout: while shown they
+// keep that size (the user does not resize them, which would cut their controls off); hidden,
+// the code may lay them out again.
+class FixedWhileShown : public QObject {
+public:
+    explicit FixedWhileShown(QWidget* window) : QObject(window) { window->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        auto* window = static_cast<QWidget*>(watched);
+        if (watched == parent() && event->type() == QEvent::Show) {
+            window->setFixedSize(window->size());
+        } else if (watched == parent() && event->type() == QEvent::Hide) {
+            window->setMinimumSize(0, 0);
+            window->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+        }
+        return false;
+    }
+};
 
 }  // namespace
 
@@ -194,6 +219,9 @@ bool ComKestoElectronicsT20ZQUIController::setupMainUIWithParam(QVariantMap* par
             mSettingModeTab->removeTab(0);
             mSelectedModeIndex = mSettingModeTab->currentIndex();
             mSettingModeTab->tabBar()->hide();
+            // Without its tabs the mode view takes no focus of its own.
+            mSettingModeTab->setFocusPolicy(Qt::NoFocus);
+            mSettingModeTab->tabBar()->setFocusPolicy(Qt::NoFocus);
             mSettingModeTab->setDocumentMode(false);
             if (mSimpleModeView != nullptr) mSimpleModeView->hide();
         }
@@ -224,6 +252,38 @@ bool ComKestoElectronicsT20ZQUIController::setupMainUIWithParam(QVariantMap* par
     if (favouriteSize > 0) SetCapStrValueBounded(mSettings, CCAP_KDIM_FAVORITENAME, favourite.data(), favouriteSize);
     updateFavoriteControls();
 
+    orderTabStops();
+
+    // Controls without a label beside them are named from the strings table; the others by the
+    // label of their row, once the layouts have placed them.
+    static const struct {
+        const char* object;
+        const char* key;
+    } kAccessibleNames[] = {{"gammaMode", "Access GammaMode"},           {"gammaChannel", "Access GammaChannel"},
+                            {"gammaOutputBar", "Access GammaOutputBar"}, {"gammaInputBar", "Access GammaInputBar"},
+                            {"gammaSlider", "Access GammaValue"},        {"mAdvImageSettingView", "Access ImageSettings"},
+                            {"icon", "Access WarningIcon"},              {"mMaintenanceTextView", "Access MaintenanceText"}};
+    for (QWidget* window : mTopLevelObjects) {
+        for (const auto& entry : kAccessibleNames) {
+            if (QWidget* control = window->findChild<QWidget*>(QLatin1String(entry.object)))
+                control->setAccessibleName(Localized(entry.key));
+        }
+    }
+    for (QWidget* window : mTopLevelObjects) {
+        if (!window->isWindow()) continue;
+        if (window->layout() != nullptr) window->layout()->activate();
+        kd::ui::nameControlsByTheirLabels(window);
+        // Esc (Cancel) and Ctrl+W close a window as its close box does; for the settings window
+        // that is Cancel. The progress window and the scan panel belong to the scan, which its
+        // own Cancel and Stop end.
+        if (window != mProgressWindow && window != mScanPanel)
+            kd::ui::installCloseKeys(window, [window] { window->close(); });
+        if (window != mWindow && window->layout() == nullptr && !window->property("kdFixedWhileShown").toBool()) {
+            window->setProperty("kdFixedWhileShown", true);
+            new FixedWhileShown(window);
+        }
+    }
+
     const QScreen* screen = QGuiApplication::primaryScreen();
     if (restoredFrame) {
         fitRestoredFrame(*restoredFrame);
@@ -233,6 +293,26 @@ bool ComKestoElectronicsT20ZQUIController::setupMainUIWithParam(QVariantMap* par
         mWindow->move(frame.topLeft());
     }
     return true;
+}
+
+// The mode tabs are made after the panels the .ui files hold, so in the window's focus chain
+// they came last: Tab went from the tabs to the preview and back, past every setting. The tabs
+// now come first and the rest follows in the order the window holds them.
+void ComKestoElectronicsT20ZQUIController::orderTabStops() {
+    if (mWindow == nullptr || mSettingModeTab == nullptr) return;
+    QWidget* tabs = mSettingModeTab->tabBar();
+    QList<QWidget*> stops;
+    for (QWidget* w = mWindow->nextInFocusChain(); w != nullptr && w != mWindow; w = w->nextInFocusChain()) {
+        if (w == tabs || w == mSettingModeTab || w->focusProxy() != nullptr || !(w->focusPolicy() & Qt::TabFocus) ||
+            w->window() != mWindow)
+            continue;
+        stops << w;
+    }
+    QWidget* previous = tabs;
+    for (QWidget* stop : stops) {
+        QWidget::setTabOrder(previous, stop);
+        previous = stop;
+    }
 }
 
 void ComKestoElectronicsT20ZQUIController::showMainWindow() {

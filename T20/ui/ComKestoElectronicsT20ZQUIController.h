@@ -177,6 +177,8 @@ protected:
     void insertPanel(QWidget* modeView, QWidget* panel);
     // Grows the window to the height its stacked panels need.
     void fitWindowToPanels();
+    // The window's Tab order: the mode tabs, then every control in the order the window holds it.
+    void orderTabStops();
     QWidget* simpleModeView() const { return mSimpleModeView; }
     QWidget* advanceModeView() const { return mAdvanceModeView; }
 

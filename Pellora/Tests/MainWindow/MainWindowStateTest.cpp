@@ -272,7 +272,7 @@ TEST_F(MainWindowTest, FocusLoopWhileScanningAndAtConfirmation)
     cntlr->setAppState(102);
     ui->transitionViewToScanning();
     EXPECT_EQ(tagsOf(ui->keyViewListForState()),
-              (QList<int>{6013, 6014, -1, 6000, 6001, 6002, 6003, 6004, 6005, 6007, 6008, 6009, 6012}));
+              (QList<int>{6013, 6014, -1, -1, 6000, 6001, 6002, 6003, 6004, 6005, 6006, 6007, 6008, 6009, 6010, 6012}));
     ui->setThumbnailViewCollapsed(true);
     EXPECT_EQ(tagsOf(ui->keyViewListForState()).first(), -1);
 

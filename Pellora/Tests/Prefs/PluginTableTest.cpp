@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QHeaderView>
 #include <QImage>
 #include <QPainter>
 #include <QPushButton>
@@ -151,8 +152,15 @@ TEST_F(PluginTab, ColumnsShowNameIconVersionAndDescription) {
         EXPECT_EQ(nameCell.data(Qt::AccessibleTextRole).toString(), QString::fromLatin1(r.name));
         EXPECT_EQ(table()->model()->index(r.row, 1).data().toString(), QString::fromLatin1(r.version));
     }
-    EXPECT_EQ(table()->columnWidth(0), 252);
+    // The version column keeps its width; the name column gives up what the description's
+    // heading needs, and the three columns fill the table without passing its edge.
+    EXPECT_LE(table()->columnWidth(0), 252);
+    EXPECT_GE(table()->columnWidth(0), 126);
     EXPECT_EQ(table()->columnWidth(1), 170);
+    const QString heading = table()->model()->headerData(2, Qt::Horizontal).toString();
+    EXPECT_GE(table()->columnWidth(2), table()->horizontalHeader()->fontMetrics().horizontalAdvance(heading));
+    EXPECT_EQ(table()->columnWidth(0) + table()->columnWidth(1) + table()->columnWidth(2),
+              table()->maximumViewportSize().width());
 }
 
 TEST_F(PluginTab, ButtonsFollowTheSelection) {

@@ -1,5 +1,7 @@
 #include "KdAlert.h"
 
+#include "PelBundleAccess.h"
+
 #include <atomic>
 
 #include <QApplication>
@@ -153,6 +155,9 @@ void KdAlert::layoutAlertParts() {
     y += infoH + 10;
     mImageView->setGeometry(int((cw - iw) * 0.5), y, iw, ih);
     mImageView->setPixmap(icon.isNull() ? QPixmap() : QPixmap::fromImage(icon));
+    static const char* const kIconNames[] = {"Alert_Icon_Warning", "Alert_Icon_Informational", "Alert_Icon_Critical"};
+    mImageView->setAccessibleName(
+        PelBundleAccess::localizedString(QString::fromLatin1(kIconNames[std::clamp(mStyle, 0, 2)])));
     y += ih + 10;
     // The button row is centred on the same column as the texts.
     const int shift = int(std::ceil((cw - (extentRight - extentLeft)) * 0.5));

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QEvent>
 #include <QFocusEvent>
+#include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QInputMethod>
 #include <QInputMethodEvent>
@@ -238,6 +239,8 @@ int KdStaticTextField::textWidth() const {
 void KdStaticTextField::viewFrameDidChangeForStaticText() {
     QWidget* container = parentWidget();
     if (!container) return;
+    // A wrapping text of its own (an alert's message) keeps the column its owner gave it.
+    if (wordWrap() && !mRelatedObject) return;
     const QRect bounds = container->rect();
     const int half = int(std::ceil(bounds.width() * 0.5)) - 45;
     const int text = textWidth();
@@ -277,5 +280,29 @@ void KdStaticTextField::paintEvent(QPaintEvent*) {
     KdTextAttributes attrs = staticAttributes(this, mControlKind);
     attrs.lineBreak = wordWrap() ? Qt::ElideNone : Qt::ElideRight;
     const QRect r = contentsRect();
-    KdTextStyle::drawString(painter, text(), r, attrs, false);
+    if (!wordWrap()) {
+        KdTextStyle::drawString(painter, text(), r, attrs, false);
+        return;
+    }
+    // A wrapping text is broken between words into the lines its width holds, as QLabel
+    // measures it (the themed string draws one line).
+    const QFontMetricsF metrics(attrs.font);
+    qreal y = r.top();
+    const auto drawLine = [&](const QString& line) {
+        KdTextStyle::drawString(painter, line, QRectF(r.left(), y, r.width(), metrics.height()), attrs, false);
+        y += metrics.lineSpacing();
+    };
+    for (const QString& paragraph : text().split(QLatin1Char('\n'))) {
+        QString line;
+        for (const QString& word : paragraph.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+            const QString longer = line.isEmpty() ? word : line + QLatin1Char(' ') + word;
+            if (!line.isEmpty() && metrics.horizontalAdvance(longer) > r.width()) {
+                drawLine(line);
+                line = word;
+            } else {
+                line = longer;
+            }
+        }
+        drawLine(line);
+    }
 }

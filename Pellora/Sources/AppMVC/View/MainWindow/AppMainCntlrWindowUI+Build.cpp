@@ -31,6 +31,7 @@
 #include "Foundation/Format.h"
 #include "Foundation/MainThread.h"
 #include "KD_Func.h"
+#include "kd/WindowAccess.h"
 #include "KdBackgroundViews.h"
 #include "KdButtonCell.h"
 #include "KdControlsNotifications.h"
@@ -539,7 +540,8 @@ void AppMainCntlrWindowUI::buildViews()
     // ---- About window and the one-time offer panel ------------------------------------
     mAboutWindow = new QWidget(nullptr, Qt::Window);
     mAboutWindow->setObjectName(QStringLiteral("aboutWindow"));
-    mAboutWindow->resize(320, 240);
+    mAboutWindow->setFixedSize(320, 240);
+    kd::ui::installCloseKeys(mAboutWindow, [this] { mAboutWindow->hide(); });
     tagged(new QLabel(mAboutWindow), 100)->setGeometry(128, 20, 64, 64);
     for (int tag : {101, 102, 103}) {
         auto* text = tagged(new QLabel(mAboutWindow), tag);
@@ -588,6 +590,7 @@ void AppMainCntlrWindowUI::awakeFromNib()
         // the right pane 618.
         leftPane->setMinimumWidth(int(M::constrainMinCoordinate(0)));
         rightPane->setMinimumWidth(M::kRightPaneMinWidth);
+        mWindow->setMinimumHeight(M::kMinWindowHeight);
         if (mWindow->layout())
             mWindow->layout()->activate();
         if (contentView() && contentView()->layout())
@@ -648,6 +651,21 @@ void AppMainCntlrWindowUI::awakeFromNib()
     // setting area's vertical scroller keeps its own fill settings.
     adjustLayoutInMainTop();
     adjustLayoutInEvernoteWin();
+
+    // Accessible names: the pictures by what they show, the job list by its heading, every
+    // control without a text of its own by the label of its row.
+    const QString appName = PelUtilsMethod::objectFromInfoDict(QStringLiteral("CFBundleName")).toString();
+    for (const auto& [view, tag] : {std::pair{mTopView, 2000}, std::pair{mUnconnectionView, 8000},
+                                    std::pair{mAboutWindow, 100}}) {
+        if (QWidget* picture = PelUtilsMethod::itemInViewFromTag(view, tag))
+            picture->setAccessibleName(appName);
+    }
+    if (mJobTable)
+        mJobTable->setAccessibleName(tr_("JobList_Header"));
+    for (QWidget* root : {static_cast<QWidget*>(mWindow), mTopView, mOutputView, mScannerView,
+                          static_cast<QWidget*>(mBaseSettingView), mBasePreview, mProcessWindow, mUnconnectionView,
+                          mEvernotePanel})
+        kd::ui::nameControlsByTheirLabels(root);
 }
 
 void AppMainCntlrWindowUI::systemColorsDidChange()

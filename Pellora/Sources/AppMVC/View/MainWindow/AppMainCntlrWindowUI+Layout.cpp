@@ -96,6 +96,41 @@ void AppMainCntlrWindowUI::fitRadioMatrix(int tag, bool addImage)
 
 void AppMainCntlrWindowUI::adjustLayoutInMainTop()
 {
+    // Row labels end where the controls begin; a label longer than its column starts further
+    // left instead of being cut.
+    for (QWidget* view : {mTopView, mOutputView, mScannerView}) {
+        if (!view)
+            continue;
+        for (QLabel* label : view->findChildren<QLabel*>()) {
+            if (!(label->alignment() & Qt::AlignRight) || label->text().isEmpty())
+                continue;
+            const int right = label->geometry().right() + 1;
+            const int need = label->fontMetrics().horizontalAdvance(label->text()) + 2;
+            if (need > label->width() && right - need >= 0)
+                label->setGeometry(right - need, label->y(), need, label->height());
+        }
+    }
+    // The scan button is the theme's round part with the title on it: its frame is the part's
+    // whole extent, centred in its row, which keeps 8 above and below it.
+    if (auto* start = dynamic_cast<KdButton*>(itemWithTag(3000))) {
+        const QSize parts = start->partsExtent();
+        if (!parts.isEmpty()) {
+            const int w = std::max(parts.width(), fitWidthOfTitle(start, start->text()));
+            const int h = std::max(parts.height(), start->height());
+            QWidget* row = start->parentWidget();
+            row->resize(row->width(), std::max(row->height(), h + 16));
+            start->setGeometry((row->width() - w) / 2, (row->height() - h) / 2, w, h);
+        }
+    }
+    // The preview's tool buttons are as wide as their titles and the theme's end pieces.
+    for (int tag = 6000; tag <= 6010; ++tag) {
+        auto* tool = dynamic_cast<KdButton*>(itemWithTag(tag));
+        if (!tool || tool->text().isEmpty())
+            continue;
+        const int w = std::max({tool->width(), tool->partsExtent().width(),
+                                fitWidthOfTitle(tool, tool->text()) + iconWidth(tool)});
+        tool->resize(w, std::max(tool->height(), tool->partsExtent().height()));
+    }
     fitImageButton(AppMainCntlr::kTagScanDisclosure);
     fitImageButton(AppMainCntlr::kTagOutputDisclosure);
     fitRadioMatrix(3007, true);
@@ -203,6 +238,10 @@ void AppMainCntlrWindowUI::resizeProcWindow()
     if (hasInfo)
         in.infoLine = QSize(infoLine->width(), M::infoLineHeight(bounding(infoLine)));
     in.spinner = mProcAnimImageView->size();
+    // The result's picture takes the spinner's place, whole.
+    auto* result = qobject_cast<QLabel*>(controlInProcWindow(7002));
+    if (result && !result->isHidden() && !result->pixmap().isNull())
+        in.spinner = in.spinner.expandedTo(result->pixmap().deviceIndependentSize().toSize());
     QWidget* cancel = controlInProcWindow(7003);
     QWidget* back = controlInProcWindow(7004);
     QWidget* open = controlInProcWindow(7005);
@@ -231,7 +270,10 @@ void AppMainCntlrWindowUI::resizeProcWindow()
     apply(stateLine, layout.stateLine);
     apply(infoLine, layout.infoLine);
     apply(controlInProcWindow(7002), layout.spinner);
-    apply(mProcAnimImageView, layout.spinner);
+    // The spinner keeps its own size, centred where the picture goes.
+    QRect spinner(QPoint(0, 0), mProcAnimImageView->size());
+    spinner.moveCenter(layout.spinner.center());
+    apply(mProcAnimImageView, layout.spinner.isEmpty() ? QRect() : spinner);
     apply(cancel, layout.cancel);
     apply(back, layout.backToMain);
     apply(open, layout.openFolder);

@@ -206,6 +206,11 @@ void AppMainCntlrWindowUI::updateUIByAppState(int s)
         resizeProcWindow();
         setShown(mProcAnimImageView, false);
         setShown(controlInProcWindow(7002), true);
+        // The picture is there before the window is fitted to it.
+        if (auto* icon = qobject_cast<QLabel*>(controlInProcWindow(7002))) {
+            icon->setPixmap(QPixmap::fromImage(KdUI::successImage()));
+            icon->setProperty("resultImage", QStringLiteral("success"));
+        }
         setShown(controlInProcWindow(7003), false);
         setShown(controlInProcWindow(7004), true);
         setShown(controlInProcWindow(7005), isOpenFolderShown());
@@ -234,11 +239,9 @@ void AppMainCntlrWindowUI::updateUIByAppState(int s)
         }
         setState(stateText);
         setInfo(infoText);
+        if (QWidget* icon = controlInProcWindow(7002))
+            icon->setAccessibleName(stateText);
         resizeProcWindow();
-        if (auto* icon = qobject_cast<QLabel*>(controlInProcWindow(7002))) {
-            icon->setPixmap(QPixmap::fromImage(KdUI::successImage()));
-            icon->setProperty("resultImage", QStringLiteral("success"));
-        }
         if (mCntlr->isValidAutoCloseApp()) {
             setInfo(tr_("FixState_Fix_AutoClose"));
             resizeProcWindow();
@@ -681,13 +684,16 @@ QList<QWidget*> AppMainCntlrWindowUI::targetViewsScanning() const
     }
     if (mPreviewTopbar && mPreviewTopbar->window() == mWindow)
         list.append(mPreviewTopbar);
+    // The page itself: the arrow keys scroll it.
+    if (mPreviewScrollView && mPreviewScrollView->window() == mWindow)
+        list.append(mPreviewScrollView);
     for (int tag : {6000, 6001, 6002})
         appendTag(list, tag);
     if (mCntlr && mCntlr->curScanModeType() == 0) {
-        for (int tag : {6003, 6004, 6005})
+        for (int tag : {6003, 6004, 6005, 6006})
             appendTag(list, tag);
     }
-    for (int tag : {6007, 6008, 6009, 6012})
+    for (int tag : {6007, 6008, 6009, 6010, 6012})
         appendTag(list, tag);
     return list;
 }

@@ -17,6 +17,9 @@ inline constexpr int kDividerThickness = 3;
 inline constexpr int kLeftPaneOffset = 182;
 inline constexpr int kRightPaneMinWidth = 618;
 inline constexpr int kJobListPaneWidth = 179;
+// The least height of the window: the job panel, or the preview's top bar, a page and its
+// tool bar, stay whole on the smallest screens the application is made for.
+inline constexpr int kMinWindowHeight = 560;
 
 double constrainMinCoordinate(double proposed);
 double constrainMaxCoordinate(double proposed);

@@ -13,6 +13,13 @@ PelRadioMatrix::PelRadioMatrix(const QString& title0, const QString& title1, QWi
         group->addButton(mCells[c], c);
     }
     mCells[0]->setChecked(true);
+    // Tab stops at the matrix once, on its chosen cell; the arrow keys move between the cells.
+    setFocusPolicy(Qt::TabFocus);
+    setFocusProxy(mCells[0]);
+    QObject::connect(group, &QButtonGroup::idToggled, this, [this](int id, bool checked) {
+        if (checked && (id == 0 || id == 1))
+            setFocusProxy(mCells[id]);
+    });
     mCellSize = QSize(80, 22);
     resize(2 * mCellSize.width(), mCellSize.height());
     QObject::connect(group, &QButtonGroup::idClicked, this, [this](int id) {

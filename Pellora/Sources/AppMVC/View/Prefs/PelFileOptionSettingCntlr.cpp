@@ -196,6 +196,8 @@ void PelFileOptionSettingCntlr::buildPanels()
     slider->setSingleStep(1);
     slider->setPageStep(1);
     slider->setNumberOfTickMarks(kMaxCompStep - kMinCompStep + 1);
+    slider->setTickPosition(QSlider::TicksBelow);
+    slider->setTickInterval(1);
     caption(comp, kCompLow, "FileOption_Low");
     caption(comp, kCompHigh, "FileOption_High");
 

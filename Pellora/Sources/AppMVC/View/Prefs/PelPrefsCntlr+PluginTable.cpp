@@ -3,11 +3,15 @@
 // The list keeps no copy of the plug-ins: every reload asks the main controller again.
 #include "PelPrefsCntlr.h"
 
+#include <algorithm>
+
 #include <QAbstractTableModel>
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QImageReader>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionHeader>
 #include <QScrollBar>
 #include <QStackedWidget>
 #include <QTableView>
@@ -111,6 +115,9 @@ QWidget* PelPrefsCntlr::buildPluginTab()
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table->verticalHeader()->hide();
     table->setShowGrid(false);
+    // Tab leaves the table for the buttons below it instead of walking its cells.
+    table->setTabKeyNavigation(false);
+    table->setAccessibleName(localized("Prefs_Plugin"));
     auto* remove = new QPushButton(localized("Prefs_RemovePlugin"), view);
     setTag(remove, kTagRemove);
     remove->setGeometry(20, 230, 140, 28);
@@ -151,9 +158,23 @@ void PelPrefsCntlr::setupPrefPluginTableView()
         remove->setEnabled(false);
     if (QWidget* common = item(3, kTagCommonSetting))
         common->setHidden(true);
-    table->setColumnWidth(0, kNameColumnWidth);
+    // The description column keeps room for its heading: the name column gives up what the
+    // table's width lacks for it (the version column keeps its width), and the description
+    // takes what is left, never passing the table's edge.
+    const int available = table->maximumViewportSize().width();
+    QStyleOptionHeader headerOption;
+    headerOption.initFrom(table->horizontalHeader());
+    const int headingMargin = 2 * table->style()->pixelMetric(QStyle::PM_HeaderMargin, &headerOption, table->horizontalHeader()) + 4;
+    const int description = table->horizontalHeader()->fontMetrics().horizontalAdvance(
+                                table->model() ? table->model()->headerData(2, Qt::Horizontal).toString() : QString()) +
+                            headingMargin;
+    const int nameWidth = std::max(kNameColumnWidth / 2, std::min(kNameColumnWidth, available - kVersionColumnWidth - description));
+    table->setColumnWidth(0, nameWidth);
     table->setColumnWidth(1, kVersionColumnWidth);
     table->horizontalHeader()->setStretchLastSection(true);
+    const int rest = std::max(1, available - nameWidth - kVersionColumnWidth);
+    table->horizontalHeader()->setMinimumSectionSize(std::min(table->horizontalHeader()->minimumSectionSize(), rest));
+    table->setColumnWidth(2, rest);
     table->scrollToTop();
     table->horizontalScrollBar()->setValue(0);
     if (mPluginModel)

@@ -27,6 +27,7 @@
 #include "KdTextField.h"
 #include "KdUI.h"
 #include "KdWindow.h"
+#include "kd/WindowAccess.h"
 #include "PelModelEnv.h"
 #include "PelPrefsSettingMdl.h"
 #include "PelPrefsSupport.h"
@@ -203,6 +204,8 @@ void PelPrefsCntlr::buildWindow()
     }
     setUpPrefsWindowSize();
     initPrefPluginTableView();
+    // Controls without a text of their own are named by the label of their row.
+    kd::ui::nameControlsByTheirLabels(window);
 }
 
 QWidget* PelPrefsCntlr::buildGeneralTab()
@@ -312,6 +315,7 @@ void PelPrefsCntlr::setUpPrefsWindowSize()
         extent.setHeight(int(std::ceil(double(extent.height()))) + kTabMargin);
         *rects[tab] = extent;
     }
+    mPrefsPanel->setFixedSize(kWindowWidth, chromeHeight() + tabHeight(0));
     mPrefsPanel->setFrame(QRect(mPrefsPanel->pos(), QSize(kWindowWidth, chromeHeight() + tabHeight(0))), false, false);
 }
 
@@ -321,6 +325,8 @@ void PelPrefsCntlr::resizeWindowToHeight(int height, bool animate)
         return;
     // Qt frames grow downwards from their top edge, so keeping x and y keeps the top edge.
     const QRect old = mPrefsPanel->geometry();
+    // Each tab has the size its controls need; the user does not resize the window.
+    mPrefsPanel->setFixedSize(old.width(), height);
     mPrefsPanel->setFrame(QRect(old.x(), old.y(), old.width(), height), true, animate);
 }
 

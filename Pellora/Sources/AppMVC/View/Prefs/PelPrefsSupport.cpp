@@ -14,6 +14,7 @@
 #include "AppMainCntlr.h"
 #include "AppMainCntlrWindowUI.h"
 #include "KD_Func.h"
+#include "kd/WindowAccess.h"
 #include "KdTextField.h"
 #include "KdWindow.h"
 #include "PelModelEnv.h"
@@ -120,6 +121,14 @@ void beginPanel(QWidget* panel, QWidget* parent)
 {
     if (!panel)
         return;
+    // Controls without a text of their own are named by the label of their row.
+    kd::ui::nameControlsByTheirLabels(panel);
+    // Esc and Ctrl+W answer the panel as its Cancel button does.
+    kd::ui::installCloseKeys(panel, [panel] {
+        auto* cancel = qobject_cast<QAbstractButton*>(item(panel, 0));
+        if (cancel && cancel->isVisible() && cancel->isEnabled())
+            cancel->click();
+    });
     KD_Func::windowPositionAdjustment(panel, parent, KD_Func::kAlignCentre);
     auto* window = dynamic_cast<KdWindow*>(parent);
     if (parent && !window) {

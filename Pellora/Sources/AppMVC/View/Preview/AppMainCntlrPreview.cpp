@@ -1,5 +1,7 @@
 #include "AppMainCntlrPreview.h"
 
+#include "PelBundleAccess.h"
+
 #include <QAbstractButton>
 #include <QEvent>
 #include <QFile>
@@ -142,10 +144,19 @@ void AppMainCntlrPreview::installInto(QWidget* basePreview, QWidget* toolbarView
         button->setProperty("tag", tag);
         return button;
     };
+    // Each arrow's frame holds the theme's whole part, centred on the strip's middle (50) in
+    // the 30 points beside the strip.
     auto* left = arrow(M::kTagStripLeft, kKdKindTopBarLeftArrow);
-    left->setGeometry(4, 30, 24, 40);
+    const QSize arrowSize = QSize(24, 40).expandedTo(left->partsExtent());
+    const int arrowX = std::max(0, (30 - arrowSize.width()) / 2);
+    const int arrowY = 50 - arrowSize.height() / 2;
+    left->setGeometry(arrowX, arrowY, arrowSize.width(), arrowSize.height());
     auto* right = arrow(M::kTagStripRight, kKdKindTopBarRightArrow);
-    right->setGeometry(std::max(0, w - 28), 30, 24, 40);
+    right->setGeometry(std::max(0, w - arrowX - arrowSize.width()), arrowY, arrowSize.width(), arrowSize.height());
+    left->setAccessibleName(PelBundleAccess::localizedString(QStringLiteral("PreviewBtn_PagesBack")));
+    right->setAccessibleName(PelBundleAccess::localizedString(QStringLiteral("PreviewBtn_PagesForward")));
+    // The strip is the scan's pages, as the tool bar's button that shows and hides it says.
+    mPreviewTopbar->setAccessibleName(PelBundleAccess::localizedString(QStringLiteral("PreviewBtn_Thumbnail")));
     mPreviewTopbar->connectArrowButtons();
     mPreviewTopbar->show();
 

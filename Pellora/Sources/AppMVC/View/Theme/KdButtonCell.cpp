@@ -5,6 +5,7 @@
 #include <QGuiApplication>
 #include <QMouseEvent>
 #include <QPainter>
+#include <algorithm>
 #include <cmath>
 
 #include "KdFlip.h"
@@ -203,15 +204,30 @@ void KdThumbnailButtonCell::drawWithFrame(QPainter& painter, const QRectF& frame
 
 // ---- KdButton -----------------------------------------------------------------------------------
 
+namespace {
+
+// What every themed button shares: it takes the keyboard focus, its font is the bold one its
+// cell draws the title in (so what measures the button measures what is drawn), and it draws
+// its picture from the theme's parts, not from an icon.
+void setUpThemedButton(QAbstractButton* button) {
+    button->setFocusPolicy(Qt::StrongFocus);
+    QFont bold = button->font();
+    bold.setBold(true);
+    button->setFont(bold);
+    button->setProperty("kdDrawsImage", true);
+}
+
+}  // namespace
+
 KdButton::KdButton(int tag, QWidget* parent) : QAbstractButton(parent), mCell(std::make_unique<KdButtonCell>()) {
     setProperty("tag", tag);
     mCell->loadFromTag(tag);
-    setFocusPolicy(Qt::StrongFocus);
+    setUpThemedButton(this);
 }
 
 KdButton::KdButton(std::unique_ptr<KdButtonCell> cell, QWidget* parent)
     : QAbstractButton(parent), mCell(cell ? std::move(cell) : std::make_unique<KdButtonCell>()) {
-    setFocusPolicy(Qt::StrongFocus);
+    setUpThemedButton(this);
 }
 
 void KdButton::awakeFromNib() {
@@ -244,6 +260,14 @@ QSize KdButton::sizeHint() const {
     QSizeF control = KdUI::controlImageSizeWithKind(mCell->controlKind());
     const QSizeF title = KdTextStyle::sizeOfString(text(), mCell->dictForAttributedString());
     return QSize(int(std::ceil(std::max(control.width(), title.width() + 24))), int(std::ceil(std::max({control.height(), title.height() + 6, 22.0}))));
+}
+
+QSize KdButton::partsExtent() const {
+    if (!mCell) return {};
+    const QMap<int, QImage> parts = KdUI::partsWithFlag(KdDrawFlags(mCell->controlKind()));
+    const QSizeF left = KdUI::imageSize(parts.value(0));
+    const QSizeF right = KdUI::imageSize(parts.value(2));
+    return QSizeF(left.width() + right.width(), std::max(left.height(), right.height())).toSize();
 }
 
 void KdButton::paintEvent(QPaintEvent*) {

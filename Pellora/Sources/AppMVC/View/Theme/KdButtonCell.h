@@ -147,6 +147,9 @@ public:
     // The cell's state from the button's, and the view context; what paintEvent draws with.
     void syncCell();
     KdCellViewContext viewContext() const;
+    // The least frame the theme's parts of the button's kind are drawn whole in (the end
+    // pieces side by side, at their height); empty for a kind drawn without end pieces.
+    QSize partsExtent() const;
 
     QSize sizeHint() const override;
 

@@ -91,7 +91,9 @@ KdTextAttributes KdHUDWindow::dictForAttributedString() const {
     KdTextAttributes attrs;
     attrs.font = QGuiApplication::font();
     attrs.font.setBold(true);
-    attrs.font.setPointSizeF(24);
+    // 24 of the theme's points, which are screen pixels: in points at the desktop's 96 dpi the
+    // title grew a third past the band drawn behind it.
+    attrs.font.setPixelSize(24);
     attrs.color = KdUI::staticTextColor(4096);
     attrs.alignment = Qt::AlignHCenter;
     attrs.shadow = KdUI::textShaowWithAlpha(1.0f);

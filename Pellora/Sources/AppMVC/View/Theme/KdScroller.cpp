@@ -157,7 +157,13 @@ QList<QRectF> KdSlider::drawParameters() const {
     return param;
 }
 
-void KdSlider::paintEvent(QPaintEvent*) {
+void KdSlider::paintEvent(QPaintEvent* event) {
+    // The theme's parts are a vertical track; a horizontal slider (the JPEG quality) is drawn
+    // by the style, track and tick marks included, instead of a knob on nothing.
+    if (orientation() == Qt::Horizontal) {
+        QSlider::paintEvent(event);
+        return;
+    }
     QPainter p(this);
     KdUI::drawSliderWithFrame(p, QRectF(0, 0, width(), height()), drawParameters(), drawFlags());
 }

@@ -1,0 +1,26 @@
+// The data source's settings window, palettes and panels, walked as the module loads them
+// with the bundle's texts, at the window's default and minimum sizes: texts fit their
+// controls, no control covers or is cut off by another, every picture is there, every control
+// has an accessible name in words, Tab reaches every control, and Esc and Ctrl+W close the
+// windows a user expects them to close.
+#include "KdUiWalkTests.h"
+#include "T20UiWalk.h"
+
+namespace {
+
+const QString kBundle = QStringLiteral(T20_BUNDLE);
+
+kdui::Walk walk() { return t20_walk::walk(kBundle); }
+bool isKey(const QString& text) { return kdui::isRawKey(kBundle, text); }
+
+const QStringList kViews{"t20-settings-scan-simple",     "t20-settings-scan-advanced",    "t20-palette-image",
+                         "t20-palette-tone",             "t20-palette-preferences",       "t20-panel-info",
+                         "t20-panel-maintenance",        "t20-progress",                  "t20-scan-panel",
+                         "t20-settings-settings-simple", "t20-settings-settings-advanced"};
+
+// Problems that remain only because a picture of the theme is not drawn yet.
+const QStringList kMissingArt{};
+
+KD_UI_WALK_TESTS(T20Walk, walk, isKey, kViews, kMissingArt)
+
+}  // namespace

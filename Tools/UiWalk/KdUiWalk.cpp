@@ -1,0 +1,725 @@
+#include "KdUiWalk.h"
+
+#include <QAbstractButton>
+#include <QButtonGroup>
+#include <QAbstractItemView>
+#include <QAbstractScrollArea>
+#include <QAbstractSlider>
+#include <QAbstractSpinBox>
+#include <QAccessible>
+#include <QAccessibleInterface>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFontMetrics>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QPixmap>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QHeaderView>
+#include <QScrollBar>
+#include <QTableView>
+#include <QStackedWidget>
+#include <QStyle>
+#include <QTest>
+#include <QStyleOptionButton>
+#include <QStyleOptionComboBox>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTextDocument>
+#include <QTextEdit>
+#include <QToolButton>
+#include <QVariant>
+
+#include <cstdio>
+
+#include "Foundation/Bundle.h"
+#include <set>
+
+namespace kdui {
+
+namespace {
+
+QString plainOf(const QString& text)
+{
+    QString plain = text;
+    // A mnemonic's marker is not drawn; "&&" is one ampersand.
+    plain.replace(QStringLiteral("&&"), QStringLiteral("\x01"));
+    plain.remove(QLatin1Char('&'));
+    plain.replace(QStringLiteral("\x01"), QStringLiteral("&"));
+    return plain;
+}
+
+QString textOf(const QWidget* w)
+{
+    if (auto* label = qobject_cast<const QLabel*>(w))
+        return label->text();
+    if (auto* button = qobject_cast<const QAbstractButton*>(w))
+        return button->text();
+    if (auto* box = qobject_cast<const QGroupBox*>(w))
+        return box->title();
+    return {};
+}
+
+bool hasImage(const QWidget* w)
+{
+    if (auto* label = qobject_cast<const QLabel*>(w))
+        return !label->pixmap().isNull() || label->movie() != nullptr;
+    if (auto* button = qobject_cast<const QAbstractButton*>(w))
+        return !button->icon().isNull();
+    return false;
+}
+
+// The views whose content scrolls: what lies past their edge is reached by scrolling.
+bool isScrollViewport(const QWidget* w)
+{
+    const QWidget* parent = w->parentWidget();
+    auto* area = parent ? qobject_cast<const QAbstractScrollArea*>(parent) : nullptr;
+    return area && area->viewport() == w;
+}
+
+bool insideScrolledContent(const QWidget* w, const QWidget* window)
+{
+    for (const QWidget* p = w->parentWidget(); p && p != window; p = p->parentWidget())
+        if (isScrollViewport(p))
+            return true;
+    return false;
+}
+
+// A part of a compound control (the line edit of a combo box, a spin box's field).
+bool isInnerPart(const QWidget* w)
+{
+    for (const QWidget* p = w->parentWidget(); p; p = p->parentWidget()) {
+        if (qobject_cast<const QComboBox*>(p) || qobject_cast<const QAbstractSpinBox*>(p) ||
+            qobject_cast<const QAbstractItemView*>(p) || qobject_cast<const QTabBar*>(p) ||
+            qobject_cast<const QTextEdit*>(p))
+            return true;
+        if (auto* area = qobject_cast<const QAbstractScrollArea*>(p)) {
+            // Scroll bars and corners of a scroll area are its own.
+            if (w->parentWidget() == area || (w->parentWidget() && w->parentWidget()->parentWidget() == area &&
+                                              w->parentWidget() != area->viewport()))
+                return true;
+        }
+    }
+    return false;
+}
+
+QList<QWidget*> controlsOf(QWidget* window)
+{
+    QList<QWidget*> controls;
+    for (QWidget* w : window->findChildren<QWidget*>()) {
+        if (w->isWindow() || w->window() != window || !w->isVisibleTo(window) || isInnerPart(w))
+            continue;
+        if (isControl(w))
+            controls << w;
+    }
+    return controls;
+}
+
+QString sizeText(const QSize& s)
+{
+    return QStringLiteral("%1x%2").arg(s.width()).arg(s.height());
+}
+
+// The text's extent in a font, each line measured on its own.
+QSize textExtent(const QFontMetrics& fm, const QString& text)
+{
+    const QRect r = fm.boundingRect(QRect(0, 0, 100000, 100000), Qt::AlignLeft | Qt::AlignTop, text);
+    return {fm.horizontalAdvance(text.section(QLatin1Char('\n'), 0, 0)) > r.width()
+                ? fm.horizontalAdvance(text.section(QLatin1Char('\n'), 0, 0))
+                : r.width(),
+            r.height()};
+}
+
+QString labelFitProblem(const QLabel* label)
+{
+    const QString text = label->text();
+    if (text.isEmpty() || !label->pixmap().isNull())
+        return {};
+    QRect cr = label->contentsRect();
+    const int m = label->margin();
+    cr.adjust(m, m, -m, -m);
+    if (label->indent() > 0) {
+        const Qt::Alignment a = label->alignment();
+        if (a & (Qt::AlignLeft | Qt::AlignRight))
+            cr.setWidth(cr.width() - label->indent());
+        if (a & (Qt::AlignTop | Qt::AlignBottom))
+            cr.setHeight(cr.height() - label->indent());
+    }
+    const bool rich = label->textFormat() == Qt::RichText ||
+                      (label->textFormat() == Qt::AutoText && Qt::mightBeRichText(text));
+    QSize need;
+    if (rich) {
+        QTextDocument doc;
+        doc.setDefaultFont(label->font());
+        doc.setDocumentMargin(0);
+        doc.setHtml(text);
+        if (label->wordWrap())
+            doc.setTextWidth(cr.width());
+        need = QSize(label->wordWrap() ? qMin(int(doc.idealWidth()), cr.width()) : int(doc.idealWidth()),
+                     int(doc.size().height()));
+    } else if (label->wordWrap()) {
+        const QRect r = label->fontMetrics().boundingRect(QRect(0, 0, cr.width(), 100000),
+                                                          Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop,
+                                                          plainOf(text));
+        need = r.size();
+    } else {
+        need = textExtent(label->fontMetrics(), plainOf(text));
+    }
+    if (need.width() > cr.width() || need.height() > cr.height())
+        return QStringLiteral("text needs %1, has %2").arg(sizeText(need), sizeText(cr.size()));
+    return {};
+}
+
+QString buttonFitProblem(const QAbstractButton* button)
+{
+    const QString text = plainOf(button->text());
+    if (text.isEmpty())
+        return {};
+    QRect contents = button->contentsRect();
+    QStyle* style = button->style();
+    if (auto* push = qobject_cast<const QPushButton*>(button)) {
+        QStyleOptionButton option;
+        option.initFrom(push);
+        option.text = push->text();
+        option.icon = push->icon();
+        option.iconSize = push->iconSize();
+        option.features = push->isFlat() ? QStyleOptionButton::Flat : QStyleOptionButton::None;
+        contents = style->subElementRect(QStyle::SE_PushButtonContents, &option, push);
+        // The style's own padding on either side of the label.
+        const int margin = style->pixelMetric(QStyle::PM_ButtonMargin, &option, push) / 2;
+        contents.adjust(margin, 0, -margin, 0);
+    } else if (qobject_cast<const QCheckBox*>(button) || qobject_cast<const QRadioButton*>(button)) {
+        QStyleOptionButton option;
+        option.initFrom(button);
+        option.text = button->text();
+        option.icon = button->icon();
+        option.iconSize = button->iconSize();
+        const bool check = qobject_cast<const QCheckBox*>(button) != nullptr;
+        contents = style->subElementRect(check ? QStyle::SE_CheckBoxContents : QStyle::SE_RadioButtonContents,
+                                         &option, button);
+    }
+    QSize need = textExtent(button->fontMetrics(), text);
+    auto* tool = qobject_cast<const QToolButton*>(button);
+    const bool iconAbove = tool && tool->toolButtonStyle() == Qt::ToolButtonTextUnderIcon;
+    if (!button->icon().isNull() && !iconAbove)
+        need.setWidth(need.width() + button->iconSize().width() + 4);
+    if (need.width() > contents.width() || button->fontMetrics().height() > contents.height())
+        return QStringLiteral("text needs %1, has %2").arg(sizeText(need), sizeText(contents.size()));
+    return {};
+}
+
+QString comboFitProblem(const QComboBox* combo)
+{
+    QStyleOptionComboBox option;
+    option.initFrom(combo);
+    option.editable = combo->isEditable();
+    option.frame = combo->hasFrame();
+    const QRect field = combo->style()->subControlRect(QStyle::CC_ComboBox, &option,
+                                                      QStyle::SC_ComboBoxEditField, combo);
+    QStringList cut;
+    for (int i = 0; i < combo->count(); ++i) {
+        const QString item = combo->itemText(i);
+        // Separators and blank rows have nothing to fit.
+        if (item.isEmpty())
+            continue;
+        int need = combo->fontMetrics().horizontalAdvance(item);
+        if (!combo->itemIcon(i).isNull())
+            need += combo->iconSize().width() + 4;
+        if (need > field.width())
+            cut << QStringLiteral("\"%1\" needs %2").arg(item).arg(need);
+    }
+    if (combo->fontMetrics().height() > field.height())
+        cut << QStringLiteral("line height %1").arg(combo->fontMetrics().height());
+    if (cut.isEmpty())
+        return {};
+    return QStringLiteral("items do not fit the field's %1: %2").arg(sizeText(field.size()), cut.join(QStringLiteral(", ")));
+}
+
+// Visible to the window and not covered by being outside any scrolled content.
+QRect rectIn(const QWidget* w, const QWidget* ancestor)
+{
+    return QRect(w->mapTo(ancestor, QPoint(0, 0)), w->size());
+}
+
+QWidget* firstControl(QWidget* window)
+{
+    QWidget* w = window->nextInFocusChain();
+    while (w && w != window) {
+        if (w->isVisibleTo(window) && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus) && w->window() == window)
+            return w;
+        w = w->nextInFocusChain();
+    }
+    return nullptr;
+}
+
+void pressKey(QWidget* target, int key, Qt::KeyboardModifiers mods)
+{
+    // Through the window system's route, so shortcuts see the key as they see a typed one.
+    QTest::keyClick(target, Qt::Key(key), mods);
+}
+
+// Shows the window and makes it the active one, as the user's click would.
+void activate(QWidget* window)
+{
+    window->show();
+    window->raise();
+    window->activateWindow();
+    QApplication::setActiveWindow(window);
+    (void)QTest::qWaitForWindowActive(window, 2000);
+    QApplication::processEvents();
+}
+
+}  // namespace
+
+bool isControl(const QWidget* w)
+{
+    if (w->width() <= 0 || w->height() <= 0)
+        return false;
+    if (qobject_cast<const QLabel*>(w) || qobject_cast<const QAbstractButton*>(w))
+        return !textOf(w).isEmpty() || hasImage(w) || (w->focusPolicy() & Qt::TabFocus);
+    if (qobject_cast<const QComboBox*>(w) || qobject_cast<const QLineEdit*>(w) ||
+        qobject_cast<const QAbstractSlider*>(w) || qobject_cast<const QAbstractSpinBox*>(w) ||
+        qobject_cast<const QAbstractItemView*>(w) || qobject_cast<const QTextEdit*>(w) ||
+        qobject_cast<const QProgressBar*>(w) || qobject_cast<const QTabBar*>(w))
+        return true;
+    // A view of its own that takes the keyboard (a preview, a curve, a list drawn in code).
+    return (w->focusPolicy() & Qt::TabFocus) && !qobject_cast<const QAbstractScrollArea*>(w) &&
+           !qobject_cast<const QStackedWidget*>(w) && !qobject_cast<const QTabWidget*>(w);
+}
+
+bool isRawKey(const QString& bundleDir, const QString& text)
+{
+    kd::Bundle* bundle = kd::Bundle::withPath(bundleDir);
+    if (!bundle)
+        return false;
+    const QString unknown = QStringLiteral("\x01none");
+    const QString table = bundle->localizedString(text, unknown);
+    return table != unknown && table != text;
+}
+
+QString describe(const QWidget* w)
+{
+    if (!w)
+        return QStringLiteral("(none)");
+    QString name = QString::fromLatin1(w->metaObject()->className());
+    if (!w->objectName().isEmpty())
+        name += QLatin1Char('#') + w->objectName();
+    const QVariant tag = w->property("tag");
+    if (tag.isValid() && tag.toInt() != 0)
+        name += QStringLiteral("[%1]").arg(tag.toInt());
+    const QString text = textOf(w);
+    if (!text.isEmpty())
+        name += QStringLiteral(" \"%1\"").arg(text.left(40).replace(QLatin1Char('\n'), QLatin1Char(' ')));
+    return name;
+}
+
+std::vector<SizeCase> sizesOf(const QWidget* window)
+{
+    std::vector<SizeCase> sizes{{QStringLiteral("default"), window->size()}};
+    // Windows without a frame, menus and fixed-size windows cannot be resized by the user.
+    const Qt::WindowFlags flags = window->windowFlags();
+    if ((flags & Qt::FramelessWindowHint) || (flags & Qt::WindowType_Mask) == Qt::Popup ||
+        window->minimumSize() == window->maximumSize())
+        return sizes;
+    QSize minimum = window->minimumSize();
+    if (minimum.isEmpty())
+        minimum = window->minimumSizeHint();
+    minimum = minimum.expandedTo(QSize(1, 1));
+    if (minimum != window->size() && minimum.isValid())
+        sizes.push_back({QStringLiteral("minimum"), minimum});
+    return sizes;
+}
+
+void resizeAndSettle(QWidget* window, const QSize& size)
+{
+    window->resize(size);
+    for (int i = 0; i < 3; ++i)
+        QApplication::processEvents();
+}
+
+QStringList fitProblems(QWidget* window)
+{
+    QStringList problems;
+    for (QWidget* w : controlsOf(window)) {
+        QString problem;
+        if (auto* label = qobject_cast<QLabel*>(w))
+            problem = labelFitProblem(label);
+        else if (auto* button = qobject_cast<QAbstractButton*>(w))
+            problem = buttonFitProblem(button);
+        else if (auto* combo = qobject_cast<QComboBox*>(w))
+            problem = comboFitProblem(combo);
+        else if (auto* list = qobject_cast<QAbstractItemView*>(w)) {
+            // Columns wider than the view hide their ends behind a scroll bar.
+            list->ensurePolished();
+            if (list->horizontalScrollBar()->maximum() > 0)
+                problem = QStringLiteral("its columns are %1 wider than the view")
+                              .arg(list->horizontalScrollBar()->maximum());
+            // Column headings fit their columns.
+            auto* table = qobject_cast<QTableView*>(list);
+            if (table && problem.isEmpty() && !table->horizontalHeader()->isHidden() && table->model()) {
+                QHeaderView* header = table->horizontalHeader();
+                for (int c = 0; c < header->count(); ++c) {
+                    const QString heading = table->model()->headerData(c, Qt::Horizontal).toString();
+                    if (!header->isSectionHidden(c) && header->fontMetrics().horizontalAdvance(heading) > header->sectionSize(c))
+                        problem = QStringLiteral("the heading \"%1\" needs %2, its column has %3")
+                                      .arg(heading)
+                                      .arg(header->fontMetrics().horizontalAdvance(heading))
+                                      .arg(header->sectionSize(c));
+                }
+            }
+        }
+        if (!problem.isEmpty())
+            problems << QStringLiteral("text cut: %1: %2").arg(describe(w), problem);
+    }
+    return problems;
+}
+
+QStringList overlapProblems(QWidget* window)
+{
+    QStringList problems;
+    const QList<QWidget*> controls = controlsOf(window);
+    for (int i = 0; i < controls.size(); ++i) {
+        for (int j = i + 1; j < controls.size(); ++j) {
+            QWidget* a = controls[i];
+            QWidget* b = controls[j];
+            if (a->parentWidget() != b->parentWidget())
+                continue;
+            const QRect overlap = a->geometry().intersected(b->geometry());
+            if (!overlap.isEmpty())
+                problems << QStringLiteral("overlap: %1 and %2 share %3 at %4,%5")
+                                .arg(describe(a), describe(b), sizeText(overlap.size()))
+                                .arg(overlap.x())
+                                .arg(overlap.y());
+        }
+    }
+    return problems;
+}
+
+QStringList clipProblems(QWidget* window)
+{
+    QStringList problems;
+    // Controls, and the scrolled views that hold controls: a cut view hides what it holds.
+    QList<QWidget*> checked = controlsOf(window);
+    for (QAbstractScrollArea* area : window->findChildren<QAbstractScrollArea*>()) {
+        if (area->window() == window && area->isVisibleTo(window) && !isInnerPart(area) && !checked.contains(area))
+            checked << area;
+    }
+    for (QWidget* w : checked) {
+        for (QWidget* p = w->parentWidget(); p; p = p->parentWidget()) {
+            if (isScrollViewport(p)) {
+                // Content past a side that does not scroll cannot be reached.
+                auto* area = static_cast<QAbstractScrollArea*>(p->parentWidget());
+                const QRect r = rectIn(w, p);
+                const bool cutAcross = area->horizontalScrollBarPolicy() == Qt::ScrollBarAlwaysOff &&
+                                       (r.left() < 0 || r.right() >= p->width());
+                const bool cutDown = area->verticalScrollBarPolicy() == Qt::ScrollBarAlwaysOff &&
+                                     (r.top() < 0 || r.bottom() >= p->height());
+                if (cutAcross || cutDown)
+                    problems << QStringLiteral("clipped: %1 at %2,%3 %4 past the unscrolled side of %5 of %6")
+                                    .arg(describe(w))
+                                    .arg(r.x())
+                                    .arg(r.y())
+                                    .arg(sizeText(r.size()), sizeText(p->size()), describe(area));
+                break;
+            }
+            const QRect r = rectIn(w, p);
+            // One pixel over the parent's edge is a frame laid over the parent's own frame.
+            if (!p->rect().adjusted(-1, -1, 1, 1).contains(r)) {
+                problems << QStringLiteral("clipped: %1 at %2,%3 %4 outside %5 of %6")
+                                .arg(describe(w))
+                                .arg(r.x())
+                                .arg(r.y())
+                                .arg(sizeText(r.size()), sizeText(p->size()), describe(p));
+                break;
+            }
+            if (p == window)
+                break;
+        }
+    }
+    return problems;
+}
+
+QStringList imageProblems(QWidget* window)
+{
+    QStringList problems;
+    for (QWidget* w : window->findChildren<QWidget*>()) {
+        if (w->isWindow() || w->window() != window || !w->isVisibleTo(window) || isInnerPart(w) ||
+            w->width() <= 0 || w->height() <= 0)
+            continue;
+        // A label or button without text is there for its picture.
+        // A picture larger than its label is cut at the label's edges.
+        if (auto* label = qobject_cast<QLabel*>(w); label && !label->pixmap().isNull() && !label->hasScaledContents()) {
+            const QSize picture = label->pixmap().deviceIndependentSize().toSize();
+            const QSize room = label->contentsRect().size();
+            if (picture.width() > room.width() || picture.height() > room.height())
+                problems << QStringLiteral("picture cut: %1: the picture is %2, the label %3")
+                                .arg(describe(w), sizeText(picture), sizeText(room));
+        }
+        const bool imageControl = (qobject_cast<QLabel*>(w) || qobject_cast<QAbstractButton*>(w)) &&
+                                  textOf(w).isEmpty() && !qobject_cast<QAbstractButton*>(w->parentWidget());
+        if (!imageControl || hasImage(w))
+            continue;
+        // A button drawn by its own code declares what it draws.
+        const QVariant drawn = w->property("kdDrawsImage");
+        if (drawn.isValid() && drawn.toBool())
+            continue;
+        problems << QStringLiteral("no image: %1 %2").arg(describe(w), sizeText(w->size()));
+    }
+    return problems;
+}
+
+QStringList accessibleNameProblems(QWidget* window, const RawKeyTest& isRawKey)
+{
+    QStringList problems;
+    for (QWidget* w : controlsOf(window)) {
+        const bool focusable = (w->focusPolicy() & Qt::TabFocus) != 0;
+        const bool shows = !textOf(w).isEmpty() || hasImage(w);
+        if (!focusable && !shows)
+            continue;
+        // A tab bar is read tab by tab, each by its own text.
+        if (auto* tabs = qobject_cast<QTabBar*>(w)) {
+            bool named = tabs->count() > 0;
+            for (int i = 0; i < tabs->count(); ++i)
+                named = named && !tabs->tabText(i).trimmed().isEmpty();
+            if (named)
+                continue;
+        }
+        QString name = w->accessibleName();
+        if (name.isEmpty()) {
+            // Controls that show their own text are named by it; the rest need a name of their own.
+            const bool namedByText = !textOf(w).isEmpty() &&
+                                     (qobject_cast<QLabel*>(w) || qobject_cast<QAbstractButton*>(w));
+            if (namedByText) {
+                if (QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(w))
+                    name = iface->text(QAccessible::Name);
+            }
+        }
+        if (name.trimmed().isEmpty())
+            problems << QStringLiteral("no accessible name: %1").arg(describe(w));
+        else if (isRawKey && isRawKey(name))
+            problems << QStringLiteral("accessible name is a key: %1 \"%2\"").arg(describe(w), name);
+    }
+    return problems;
+}
+
+QStringList layoutProblems(QWidget* window, const RawKeyTest& isRawKey)
+{
+    return fitProblems(window) + overlapProblems(window) + clipProblems(window) + imageProblems(window) +
+           accessibleNameProblems(window, isRawKey);
+}
+
+QStringList tabProblems(QWidget* window, QList<QWidget*>* order)
+{
+    QStringList problems;
+    QList<QWidget*> expected;
+    for (QWidget* w : window->findChildren<QWidget*>()) {
+        if (w->isWindow() || w->window() != window || !w->isVisibleTo(window) || !w->isEnabled() ||
+            !(w->focusPolicy() & Qt::TabFocus) || w->width() <= 0 || w->height() <= 0)
+            continue;
+        // Focus proxies hand their focus on; parts inside a compound control are reached with it.
+        if (w->focusProxy() || isInnerPart(w))
+            continue;
+        expected << w;
+    }
+    if (expected.isEmpty())
+        return problems;
+    activate(window);
+    QWidget* start = firstControl(window);
+    if (!start)
+        return {QStringLiteral("tab: the window has no first control")};
+    start->setFocus(Qt::TabFocusReason);
+    QApplication::processEvents();
+    std::set<QWidget*> seen;
+    QList<QWidget*> visited;
+    // The buttons of an exclusive group are one stop: Tab reaches the group, the arrows move in it.
+    const auto groupOf = [window](QWidget* w) {
+        QList<QWidget*> group{w};
+        auto* button = qobject_cast<QAbstractButton*>(w);
+        if (!button)
+            return group;
+        if (QButtonGroup* buttons = button->group(); buttons && buttons->exclusive()) {
+            for (QAbstractButton* b : buttons->buttons())
+                if (b != w)
+                    group << b;
+        } else if (button->autoExclusive() && button->parentWidget()) {
+            for (QAbstractButton* b : button->parentWidget()->findChildren<QAbstractButton*>(Qt::FindDirectChildrenOnly))
+                if (b != w && b->autoExclusive())
+                    group << b;
+        }
+        Q_UNUSED(window);
+        return group;
+    };
+    const int limit = expected.size() * 3 + 10;
+    for (int i = 0; i < limit; ++i) {
+        QWidget* focus = QApplication::focusWidget();
+        if (!focus || focus->window() != window) {
+            problems << QStringLiteral("tab: focus left the window after %1").arg(describe(visited.value(visited.size() - 1)));
+            break;
+        }
+        // The compound control the focus sits in.
+        QWidget* owner = focus;
+        while (owner && owner != window && !expected.contains(owner))
+            owner = owner->parentWidget();
+        QWidget* counted = (owner && owner != window) ? owner : focus;
+        if (seen.count(counted) && counted == visited.value(0))
+            break;
+        if (!seen.count(counted)) {
+            for (QWidget* member : groupOf(counted))
+                seen.insert(member);
+            visited << counted;
+        }
+        pressKey(focus, Qt::Key_Tab, Qt::NoModifier);
+        QApplication::processEvents();
+        // A window with one stop keeps its focus there; otherwise the control keeps Tab.
+        if (QApplication::focusWidget() == focus) {
+            if (seen.size() < size_t(expected.size()))
+                problems << QStringLiteral("tab: stays in %1").arg(describe(focus));
+            break;
+        }
+    }
+    bool missed = false;
+    for (QWidget* w : expected) {
+        if (!seen.count(w)) {
+            problems << QStringLiteral("tab: never reaches %1").arg(describe(w));
+            missed = true;
+        }
+    }
+    // The round Tab did make, to see where it turns back.
+    if (missed) {
+        QStringList round;
+        for (QWidget* w : visited)
+            round << describe(w);
+        problems << QStringLiteral("tab: goes round %1").arg(round.join(QStringLiteral(" > ")));
+    }
+    if (order)
+        *order = visited;
+    return problems;
+}
+
+bool closesWith(QWidget* window, const QKeySequence& key)
+{
+    activate(window);
+    QWidget* target = QApplication::focusWidget();
+    if (!target || target->window() != window)
+        target = window;
+    const QKeyCombination combination = key[0];
+    pressKey(target, combination.key(), combination.keyboardModifiers());
+    for (int i = 0; i < 50 && window->isVisible(); ++i)
+        QTest::qWait(10);
+    return !window->isVisible();
+}
+
+QStringList closeKeyProblems(const View& view)
+{
+    QStringList problems;
+    QList<QKeySequence> keys;
+    if (view.closeKeys == CloseKeys::EscAndCtrlW)
+        keys << QKeySequence(Qt::Key_Escape) << QKeySequence(Qt::CTRL | Qt::Key_W);
+    else if (view.closeKeys == CloseKeys::Esc)
+        keys << QKeySequence(Qt::Key_Escape);
+    for (const QKeySequence& key : keys) {
+        if (!closesWith(view.window, key))
+            problems << QStringLiteral("keys: %1 does not close the window").arg(key.toString());
+        if (view.reopen)
+            view.reopen();
+        QApplication::processEvents();
+    }
+    return problems;
+}
+
+WalkReport checkWalk(const Walk& walk, const RawKeyTest& isRawKey)
+{
+    WalkReport report;
+    walk.run([&](const View& view) {
+        report.views << view.name;
+        view.window->show();
+        const QSize loaded = view.window->size();
+        for (const SizeCase& size : sizesOf(view.window)) {
+            resizeAndSettle(view.window, size.size);
+            const QString prefix = view.name + QLatin1Char('@') + size.name + QStringLiteral(": ");
+            QStringList problems = layoutProblems(view.window, isRawKey);
+            if (walk.ownChecks)
+                problems += walk.ownChecks(view.window);
+            for (const QString& problem : problems)
+                report.layout << prefix + problem;
+        }
+        resizeAndSettle(view.window, loaded);
+        for (const QString& problem : tabProblems(view.window))
+            report.tab << view.name + QStringLiteral(": ") + problem;
+        for (const QString& problem : closeKeyProblems(view))
+            report.keys << view.name + QStringLiteral(": ") + problem;
+        resizeAndSettle(view.window, loaded);
+    });
+    return report;
+}
+
+QStringList withoutExpected(const QStringList& problems, const QStringList& expected, QStringList* unused)
+{
+    QStringList left;
+    std::set<QString> used;
+    for (const QString& problem : problems) {
+        bool covered = false;
+        for (const QString& entry : expected) {
+            if (problem.contains(entry)) {
+                covered = true;
+                used.insert(entry);
+            }
+        }
+        if (!covered)
+            left << problem;
+    }
+    if (unused) {
+        for (const QString& entry : expected)
+            if (!used.count(entry))
+                *unused << entry;
+    }
+    return left;
+}
+
+bool saveScreenshot(QWidget* window, const QString& folder, const QString& name)
+{
+    QDir().mkpath(folder);
+    const QPixmap picture = window->grab();
+    return !picture.isNull() && picture.save(QDir(folder).filePath(name + QStringLiteral(".png")));
+}
+
+int screenshotMain(int argc, char** argv, const std::function<std::vector<Walk>()>& makeWalks)
+{
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    if (args.size() != 2) {
+        std::fprintf(stderr, "usage: %s FOLDER\n", argv[0]);
+        return 64;
+    }
+    const QString folder = args.at(1);
+    int failed = 0;
+    for (const Walk& walk : makeWalks()) {
+        walk.run([&](const View& view) {
+            view.window->show();
+            for (const SizeCase& size : sizesOf(view.window)) {
+                const QSize before = view.window->size();
+                resizeAndSettle(view.window, size.size);
+                const QString name = view.name + QLatin1Char('-') + size.name;
+                if (saveScreenshot(view.window, folder, name)) {
+                    std::printf("%s.png\t%s\n", qPrintable(name), qPrintable(sizeText(size.size)));
+                } else {
+                    std::fprintf(stderr, "could not write %s.png\n", qPrintable(name));
+                    ++failed;
+                }
+                resizeAndSettle(view.window, before);
+            }
+        });
+    }
+    return failed == 0 ? 0 : 1;
+}
+
+}  // namespace kdui
