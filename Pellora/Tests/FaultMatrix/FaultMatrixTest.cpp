@@ -60,10 +60,6 @@ const char* knownDataSourceFault(const MatrixCase& c)
         return "the source's open fails with no data source (TWCC_NODS) and no alert: the fault is not named";
     if (kind == "stall" || kind == "emptypiece")
         return "the source reports \"An unknown scanner error occurred\" instead of naming the fault";
-    if (kind == "timeout" || kind == "unplug")
-        return "pages of sheets the scanner had already fed are lost with the failed transfer";
-    if (kind == "nopaper" && c.sheetsBefore > 0)
-        return "no paper inside a batch ends it like its last sheet: the job finishes and names nothing";
     return nullptr;
 }
 
