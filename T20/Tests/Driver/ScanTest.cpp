@@ -375,10 +375,16 @@ TEST_P(MisreportingDeviceTest, ScanEndsWithAnError) {
     ASSERT_EQ(driver->OpenSession(), 0u);
     tagScanParam p = GreyParam();
     p.length = 1200;
+    p.batchFeeding = 1;
     uint32_t error = driver->StartScan(&p);
     tagScanParam page{};
     if (error == 0) error = driver->ScanPage(&page);
     if (error == 0) error = ReadPage(kWidth300).error;
+    // A sheet whose lines have all come is kept; the scanner's failure after it ends the batch.
+    if (error == 0) {
+        driver->ScanComplete();
+        error = driver->ScanPage(&page);
+    }
     EXPECT_EQ(error, m.code) << se::name(error);
 }
 
