@@ -295,6 +295,8 @@ int main(int argc, char** argv)
     int status = kExitFailed;
     // Until the program has let go of the scanner.
     Watchdog watchdog(timeoutSeconds + kWatchdogGraceSeconds);
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point started = Clock::now();
     {
         // The time-out covers the whole run, the start of the scan included.
         QTimer::singleShot(int(timeoutSeconds * 1000), &app, [&] {
@@ -324,6 +326,15 @@ int main(int argc, char** argv)
             ui->finish(kExitFailed);
         }
         status = ui->finished() ? ui->exitCode() : app.exec();
+        // A scan that failed keeps the pages it had scanned: they are written, within the
+        // time-out, before the output is closed. A time-out does not wait for them.
+        if (status == kExitFailed && cntlr.appState() == AppMainCntlr::kStateScanFailed) {
+            const double left = timeoutSeconds - std::chrono::duration<double>(Clock::now() - started).count();
+            if (left > 0) {
+                kd::MainThread::runEventLoopUntil(
+                    [&] { return !cntlr.isRunningScanThread() && !cntlr.isRunningWorkThreads(); }, left, 0.01);
+            }
+        }
         // A run that failed or timed out stops its scan and its writers.
         if (status != kExitDone && cntlr.isValidCancelState())
             cntlr.scanCancelOnMain();

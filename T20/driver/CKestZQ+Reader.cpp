@@ -77,59 +77,82 @@ void CKestZQ::ReaderThread() {
     uint32_t sheets = 0;
     bool last = false;
     uint32_t err = se::None;
+    // A sheet that fails before its first block takes the stamp of the sheet before it.
+    auto publishError = [&](uint32_t error) {
+        auto page = std::make_shared<SPageData>();
+        page->stamp = previousStamp;
+        SScanData end;
+        end.kind = SScanData::kError;
+        end.status = error;
+        AppendBlock(*page, std::move(end));
+        std::lock_guard<std::mutex> lock(m_driverLock);
+        m_pages.push_back(page);
+    };
     do {
         err = WaitWhileBuffered();
+        if (err != se::None) {
+            // Paused and the scanner failed: the sheet that was not read carries the error.
+            publishError(err);
+            break;
+        }
         auto page = std::make_shared<SPageData>();
         page->stamp = Now();
-        if (err == se::None) {
-            if (!flags.needPageInfo) {
-                std::lock_guard<std::mutex> lock(m_driverLock);
-                m_pages.push_back(page);
+        if (!flags.needPageInfo) {
+            std::lock_guard<std::mutex> lock(m_driverLock);
+            m_pages.push_back(page);
+        }
+        bool aborted = false;
+        bool whole = false;
+        err = ReadSheet(flags, page, last, aborted, whole);
+        bool hasData = false;
+        bool begun = false;   // some of the sheet's lines came
+        {
+            std::lock_guard<std::mutex> lock(page->lock);
+            for (const SScanData& b : page->blocks) {
+                if (b.kind != SScanData::kData) continue;
+                hasData = true;
+                begun = begun || b.length > 0;
             }
-            bool aborted = false;
-            err = ReadSheet(flags, page, last, aborted);
-            SScanData end;
-            if (aborted && err == se::None) {
-                end.kind = SScanData::kAbort;
-                last = true;
-            } else if (err == se::NoPaper && flags.batch && sheets >= 1) {
-                end.kind = SScanData::kError;
-                end.status = SScanData::kEndOfBatch;
-                err = se::None;
-                last = true;
-            } else if (err != se::None) {
-                end.kind = SScanData::kError;
-                end.status = err;
-            }
-            {
-                std::lock_guard<std::mutex> lock(page->lock);
-                bool hasData = false;
-                for (const SScanData& b : page->blocks) hasData = hasData || b.kind == SScanData::kData;
-                if (!hasData && (end.kind != SScanData::kData)) page->stamp = previousStamp;
-            }
-            AppendBlock(*page, std::move(end));
-            if (flags.needPageInfo) {
-                std::lock_guard<std::mutex> lock(m_driverLock);
-                m_pages.push_back(page);
-            }
-        } else {
-            // Paused and the scanner failed: the sheet that was not read carries the error.
-            SScanData end;
+        }
+        SScanData end;   // an empty data block ends a sheet read whole
+        if (aborted && err == se::None) {
+            end.kind = SScanData::kAbort;
+            last = true;
+        } else if (err == se::NoPaper && flags.batch && sheets >= 1 && !begun && !PaperLeftInFeeder()) {
+            // The feeder ran out after the last sheet: the batch is over.
+            end.kind = SScanData::kError;
+            end.status = SScanData::kEndOfBatch;
+            err = se::None;
+            last = true;
+        } else if (err != se::None && !whole) {
+            // No paper while a sheet is being read, or while the feeder still holds sheets,
+            // is a feed that went wrong, not the end of the batch.
             end.kind = SScanData::kError;
             end.status = err;
-            page->stamp = previousStamp;
-            AppendBlock(*page, std::move(end));
+        }
+        if (!hasData && end.kind != SScanData::kData) page->stamp = previousStamp;
+        AppendBlock(*page, std::move(end));
+        if (flags.needPageInfo) {
             std::lock_guard<std::mutex> lock(m_driverLock);
             m_pages.push_back(page);
         }
         previousStamp = page->stamp;
+        // The scanner failed after it had delivered the whole sheet: the sheet is kept and the
+        // fault ends the batch after it.
+        if (whole && err != se::None) publishError(err);
         ++sheets;
     } while (err == se::None && !last);
     m_readerError = err;
     m_readerRunning = false;
 }
 
-uint32_t CKestZQ::ReadSheet(const SReaderFlags& flags, PagePtr& page, bool& last, bool& aborted) {
+bool CKestZQ::PaperLeftInFeeder() {
+    uint32_t status = 0;
+    std::lock_guard<std::mutex> lock(m_deviceLock);
+    return QueryStatus("DocumentReadyStatus", &status) == se::None && (status & kSensorDocumentsInFeeder) != 0;
+}
+
+uint32_t CKestZQ::ReadSheet(const SReaderFlags& flags, PagePtr& page, bool& last, bool& aborted, bool& whole) {
     double lastKeyPoll = -1e9;
     int emptyReads = 0;
     for (;;) {
@@ -175,15 +198,25 @@ uint32_t CKestZQ::ReadSheet(const SReaderFlags& flags, PagePtr& page, bool& last
             AppendBlock(*page, std::move(block));
             continue;
         }
-        if (err == se::None && ended) {
-            if (flags.needPageInfo) {
+        if (ended) {
+            // Every line of the sheet is in: a scanner that fails from here on (while it
+            // confirms the end, describes the sheet or gets ready for the next) fails the
+            // batch after this sheet, not the sheet.
+            uint32_t e = err;
+            if (e == se::None && flags.needPageInfo) {
                 uint8_t info[16];
                 const uint32_t kinds[3] = {kKindDocumentLength, kKindSheetInfo, kKindMargins};
                 for (uint32_t kind : kinds) {
                     uint32_t length = sizeof info;
-                    uint32_t e = ExecRead(&length, info, kind);
-                    if (e != se::None) return DecodeFailure(e);
-                    if (length < sizeof info) return se::OtherDeviceError;
+                    e = ExecRead(&length, info, kind);
+                    if (e != se::None) {
+                        e = DecodeFailure(e);
+                        break;
+                    }
+                    if (length < sizeof info) {
+                        e = se::OtherDeviceError;
+                        break;
+                    }
                     std::lock_guard<std::mutex> lock(page->lock);
                     if (kind == kKindDocumentLength) page->documentLength = GetBE32(info + 12);
                     else if (kind == kKindSheetInfo) page->totalLength = GetBE32(info + 12);
@@ -191,13 +224,18 @@ uint32_t CKestZQ::ReadSheet(const SReaderFlags& flags, PagePtr& page, bool& last
                         for (int i = 0; i < 4; ++i) page->margins[i] = GetBE32(info + 4 * i);
                 }
             }
-            uint32_t e = WaitSheetEndStatus();
-            if (e != se::None) return e;
+            if (e != se::None && flags.needPageInfo) {
+                // What the scanner did not describe is measured from the sheet's data.
+                std::lock_guard<std::mutex> lock(page->lock);
+                page->totalLength = kLengthNotReported;
+            }
+            if (e == se::None) e = WaitSheetEndStatus();
             device.unlock();
             if (!flags.batch) last = true;
             block.status = SScanData::kLastBlock;
             AppendBlock(*page, std::move(block));
-            return se::None;
+            whole = true;
+            return e;
         }
         device.unlock();
         if (err == se::DoubleFeed && flags.jamless) {

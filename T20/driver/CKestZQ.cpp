@@ -170,7 +170,7 @@ uint32_t CKestZQ::ConfigureScan(tagScanParam& p) {
     uint32_t ready = 0;
     uint32_t err = QueryStatus("DocumentReadyStatus", &ready);
     if (err != se::None) return err;
-    if (!(ready & 0x01) && (ready & 0x08)) {
+    if (!(ready & kSensorDocumentsInFeeder) && (ready & kSensorCardInPath)) {
         p.card = 1;
         p.rotateFeedingDirection = 1;
         p.batchFeeding = 0;

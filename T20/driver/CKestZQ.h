@@ -188,7 +188,11 @@ private:
 
     // Reader (CKestZQ+Reader.cpp).
     void ReaderThread();
-    uint32_t ReadSheet(const SReaderFlags& flags, PagePtr& page, bool& last, bool& aborted);
+    // Reads one sheet's blocks; whole: every line of the sheet arrived (an error returned with
+    // it came after the sheet's data).
+    uint32_t ReadSheet(const SReaderFlags& flags, PagePtr& page, bool& last, bool& aborted, bool& whole);
+    // The feeder's sensor still sees paper (asked from the reader thread).
+    bool PaperLeftInFeeder();
     uint32_t WaitWhileBuffered();
     void AppendBlock(SPageData& page, SScanData block);
     // Blocks of kReadBlockSize bytes for the reader: one the image thread is done with is

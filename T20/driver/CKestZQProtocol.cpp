@@ -328,7 +328,13 @@ uint32_t CKestZQProtocol::ReadImageData(uint8_t* buffer, uint32_t requested, uin
     uint32_t sense = 0, residue = 0;
     uint8_t endOfMedium = 0;
     uint32_t rs = ExecRequestSense(&sense, &endOfMedium, &residue);
-    if (rs != se::None) return rs;
+    if (rs != se::None) {
+        // Only the end of a sheet makes a READ short; its sense would confirm that and tell
+        // the residue the transfer already showed. A scanner that stops answering right after
+        // it has sent a sheet's last bytes leaves that sheet whole, and fails after it.
+        if (length < requested && (rs == se::TimeOut || rs == se::ScannerNotFound)) *sheetEnded = true;
+        return rs;
+    }
     if (residue > requested) {
         *valid = 0;
         return se::OtherDeviceError;

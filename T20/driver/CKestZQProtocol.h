@@ -75,7 +75,9 @@ public:
     // One READ of image data (kind 0). On success *valid is the bytes received. At the end of
     // a sheet (check condition, sense key 0) *valid is requested minus the sense residue and
     // *sheetEnded is set. A residue above the request gives 0xF0000. Other sense decodes to
-    // its error; *valid then holds the bytes received before the failure.
+    // its error; *valid then holds the bytes received before the failure. A short READ whose
+    // sense cannot be read because the scanner stopped answering or went away also sets
+    // *sheetEnded, with the bytes received, and returns that failure.
     uint32_t ReadImageData(uint8_t* buffer, uint32_t requested, uint32_t* valid, bool* sheetEnded);
 
     // Polls the end-of-sheet status (kind 8) until it is non-zero, at most maxPolls times with

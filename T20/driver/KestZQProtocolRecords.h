@@ -73,6 +73,9 @@ enum DataKind : uint32_t {
     kKindParameterBlock = 7,
     kKindSheetEndStatus = 8,
 };
+// Bits of the document sensor byte.
+constexpr uint8_t kSensorDocumentsInFeeder = 0x01;
+constexpr uint8_t kSensorCardInPath = 0x08;
 
 struct DataKindCode {
     uint8_t type;

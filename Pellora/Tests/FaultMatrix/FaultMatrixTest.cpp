@@ -57,10 +57,8 @@ void PrintTo(const MatrixCase& c, std::ostream* os)
 const char* knownDataSourceFault(const MatrixCase& c)
 {
     const std::string kind = c.fault.kind;
-    if (c.sheetsBefore > 0 && (kind == "timeout" || kind == "unplug" || kind == "stall"))
+    if (c.sheetsBefore > 0 && kind == "stall")
         return "pages of sheets the scanner had already fed are lost with the failed transfer";
-    if (kind == "nopaper" && c.sheetsBefore > 0)
-        return "no paper inside a batch ends it like its last sheet: the job finishes and names nothing";
     return nullptr;
 }
 

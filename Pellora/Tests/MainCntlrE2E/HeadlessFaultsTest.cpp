@@ -122,11 +122,10 @@ TEST_F(HeadlessJob, FailedAndRefusedJobsNeverCrashOnTheirWayOut)
         runRepeatedly(*this, c, 5);
 }
 
-// A job that timed out while its scan and writers ran. Disabled: the data source's reset
-// after the cancel (CKestZQDS::ResetPendingXfers -> RecoverScan -> CKestZQ::FinishScan ->
-// ExecReleaseUnit) still calls into a driver object that is gone, about one run in three;
-// the application's own threads are joined (see the case above).
-TEST_F(HeadlessJob, DISABLED_ATimedOutJobNeverCrashesOnItsWayOut)
+// A job that timed out while its scan and writers ran: the data source may be closed while
+// a call into it still waits for the scanner; the driver that call uses stays until it has
+// returned.
+TEST_F(HeadlessJob, ATimedOutJobNeverCrashesOnItsWayOut)
 {
     runRepeatedly(*this,
                   {"time-out while writing", 1, PelScanSettingMdl::ColColor, PelScanSettingMdl::Res300, false, "", "",

@@ -220,6 +220,65 @@ INSTANTIATE_TEST_SUITE_P(Faults, MidBatchFaultTest,
                                            MidBatchFault{"doublefeed", FaultKind::DoubleFeed, se::DoubleFeed}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A fault that comes once the scanner has sent a sheet's last bytes leaves that sheet whole;
+// the batch ends with the fault at the next sheet. No paper is the end of the batch only
+// before a sheet has begun and with the feeder empty.
+struct AfterSheetFault {
+    const char* name;
+    FaultKind kind;
+    uint8_t opcode;    // the command that fails, counted once the first sheet has been sent
+    int32_t readKind;  // its READ data kind, or -1
+    int nth;           // which of those commands
+    uint32_t code;
+};
+
+class AfterSheetFaultTest : public DriverTest, public ::testing::WithParamInterface<AfterSheetFault> {};
+
+TEST_P(AfterSheetFaultTest, TheSheetSentIsWholeAndTheNextReportsTheFault) {
+    const AfterSheetFault f = GetParam();
+    LoadSheets(3);
+    int seen = 0;
+    bool injected = false;
+    transport->onCommand = [&](uint8_t opcode, int32_t kind) {
+        if (injected || device->sheetsScanned() != 1 || opcode != f.opcode || kind != f.readKind) return;
+        if (++seen == f.nth) {
+            injected = true;
+            device->injectFault(Fault{f.kind, VirtualScanner::FaultTarget{}});   // this very command
+        }
+    };
+    ASSERT_EQ(driver->OpenSession(), 0u);
+    tagScanParam p = GreyParam();
+    p.pixelType = kPixelTypeRGB;   // a sheet takes several READs
+    p.batchFeeding = 1;
+    ASSERT_EQ(driver->StartScan(&p), 0u);
+    tagScanParam page{};
+    ASSERT_EQ(driver->ScanPage(&page), 0u);
+    EXPECT_EQ(ReadPage(3 * kWidth300).lines, 600u);
+    driver->ScanComplete();
+
+    uint32_t error = driver->ScanPage(&page);
+    if (error == 0) error = ReadPage(3 * kWidth300).error;
+    EXPECT_TRUE(injected);
+    EXPECT_EQ(error, f.code) << se::name(error);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, AfterSheetFaultTest,
+    ::testing::Values(
+        AfterSheetFault{"timeout_while_the_end_is_confirmed", FaultKind::Timeout, kd::proto::kOpRequestSense, -1, 1,
+                        se::TimeOut},
+        AfterSheetFault{"unplug_while_the_end_is_confirmed", FaultKind::Unplug, kd::proto::kOpRequestSense, -1, 1,
+                        se::ScannerNotFound},
+        AfterSheetFault{"timeout_before_the_next_sheet", FaultKind::Timeout, kd::proto::kOpRead10,
+                        kd::proto::kKindSheetEndStatus, 1, se::TimeOut},
+        AfterSheetFault{"unplug_before_the_next_sheet", FaultKind::Unplug, kd::proto::kOpRead10,
+                        kd::proto::kKindSheetEndStatus, 1, se::ScannerNotFound},
+        AfterSheetFault{"no_paper_at_the_next_sheet_with_sheets_left", FaultKind::NoPaper, kd::proto::kOpRead10,
+                        kd::proto::kKindImage, 1, se::NoPaper},
+        AfterSheetFault{"no_paper_inside_the_next_sheet", FaultKind::NoPaper, kd::proto::kOpRead10,
+                        kd::proto::kKindImage, 2, se::NoPaper}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(DriverTest, AbortInMidBatchEjectsAndStops) {
     LoadSheets(3);
     ASSERT_EQ(driver->OpenSession(), 0u);
@@ -371,10 +430,16 @@ TEST_P(MisreportingDeviceTest, ScanEndsWithAnError) {
     ASSERT_EQ(driver->OpenSession(), 0u);
     tagScanParam p = GreyParam();
     p.length = 1200;
+    p.batchFeeding = 1;
     uint32_t error = driver->StartScan(&p);
     tagScanParam page{};
     if (error == 0) error = driver->ScanPage(&page);
     if (error == 0) error = ReadPage(kWidth300).error;
+    // A sheet whose lines have all come is kept; the scanner's failure after it ends the batch.
+    if (error == 0) {
+        driver->ScanComplete();
+        error = driver->ScanPage(&page);
+    }
     EXPECT_EQ(error, m.code) << se::name(error);
 }
 

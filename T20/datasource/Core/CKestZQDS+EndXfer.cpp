@@ -242,8 +242,10 @@ uint16_t CKestZQDS::PendingEndXfers(TW_IDENTITY*, TW_PENDINGXFERS* pending) {
                 if (mPendingSheetImages <= 0 && batchFeeding()) mPendingSheetImages = duplex && (left > 1 || left == -1) ? 2 : 1;
             }
             if (error != se::None) {
-                if (error == kBatchEnd || error == se::NoPaper || skippedLast) {
-                    // The batch ran out of sheets: no alert.
+                if (error == kBatchEnd || skippedLast) {
+                    // The batch ran out of sheets: no alert. (The driver reports an empty
+                    // feeder after the last sheet as the end of the batch; no paper from it
+                    // here means a sheet it had started, or one still in the feeder, failed.)
                     error = se::None;
                 } else if (mStopFlag) {
                     // The user stopped at the continuous-feeding alert: the error is kept, not

@@ -120,6 +120,11 @@ int32_t CKestZQDS::TerminateScanner() {
         mUI->hideScanPanel();
     }
     if (!mDriver) return 1;
+    // Closed from inside another call into this source (the host closes it from a callback,
+    // or from its own loop run while that call waits for the scanner): the driver is still
+    // at work further up the stack. It is closed with this object, once that call has
+    // returned and the object is deleted.
+    if (EntryDepth() > 1) return 1;
     if (mDriver->StartScan(nullptr) == kd::scanerr::None) {
         // Wait for a held panel key to be released, so that the agent's next poll does not
         // see the press that belonged to this session.

@@ -517,6 +517,13 @@ int AppMainCntlr::workThreadCount() const
     return int(mWorkThreads.size());
 }
 
+bool AppMainCntlr::isRunningWorkThreads() const
+{
+    std::lock_guard lock(mWorkThreadsLck);
+    return std::any_of(mWorkThreads.begin(), mWorkThreads.end(),
+                       [](const WorkThread& work) { return !work.finished->load(); });
+}
+
 void AppMainCntlr::stopWorkThreads()
 {
     {
