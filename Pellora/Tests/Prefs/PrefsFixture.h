@@ -8,7 +8,7 @@
 #include <QLineEdit>
 #include <QTemporaryDir>
 
-#include "../AgentLink/LinkCntlrFixture.h"
+#include "LinkCntlrFixture.h"
 #include "KdTextField.h"
 #include "KdUI.h"
 #include "PelFileNameSettingCntlr.h"
