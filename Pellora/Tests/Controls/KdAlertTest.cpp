@@ -13,7 +13,7 @@
 #include <cmath>
 #include <dlfcn.h>
 #include "NotificationRecorder.h"
-#include "../Support/StagedThemeArt.h"
+#include "StagedThemeArt.h"
 
 TEST(KdAlert, ThreeShortButtonsBecome120WideTenApartDefaultRightmost) {
     KdAlert alert;

@@ -5,7 +5,7 @@
 #include <QDir>
 #include <QFile>
 
-#include "../AgentLink/LinkCntlrFixture.h"
+#include "LinkCntlrFixture.h"
 #include "Foundation/Bundle.h"
 #include "PelFuncSettingMdl.h"
 #include "PelPluginHost.h"

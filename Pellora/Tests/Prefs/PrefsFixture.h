@@ -8,8 +8,8 @@
 #include <QLineEdit>
 #include <QTemporaryDir>
 
-#include "../AgentLink/LinkCntlrFixture.h"
-#include "../Support/StagedThemeArt.h"
+#include "LinkCntlrFixture.h"
+#include "StagedThemeArt.h"
 #include "KdTextField.h"
 #include "KdUI.h"
 #include "PelFileNameSettingCntlr.h"

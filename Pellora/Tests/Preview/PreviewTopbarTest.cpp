@@ -14,7 +14,7 @@
 #include "KdPreviewThumbnailListView.h"
 #include "KdPreviewTopbar.h"
 #include "KdUI.h"
-#include "../Support/StagedThemeArt.h"
+#include "StagedThemeArt.h"
 
 namespace {
 struct Bar {

@@ -7,7 +7,7 @@
 #include <QPrinter>
 #include <QRegularExpression>
 
-#include "../AgentLink/LinkCntlrFixture.h"
+#include "LinkCntlrFixture.h"
 #include "PelFuncSettingMdl.h"
 #include "PelUtilsMethod.h"
 

@@ -2,6 +2,8 @@
 
 #include <QElapsedTimer>
 #include <atomic>
+#include <chrono>
+#include <thread>
 
 namespace kd {
 
@@ -22,6 +24,10 @@ std::atomic<Clock*> gCurrent{nullptr};
 
 Clock::~Clock() = default;
 
+void Clock::sleepMs(qint64 ms) {
+    if (ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
 Clock& Clock::system() {
     static SystemClock* clock = new SystemClock;
     return *clock;
@@ -39,6 +45,8 @@ ManualClock::ManualClock(QDateTime start) : wallMs_(start.toMSecsSinceEpoch()) {
 qint64 ManualClock::monotonicMs() const { return monotonic_.loadAcquire(); }
 
 QDateTime ManualClock::now() const { return QDateTime::fromMSecsSinceEpoch(wallMs_.loadAcquire(), Qt::UTC); }
+
+void ManualClock::sleepMs(qint64 ms) { advance(ms); }
 
 void ManualClock::advance(qint64 ms) {
     if (ms <= 0) return;

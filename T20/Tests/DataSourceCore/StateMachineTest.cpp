@@ -1,12 +1,12 @@
 // The TWAIN entry and the data source's states: identity, open and close with the scanner
 // lock, enable with and without the dialog, pending transfers, status, memory set-up.
-#include <chrono>
 
 #include "DataSourceTestSupport.h"
 #include <QFile>
 
 #include "Capability/CDataSourcePreferences.h"
 #include "Capability/CapValueFunctions.h"
+#include "Foundation/Clock.h"
 #include "Foundation/NotificationCenter.h"
 #include "Lock/CExclusiveLock.h"
 #include "kd/TwainUtil.h"
@@ -103,9 +103,12 @@ TEST_F(DataSourceTest, OpenWithoutAScannerFailsWithNoDataSourceAndFreesTheLock) 
 TEST_F(DataSourceTest, OpenWhileAnotherHolderHasTheLockFailsAfterThreeTries) {
     SExclusiveLock* holder = CreateExclusiveLockObject(kScannerLockName);
     ASSERT_EQ(LockObject(holder, 1), 1);
-    const auto start = std::chrono::steady_clock::now();
+    // The pauses pass on a manual clock, so the test does not wait them out for real.
+    kd::ManualClock clock;
+    kd::ScopedClock scopedClock(clock);
+    const qint64 start = clock.monotonicMs();
     EXPECT_EQ(Open(), TWRC_FAILURE);
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const double seconds = double(clock.monotonicMs() - start) / 1000.0;
     EXPECT_EQ(Status(), TWCC_MAXCONNECTIONS);
     EXPECT_GE(seconds, 4.4) << "three tries, each followed by a 1.5 s pause";
     EXPECT_EQ(Script().opens, 0) << "the scanner is not touched without the lock";

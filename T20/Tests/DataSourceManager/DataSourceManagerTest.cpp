@@ -18,6 +18,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "ModuleHost.h"
 #include "TWAIN/DataSourceManager.h"
 #include "kd/TwainUtil.h"
 
@@ -127,13 +128,7 @@ protected:
     static void TearDownTestSuite() { Reap(daemon, SIGTERM); }
 
     void SetUp() override {
-        app = TW_IDENTITY{};
-        app.ProtocolMajor = 1;
-        app.ProtocolMinor = 9;
-        app.SupportedGroups = DG_CONTROL | DG_IMAGE;
-        kd::twain::setPString(app.Manufacturer, "Kesto Electronics");
-        kd::twain::setPString(app.ProductFamily, "Tests");
-        kd::twain::setPString(app.ProductName, "Test Host");
+        app = modulehost::HostIdentity("Kesto Electronics", "Test Host", "Tests");
         ASSERT_EQ(Dsm(nullptr, DAT_PARENT, MSG_OPENDSM, nullptr), TWRC_SUCCESS);
         TW_CALLBACK callback{};
         callback.CallBackProc = reinterpret_cast<TW_MEMREF>(&Callback);

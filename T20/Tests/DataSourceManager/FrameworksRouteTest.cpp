@@ -21,6 +21,7 @@
 #include "Foundation/Bundle.h"
 #include "Foundation/NotificationCenter.h"
 #include "KdTestEnv.h"
+#include "ModuleHost.h"
 #include "TWAIN/DataSourceManager.h"
 #include "kd/TwainUtil.h"
 
@@ -75,12 +76,7 @@ TEST(FrameworksRoute, CallbacksArePostedAsNotifications) {
     kd::NotificationCenter::defaultCenter().addObserver(
         &posts, QStringLiteral("DSM Notification"), [&](kd::Notification& n) { posts.push_back(n.userInfo); });
 
-    TW_IDENTITY host{};
-    host.ProtocolMajor = 1;
-    host.ProtocolMinor = 9;
-    host.SupportedGroups = DG_CONTROL | DG_IMAGE;
-    kd::twain::setPString(host.Manufacturer, "Kesto Electronics");
-    kd::twain::setPString(host.ProductName, "Host With Frameworks");
+    TW_IDENTITY host = modulehost::HostIdentity("Kesto Electronics", "Host With Frameworks");
     ASSERT_EQ(DSM_Entry(&host, nullptr, DG_CONTROL, DAT_PARENT, MSG_OPENDSM, nullptr), TWRC_SUCCESS);
     TW_CALLBACK callback{};
     callback.CallBackProc = reinterpret_cast<TW_MEMREF>(&RouteCallback);

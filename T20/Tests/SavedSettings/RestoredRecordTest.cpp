@@ -24,9 +24,8 @@
 #include <unistd.h>
 #include <vector>
 
-#include "Foundation/PropertyList.h"
-#include "Foundation/UserDefaults.h"
 #include "KdTestProcess.h"
+#include "ModuleHost.h"
 #include "TWAIN/DataSourceManager.h"
 #include "TWAIN/MemoryHandles.h"
 #include "kd/TwainCustom.h"
@@ -34,7 +33,6 @@
 
 namespace {
 
-const std::string kTwainFolder = std::string(KD_STAGE_DIR) + "/lib/twain";
 constexpr size_t kRecordSize = 2532;
 
 using kdtest::reap;
@@ -50,8 +48,6 @@ void CollectLog(QtMsgType, const QMessageLogContext&, const QString& message) {
 bool Names(const std::string& line, const std::string& name) {
     return line.find(": " + name + " ") != std::string::npos;
 }
-
-TW_UINT16 Callback(pTW_IDENTITY, pTW_IDENTITY, TW_UINT32, TW_UINT16, TW_UINT16, TW_MEMREF) { return TWRC_SUCCESS; }
 
 // A value as it lies in the record: little-endian integers of the field's width, or a
 // float in big-endian byte order.
@@ -107,65 +103,17 @@ const Field kGood[] = {
     {"CCAP_KDIM_BLUEGAMMA", CCAP_KDIM_BLUEGAMMA, 2372, 4, true, 1.5},
 };
 
-class RestoredRecord : public ::testing::Test {
+class RestoredRecord : public modulehost::ModuleHost {
 protected:
-    static std::string Socket() {
-        return std::string(std::getenv("XDG_RUNTIME_DIR")) + "/kesto-virtual-scanner/scanner.sock";
-    }
-    static QString PreferencesPath() {
-        return kd::UserDefaults::pathForIdentifier(QStringLiteral("com.kestoElectronics.t20"));
-    }
+    RestoredRecord() { hostProduct = "Settings Host"; }
 
     void SetUp() override {
-        ::unlink(Socket().c_str());
-        daemon = spawn({KD_VIRTUAL_SCANNER_PATH, "serve"});
-        struct stat st {};
-        for (int i = 0; i < 200 && ::stat(Socket().c_str(), &st) != 0; ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        KdDSMSetDataSourceFolder(kTwainFolder.c_str());
-        app.ProtocolMajor = 1;
-        app.ProtocolMinor = 9;
-        app.SupportedGroups = DG_CONTROL | DG_IMAGE;
-        kd::twain::setPString(app.Manufacturer, "Kesto Electronics");
-        kd::twain::setPString(app.ProductFamily, "Tests");
-        kd::twain::setPString(app.ProductName, "Settings Host");
-        ASSERT_EQ(Dsm(DAT_PARENT, MSG_OPENDSM, nullptr), TWRC_SUCCESS);
-        TW_CALLBACK callback{};
-        callback.CallBackProc = reinterpret_cast<TW_MEMREF>(&Callback);
-        ASSERT_EQ(Dsm(DAT_CALLBACK, MSG_REGISTER_CALLBACK, &callback), TWRC_SUCCESS);
+        ModuleHost::SetUp();
         ::unlink(PreferencesPath().toLocal8Bit().constData());
     }
     void TearDown() override {
-        if (open) Close();
-        Dsm(DAT_PARENT, MSG_CLOSEDSM, nullptr);
-        reap(daemon, SIGTERM);
+        ModuleHost::TearDown();
         qInstallMessageHandler(nullptr);
-    }
-
-    TW_UINT16 Dsm(TW_UINT16 dat, TW_UINT16 msg, TW_MEMREF data) {
-        return DSM_Entry(&app, nullptr, DG_CONTROL, dat, msg, data);
-    }
-    TW_UINT16 Ds(TW_UINT32 dg, TW_UINT16 dat, TW_UINT16 msg, TW_MEMREF data) {
-        return DSM_Entry(&app, &source, dg, dat, msg, data);
-    }
-    TW_UINT16 Status() {
-        TW_STATUS status{};
-        Ds(DG_CONTROL, DAT_STATUS, MSG_GET, &status);
-        return status.ConditionCode;
-    }
-    void Open() {
-        source = TW_IDENTITY{};
-        kd::twain::setPString(source.ProductName, "Kesto T-20 TWAIN");
-        ASSERT_EQ(Dsm(DAT_IDENTITY, MSG_OPENDS, &source), TWRC_SUCCESS) << KdDSMLastLoadError();
-        open = true;
-    }
-    void Close() {
-        TW_PENDINGXFERS pending{};
-        Ds(DG_CONTROL, DAT_PENDINGXFERS, MSG_RESET, &pending);
-        TW_USERINTERFACE ui{};
-        Ds(DG_CONTROL, DAT_USERINTERFACE, MSG_DISABLEDS, &ui);
-        Dsm(DAT_IDENTITY, MSG_CLOSEDS, &source);
-        open = false;
     }
 
     // The current value a host reads with MSG_GET, as a number (FIX32 converted) or, for a
@@ -215,23 +163,18 @@ protected:
         QVariantMap preferences;
         preferences[QStringLiteral("CapData")] = QByteArray(reinterpret_cast<const char*>(record.data()), int(record.size()));
         preferences[QStringLiteral("CapDataVersion")] = QStringLiteral("1");
-        ASSERT_TRUE(kd::PropertyList::writeDictionary(PreferencesPath(), preferences));
+        WritePreferences(preferences);
     }
-
-    pid_t daemon = -1;
-    TW_IDENTITY app{};
-    TW_IDENTITY source{};
-    bool open = false;
 };
 
 }  // namespace
 
 TEST_F(RestoredRecord, GarbageValuesFallBackToTheirDefaultsAndASheetStillGivesAPage) {
     // What a source opened without saved settings answers.
-    Open();
+    OpenSource();
     std::map<TW_UINT16, double> defaults;
     for (const Field& f : kGarbage) defaults[f.cap] = Current(f.cap);
-    Close();
+    CloseSource();
     ::unlink(PreferencesPath().toLocal8Bit().constData());
 
     std::vector<uint8_t> record(kRecordSize, 0);
@@ -241,7 +184,7 @@ TEST_F(RestoredRecord, GarbageValuesFallBackToTheirDefaultsAndASheetStillGivesAP
 
     sLog.clear();
     qInstallMessageHandler(CollectLog);
-    Open();
+    OpenSource();
     qInstallMessageHandler(nullptr);
 
     for (const Field& f : kGarbage) {

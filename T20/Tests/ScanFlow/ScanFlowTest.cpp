@@ -35,17 +35,6 @@
 
 using namespace scanflow;
 
-// The maker's host shows the data source's alerts itself; this one notes the message and
-// answers OK.
-extern "C" __attribute__((visibility("default"))) int32_t KdAlert_runModal(const void* request) {
-    struct Request {
-        uint32_t size;
-        const char* messageText;
-    };
-    sAlerts.emplace_back(static_cast<const Request*>(request)->messageText);
-    return 1;
-}
-
 TEST_F(ScanFlow, SimplexBatchByMemoryInStrips) {
     Ctl({"load", "gen:text:1", "gen:text:2", "gen:text:3"});
     OpenSource();

@@ -15,38 +15,13 @@
 #include <thread>
 #include <unistd.h>
 
+#include "ModuleHost.h"
 #include "TWAIN/DataSourceManager.h"
 #include "kd/TwainUtil.h"
 
 namespace {
 
 const std::string kTwainFolder = std::string(KD_STAGE_DIR) + "/lib/twain";
-
-pid_t StartScannerDaemon() {
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-        ::execl(KD_VIRTUAL_SCANNER_PATH, KD_VIRTUAL_SCANNER_PATH, "serve", static_cast<char*>(nullptr));
-        ::_exit(127);
-    }
-    const std::string socket = std::string(std::getenv("XDG_RUNTIME_DIR")) + "/kesto-virtual-scanner/scanner.sock";
-    struct stat st {};
-    for (int i = 0; i < 100 && ::stat(socket.c_str(), &st) != 0; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    return pid;
-}
-
-void StopScannerDaemon(pid_t pid) {
-    if (pid <= 0) return;
-    ::kill(pid, SIGTERM);
-    int status = 0;
-    for (int i = 0; i < 50; ++i) {
-        if (::waitpid(pid, &status, WNOHANG) == pid) return;
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    ::kill(pid, SIGKILL);
-    ::waitpid(pid, &status, 0);
-}
 
 TW_UINT16 Callback(pTW_IDENTITY, pTW_IDENTITY, TW_UINT32, TW_UINT16, TW_UINT16, TW_MEMREF) { return TWRC_SUCCESS; }
 
@@ -59,14 +34,9 @@ QWidget* VisibleSettingsWindow() {
 }  // namespace
 
 TEST(ModuleWindow, EnableWithTheUserInterfaceOpensTheModulesOwnWindow) {
-    const pid_t daemon = StartScannerDaemon();
+    const pid_t daemon = modulehost::StartScannerDaemon();
     KdDSMSetDataSourceFolder(kTwainFolder.c_str());
-    TW_IDENTITY app{};
-    app.ProtocolMajor = 1;
-    app.ProtocolMinor = 9;
-    app.SupportedGroups = DG_CONTROL | DG_IMAGE;
-    kd::twain::setPString(app.Manufacturer, "Someone Else");
-    kd::twain::setPString(app.ProductName, "Viewer");
+    TW_IDENTITY app = modulehost::HostIdentity("Someone Else", "Viewer");
     ASSERT_EQ(DSM_Entry(&app, nullptr, DG_CONTROL, DAT_PARENT, MSG_OPENDSM, nullptr), TWRC_SUCCESS);
     TW_CALLBACK callback{};
     callback.CallBackProc = reinterpret_cast<TW_MEMREF>(&Callback);
@@ -87,5 +57,5 @@ TEST(ModuleWindow, EnableWithTheUserInterfaceOpensTheModulesOwnWindow) {
         EXPECT_EQ(DSM_Entry(&app, nullptr, DG_CONTROL, DAT_IDENTITY, MSG_CLOSEDS, &source), TWRC_SUCCESS);
     }
     DSM_Entry(&app, nullptr, DG_CONTROL, DAT_PARENT, MSG_CLOSEDSM, nullptr);
-    StopScannerDaemon(daemon);
+    modulehost::StopScannerDaemon(daemon);
 }

@@ -6,6 +6,7 @@
 
 #include "Core/CKestZQDS.h"
 #include "Capability/CCapContainer.h"
+#include "Foundation/Clock.h"
 #include "Foundation/NotificationCenter.h"
 #include "Host/CClientApp.h"
 #include "Host/DataSourceNotifications.h"
@@ -36,7 +37,9 @@ constexpr const char* kManufacturer = "Copyright Kesto Electronics 2013";
 constexpr const char* kProductFamily = "Kesto T-20 Driver";
 constexpr const char* kProductName = "Kesto T-20 TWAIN";
 
-constexpr useconds_t kLockRetryPauseUs = 1500000;
+// The pause after a try that found the lock held; on the process's clock, so tests that
+// install a manual clock do not wait for real.
+constexpr qint64 kLockRetryPauseMs = 1500;
 constexpr int kLockTries = 3;
 
 }  // namespace
@@ -171,7 +174,7 @@ uint16_t CDataSource::OpenDS(TW_IDENTITY* origin, TW_IDENTITY* identity) {
     bool locked = false;
     for (int attempt = 0; attempt < kLockTries && !locked; ++attempt) {
         locked = LockObject(mLock, 1) != 0;
-        if (!locked) ::usleep(kLockRetryPauseUs);
+        if (!locked) kd::Clock::current().sleepMs(kLockRetryPauseMs);
     }
     auto fail = [this](int16_t cc) {
         UnlockObject(mLock);

@@ -18,6 +18,9 @@ public:
     virtual qint64 monotonicMs() const = 0;
     // Wall-clock time.
     virtual QDateTime now() const = 0;
+    // Waits `ms` milliseconds of this clock's time: blocks the thread unless the clock says
+    // otherwise (a manual clock moves on at once).
+    virtual void sleepMs(qint64 ms);
 
     // The installed clock (the system clock unless a test installed another).
     static Clock& current();
@@ -32,6 +35,7 @@ public:
     explicit ManualClock(QDateTime start = QDateTime::fromSecsSinceEpoch(1700000000, Qt::UTC));
     qint64 monotonicMs() const override;
     QDateTime now() const override;
+    void sleepMs(qint64 ms) override;
     void advance(qint64 ms);
     void setNow(const QDateTime& when);
 

@@ -21,7 +21,7 @@
 #include "KdAlertPresenter.h"
 #include "PelModelEnv.h"
 #include "PelUtilsMethod.h"
-#include "../Support/StagedThemeArt.h"
+#include "StagedThemeArt.h"
 
 inline void PrintTo(const QString& text, std::ostream* os)
 {

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <vector>
 
-#include "../Detection/SyntheticPage.h"
+#include "SyntheticPage.h"
 #include "Detection/Interface/DetectSlantAndSizeEx.h"
 #include "Detection/Method13/CDetectSlantAndSize_OneRadiateEx.h"
 #include "Image/IpLastError.h"

@@ -29,6 +29,7 @@ namespace modulehost {
 
 std::vector<TW_INT16> sHeard;
 std::vector<std::string> sAlerts;
+std::function<void(TW_INT16)> sOnCallback;
 
 namespace {
 
@@ -36,16 +37,42 @@ const std::string kTwainFolder = std::string(KD_STAGE_DIR) + "/lib/twain";
 
 TW_UINT16 Callback(pTW_IDENTITY, pTW_IDENTITY, TW_UINT32, TW_UINT16, TW_UINT16 msg, TW_MEMREF) {
     sHeard.push_back(static_cast<TW_INT16>(msg));
+    if (sOnCallback) sOnCallback(static_cast<TW_INT16>(msg));
     return TWRC_SUCCESS;
 }
 
-std::string Socket() {
+}  // namespace
+
+std::string ModuleHost::Socket() {
     return std::string(std::getenv("XDG_RUNTIME_DIR")) + "/kesto-virtual-scanner/scanner.sock";
 }
 
-QString PreferencesPath() { return kd::UserDefaults::pathForIdentifier(QStringLiteral("com.kestoElectronics.t20")); }
+QString ModuleHost::PreferencesPath() {
+    return kd::UserDefaults::pathForIdentifier(QStringLiteral("com.kestoElectronics.t20"));
+}
 
-}  // namespace
+TW_IDENTITY HostIdentity(const char* manufacturer, const char* product, const char* family) {
+    TW_IDENTITY identity{};
+    identity.ProtocolMajor = 1;
+    identity.ProtocolMinor = 9;
+    identity.SupportedGroups = DG_CONTROL | DG_IMAGE;
+    kd::twain::setPString(identity.Manufacturer, manufacturer);
+    kd::twain::setPString(identity.ProductFamily, family);
+    kd::twain::setPString(identity.ProductName, product);
+    return identity;
+}
+
+pid_t StartScannerDaemon() {
+    const std::string socket = ModuleHost::Socket();
+    ::unlink(socket.c_str());
+    const pid_t daemon = kdtest::spawn({KD_VIRTUAL_SCANNER_PATH, "serve"});
+    struct stat st {};
+    for (int i = 0; i < 200 && ::stat(socket.c_str(), &st) != 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    return daemon;
+}
+
+void StopScannerDaemon(pid_t daemon) { kdtest::reap(daemon, SIGTERM); }
 
 double Page::Mean(int x0, int y0, int x1, int y1) const {
     double sum = 0;
@@ -59,19 +86,13 @@ double Page::Mean(int x0, int y0, int x1, int y1) const {
 }
 
 void ModuleHost::SetUp() {
-    ::unlink(Socket().c_str());
-    daemon = kdtest::spawn({KD_VIRTUAL_SCANNER_PATH, "serve"});
-    struct stat st {};
-    for (int i = 0; i < 200 && ::stat(Socket().c_str(), &st) != 0; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    daemon = StartScannerDaemon();
     KdDSMSetDataSourceFolder(kTwainFolder.c_str());
-    app = TW_IDENTITY{};
-    app.ProtocolMajor = 1;
-    app.ProtocolMinor = 9;
-    app.SupportedGroups = DG_CONTROL | DG_IMAGE;
-    kd::twain::setPString(app.Manufacturer, "Kesto Electronics");
-    kd::twain::setPString(app.ProductFamily, "Tests");
-    kd::twain::setPString(app.ProductName, "Test Host");
+    StartHost("Kesto Electronics", hostProduct);
+}
+
+void ModuleHost::StartHost(const char* manufacturer, const char* product) {
+    app = HostIdentity(manufacturer, product, "Tests");
     ASSERT_EQ(Dsm(DAT_PARENT, MSG_OPENDSM, nullptr), TWRC_SUCCESS);
     TW_CALLBACK callback{};
     callback.CallBackProc = reinterpret_cast<TW_MEMREF>(&Callback);
@@ -81,14 +102,10 @@ void ModuleHost::SetUp() {
 }
 
 void ModuleHost::TearDown() {
-    if (open) {
-        TW_PENDINGXFERS pending{};
-        Ds(DG_CONTROL, DAT_PENDINGXFERS, MSG_RESET, &pending);
-        Disable();
-        Dsm(DAT_IDENTITY, MSG_CLOSEDS, &source);
-    }
+    sOnCallback = nullptr;
+    if (open) CloseSource();
     Dsm(DAT_PARENT, MSG_CLOSEDSM, nullptr);
-    kdtest::reap(daemon, SIGTERM);
+    StopScannerDaemon(daemon);
 }
 
 void ModuleHost::Ctl(const std::vector<std::string>& words) {
@@ -135,6 +152,14 @@ void ModuleHost::OpenSource() {
     kd::twain::setPString(source.ProductName, "Kesto T-20 TWAIN");
     ASSERT_EQ(Dsm(DAT_IDENTITY, MSG_OPENDS, &source), TWRC_SUCCESS) << KdDSMLastLoadError();
     open = true;
+}
+
+void ModuleHost::CloseSource() {
+    TW_PENDINGXFERS pending{};
+    Ds(DG_CONTROL, DAT_PENDINGXFERS, MSG_RESET, &pending);
+    Disable();
+    Dsm(DAT_IDENTITY, MSG_CLOSEDS, &source);
+    open = false;
 }
 
 TW_UINT16 ModuleHost::SetOneValue(TW_UINT16 cap, TW_UINT16 itemType, TW_UINT32 item) {
@@ -196,11 +221,17 @@ TW_UINT16 ModuleHost::Disable() {
     return Ds(DG_CONTROL, DAT_USERINTERFACE, MSG_DISABLEDS, &ui);
 }
 
-TW_UINT16 ModuleHost::TransferPage(Page& page) {
+TW_UINT16 ModuleHost::ReceiveByMemory(Page& page, uint32_t stripRows, bool checkStrips) {
     if (const TW_UINT16 rc = Ds(DG_IMAGE, DAT_IMAGEINFO, MSG_GET, &page.info); rc != TWRC_SUCCESS) return rc;
-    page.bytesPerRow = page.info.BitsPerPixel == 1 ? (uint32_t(page.info.ImageWidth) + 7) / 8
-                                                   : uint32_t(page.info.ImageWidth) * uint32_t(page.info.SamplesPerPixel);
-    std::vector<uint8_t> buffer(size_t(page.bytesPerRow) * 64);
+    if (checkStrips) {
+        TW_SETUPMEMXFER setup{};
+        EXPECT_EQ(Ds(DG_CONTROL, DAT_SETUPMEMXFER, MSG_GET, &setup), TWRC_SUCCESS);
+    }
+    const uint32_t bytesPerRow = page.info.BitsPerPixel == 1
+                                     ? (uint32_t(page.info.ImageWidth) + 7) / 8
+                                     : uint32_t(page.info.ImageWidth) * uint32_t(page.info.SamplesPerPixel);
+    page.bytesPerRow = bytesPerRow;
+    std::vector<uint8_t> buffer(size_t(bytesPerRow) * stripRows);
     for (int guard = 0; guard < 100000; ++guard) {
         TW_IMAGEMEMXFER xfer{};
         xfer.Memory.Flags = TWMF_APPOWNS | TWMF_POINTER;
@@ -208,15 +239,30 @@ TW_UINT16 ModuleHost::TransferPage(Page& page) {
         xfer.Memory.TheMem = buffer.data();
         const TW_UINT16 rc = Ds(DG_IMAGE, DAT_IMAGEMEMXFER, MSG_GET, &xfer);
         if (rc != TWRC_SUCCESS && rc != TWRC_XFERDONE) return rc;
-        page.bytes.insert(page.bytes.end(), buffer.begin(), buffer.begin() + xfer.BytesWritten);
-        if (rc == TWRC_XFERDONE) {
-            TW_PENDINGXFERS pending{};
-            const TW_UINT16 end = Ds(DG_CONTROL, DAT_PENDINGXFERS, MSG_ENDXFER, &pending);
-            page.pendingAfter = pending.Count;
-            return end == TWRC_SUCCESS ? TWRC_XFERDONE : end;
+        if (checkStrips) {
+            EXPECT_EQ(xfer.YOffset, page.bytes.size() / bytesPerRow);
+            EXPECT_EQ(xfer.BytesWritten, xfer.Rows * xfer.BytesPerRow);
+            page.bytesPerRow = xfer.BytesPerRow;
         }
+        page.bytes.insert(page.bytes.end(), buffer.begin(), buffer.begin() + xfer.BytesWritten);
+        ++page.strips;
+        if (rc == TWRC_XFERDONE) return rc;
     }
     return TWRC_FAILURE;
+}
+
+TW_UINT16 ModuleHost::EndTransfer(Page& page) {
+    TW_PENDINGXFERS pending{};
+    const TW_UINT16 rc = Ds(DG_CONTROL, DAT_PENDINGXFERS, MSG_ENDXFER, &pending);
+    page.pendingAfter = pending.Count;
+    return rc;
+}
+
+TW_UINT16 ModuleHost::TransferPage(Page& page) {
+    const TW_UINT16 rc = ReceiveByMemory(page, 64, false);
+    if (rc != TWRC_XFERDONE) return rc;
+    const TW_UINT16 end = EndTransfer(page);
+    return end == TWRC_SUCCESS ? TWRC_XFERDONE : end;
 }
 
 QWidget* ModuleHost::SettingsWindow() {
