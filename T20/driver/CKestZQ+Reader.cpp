@@ -2,8 +2,12 @@
 // 2 MiB and queues them for the image thread, one SPageData per sheet, ending each sheet
 // with a record: an empty data block, an abort record or an error record.
 //
-// It stops reading while too much raw data waits for the image thread, so that a host that
-// takes no lines cannot make the driver hold a whole batch in memory.
+// It begins no sheet while more than a few dozen MiB of raw data wait for the image thread,
+// so that neither a host that takes no lines nor a long batch of large sheets makes the
+// driver hold more than one sheet of raw data ahead.
+#include <sys/mman.h>
+
+#include <algorithm>
 #include <chrono>
 #include <new>
 
@@ -19,7 +23,21 @@ namespace {
 // forever.
 constexpr int kMaxEmptyReads = 64;
 
+// Raw data waiting for the image thread above which no new sheet is begun, and below which
+// reading goes on.
+constexpr uint64_t kReadAheadPauseBytes = uint64_t(32) << 20;
+constexpr uint64_t kReadAheadResumeBytes = uint64_t(16) << 20;
+
 }  // namespace
+
+RawBlockPtr AllocRawBlock() {
+    void* p = mmap(nullptr, kRawBlockBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    return RawBlockPtr(p == MAP_FAILED ? nullptr : static_cast<uint8_t*>(p));
+}
+
+void SRawBlockFree::operator()(uint8_t* block) const {
+    if (block) munmap(block, kRawBlockBytes);
+}
 
 void CKestZQ::AppendBlock(SPageData& page, SScanData block) {
     m_buffered += block.length;
@@ -28,11 +46,17 @@ void CKestZQ::AppendBlock(SPageData& page, SScanData block) {
 }
 
 uint32_t CKestZQ::WaitWhileBuffered() {
-    if (m_buffered.load() <= m_tuning.pauseAbove) return se::None;
+    // A new sheet is begun only while little raw data waits: small sheets are still read
+    // well ahead, but of large ones (600 dpi colour is some 200 MiB a sheet) at most one
+    // waits, however long the batch, on top of the sheet being finished. (The tuning's
+    // limits, when lower, still apply.)
+    const uint64_t pauseAbove = std::min(m_tuning.pauseAbove, kReadAheadPauseBytes);
+    const uint64_t resumeBelow = std::min(m_tuning.resumeBelow, kReadAheadResumeBytes);
+    if (m_buffered.load() <= pauseAbove) return se::None;
     m_readerPaused = true;
     double lastCheck = Now();
     uint32_t err = se::None;
-    while (m_buffered.load() >= m_tuning.resumeBelow && m_abort.load() == 0 &&
+    while (m_buffered.load() >= resumeBelow && m_abort.load() == 0 &&
            m_pageError.load() == 0) {
         std::this_thread::sleep_for(std::chrono::milliseconds(m_tuning.pausePollMs));
         if ((Now() - lastCheck) * 1000.0 >= m_tuning.pauseTestUnitReadyMs) {
@@ -140,7 +164,7 @@ uint32_t CKestZQ::ReadSheet(const SReaderFlags& flags, PagePtr& page, bool& last
         }
 
         SScanData block;
-        block.data.reset(new (std::nothrow) uint8_t[kReadBlockSize]);
+        block.data = AllocRawBlock();
         if (!block.data) return se::OutOfMemory;
 
         std::unique_lock<std::mutex> device(m_deviceLock);

@@ -51,8 +51,9 @@ static_assert(sizeof(SServiceData) == 16);
 struct SDriverTuning {
     uint32_t hostSleepMs = 100;          // sleep between run-loop slices while the host waits
     double runLoopSlice = 0.1;           // seconds handed to the pump per wait step
-    uint64_t pauseAbove = 0x25800000;    // the reader stops reading above this many bytes
-    uint64_t resumeBelow = 0x12C00000;   // ... and goes on below this many
+    // The reader begins no sheet above this many bytes waiting (and never above 32 MiB)
+    uint64_t pauseAbove = 0x25800000;
+    uint64_t resumeBelow = 0x12C00000;   // ... and goes on below this many (or 16 MiB)
     uint32_t pausePollMs = 1000;         // the paused reader's sleep
     uint32_t pauseTestUnitReadyMs = 5000;// TEST UNIT READY while paused, this often
     uint32_t zapKeyPollMs = 2000;        // panel-key poll of the reader, at most this often
@@ -67,7 +68,7 @@ public:
     using ClockFn = std::function<double()>;
 
     static constexpr double kCalibrationReuseSeconds = 300.0;
-    static constexpr uint32_t kReadBlockSize = 0x200000;
+    static constexpr uint32_t kReadBlockSize = kRawBlockBytes;
     static constexpr uint32_t kWindowMargin = 472;     // 1/1200 inch before the top edge
 
     explicit CKestZQ(const SScannerDesc& desc);
