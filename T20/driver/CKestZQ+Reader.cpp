@@ -30,13 +30,34 @@ constexpr uint64_t kReadAheadResumeBytes = uint64_t(16) << 20;
 
 }  // namespace
 
+// Under AddressSanitizer the blocks come from the ordinary allocator, where reads and writes
+// past their end are still caught.
+#if defined(__SANITIZE_ADDRESS__)
+#define KESTZQ_MAPPED_BLOCKS 0
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KESTZQ_MAPPED_BLOCKS 0
+#endif
+#endif
+#ifndef KESTZQ_MAPPED_BLOCKS
+#define KESTZQ_MAPPED_BLOCKS 1
+#endif
+
 RawBlockPtr AllocRawBlock() {
+#if KESTZQ_MAPPED_BLOCKS
     void* p = mmap(nullptr, kRawBlockBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     return RawBlockPtr(p == MAP_FAILED ? nullptr : static_cast<uint8_t*>(p));
+#else
+    return RawBlockPtr(new (std::nothrow) uint8_t[kRawBlockBytes]);
+#endif
 }
 
 void SRawBlockFree::operator()(uint8_t* block) const {
+#if KESTZQ_MAPPED_BLOCKS
     if (block) munmap(block, kRawBlockBytes);
+#else
+    delete[] block;
+#endif
 }
 
 void CKestZQ::AppendBlock(SPageData& page, SScanData block) {
