@@ -2,7 +2,7 @@
 // 2 MiB and queues them for the image thread, one SPageData per sheet, ending each sheet
 // with a record: an empty data block, an abort record or an error record.
 //
-// It begins no sheet while more than a few dozen MiB of raw data wait for the image thread,
+// It begins no sheet while more than 128 MiB of raw data wait for the image thread,
 // so that neither a host that takes no lines nor a long batch of large sheets makes the
 // driver hold more than one sheet of raw data ahead.
 #include <sys/mman.h>
@@ -25,8 +25,8 @@ constexpr int kMaxEmptyReads = 64;
 
 // Raw data waiting for the image thread above which no new sheet is begun, and below which
 // reading goes on.
-constexpr uint64_t kReadAheadPauseBytes = uint64_t(32) << 20;
-constexpr uint64_t kReadAheadResumeBytes = uint64_t(16) << 20;
+constexpr uint64_t kReadAheadPauseBytes = uint64_t(128) << 20;
+constexpr uint64_t kReadAheadResumeBytes = uint64_t(64) << 20;
 
 }  // namespace
 

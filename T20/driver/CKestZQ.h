@@ -51,9 +51,9 @@ static_assert(sizeof(SServiceData) == 16);
 struct SDriverTuning {
     uint32_t hostSleepMs = 100;          // sleep between run-loop slices while the host waits
     double runLoopSlice = 0.1;           // seconds handed to the pump per wait step
-    // The reader begins no sheet above this many bytes waiting (and never above 32 MiB)
+    // The reader begins no sheet above this many bytes waiting (and never above 128 MiB)
     uint64_t pauseAbove = 0x25800000;
-    uint64_t resumeBelow = 0x12C00000;   // ... and goes on below this many (or 16 MiB)
+    uint64_t resumeBelow = 0x12C00000;   // ... and goes on below this many (or 64 MiB)
     uint32_t pausePollMs = 1000;         // the paused reader's sleep
     uint32_t pauseTestUnitReadyMs = 5000;// TEST UNIT READY while paused, this often
     uint32_t zapKeyPollMs = 2000;        // panel-key poll of the reader, at most this often
