@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "Core/ImgAlloc.h"
 #include "Pipeline/CSpecialFilter.h"
 
 namespace Kdi::Ipvex::ZQNimbo {
@@ -71,6 +72,8 @@ int32_t getDummyPixelCount(int32_t resolution) {
     Kdi::Ipvex::tagDUMMYPIXELS d = SpecialFilter.getDummyPixels(resolution);
     return d.lSegment[0] + d.lSegment[1] + d.lSegment[2];
 }
+
+void releaseIdleMemory() { Kdi::Ipvex::ImgAlloc::releasePooled(); }
 
 int FilterSimplex(CImg& out, CImg& raw, tagFILTERSIMPLEXINFO* info) {
     return simplex(SpecialFilter, IMAGESTATE_WHOLE, out, raw, info);

@@ -32,6 +32,9 @@ IPVEX_EXPORT int32_t setOffset(int32_t offset);
 IPVEX_EXPORT int32_t getOffset(int32_t resolution);
 // Dummy pixels of the sensor at a resolution: always 0 for this model.
 IPVEX_EXPORT int32_t getDummyPixelCount(int32_t resolution);
+// Gives back to the system the page buffers kept for the next page (call when a batch
+// ends: an idle process then holds no page memory). Pages still in the caller's hands stay.
+IPVEX_EXPORT void releaseIdleMemory();
 
 // Simplex pages. On 0 `out` takes the result from `raw` (left empty); otherwise `out` is
 // unchanged and `raw` holds whatever the pipeline left. A null record gives 2.

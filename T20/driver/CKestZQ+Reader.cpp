@@ -2,8 +2,12 @@
 // 2 MiB and queues them for the image thread, one SPageData per sheet, ending each sheet
 // with a record: an empty data block, an abort record or an error record.
 //
-// It stops reading while too much raw data waits for the image thread, so that a host that
-// takes no lines cannot make the driver hold a whole batch in memory.
+// It begins no sheet while more than 128 MiB of raw data wait for the image thread,
+// so that neither a host that takes no lines nor a long batch of large sheets makes the
+// driver hold more than one sheet of raw data ahead.
+#include <sys/mman.h>
+
+#include <algorithm>
 #include <chrono>
 #include <new>
 
@@ -19,21 +23,56 @@ namespace {
 // forever.
 constexpr int kMaxEmptyReads = 64;
 
+// Raw data waiting for the image thread above which no new sheet is begun, and below which
+// reading goes on.
+constexpr uint64_t kReadAheadPauseBytes = uint64_t(128) << 20;
+constexpr uint64_t kReadAheadResumeBytes = uint64_t(64) << 20;
+
 }  // namespace
 
-std::unique_ptr<uint8_t[]> CKestZQ::TakeBlock() {
+// Under AddressSanitizer the blocks come from the ordinary allocator, where reads and writes
+// past their end are still caught.
+#if defined(__SANITIZE_ADDRESS__)
+#define KESTZQ_MAPPED_BLOCKS 0
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KESTZQ_MAPPED_BLOCKS 0
+#endif
+#endif
+#ifndef KESTZQ_MAPPED_BLOCKS
+#define KESTZQ_MAPPED_BLOCKS 1
+#endif
+
+RawBlockPtr AllocRawBlock() {
+#if KESTZQ_MAPPED_BLOCKS
+    void* p = mmap(nullptr, kRawBlockBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    return RawBlockPtr(p == MAP_FAILED ? nullptr : static_cast<uint8_t*>(p));
+#else
+    return RawBlockPtr(new (std::nothrow) uint8_t[kRawBlockBytes]);
+#endif
+}
+
+void SRawBlockFree::operator()(uint8_t* block) const {
+#if KESTZQ_MAPPED_BLOCKS
+    if (block) munmap(block, kRawBlockBytes);
+#else
+    delete[] block;
+#endif
+}
+
+RawBlockPtr CKestZQ::TakeBlock() {
     {
         std::lock_guard<std::mutex> lock(m_blockPoolLock);
         if (!m_blockPool.empty()) {
-            std::unique_ptr<uint8_t[]> block = std::move(m_blockPool.back());
+            RawBlockPtr block = std::move(m_blockPool.back());
             m_blockPool.pop_back();
             return block;
         }
     }
-    return std::unique_ptr<uint8_t[]>(new (std::nothrow) uint8_t[kReadBlockSize]);
+    return AllocRawBlock();
 }
 
-void CKestZQ::GiveBackBlock(std::unique_ptr<uint8_t[]>& block) {
+void CKestZQ::GiveBackBlock(RawBlockPtr& block) {
     if (!block) return;
     std::lock_guard<std::mutex> lock(m_blockPoolLock);
     if (m_blockPool.size() < kPooledBlocks) m_blockPool.push_back(std::move(block));
@@ -47,11 +86,17 @@ void CKestZQ::AppendBlock(SPageData& page, SScanData block) {
 }
 
 uint32_t CKestZQ::WaitWhileBuffered() {
-    if (m_buffered.load() <= m_tuning.pauseAbove) return se::None;
+    // A new sheet is begun only while little raw data waits: small sheets are still read
+    // well ahead, but of large ones (600 dpi colour is some 200 MiB a sheet) at most one
+    // waits, however long the batch, on top of the sheet being finished. (The tuning's
+    // limits, when lower, still apply.)
+    const uint64_t pauseAbove = std::min(m_tuning.pauseAbove, kReadAheadPauseBytes);
+    const uint64_t resumeBelow = std::min(m_tuning.resumeBelow, kReadAheadResumeBytes);
+    if (m_buffered.load() <= pauseAbove) return se::None;
     m_readerPaused = true;
     double lastCheck = Now();
     uint32_t err = se::None;
-    while (m_buffered.load() >= m_tuning.resumeBelow && m_abort.load() == 0 &&
+    while (m_buffered.load() >= resumeBelow && m_abort.load() == 0 &&
            m_pageError.load() == 0) {
         std::this_thread::sleep_for(std::chrono::milliseconds(m_tuning.pausePollMs));
         if ((Now() - lastCheck) * 1000.0 >= m_tuning.pauseTestUnitReadyMs) {

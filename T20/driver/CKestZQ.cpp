@@ -492,6 +492,9 @@ uint32_t CKestZQ::FinishScan() {
         if (err != se::None) err = Failed(err);
         m_abort = 0;
         FreePages();
+        // The library keeps page buffers for the next page; after the batch there is none
+        // soon, and an idle process should hold no page memory.
+        Kdi::Ipvex::ZQNimbo::releaseIdleMemory();
     }
     m_state = kStateOpen;
     return err;

@@ -52,8 +52,9 @@ static_assert(sizeof(SServiceData) == 16);
 struct SDriverTuning {
     uint32_t hostSleepMs = 100;          // sleep between run-loop slices while the host waits
     double runLoopSlice = 0.1;           // seconds handed to the pump per wait step
-    uint64_t pauseAbove = 0x25800000;    // the reader stops reading above this many bytes
-    uint64_t resumeBelow = 0x12C00000;   // ... and goes on below this many
+    // The reader begins no sheet above this many bytes waiting (and never above 128 MiB)
+    uint64_t pauseAbove = 0x25800000;
+    uint64_t resumeBelow = 0x12C00000;   // ... and goes on below this many (or 64 MiB)
     uint32_t pausePollMs = 1000;         // the paused reader's sleep
     uint32_t pauseTestUnitReadyMs = 5000;// TEST UNIT READY while paused, this often
     uint32_t zapKeyPollMs = 2000;        // panel-key poll of the reader, at most this often
@@ -71,7 +72,7 @@ public:
     using ClockFn = std::function<double()>;
 
     static constexpr double kCalibrationReuseSeconds = 300.0;
-    static constexpr uint32_t kReadBlockSize = 0x200000;
+    static constexpr uint32_t kReadBlockSize = kRawBlockBytes;
     static constexpr uint32_t kWindowMargin = 472;     // 1/1200 inch before the top edge
 
     explicit CKestZQ(const SScannerDesc& desc);
@@ -198,8 +199,8 @@ private:
     // Blocks of kReadBlockSize bytes for the reader: one the image thread is done with is
     // taken again, so the reader writes into memory that is already mapped instead of
     // faulting in fresh pages while the scanner waits for the next READ.
-    std::unique_ptr<uint8_t[]> TakeBlock();
-    void GiveBackBlock(std::unique_ptr<uint8_t[]>& block);
+    RawBlockPtr TakeBlock();
+    void GiveBackBlock(RawBlockPtr& block);
     static constexpr size_t kPooledBlocks = 16;
 
     // Image thread (CKestZQ+ImageThread.cpp).
@@ -253,7 +254,7 @@ private:
     uint32_t m_offsetWord = 0;
 
     std::mutex m_blockPoolLock;
-    std::vector<std::unique_ptr<uint8_t[]>> m_blockPool;   // guarded by m_blockPoolLock
+    std::vector<RawBlockPtr> m_blockPool;   // guarded by m_blockPoolLock
 
     // Serialises the device between a paused reader and a status query.
     std::mutex m_deviceLock;

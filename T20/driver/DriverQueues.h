@@ -13,6 +13,17 @@
 
 #include "Core/CImg.h"
 
+// Raw blocks are mapped straight from the system and unmapped when freed: the raw data of
+// a sheet stops counting against the process as soon as the image thread has taken it (freed
+// into the general heap, large blocks would stay with the process).
+constexpr uint32_t kRawBlockBytes = 0x200000;
+struct SRawBlockFree {
+    void operator()(uint8_t* block) const;
+};
+using RawBlockPtr = std::unique_ptr<uint8_t[], SRawBlockFree>;
+// kRawBlockBytes bytes, or null.
+RawBlockPtr AllocRawBlock();
+
 // One block of raw data, or a record that ends a sheet.
 struct SScanData {
     enum Kind : uint32_t { kData = 0, kAbort = 1, kError = 2 };
@@ -24,7 +35,7 @@ struct SScanData {
 
     uint32_t length = 0;     // valid bytes in data
     uint32_t consumed = 0;   // bytes the image thread has taken
-    std::unique_ptr<uint8_t[]> data;
+    RawBlockPtr data;
     uint32_t kind = kData;
     uint32_t status = 0;     // data: 0 or a last-block status; error record: the error
 };

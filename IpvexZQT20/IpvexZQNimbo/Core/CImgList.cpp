@@ -87,12 +87,14 @@ void CImgList::SpliceAndPopAll(CImg& page) {
     unsigned char* dst = static_cast<Kdi::tagIMAGEINFO*>(joined)->pImage;
     const uint32_t capacity = joined.getImageSize();
     uint32_t used = 0;
+    // Each band goes as soon as it is copied, so the page is held about once, not twice.
     for (const auto& band : m_listImg) {
         const Kdi::tagIMAGEINFO& b = *static_cast<Kdi::tagIMAGEINFO*>(*band);
         uint32_t n = b.tImageSize;
         if (n > capacity - used) n = capacity - used;  // never past the joined buffer
         std::memcpy(dst + used, b.pImage, n);
         used += n;
+        band->deleteImg();
     }
     if (used < capacity) std::memset(dst + used, 0, capacity - used);
     page.attachImg(joined);

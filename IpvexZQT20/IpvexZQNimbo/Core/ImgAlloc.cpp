@@ -67,20 +67,25 @@ Pool& pool() {
 }
 
 // Room for a slightly larger page next time (automatic size varies page by page); memory
-// beyond what a page touches costs nothing until it is touched.
+// beyond what a page touches costs nothing until it is touched. Rounded to small pages, not
+// large ones: a buffer just over a large page would otherwise have its last few bytes
+// fault in a whole second large page, and a page's bands would cost twice their size.
 std::size_t capacityFor(std::size_t n) {
-    const std::size_t grain = std::size_t(2) << 20;  // one large page
+    const std::size_t grain = std::size_t(4) << 10;
     const std::size_t want = n + n / 16;
     return (want + grain - 1) / grain * grain;
 }
 
 // The smallest pooled buffer that holds n, taken out of the free list; null if none. A page
-// uses buffers of many sizes, so any large enough one is better than fresh memory.
+// uses buffers of many sizes, so a somewhat larger one is better than fresh memory; but not
+// one of more than twice the size: a band would keep a whole page's memory busy while the
+// page that needs it takes fresh memory.
 unsigned char* takePooled(Pool& pl, std::size_t n) {
+    const std::size_t most = 2 * capacityFor(n);
     std::size_t best = pl.free.size();
     for (std::size_t i = 0; i < pl.free.size(); ++i) {
         const std::size_t c = pl.free[i].capacity;
-        if (c < n) continue;
+        if (c < n || c > most) continue;
         if (best == pl.free.size() || c < pl.free[best].capacity) best = i;
     }
     if (best == pl.free.size()) return nullptr;

@@ -4,6 +4,10 @@
 #include <memory>
 #include <new>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace Kdi::Ipvex::ZQNimbo {
 
 CCollectArray::CCollectArray() { std::memset(&m_info, 0, sizeof m_info); }
@@ -64,7 +68,26 @@ bool CCollectArray::Extend12To16BitAndSeparate(uint16_t* front, uint16_t* back,
 void CCollectArray::Separate(uint8_t* front, uint8_t* back, const uint8_t* src, int64_t n) {
     if (!front || !back || !src) return;
     const int64_t h = n / 2;
-    for (int64_t k = 0; k < h; ++k) {
+    int64_t k = 0;
+#if defined(__SSE2__)
+    // Sixteen pairs at a time: the even bytes (front) and odd bytes (back) of 32 source
+    // bytes, the front's sixteen reversed end for end.
+    const __m128i low = _mm_set1_epi16(0x00FF);
+    for (; k + 16 <= h; k += 16) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 2 * k));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 2 * k + 16));
+        const __m128i even = _mm_packus_epi16(_mm_and_si128(a, low), _mm_and_si128(b, low));
+        const __m128i odd = _mm_packus_epi16(_mm_srli_epi16(a, 8), _mm_srli_epi16(b, 8));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(back + k), odd);
+        // Bytes swapped within each word, then the eight words reversed.
+        __m128i r = _mm_or_si128(_mm_slli_epi16(even, 8), _mm_srli_epi16(even, 8));
+        r = _mm_shufflelo_epi16(r, _MM_SHUFFLE(0, 1, 2, 3));
+        r = _mm_shufflehi_epi16(r, _MM_SHUFFLE(0, 1, 2, 3));
+        r = _mm_shuffle_epi32(r, _MM_SHUFFLE(1, 0, 3, 2));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(front + h - k - 16), r);
+    }
+#endif
+    for (; k < h; ++k) {
         front[h - 1 - k] = src[2 * k];
         back[k] = src[2 * k + 1];
     }

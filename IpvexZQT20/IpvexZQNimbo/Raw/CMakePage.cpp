@@ -71,13 +71,26 @@ int CMakePage::toPixelOrder(CImg& page) {
     const int32_t width = std::min<int64_t>(i->lWidth, i->lSync / static_cast<int32_t>(b));
     std::unique_ptr<uint8_t[]> scratch(new (std::nothrow) uint8_t[3 * a + 1]);
     if (!scratch) return RTN_MEMORY;
+    // Each row: its three colour lines interleaved into pixels, the rest of the row zeroed.
+    const std::size_t filled = 3 * static_cast<std::size_t>(std::max(width, 0)) * b;
     for (int32_t y = 0; y < i->lHeight; ++y) {
         uint8_t* line = i->pImage + static_cast<std::size_t>(y) * 3 * a;
         std::memcpy(scratch.get(), line, 3 * a);
-        std::memset(line, 0, 3 * a);
-        for (int32_t j = 0; j < width; ++j)
-            for (int c = 0; c < 3; ++c)
-                std::memcpy(line + (3 * j + c) * b, scratch.get() + c * a + j * b, b);
+        const uint8_t* r = scratch.get();
+        const uint8_t* g = r + a;
+        const uint8_t* bl = g + a;
+        if (b == 1) {
+            for (int32_t j = 0; j < width; ++j) {
+                line[3 * j] = r[j];
+                line[3 * j + 1] = g[j];
+                line[3 * j + 2] = bl[j];
+            }
+        } else {
+            for (int32_t j = 0; j < width; ++j)
+                for (int c = 0; c < 3; ++c)
+                    std::memcpy(line + (3 * j + c) * b, scratch.get() + c * a + j * b, b);
+        }
+        std::memset(line + filled, 0, 3 * a - filled);
     }
     i->lSync = static_cast<int32_t>(3 * a);
     i->ulRGBOrder = Kdi::PIXEL_ORDER;

@@ -224,9 +224,11 @@ bool AdaptRegionBin::IpDetectEdgeInfoAndSlice(CImageInfoPtr& edge, CImageInfoPtr
     if (bw == 0 || bh == 0) return false;
     if (!edge.CreateImage(bw, KdiAlignedSync(bw, 4), bh, 4, 1, 0, 0)) return false;
     if (!edgeSlice.CreateImage(bw, KdiAlignedSync(bw, 8), bh, 8, 1, 0, 0)) return false;
-    for (int32_t by = 0; by < bh; ++by)
+    std::vector<tagBLOCKINFO> blocks(static_cast<size_t>(bw));
+    for (int32_t by = 0; by < bh; ++by) {
+        BlockInfoRow(src.GetPtr(0, 4 * by), src.Sync(), bw, blocks.data());
         for (int32_t bx = 0; bx < bw; ++bx) {
-            const tagBLOCKINFO b = BlockInfo(src.GetPtr(4 * bx, 4 * by), src.Sync());
+            const tagBLOCKINFO& b = blocks[static_cast<size_t>(bx)];
             uint8_t c;
             if (b.G > 8 * p1)
                 c = KDI_BLOCK_STRONG_EDGE;
@@ -239,6 +241,7 @@ bool AdaptRegionBin::IpDetectEdgeInfoAndSlice(CImageInfoPtr& edge, CImageInfoPtr
             KdiSetNibble(*edge.Get(), bx, by, c);
             edgeSlice->PSET8(bx, by, static_cast<uint8_t>(b.S));
         }
+    }
     return true;
 }
 

@@ -18,6 +18,9 @@ IPVEX_EXPORT tagBLOCKINFO IntegralGetBlockInfo(const unsigned char* block, int32
 IPVEX_EXPORT tagBLOCKINFO GetBlockInfo(const unsigned char* block, int32_t step);
 // The SSE2 path when the processor has it, else the plain one.
 IPVEX_EXPORT tagBLOCKINFO BlockInfo(const unsigned char* block, int32_t step);
+// The `count` blocks of one block row, starting at `row` (block i at pixel 4i); the same
+// numbers as BlockInfo, two blocks per pass where the processor allows.
+IPVEX_EXPORT void BlockInfoRow(const unsigned char* row, int32_t step, int32_t count, tagBLOCKINFO* out);
 
 // Block grid of a picture: (size − 4) / 4, 0 for pictures under 8 pixels.
 inline int32_t BlockCount(int32_t pixels) { return pixels < 8 ? 0 : (pixels - 4) / 4; }

@@ -1,5 +1,7 @@
 #include "Binarization/CBFuncExtractEdge.h"
 
+#include <vector>
+
 #include "Binarization/AdaptRegionBin.h"
 #include "Binarization/BlockInfo.h"
 #include "Image/IpLastError.h"
@@ -8,10 +10,14 @@ void ExtractEdge::IpDetectEdgeInfo(CImageInfo& dst, const CImageInfo& src, int32
                                    int32_t d) {
     const int32_t bw = BlockCount(src.Width());
     const int32_t bh = BlockCount(src.Height());
-    for (int32_t by = 0; by < bh; ++by)
+    // Blocks go in pairs; an odd last block is left out.
+    const int32_t used = bw & ~1;
+    std::vector<tagBLOCKINFO> blocks(static_cast<size_t>(used));
+    for (int32_t by = 0; by < bh; ++by) {
+        BlockInfoRow(src.GetPtr(0, 4 * by), src.Sync(), used, blocks.data());
         for (int32_t bx = 0; bx + 1 < bw; bx += 2)
             for (int32_t x = bx; x < bx + 2; ++x) {
-                const tagBLOCKINFO info = BlockInfo(src.GetPtr(4 * x, 4 * by), src.Sync());
+                const tagBLOCKINFO& info = blocks[static_cast<size_t>(x)];
                 if (!(info.G > 8 * a || (info.V > 8 * d && info.G > 8 * c))) continue;
                 const auto nibble = static_cast<unsigned char>((x & 1) ? 0x0F : 0xF0);
                 for (int32_t r = 0; r < 4; ++r) {
@@ -19,6 +25,7 @@ void ExtractEdge::IpDetectEdgeInfo(CImageInfo& dst, const CImageInfo& src, int32
                     row[x / 2] = static_cast<unsigned char>(row[x / 2] | nibble);
                 }
             }
+    }
 }
 
 bool ExtractEdge::ExtractEdge(CImageInfoPtr& dst, CImageInfoPtr& src, int32_t p1, int32_t p2, int32_t p3,

@@ -48,6 +48,35 @@ void finishing(benchmark::State& state, int32_t res, bool first) {
     state.counters["out_h"] = lastHeight;
 }
 
+// One step of the normal chain on a finished A4 300 dpi colour page (the sheet's front): the
+// step runs on a fresh copy each time, the copy not timed.
+template <class Step>
+void onFinishedPage(benchmark::State& state, Step step) {
+    finishtest::Sheet sheet(300);
+    CImg front, back;
+    if (sheet.finish(front, back) != 0) state.SkipWithError("finishing failed");
+    for (auto _ : state) {
+        state.PauseTiming();
+        CImg page(front);
+        state.ResumeTiming();
+        if (step(page) != 0) state.SkipWithError("the step failed");
+        benchmark::DoNotOptimize(page);
+    }
+}
+
+void BM_BlankPageA4Colour300(benchmark::State& s) {
+    onFinishedPage(s, [](CImg& page) {
+        Kdi::Ipvex::tagBLANKPAGEINFO rec{12, 5, 0, {0, 0, 0}};
+        return IsBlankPage(page, &rec);
+    });
+}
+void BM_EdgeEmphasisA4Colour300(benchmark::State& s) {
+    onFinishedPage(s, [](CImg& page) {
+        Kdi::Ipvex::tagEMPHASISEDGEINFO rec{8, 3};
+        return EmphasisEdge(page, &rec);
+    });
+}
+
 void BM_FinishA4Colour150(benchmark::State& s) { finishing(s, 150, false); }
 void BM_FinishA4Colour300(benchmark::State& s) { finishing(s, 300, false); }
 void BM_FinishA4Colour600(benchmark::State& s) { finishing(s, 600, false); }
@@ -57,6 +86,8 @@ BENCHMARK(BM_FinishA4Colour300First)->Unit(benchmark::kMillisecond)->MeasureProc
 BENCHMARK(BM_FinishA4Colour150)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 BENCHMARK(BM_FinishA4Colour300)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 BENCHMARK(BM_FinishA4Colour600)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+BENCHMARK(BM_BlankPageA4Colour300)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+BENCHMARK(BM_EdgeEmphasisA4Colour300)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
 }  // namespace
 

@@ -85,6 +85,31 @@ TEST(BlockInfoTest, VectorPathEqualsPlainPath) {
     }
 }
 
+// A block row is measured two blocks per pass: every block of rows of every length (whole
+// groups of four blocks and the rest) gives the plain path's numbers, on noise, on black and
+// white and on nearly flat grey, with the row step wider than the picture.
+TEST(BlockInfoTest, BlockRowEqualsPlainPathBlockByBlock) {
+    std::mt19937 rng(11);
+    for (int32_t width : {8, 12, 16, 20, 24, 28, 36, 64, 101, 250}) {
+        const int32_t step = width + 5, count = BlockCount(width);
+        std::vector<unsigned char> buf(size_t(step) * 8);
+        for (int mode = 0; mode < 3; ++mode) {
+            SCOPED_TRACE(testing::Message() << "width " << width << ", kind " << mode);
+            for (auto& v : buf)
+                v = static_cast<unsigned char>(mode == 0 ? rng() : mode == 1 ? (rng() & 1) * 255 : 100 + rng() % 8);
+            std::vector<tagBLOCKINFO> row(size_t(count) + 1, tagBLOCKINFO{-1, -1, -1});
+            BlockInfoRow(buf.data(), step, count, row.data());
+            for (int32_t i = 0; i < count; ++i) {
+                const tagBLOCKINFO want = IntegralGetBlockInfo(buf.data() + 4 * i, step);
+                ASSERT_EQ(row[size_t(i)].G, want.G) << "block " << i;
+                ASSERT_EQ(row[size_t(i)].V, want.V) << "block " << i;
+                ASSERT_EQ(row[size_t(i)].S, want.S) << "block " << i;
+            }
+            EXPECT_EQ(row[size_t(count)].G, -1);  // nothing past the last block
+        }
+    }
+}
+
 // ---- block classes ----
 
 struct Classified {

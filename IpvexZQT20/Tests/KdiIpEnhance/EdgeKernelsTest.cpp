@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "Enhance/Edge/CEdgeFuncColorRGB.h"
 #include "Enhance/Edge/CEdgeFuncMS.h"
 #include "Enhance/Edge/CEdgeFuncOn.h"
@@ -165,6 +167,40 @@ TEST(EdgeKernelTest, ColourKernelsFilterEachChannelLikeTheGreyKernel) {
             EdgeGuard gg{gr};
             ASSERT_EQ(EdgeFuncEx(&expect.info, &sp[p]->info, &gr), 0);
             EXPECT_EQ(dp[p]->bytes, expect.bytes) << "channel " << p;
+        }
+    }
+}
+
+// The cross kernel written out pixel by pixel: k = n c - (sum of the n neighbours present),
+// out = c + T(k), both clamped. The filter's rows skip the per-pixel tests for neighbours
+// inside the row; every size, borders included, must give exactly this.
+TEST(EdgeKernelTest, CrossKernelEqualsItsDefinitionAtEverySize) {
+    auto level = [](int32_t k) { return std::clamp(EdgeTables::Level5(k), -255, 255); };
+    for (int32_t spp : {1, 3}) {
+        for (int32_t w : {1, 2, 3, 4, 17, 64}) {
+            for (int32_t h : {1, 2, 3, 6}) {
+                SCOPED_TRACE(::testing::Message() << spp << " samples, " << w << " x " << h);
+                const uint32_t order = spp == 1 ? KDI_LINE_ORDER : KDI_PIXEL_ORDER;
+                Picture src(w, h, 8, spp, order);
+                fillRandom(src, uint32_t(w * 7 + h));
+                Picture dst(w, h, 8, spp, order);
+                tagEDGEINFO r = spp == 1 ? edgeRecord(5) : edgeRecord(5, EDGEKIND_PIXEL_ORDER);
+                EdgeGuard g{r};
+                ASSERT_EQ(EdgeFuncEx(&dst.info, &src.info, &r), 0);
+                for (int32_t y = 0; y < h; ++y)
+                    for (int32_t x = 0; x < w; ++x)
+                        for (int32_t ch = 0; ch < spp; ++ch) {
+                            auto at = [&](int32_t xx, int32_t yy) { return int32_t(src.row(yy)[xx * spp + ch]); };
+                            const int32_t c = at(x, y);
+                            int32_t n = 0, sum = 0;
+                            if (y > 0) sum += at(x, y - 1), ++n;
+                            if (y + 1 < h) sum += at(x, y + 1), ++n;
+                            if (x > 0) sum += at(x - 1, y), ++n;
+                            if (x + 1 < w) sum += at(x + 1, y), ++n;
+                            const int32_t want = std::clamp(c + level(n * c - sum), 0, 255);
+                            ASSERT_EQ(int32_t(dst.row(y)[x * spp + ch]), want) << "at " << x << "," << y << " channel " << ch;
+                        }
+            }
         }
     }
 }

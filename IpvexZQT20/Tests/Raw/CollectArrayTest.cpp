@@ -105,6 +105,27 @@ TEST(CollectArray, Duplex8BitRowIsSplit) {
     EXPECT_TRUE(again.isNull());
 }
 
+// The split works on sixteen pairs at a time where it can; every row length, whole blocks
+// and short tails alike, gives exactly the byte-by-byte split: front[h-1-k] = s[2k],
+// back[k] = s[2k+1], and nothing outside the h bytes of either side is written.
+TEST(CollectArray, SeparateMatchesTheBytewiseSplitAtEveryLength) {
+    for (int64_t n : {0, 1, 2, 3, 30, 31, 32, 33, 34, 62, 64, 66, 95, 96, 97, 1000, 5104 * 2, 5104 * 2 + 1}) {
+        SCOPED_TRACE(n);
+        std::vector<uint8_t> src(size_t(n) + 1);
+        for (size_t i = 0; i < src.size(); ++i) src[i] = uint8_t(i * 37 + (i >> 8) * 11 + 5);
+        const int64_t h = n / 2;
+        std::vector<uint8_t> wantFront(size_t(h) + 2, 0xA5), wantBack(size_t(h) + 2, 0x5A);
+        for (int64_t k = 0; k < h; ++k) {
+            wantFront[size_t(h - 1 - k)] = src[size_t(2 * k)];
+            wantBack[size_t(k)] = src[size_t(2 * k + 1)];
+        }
+        std::vector<uint8_t> front(size_t(h) + 2, 0xA5), back(size_t(h) + 2, 0x5A);
+        CCollectArray::Separate(front.data(), back.data(), src.data(), n);
+        EXPECT_EQ(front, wantFront);
+        EXPECT_EQ(back, wantBack);
+    }
+}
+
 TEST(CollectArray, Duplex12BitRowIsUnpackedAndSplit) {
     // Interleaved samples f0 b0 f1 b1 = 0x101 0x202 0x303 0x404, packed in six bytes; the
     // row's sync is that of the interleaved width (4 samples -> 6 bytes).

@@ -41,6 +41,27 @@ TEST(MakePage, SixteenBitSamplesMoveWhole) {
                                                   0x23, 0x24}));
 }
 
+// Colour lines wider than the page (padding at the end of each, holding stray bytes):
+// every pixel is interleaved and the row's bytes past the last pixel come out zero.
+TEST(MakePage, PaddedColourLinesBecomePixelsWithTheirTailZeroed) {
+    const int32_t w = 3, h = 2, sync = 5;
+    CImg img;
+    ASSERT_TRUE(img.createImg(w, h, sync, 8, 3, Kdi::LINE_ORDER));
+    std::vector<uint8_t> raw(size_t(sync) * 3 * h);
+    for (size_t k = 0; k < raw.size(); ++k) raw[k] = uint8_t(10 + k);
+    fill(img, raw);
+    std::vector<uint8_t> want(raw.size(), 0);
+    for (int32_t y = 0; y < h; ++y)
+        for (int32_t x = 0; x < w; ++x)
+            for (int32_t c = 0; c < 3; ++c)
+                want[size_t(y) * 3 * sync + size_t(3 * x + c)] = raw[size_t(y) * 3 * sync + size_t(c * sync + x)];
+    CMakePage step;
+    uint32_t px = Kdi::PIXEL_ORDER;
+    ASSERT_EQ(step.IPInterface(img, &px), 0);
+    EXPECT_EQ(img.getSync(), 3 * sync);
+    EXPECT_EQ(bytesOf(img), want);
+}
+
 TEST(MakePage, SameOrderGreyAndJpegCases) {
     CMakePage step;
     CImg grey;

@@ -36,26 +36,58 @@ void CEdgeFuncOn::NewBuffer(tagKDIIMAGEINFO*, tagKDIIMAGEINFO*, tagEDGEINFO*) {
 
 bool CEdgeFuncOn::MakeLevelTable() { return BuildLevelTable(kTableHalf, [](int32_t i) { return i; }); }
 
-void CEdgeFuncOn::CrossRow(uint8_t* out, const uint8_t* up, const uint8_t* centre, const uint8_t* down,
-                           int32_t width, int32_t stride, bool negate) const {
-    const int32_t* T = m_pTable;
-    const int32_t rows = (up ? 1 : 0) + (down ? 1 : 0);
-    for (int32_t x = 0; x < width; ++x) {
-        const bool left = x > 0;
-        const bool right = x < width - 1;
+namespace {
+
+// One output row of the cross kernel with the lines above and below as the template says:
+// the row's first and last pixel apart, every pixel has both its left and right neighbour, so
+// the run between them needs no test per pixel. k = sign × (n c − sum of the n neighbours).
+template <bool Up, bool Down>
+void crossRowWith(uint8_t* out, const uint8_t* up, const uint8_t* centre, const uint8_t* down, int32_t width,
+                  int32_t stride, int32_t sign, const int32_t* T) {
+    constexpr int32_t rows = (Up ? 1 : 0) + (Down ? 1 : 0);
+    auto vertical = [&](int64_t i) {
+        int32_t sum = 0;
+        if constexpr (Up) sum += up[i];
+        if constexpr (Down) sum += down[i];
+        return sum;
+    };
+    // The first and last pixel: one side neighbour, none for a row of one pixel.
+    auto edge = [&](int64_t x) {
+        const bool left = x > 0, right = x < width - 1;
         const int32_t n = rows + (left ? 1 : 0) + (right ? 1 : 0);
-        for (int32_t ch = 0; ch < stride; ++ch) {
-            const int32_t i = x * stride + ch;
-            const int32_t c = centre[i];
-            int32_t sum = 0;
-            if (up) sum += up[i];
-            if (down) sum += down[i];
+        for (int64_t i = x * stride; i < (x + 1) * stride; ++i) {
+            int32_t sum = vertical(i);
             if (left) sum += centre[i - stride];
             if (right) sum += centre[i + stride];
-            const int32_t k = negate ? sum - n * c : n * c - sum;
-            out[i] = to0_255_centre[c + T[k]];
+            const int32_t c = centre[i];
+            out[i] = to0_255_centre[c + T[sign * (n * c - sum)]];
         }
+    };
+    if (width <= 0) return;
+    edge(0);
+    constexpr int32_t n = rows + 2;
+    const int64_t end = static_cast<int64_t>(width - 1) * stride;
+    for (int64_t i = stride; i < end; ++i) {
+        const int32_t c = centre[i];
+        const int32_t sum = vertical(i) + centre[i - stride] + centre[i + stride];
+        out[i] = to0_255_centre[c + T[sign * (n * c - sum)]];
     }
+    if (width > 1) edge(width - 1);
+}
+
+}  // namespace
+
+void CEdgeFuncOn::CrossRow(uint8_t* out, const uint8_t* up, const uint8_t* centre, const uint8_t* down,
+                           int32_t width, int32_t stride, bool negate) const {
+    const int32_t sign = negate ? -1 : 1;
+    if (up && down)
+        crossRowWith<true, true>(out, up, centre, down, width, stride, sign, m_pTable);
+    else if (up)
+        crossRowWith<true, false>(out, up, centre, down, width, stride, sign, m_pTable);
+    else if (down)
+        crossRowWith<false, true>(out, up, centre, down, width, stride, sign, m_pTable);
+    else
+        crossRowWith<false, false>(out, up, centre, down, width, stride, sign, m_pTable);
 }
 
 bool CEdgeFuncOn::CrossStart1(const uint8_t* in, int32_t width, int32_t stride) {
