@@ -113,7 +113,10 @@ void SetItemEnabled(QWidget* container, int tag, bool enabled) {
     control->setEnabled(enabled);
     auto* label = qobject_cast<QLabel*>(control);
     const QVariantList images = control->property("representedObject").toList();
-    if (label != nullptr && images.size() >= 2) label->setPixmap(images.at(enabled ? 0 : 1).value<QPixmap>());
+    if (label == nullptr || images.size() < 2) return;
+    // The mark's picture takes the place of its word, which stays its name for assistive use.
+    if (label->accessibleName().isEmpty() && !label->text().isEmpty()) label->setAccessibleName(label->text());
+    label->setPixmap(images.at(enabled ? 0 : 1).value<QPixmap>());
 }
 
 void SetItemString(QWidget* container, int tag, const QString& text) {

@@ -58,7 +58,7 @@ const char* knownDataSourceFault(const MatrixCase& c)
 {
     const std::string kind = c.fault.kind;
     if (c.sheetsBefore > 0 && kind == "stall")
-        return "pages of sheets the scanner had already fed are lost with the failed transfer";
+        return "a pipe that stalls after a whole sheet loses that sheet's pages with the failed transfer";
     return nullptr;
 }
 

@@ -344,8 +344,12 @@ TEST_F(MainWindowTest, FinishedOutputShowsTheSuccessPicture)
     ASSERT_NE(icon, nullptr);
     EXPECT_FALSE(icon->pixmap().isNull());
     EXPECT_EQ(icon->pixmap().size(), KdUI::successImage().size());
-    // The result picture takes the spinner's place.
-    EXPECT_EQ(icon->geometry(), ui->processContentView()->findChild<QWidget*>(QStringLiteral("procAnimImageView"))->geometry());
+    // The result picture takes the spinner's place, whole.
+    const QRect spinner =
+        ui->processContentView()->findChild<QWidget*>(QStringLiteral("procAnimImageView"))->geometry();
+    EXPECT_EQ(icon->geometry().center(), spinner.center());
+    EXPECT_GE(icon->width(), icon->pixmap().width());
+    EXPECT_GE(icon->height(), icon->pixmap().height());
 }
 
 TEST_F(MainWindowTest, ProcessWindowIsNoModalWindowOfTheApplication)

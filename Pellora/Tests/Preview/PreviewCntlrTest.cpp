@@ -344,7 +344,10 @@ TEST_F(PreviewCntlr, TheOwnWidgetsFollowTheAreaAsTheWindowResizesIt)
     auto* rightCell = dynamic_cast<KdThumbnailButtonCell*>(static_cast<KdButton*>(right)->cell());
     ASSERT_NE(rightCell, nullptr) << "the theme's arrow button";
     EXPECT_EQ(rightCell->controlKind(), kKdKindTopBarRightArrow);
-    EXPECT_EQ(right->geometry().right(), 600 - 5) << "the right arrow keeps its margin";
+    auto* left = PelUtilsMethod::itemInViewFromTag(preview->topbar(), M::kTagStripLeft);
+    ASSERT_NE(left, nullptr);
+    EXPECT_EQ(600 - 1 - right->geometry().right(), left->geometry().left())
+        << "the right arrow keeps the margin the left one has";
 
     preview->topbar()->setShrinked(true);
     base->resize(700, 500);

@@ -146,7 +146,7 @@ TEST_F(ThemeTest, HUDTitleAttributesAndWidth) {
     EXPECT_EQ(hud.titleRectWidth(), 0);
     const KdTextAttributes attrs = hud.dictForAttributedString();
     EXPECT_TRUE(attrs.font.bold());
-    EXPECT_EQ(attrs.font.pointSizeF(), 24);
+    EXPECT_EQ(attrs.font.pixelSize(), 24);
     EXPECT_EQ(attrs.color, KdUI::staticTextColor(4096));
     EXPECT_TRUE(attrs.alignment & Qt::AlignHCenter);
     ASSERT_TRUE(attrs.shadow.has_value());
