@@ -318,7 +318,9 @@ def control_look(name, t):
         face = t["face_black_sel"] if sel else t["face_black"]
     else:
         face = t["face_grey_sel"] if sel else t["face_grey"]
-    edge = t["focus"] if "_focus" in name else t["edge"]
+    # Black controls stand on the HUD's dark panel: their rim is the panel's own edge tone,
+    # or they would not show at all.
+    edge = t["focus"] if "_focus" in name else (t["hud_edge"] if black else t["edge"])
     return face, edge
 
 

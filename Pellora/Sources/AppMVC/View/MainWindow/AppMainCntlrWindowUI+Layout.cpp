@@ -14,6 +14,7 @@
 
 #include "AppMainCntlr.h"
 #include "Foundation/Format.h"
+#include "KdUI.h"
 #include "KdAnimationImageView.h"
 #include "KdButtonCell.h"
 #include "KdHUDWindow.h"
@@ -222,6 +223,15 @@ void AppMainCntlrWindowUI::resizeProcWindow()
     if (!infoLine)
         return;
     auto* stateLine = qobject_cast<QLabel*>(controlInProcWindow(7000));
+    // The lines are written in the colour of the HUD's own title, so that they read on its
+    // panel whatever the theme.
+    for (QLabel* line : {stateLine, infoLine}) {
+        if (!line)
+            continue;
+        QPalette palette = line->palette();
+        palette.setColor(QPalette::WindowText, KdUI::staticTextColor(kKdKindStaticText));
+        line->setPalette(palette);
+    }
     const bool hasState = stateLine && !stateLine->text().isEmpty();
     const bool hasInfo = !infoLine->text().isEmpty();
     const bool scanLayout = state() >= 100 && state() <= 105;
