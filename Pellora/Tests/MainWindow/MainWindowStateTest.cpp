@@ -352,8 +352,7 @@ TEST_F(MainWindowTest, FinishedOutputShowsTheSuccessPicture)
     EXPECT_GE(icon->height(), icon->pixmap().height());
 }
 
-// The words on the process window stand out from its dark panel, and its buttons' faces
-// are drawn once, without their rims repeated inside them.
+// The words on the process window stand out from its dark panel.
 TEST_F(MainWindowTest, FinishedOutputReadsOnTheHudPanel)
 {
     select(2);
@@ -382,33 +381,6 @@ TEST_F(MainWindowTest, FinishedOutputReadsOnTheHudPanel)
     ASSERT_NE(line, nullptr) << "a line says the files were saved";
     const auto [lo, hi] = lightnessRange(line);
     EXPECT_GE(hi - lo, 80) << "the text stands out from the panel";
-
-    // The face's rims run straight across: the middle slice has them on the same rows as the
-    // end cap, not shifted or repeated.
-    QWidget* back = procItem(7004);
-    ASSERT_NE(back, nullptr);
-    ASSERT_TRUE(back->isVisible());
-    const QPoint origin = back->mapTo(window, QPoint(0, 0));
-    auto rimRows = [&](int column) {
-        std::vector<int> rows;
-        int previous = -1;
-        const int x = int((origin.x() + column) * dpr);
-        for (int y = int(origin.y() * dpr); y < int((origin.y() + back->height()) * dpr); ++y) {
-            const int l = QColor(shot.pixel(x, y)).lightness();
-            if (previous >= 0 && std::abs(l - previous) > 25)
-                rows.push_back(y);
-            previous = l;
-        }
-        return rows;
-    };
-    const std::vector<int> cap = rimRows(3);     // inside the left end cap
-    const std::vector<int> middle = rimRows(7);  // the middle slice, left of the title
-    ASSERT_FALSE(cap.empty());
-    ASSERT_EQ(middle.size(), cap.size()) << "the middle slice shows as many rims as the cap: cap "
-                                         << ::testing::PrintToString(cap) << ", middle "
-                                         << ::testing::PrintToString(middle);
-    for (size_t i = 0; i < cap.size(); ++i)
-        EXPECT_NEAR(middle[i], cap[i], 1) << "rim " << i;
 }
 
 TEST_F(MainWindowTest, ProcessWindowIsNoModalWindowOfTheApplication)

@@ -363,15 +363,6 @@ void KdUI::fillWithPattern(QPainter& painter, const QRectF& rect, const QImage& 
     painter.restore();
 }
 
-void KdUI::drawMiddleSlice(QPainter& painter, const QRectF& rect, const QImage& image) {
-    if (image.isNull() || rect.width() <= 0 || rect.height() <= 0) return;
-    // A slice repeated down a frame taller than itself would show its edges again inside the
-    // control; it is drawn once at its own height instead.
-    const qreal height = std::min(rect.height(), imageSize(image).height());
-    const qreal top = rect.y() + int((rect.height() - height) * 0.5);
-    drawImage(painter, image, QRectF(rect.x(), top, rect.width(), height));
-}
-
 // ---- Controls --------------------------------------------------------------------------------
 
 void KdUI::drawControlWithFrame(QPainter& painter, const QRectF& frame, KdDrawFlags flags) {
@@ -389,7 +380,7 @@ void KdUI::drawControlWithFrame(QPainter& painter, const QRectF& frame, KdDrawFl
     const QSizeF ls = imageSize(L), rs = imageSize(R);
     drawImageAt(painter, L, QPointF(x, y + int((h - ls.height()) * 0.5)), fraction);
     drawImageAt(painter, R, QPointF(x + w - rs.width(), y + int((h - rs.height()) * 0.5)), fraction);
-    drawMiddleSlice(painter, QRectF(x + ls.width(), y, w - ls.width() - rs.width(), h), M);
+    fillWithPattern(painter, QRectF(x + ls.width(), y, w - ls.width() - rs.width(), h), M);
     if (flags & kKdDrawMenuArrow) {
         const QImage arrow = partImage(kMenuArrowPart);
         const QSizeF as = imageSize(arrow);

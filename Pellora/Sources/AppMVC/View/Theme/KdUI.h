@@ -233,9 +233,6 @@ public:
                             qreal opacity = 1.0, bool imageFlipped = false);
     // Fills `rect` with a pattern of the image from the painter's brush origin.
     static void fillWithPattern(QPainter& painter, const QRectF& rect, const QImage& image);
-    // Stretches a horizontally uniform slice across the rectangle at its own height, centred
-    // vertically like the end caps beside it.
-    static void drawMiddleSlice(QPainter& painter, const QRectF& rect, const QImage& image);
 
     KdUI() = delete;
 };
