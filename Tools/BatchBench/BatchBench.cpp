@@ -6,7 +6,7 @@
 // page was written. A bench program run by hand (see the README beside it), not a test.
 //
 //   scan-batch-bench [--sheets N] [--rate MB/S] [--transfer memory|file|native] [--keep DIR]
-//                    [--sheet SPEC] [--sources DIR]
+//                    [--sheet SHEET] [--sources DIR]
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -58,12 +58,12 @@ struct Options {
 void Usage() {
     std::fprintf(stderr,
                  "usage: scan-batch-bench [--sheets N] [--rate MB/S] [--transfer memory|file|native]\n"
-                 "                        [--keep DIR] [--sheet SPEC] [--sources DIR]\n"
+                 "                        [--keep DIR] [--sheet SHEET] [--sources DIR]\n"
                  "  --sheets N      sheets in the batch (default 10)\n"
                  "  --rate MB/S     the scanner's USB pipe, megabytes (10^6 bytes) a second (default 35)\n"
                  "  --transfer      how twain-scan takes the pages (default memory, written as PNM)\n"
                  "  --keep DIR      keep the pages in DIR (default: a temporary folder, removed)\n"
-                 "  --sheet SPEC    a virtual-scanner sheet for every sheet of the batch (default:\n"
+                 "  --sheet SHEET   a virtual-scanner sheet for every sheet of the batch (default:\n"
                  "                  generated A4 text pages, printed on both sides, fed at slants\n"
                  "                  from -2.5 to 1.5 degrees)\n"
                  "  --sources DIR   the data sources' folder (default: the build's stage), to compare\n"
