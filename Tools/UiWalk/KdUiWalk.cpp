@@ -660,29 +660,6 @@ WalkReport checkWalk(const Walk& walk, const RawKeyTest& isRawKey)
     return report;
 }
 
-QStringList withoutExpected(const QStringList& problems, const QStringList& expected, QStringList* unused)
-{
-    QStringList left;
-    std::set<QString> used;
-    for (const QString& problem : problems) {
-        bool covered = false;
-        for (const QString& entry : expected) {
-            if (problem.contains(entry)) {
-                covered = true;
-                used.insert(entry);
-            }
-        }
-        if (!covered)
-            left << problem;
-    }
-    if (unused) {
-        for (const QString& entry : expected)
-            if (!used.count(entry))
-                *unused << entry;
-    }
-    return left;
-}
-
 bool saveScreenshot(QWidget* window, const QString& folder, const QString& name)
 {
     QDir().mkpath(folder);

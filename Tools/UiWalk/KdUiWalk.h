@@ -91,10 +91,6 @@ struct WalkReport {
 };
 WalkReport checkWalk(const Walk& walk, const RawKeyTest& isRawKey);
 
-// Lines of `problems` that an entry of `expected` (a substring) covers are taken out; the
-// entries that covered nothing are returned in `unused`.
-QStringList withoutExpected(const QStringList& problems, const QStringList& expected, QStringList* unused);
-
 // Renders the window to <folder>/<name>.png; false when it could not be written.
 bool saveScreenshot(QWidget* window, const QString& folder, const QString& name);
 

@@ -1,10 +1,8 @@
 // The layout tests every program runs over its walk, defined once: KD_UI_WALK_TESTS(Suite,
-// walk, isRawKey, views, missingArt) makes the test suite `Suite` whose tests check that
+// walk, isRawKey, views) makes the test suite `Suite` whose tests check that
 //   - the walk visits exactly `views`, in order;
 //   - no control's text is cut, no controls overlap, none is cut off by its parent, every
-//     picture is there and every control has an accessible name in words (problems whose line
-//     contains an entry of `missingArt`, pictures the theme does not draw yet, are expected;
-//     an entry that covers nothing fails, so that the list only shrinks);
+//     picture is there and every control has an accessible name in words;
 //   - Tab reaches every control of every window;
 //   - Esc and Ctrl+W close the windows a user expects them to close.
 // `walk` and `isRawKey` are callables: kdui::Walk() and bool(const QString&).
@@ -25,7 +23,7 @@ inline std::string lines(const QStringList& list)
 
 }  // namespace kdui
 
-#define KD_UI_WALK_TESTS(Suite, walkFunction, isRawKeyFunction, expectedViews, missingArt)                       \
+#define KD_UI_WALK_TESTS(Suite, walkFunction, isRawKeyFunction, expectedViews)                                   \
     class Suite : public ::testing::Test {                                                                       \
     protected:                                                                                                   \
         static void SetUpTestSuite() { report = new kdui::WalkReport(kdui::checkWalk(walkFunction(), isRawKeyFunction)); } \
@@ -39,10 +37,8 @@ inline std::string lines(const QStringList& list)
     TEST_F(Suite, VisitsEveryWindowAndView) { EXPECT_EQ(kdui::lines(report->views), kdui::lines(expectedViews)); } \
     TEST_F(Suite, EveryControlFitsIsSeenWholeShowsItsPictureAndIsNamed)                                          \
     {                                                                                                            \
-        QStringList unused;                                                                                      \
-        const QStringList left = kdui::withoutExpected(report->layout, missingArt, &unused);                    \
-        EXPECT_TRUE(left.isEmpty()) << left.size() << " problems:\n" << kdui::lines(left);                      \
-        EXPECT_TRUE(unused.isEmpty()) << "pictures now drawn, take them off the list:\n" << kdui::lines(unused); \
+        EXPECT_TRUE(report->layout.isEmpty()) << report->layout.size() << " problems:\n"                       \
+                                              << kdui::lines(report->layout);                                    \
     }                                                                                                            \
     TEST_F(Suite, TabReachesEveryControl) { EXPECT_TRUE(report->tab.isEmpty()) << kdui::lines(report->tab); }    \
     TEST_F(Suite, EscAndCtrlWCloseTheSecondaryWindows)                                                           \

@@ -20,9 +20,6 @@ const QStringList kViews{"pellora-main-free-scan",     "pellora-main-job-list", 
                          "pellora-panel-options-pdf",  "pellora-panel-options-tiff", "pellora-panel-options-jpeg",
                          "pellora-alert",              "pellora-about"};
 
-// Problems that remain only because a picture of the theme is not drawn yet.
-const QStringList kMissingArt{};
-
-KD_UI_WALK_TESTS(PelloraWalk, walk, isKey, kViews, kMissingArt)
+KD_UI_WALK_TESTS(PelloraWalk, walk, isKey, kViews)
 
 }  // namespace

@@ -15,9 +15,6 @@ bool isKey(const QString& text) { return kdui::isRawKey(kBundle, text); }
 
 const QStringList kViews{"perch-menu-default", "perch-menu-jobs", "perch-about"};
 
-// Problems that remain only because a picture of the theme is not drawn yet.
-const QStringList kMissingArt{};
-
-KD_UI_WALK_TESTS(PerchWalk, walk, isKey, kViews, kMissingArt)
+KD_UI_WALK_TESTS(PerchWalk, walk, isKey, kViews)
 
 }  // namespace

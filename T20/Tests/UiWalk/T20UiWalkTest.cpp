@@ -18,9 +18,6 @@ const QStringList kViews{"t20-settings-scan-simple",     "t20-settings-scan-adva
                          "t20-panel-maintenance",        "t20-progress",                  "t20-scan-panel",
                          "t20-settings-settings-simple", "t20-settings-settings-advanced"};
 
-// Problems that remain only because a picture of the theme is not drawn yet.
-const QStringList kMissingArt{};
-
-KD_UI_WALK_TESTS(T20Walk, walk, isKey, kViews, kMissingArt)
+KD_UI_WALK_TESTS(T20Walk, walk, isKey, kViews)
 
 }  // namespace
