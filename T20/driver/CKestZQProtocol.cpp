@@ -328,11 +328,20 @@ uint32_t CKestZQProtocol::ReadImageData(uint8_t* buffer, uint32_t requested, uin
     uint32_t sense = 0, residue = 0;
     uint8_t endOfMedium = 0;
     uint32_t rs = ExecRequestSense(&sense, &endOfMedium, &residue);
+    bool stalled = false;
+    if (rs == se::PipeStall) {
+        // The pipe halted on the sense itself: it is cleared, and what the scanner then says
+        // names the failure.
+        stalled = true;
+        const uint32_t decoded = DecodeFailure(rs);
+        rs = decoded == se::None ? se::PipeStall : decoded;
+    }
     if (rs != se::None) {
         // Only the end of a sheet makes a READ short; its sense would confirm that and tell
-        // the residue the transfer already showed. A scanner that stops answering right after
-        // it has sent a sheet's last bytes leaves that sheet whole, and fails after it.
-        if (length < requested && (rs == se::TimeOut || rs == se::ScannerNotFound)) *sheetEnded = true;
+        // the residue the transfer already showed. A scanner that stops answering (or whose
+        // pipe breaks off) right after it has sent a sheet's last bytes leaves that sheet
+        // whole, and fails after it.
+        if (length < requested && (stalled || rs == se::TimeOut || rs == se::ScannerNotFound)) *sheetEnded = true;
         return rs;
     }
     if (residue > requested) {

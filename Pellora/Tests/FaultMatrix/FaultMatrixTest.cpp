@@ -52,16 +52,6 @@ void PrintTo(const MatrixCase& c, std::ostream* os)
     *os << c.fault.kind << " after " << c.sheetsBefore << " sheet(s)";
 }
 
-// Cases that still fail for a reason inside the data source (its errors through TWAIN are
-// being reworked); each names what is wrong. They are skipped, not passed, until it is mended.
-const char* knownDataSourceFault(const MatrixCase& c)
-{
-    const std::string kind = c.fault.kind;
-    if (c.sheetsBefore > 0 && kind == "stall")
-        return "a pipe that stalls after a whole sheet loses that sheet's pages with the failed transfer";
-    return nullptr;
-}
-
 std::string caseName(const ::testing::TestParamInfo<MatrixCase>& info)
 {
     static const char* positions[] = {"first", "middle", "last"};
@@ -180,8 +170,6 @@ protected:
 TEST_P(FaultMatrix, EndsNamingTheFaultKeepsWholePagesAndTheNextScanWorks)
 {
     const MatrixCase& c = GetParam();
-    if (const char* reason = knownDataSourceFault(c))
-        GTEST_SKIP() << reason;
     ASSERT_TRUE(daemon.start(batch())) << "the virtual scanner did not start";
     std::vector<std::string> arm{"fault", c.fault.kind};
     if (c.sheetsBefore > 0 && *c.fault.command)
