@@ -4,9 +4,11 @@
 #include <cstdlib>
 #include <new>
 
+#include "Detection/Common/BandFeed.h"
 #include "Detection/Common/EdgePredicates.h"
 #include "Detection/Common/EdgeProfile.h"
-#include "Detection/Engines/EngineMath.h"
+#include "Detection/Common/EngineMath.h"
+#include "Detection/Common/ScannedArea.h"
 #include "Detection/Engines/FirstGenGeometry.h"
 
 using namespace DetectMath;
@@ -69,10 +71,7 @@ int32_t CDetectSize::piece(const CImg::tagIMGSET& strip) {
     if (strip.width != m_set.width || m_EdgePoints[0].empty()) return DetectCode::kBadParameter;
     const int32_t sync = strip.sync != 0 ? strip.sync : m_set.sync;
     if ((m_opt.ulFlags & kExamineUniformStrips) == 0 && is_artful_image(strip.buffer)) return DetectCode::kOk;
-    const uint8_t* line = strip.buffer;
-    if (m_set.bpp == 24) line += m_set.pixelorder == 1 ? sync / 3 : 1;  // green
-    for (int32_t y = 0; y < strip.height; ++y) m_calc.search(line + static_cast<size_t>(y) * sync);
-    m_calc.end();
+    BandFeed::searchLines(m_calc, BandFeed::channel(strip.buffer, m_set.bpp, m_set.pixelorder, sync), strip.height, sync);
     return DetectCode::kOk;
 }
 
@@ -91,17 +90,7 @@ int32_t CDetectSize::result(const CImg::tagIMGSET& image, tagDETECTSIZEINFO& inf
 }
 
 void CDetectSize::roll_back_result(tagDETECTSIZEINFO& info) const {
-    info.ulSize = sizeof(tagDETECTSIZEINFO);
-    info.vSlant = {1, 0};
-    info.lLeft = std::max(0, m_opt.lLeftMargin);
-    info.lTop = std::max(0, m_opt.lTopMargin);
-    info.lRight = m_set.width - m_opt.lRightMargin;
-    if (info.lRight < 0) info.lRight = m_set.width - info.lLeft;
-    info.lBottom = m_calc.comparisons();
-    info.ptCorner[0] = {info.lLeft, info.lBottom};
-    info.ptCorner[1] = {info.lRight, info.lBottom};
-    info.ptCorner[2] = {info.lRight, info.lTop};
-    info.ptCorner[3] = {info.lLeft, info.lTop};
+    ScannedAreaLessMargins(info, m_opt, m_set.width, m_calc.comparisons());
 }
 
 namespace {
@@ -115,12 +104,7 @@ int32_t outlineAt(const tagEDGEPOINT& p0, const tagEDGEPOINT& p3, const tagEDGEP
 }  // namespace
 
 int32_t CDetectSize::result(tagDETECTSIZEINFO& info, const tagOPTION& option) {
-    m_opt.lPaperWidth = option.lPaperWidth;
-    m_opt.lPaperLength = option.lPaperLength;
-    m_opt.lBottomMargin = option.lBottomMargin;
-    m_opt.lTopMargin = option.lTopMargin;
-    m_opt.lLeftMargin = option.lLeftMargin;
-    m_opt.lRightMargin = option.lRightMargin;
+    TakeResultMargins(m_opt, option);
     if (m_EdgePoints[0].empty()) {
         roll_back_result(info);
         return DetectCode::kOk;
@@ -256,12 +240,7 @@ int32_t CDetectSize::result(tagDETECTSIZEINFO& info, const tagOPTION& option) {
 }
 
 int32_t CDetectSize2::result(tagDETECTSIZEINFO& info, const tagOPTION& option) {
-    m_opt.lPaperWidth = option.lPaperWidth;
-    m_opt.lPaperLength = option.lPaperLength;
-    m_opt.lBottomMargin = option.lBottomMargin;
-    m_opt.lTopMargin = option.lTopMargin;
-    m_opt.lLeftMargin = option.lLeftMargin;
-    m_opt.lRightMargin = option.lRightMargin;
+    TakeResultMargins(m_opt, option);
     const auto& v1 = m_EdgePoints[1];
     const auto& v3 = m_EdgePoints[3];
     info.ulSize = sizeof(tagDETECTSIZEINFO);

@@ -7,9 +7,9 @@
 #include "Detection/Common/EdgeGeometry.h"
 #include "Detection/Common/EdgePredicates.h"
 #include "Detection/Common/EdgeProfile.h"
-#include "Detection/Engines/CDetectSizeWithDuplex2+EdgeFlt.h"
+#include "Detection/Common/ScannedArea.h"
+#include "Detection/Common/EngineMath.h"
 #include "Detection/Engines/CSlantLog.h"
-#include "Detection/Engines/EngineMath.h"
 #include "Detection/Engines/OutlineSlant.h"
 
 using namespace DetectMath;
@@ -35,10 +35,18 @@ int32_t CDetectSizeWithDuplex2::Initialize(const CImg::tagIMGSET& imageF, const 
     m_geoF = imageF;
     m_geoB = imageB;
 
-    tagOPTION forRunner = m_opt;
-    if (exchange) forRunner.lSensorOffset = -forRunner.lSensorOffset;
+    ShadowEdgeRunOptions run;
+    run.trimMillimetres = m_opt.lTrimWidth;
+    run.medianSpan = m_opt.lMedianSpan;
+    run.sensorOffset = exchange ? -m_opt.lSensorOffset : m_opt.lSensorOffset;
+    run.darkLevel1 = m_opt.lDarkLevelF;
+    run.threshold1 = m_opt.lThresholdF;
+    run.darkLevel2 = m_opt.lDarkLevelB;
+    run.threshold2 = m_opt.lThresholdB;
+    run.reverseFirst = m_opt.bReverseFirst != 0;
+    run.oneStep = (m_opt.ulFlags & 1u) != 0;
     m_runner.reset(new (std::nothrow) CEdgeFltRunner());
-    if (!m_runner || !m_runner->init(exchange ? imageB : imageF, exchange ? imageF : imageB, forRunner)) {
+    if (!m_runner || !m_runner->init(exchange ? imageB : imageF, exchange ? imageF : imageB, run)) {
         m_runner.reset();
         return DetectCode::kNoMemory;
     }
@@ -53,41 +61,11 @@ int32_t CDetectSizeWithDuplex2::get_current_option(tagOPTION& option) const {
 }
 
 int32_t CDetectSizeWithDuplex2::piece(const CImg::tagIMGSET& bandF, const CImg::tagIMGSET& bandB) {
-    if (!m_runner) return DetectCode::kBadParameter;
-    if (!bandF.buffer || !bandB.buffer || bandF.height <= 0) return DetectCode::kOk;
-    if (bandB.height != bandF.height || bandB.width != bandF.width || bandF.width != m_geoF.width ||
-        bandF.bpp != m_geoF.bpp || bandB.bpp != m_geoF.bpp)
-        return DetectCode::kBadParameter;
-    const CImg::tagIMGSET& b1 = m_exchange ? bandB : bandF;
-    const CImg::tagIMGSET& b2 = m_exchange ? bandF : bandB;
-    auto start = [](const CImg::tagIMGSET& b, int32_t sync) {
-        const uint8_t* p = b.buffer;
-        if (b.bpp == 24) p += b.pixelorder == 1 ? sync / 3 : 1;  // the green samples
-        return p;
-    };
-    const int32_t sync1 = b1.sync != 0 ? b1.sync : CImg::defaultSync(b1.width, b1.bpp);
-    const int32_t sync2 = b2.sync != 0 ? b2.sync : CImg::defaultSync(b2.width, b2.bpp);
-    const uint8_t* p1 = start(b1, sync1);
-    const uint8_t* p2 = start(b2, sync2);
-    const int32_t n = bandF.height;
-    if (!m_runner->reverse()) {
-        for (int32_t y = 0; y < n; ++y)
-            m_runner->runLine(p1 + static_cast<size_t>(y) * sync1, p2 + static_cast<size_t>(y) * sync2);
-        if (!m_runner->stackRemainImg()) return DetectCode::kNoMemory;
-    } else {
-        // Image 1 runs from its last line up; the whole page comes as one band.
-        for (int32_t y = 0; y < n; ++y)
-            m_runner->runLine(p1 + static_cast<size_t>(n - 1 - y) * sync1, p2 + static_cast<size_t>(y) * sync2);
-    }
-    return DetectCode::kOk;
+    return FeedDuplexBands(m_runner.get(), m_geoF, bandF, bandB, m_exchange);
 }
 
 int32_t CDetectSizeWithDuplex2::last(const CImg::tagIMGSET& bandF, const CImg::tagIMGSET& bandB) {
-    auto empty = [](const CImg::tagIMGSET& b) { return !b.buffer && b.height <= 0; };
-    auto full = [](const CImg::tagIMGSET& b) { return b.buffer && b.height > 0; };
-    if (empty(bandF) && empty(bandB)) return DetectCode::kOk;
-    if (!full(bandF) || !full(bandB)) return DetectCode::kBadOrder;
-    return piece(bandF, bandB);
+    return FeedLastDuplexBands(m_runner.get(), m_geoF, bandF, bandB, m_exchange);
 }
 
 bool CDetectSizeWithDuplex2::calc_slant_core(const std::vector<int32_t>& v, int32_t a, int32_t b, bool top,
@@ -104,12 +82,7 @@ bool CDetectSizeWithDuplex2::calc_slant_core(const std::vector<int32_t>& v, int3
 }
 
 int32_t CDetectSizeWithDuplex2::result(tagDETECTSIZEINFO& info, const tagOPTION& option) {
-    m_opt.lPaperWidth = option.lPaperWidth;
-    m_opt.lPaperLength = option.lPaperLength;
-    m_opt.lBottomMargin = option.lBottomMargin;
-    m_opt.lTopMargin = option.lTopMargin;
-    m_opt.lLeftMargin = option.lLeftMargin;
-    m_opt.lRightMargin = option.lRightMargin;
+    TakeResultMargins(m_opt, option);
     m_opt.bFirstSide = option.bFirstSide;
     const bool sideF = m_opt.bFirstSide != 0;
     const bool imageTwo = m_exchange == sideF;
@@ -124,17 +97,7 @@ int32_t CDetectSizeWithDuplex2::result(tagDETECTSIZEINFO& info, const tagOPTION&
 }
 
 void CDetectSizeWithDuplex2::roll_back_result(tagDETECTSIZEINFO& info, int32_t width, int32_t shift) const {
-    info.ulSize = sizeof(tagDETECTSIZEINFO);
-    info.vSlant = {1, 0};
-    info.lLeft = std::max(0, m_opt.lLeftMargin);
-    info.lTop = std::max(0, m_opt.lTopMargin);
-    info.lRight = width - m_opt.lRightMargin;
-    if (info.lRight < 0) info.lRight = width - info.lLeft;
-    info.lBottom = (m_runner ? m_runner->linesFed() : 0) - shift;
-    info.ptCorner[0] = {info.lLeft, info.lBottom};
-    info.ptCorner[1] = {info.lRight, info.lBottom};
-    info.ptCorner[2] = {info.lRight, info.lTop};
-    info.ptCorner[3] = {info.lLeft, info.lTop};
+    ScannedAreaLessMargins(info, m_opt, width, (m_runner ? m_runner->linesFed() : 0) - shift);
 }
 
 void CDetectSizeWithDuplex2::answer(tagDETECTSIZEINFO& info, bool imageTwo, bool sideF) {

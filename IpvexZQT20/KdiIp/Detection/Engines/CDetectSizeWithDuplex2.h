@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "Detection/Common/CShadowEdgeRunner.h"
 #include "Detection/Common/DetectionTypes.h"
 #include "Detection/Engines/CDetectSize3.h"
 #include "Detection/Image/CImg.h"
@@ -52,14 +53,15 @@ public:
 
     using tagDETECTSIZEINFO = CDetectSize3::tagDETECTSIZEINFO;
 
-    class CEdge;
-    class CEdgeFlt;
-    class CEdgeFlt_ShadowEdge;
-    class CEdgeFlt_TopShadowEdge;
-    class CEdgeFlt_TopShadowEdge2;
-    class CEdgeFlt_BtmShadowEdge;
-    class CEdgeFlt_BtmShadowEdge2;
-    class CEdgeFltRunner;
+    // The shared shadow-edge filters (Detection/Common) in their current style.
+    using CEdge = CShadowEdgeProfile;
+    using CEdgeFlt = CShadowEdgeFilter;
+    using CEdgeFlt_ShadowEdge = CShadowEdgeFilter;
+    using CEdgeFlt_TopShadowEdge = CTopShadowFilter;
+    using CEdgeFlt_TopShadowEdge2 = CTopShadowFilter2;
+    using CEdgeFlt_BtmShadowEdge = CBottomShadowFilter;
+    using CEdgeFlt_BtmShadowEdge2 = CBottomShadowFilter2;
+    using CEdgeFltRunner = CShadowEdgeRunner;
 
     CDetectSizeWithDuplex2();
     virtual ~CDetectSizeWithDuplex2();

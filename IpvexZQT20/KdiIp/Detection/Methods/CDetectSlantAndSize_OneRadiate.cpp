@@ -74,16 +74,3 @@ int32_t CDetectSlantAndSize_OneRadiate::InitProc(tagKDIIMAGEINFO* image, tagDETE
     if (!m_inner) return 8;
     return m_inner->InitProc(image, record);
 }
-
-int32_t CDetectSlantAndSize_OneRadiate::FirstProc(tagKDIIMAGEINFO* i, tagDETECTSLANTSIZEEXBASIC* r) {
-    return m_inner ? m_inner->FirstProc(i, r) : 1;
-}
-int32_t CDetectSlantAndSize_OneRadiate::MidProc(tagKDIIMAGEINFO* i, tagDETECTSLANTSIZEEXBASIC* r) {
-    return m_inner ? m_inner->MidProc(i, r) : 1;
-}
-int32_t CDetectSlantAndSize_OneRadiate::LastProc(tagKDIIMAGEINFO* i, tagDETECTSLANTSIZEEXBASIC* r) {
-    return m_inner ? m_inner->LastProc(i, r) : 1;
-}
-int32_t CDetectSlantAndSize_OneRadiate::ResultProc(tagKDIIMAGEINFO* i, tagDETECTSLANTSIZEEXBASIC* r) {
-    return m_inner ? m_inner->ResultProc(i, r) : 1;
-}

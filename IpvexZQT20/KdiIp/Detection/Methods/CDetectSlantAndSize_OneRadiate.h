@@ -7,6 +7,7 @@
 
 #include "Detection/Interface/CDetectSlantAndSizeBase.h"
 #include "Detection/Legacy/LegacySlantAndSize.h"
+#include "Detection/Methods/CForwardingDetector.h"
 #include "Detection/Methods/OneRadiateRecords.h"
 
 class IPVEX_EXPORT CDetectSlantAndSizeBackShadow : public CDetectSlantAndSizeBase {
@@ -26,19 +27,13 @@ private:
     tagSLANTSIZEINFO m_legacy{};
 };
 
-class IPVEX_EXPORT CDetectSlantAndSize_OneRadiate : public CDetectSlantAndSizeBase {
+// Forwards to a back-shadow detector.
+class IPVEX_EXPORT CDetectSlantAndSize_OneRadiate : public CForwardingDetector {
 public:
     bool CanBandProcess() override { return true; }
     // 87 for a record size other than ONERADIATE_SIZE, 120 for an extension word other than
     // 0 or 1, 8 when the inner detector cannot be had.
     int32_t InitProc(tagKDIIMAGEINFO* image, tagDETECTSLANTSIZEEXBASIC* record) override;
-    int32_t FirstProc(tagKDIIMAGEINFO* image, tagDETECTSLANTSIZEEXBASIC* record) override;
-    int32_t MidProc(tagKDIIMAGEINFO* image, tagDETECTSLANTSIZEEXBASIC* record) override;
-    int32_t LastProc(tagKDIIMAGEINFO* image, tagDETECTSLANTSIZEEXBASIC* record) override;
-    int32_t ResultProc(tagKDIIMAGEINFO* image, tagDETECTSLANTSIZEEXBASIC* record) override;
-
-private:
-    std::unique_ptr<CDetectSlantAndSizeBackShadow> m_inner;
 };
 
 // Copies a side's answer into a result block by the flags: rectangle as left, top, width,

@@ -120,16 +120,3 @@ int32_t CDetectSlantAndSize_OneRadiate_With_Duplex::InitProc(tagKDIIMAGEINFO* im
     if (!m_inner) return 8;
     return m_inner->InitProc(image, record);
 }
-
-int32_t CDetectSlantAndSize_OneRadiate_With_Duplex::FirstProc(tagKDIIMAGEINFO* i, tagDETECTSLANTSIZEEXBASIC* r) {
-    return m_inner ? m_inner->FirstProc(i, r) : 1;
-}
-int32_t CDetectSlantAndSize_OneRadiate_With_Duplex::MidProc(tagKDIIMAGEINFO* i, tagDETECTSLANTSIZEEXBASIC* r) {
-    return m_inner ? m_inner->MidProc(i, r) : 1;
-}
-int32_t CDetectSlantAndSize_OneRadiate_With_Duplex::LastProc(tagKDIIMAGEINFO* i, tagDETECTSLANTSIZEEXBASIC* r) {
-    return m_inner ? m_inner->LastProc(i, r) : 1;
-}
-int32_t CDetectSlantAndSize_OneRadiate_With_Duplex::ResultProc(tagKDIIMAGEINFO* i, tagDETECTSLANTSIZEEXBASIC* r) {
-    return m_inner ? m_inner->ResultProc(i, r) : 1;
-}
