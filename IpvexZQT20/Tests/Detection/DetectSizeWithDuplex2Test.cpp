@@ -45,22 +45,13 @@ TEST(DetectSizeWithDuplex2, ReverseFeedFindsTheBottomEdgeAsATopEdge) {
 }
 
 TEST(DetectSizeWithDuplex2, FallBacks) {
-    // Sheet far shorter than the scan: both sides roll back to the scan less the margins.
+    // A sheet far shorter than the scan rolls back (see DuplexEnginesTest); skipping the
+    // length checks keeps the measured sheet.
     Duplex shortSheet = makeDuplex(2, 8, 0, 0, 200);
     Option o = defaults();
     o.lLeftMargin = 4;
     o.lTopMargin = 2;
     o.lRightMargin = 6;
-    const Answers a = run(shortSheet, o);
-    for (const Info* i : {&a.f, &a.b}) {
-        EXPECT_EQ(i->vSlant, (tagEDGEPOINT{1, 0}));
-        EXPECT_EQ(i->lLeft, 4);
-        EXPECT_EQ(i->lTop, 2);
-        EXPECT_EQ(i->lRight, 394);
-        EXPECT_EQ(i->lBottom, 600);
-        EXPECT_EQ(i->ptCorner[1], (tagEDGEPOINT{394, 600}));
-    }
-    // Skipping the length checks keeps the measured sheet.
     o.ulFlags = 2;
     const Answers kept = run(shortSheet, o);
     EXPECT_NE(kept.f.vSlant.y, 0);

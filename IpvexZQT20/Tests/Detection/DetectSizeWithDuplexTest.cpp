@@ -15,23 +15,15 @@ using Option = Engine::tagOPTION;
 
 Answers runFirst(Duplex& d, const Option& o) { return run<Engine>(d, o); }
 
-TEST(DetectSizeWithDuplex, FallBacks) {
+TEST(DetectSizeWithDuplex, PaperLengthWithinTheScanKeepsTheSlant) {
+    // 580 lines fit in the 600 lines seen less the 20-line top margin (590 do not: see
+    // DuplexEnginesTest).
     Duplex s = makeDuplex(3);
     Option o = defaults<Engine>();
-    o.lPaperLength = 590;  // longer than the 600 lines less the top margin
+    o.lPaperLength = 580;
     o.lTopMargin = 20;
     o.lLeftMargin = 5;
     o.lRightMargin = 5;
-    const Answers a = runFirst(s, o);
-    for (const Info* i : {&a.f, &a.b}) {
-        EXPECT_EQ(i->vSlant, (tagEDGEPOINT{1, 0}));
-        EXPECT_EQ(i->lTop, 20);
-        EXPECT_EQ(i->lLeft, 5);
-        EXPECT_EQ(i->lRight, 395);
-        EXPECT_EQ(i->lBottom, 600);
-        EXPECT_EQ(i->ptCorner[3], (tagEDGEPOINT{5, 20}));
-    }
-    o.lPaperLength = 580;
     EXPECT_NE(runFirst(s, o).f.vSlant.y, 0);
 }
 

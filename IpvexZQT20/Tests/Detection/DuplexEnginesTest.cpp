@@ -23,6 +23,25 @@ struct Rect {
     int32_t left, top, right, bottom;
 };
 
+// What a case sets; each engine maps it onto its own option.
+struct Knobs {
+    uint32_t flags = 0;  // the second engine's filter flags
+    int32_t sensorOffset = 0;
+    bool exchange = false;
+    int32_t paperLength = 0;
+    Rect margins{};  // left, top, right; the bottom keeps the engine's test default
+};
+
+// A sheet the engine does not trust and the answer it gives instead: the scan less the
+// margins.
+struct FallBack {
+    double deg, height;
+    Knobs knobs;
+    Rect answer;
+    int corner;
+    tagEDGEPOINT at;
+};
+
 // The return codes of a set-up and band-order sequence (see SetUpAndBandErrors).
 struct SetUpCodes {
     int32_t wrongSize, noFrontXdpi, noBackYdpi, good;
@@ -32,7 +51,7 @@ struct SetUpCodes {
 // Everything a case needs from one engine.
 struct EngineRow {
     const char* name;
-    Answers (*run)(Duplex& d, uint32_t flags, int32_t sensorOffset, bool exchange);
+    Answers (*run)(Duplex& d, const Knobs& k);
     // Two requests for one side after one feed.
     std::pair<Info, Info> (*askTwice)(Duplex& d, bool firstSide);
     SetUpCodes (*setUp)();
@@ -43,17 +62,22 @@ struct EngineRow {
     double repeatDeg;
     bool repeatFirstSide;
     double offsetSheetHeight;
+    FallBack fallBack;
 };
 
 template <class Engine> void setFlags(typename Engine::tagOPTION&, uint32_t) {}
 template <> void setFlags<CDetectSizeWithDuplex2>(CDetectSizeWithDuplex2::tagOPTION& o, uint32_t flags) { o.ulFlags = flags; }
 
 template <class Engine>
-Answers runEngine(Duplex& d, uint32_t flags, int32_t sensorOffset, bool exchange) {
+Answers runEngine(Duplex& d, const Knobs& k) {
     auto o = defaults<Engine>();
-    setFlags<Engine>(o, flags);
-    o.lSensorOffset = sensorOffset;
-    return run<Engine>(d, o, exchange);
+    setFlags<Engine>(o, k.flags);
+    o.lSensorOffset = k.sensorOffset;
+    o.lPaperLength = k.paperLength;
+    o.lLeftMargin = k.margins.left;
+    o.lTopMargin = k.margins.top;
+    o.lRightMargin = k.margins.right;
+    return run<Engine>(d, o, k.exchange);
 }
 
 template <class Engine>
@@ -97,38 +121,24 @@ SetUpCodes setUp() {
     return c;
 }
 
-template <class Engine>
-EngineRow rowOf(const char* name) {
-    EngineRow r{};
-    r.name = name;
-    r.run = &runEngine<Engine>;
-    r.askTwice = &askTwice<Engine>;
-    r.setUp = &setUp<Engine>;
-    return r;
-}
-
+// FirstGeneration: the corners come from the rectangle moved in by the inset, and the answer
+// from them; a paper length beyond the lines seen less the top margin is not trusted.
+// Current: the rectangle is the measured one, only the corners are moved in by the inset; a
+// sheet far shorter than the scan is not trusted.
 std::vector<EngineRow> engines() {
-    EngineRow first = rowOf<CDetectSizeWithDuplex>("FirstGeneration");
-    first.sheets = {{3, 0, 8, 0}, {-3, 0, 8, 0}, {6, 0, 8, 0}, {3, 0, 24, 0}, {-4, 0, 24, 1}};
-    first.cornerTol = 20;
-    first.extentNearSheet = false;
-    // The corners come from the rectangle moved in by the inset, and the answer from them.
-    first.straight = {53, 57, 346, 562};
-    first.repeatDeg = 3;
-    first.repeatFirstSide = false;
-    first.offsetSheetHeight = 520;
-
-    EngineRow second = rowOf<CDetectSizeWithDuplex2>("Current");
-    second.sheets = {{0, 0, 8, 0}, {3, 0, 8, 0}, {-3, 0, 8, 0}, {6, 0, 8, 0},
-                     {3, 1, 8, 0}, {-5, 1, 8, 0}, {3, 0, 24, 0}, {3, 0, 24, 1}};
-    second.cornerTol = 16;
-    second.extentNearSheet = true;
-    // The rectangle is the measured one; only the corners are moved in by the inset.
-    second.straight = {50, 50, 349, 569};
-    second.repeatDeg = 4;
-    second.repeatFirstSide = true;
-    second.offsetSheetHeight = 510;
-    return {first, second};
+    return {
+        {"FirstGeneration", &runEngine<CDetectSizeWithDuplex>, &askTwice<CDetectSizeWithDuplex>,
+         &setUp<CDetectSizeWithDuplex>,
+         {{3, 0, 8, 0}, {-3, 0, 8, 0}, {6, 0, 8, 0}, {3, 0, 24, 0}, {-4, 0, 24, 1}},
+         20, false, {53, 57, 346, 562}, 3, false, 520,
+         {3, 520, {0, 0, false, 590, {5, 20, 5, 0}}, {5, 20, 395, 600}, 3, {5, 20}}},
+        {"Current", &runEngine<CDetectSizeWithDuplex2>, &askTwice<CDetectSizeWithDuplex2>,
+         &setUp<CDetectSizeWithDuplex2>,
+         {{0, 0, 8, 0}, {3, 0, 8, 0}, {-3, 0, 8, 0}, {6, 0, 8, 0}, {3, 1, 8, 0}, {-5, 1, 8, 0}, {3, 0, 24, 0},
+          {3, 0, 24, 1}},
+         16, true, {50, 50, 349, 569}, 4, true, 510,
+         {2, 200, {0, 0, false, 0, {4, 2, 6, 0}}, {4, 2, 394, 600}, 1, {394, 600}}},
+    };
 }
 
 class DuplexEngines : public ::testing::TestWithParam<EngineRow> {};
@@ -139,7 +149,9 @@ TEST_P(DuplexEngines, BothSidesOfATurnedSheet) {
         const std::string name = std::to_string(r.deg) + " deg flags " + std::to_string(r.flags) + " bpp " +
                                  std::to_string(r.bpp) + "/" + std::to_string(r.order);
         Duplex d = makeDuplex(r.deg, r.bpp, r.order);
-        const Answers a = p.run(d, r.flags, 0, false);
+        Knobs k;
+        k.flags = r.flags;
+        const Answers a = p.run(d, k);
         EXPECT_NEAR(slantDegrees(a.f.vSlant), r.deg, 1.0) << name;
         EXPECT_NEAR(slantDegrees(a.b.vSlant), -r.deg, 1.0) << name;
         expectCornersNear(a.f, d.sheet, p.cornerTol, name + " front");
@@ -158,7 +170,7 @@ TEST_P(DuplexEngines, StraightSheetWorkedValues) {
     // corners from the rectangle (columns 50..349) moved in by the 7-pixel inset.
     const EngineRow& p = GetParam();
     Duplex d = makeDuplex(0);
-    const Answers a = p.run(d, 0, 0, false);
+    const Answers a = p.run(d, Knobs{});
     for (const Info* i : {&a.f, &a.b}) {
         EXPECT_EQ(i->vSlant, (tagEDGEPOINT{1, 0}));
         EXPECT_EQ(i->ptCorner[0], (tagEDGEPOINT{53, 562}));
@@ -173,8 +185,10 @@ TEST_P(DuplexEngines, StraightSheetWorkedValues) {
 TEST_P(DuplexEngines, ExchangedImagesGiveTheSameSides) {
     const EngineRow& p = GetParam();
     Duplex d = makeDuplex(3);
-    const Answers plain = p.run(d, 0, 0, false);
-    const Answers exchanged = p.run(d, 0, 0, true);
+    Knobs exchange;
+    exchange.exchange = true;
+    const Answers plain = p.run(d, Knobs{});
+    const Answers exchanged = p.run(d, exchange);
     EXPECT_TRUE(same(plain.f, exchanged.f));
     EXPECT_TRUE(same(plain.b, exchanged.b));
 }
@@ -182,7 +196,7 @@ TEST_P(DuplexEngines, ExchangedImagesGiveTheSameSides) {
 TEST_P(DuplexEngines, RepeatedRequestsAgree) {
     const EngineRow& p = GetParam();
     Duplex d = makeDuplex(p.repeatDeg);
-    const Answers whole = p.run(d, 0, 0, false);
+    const Answers whole = p.run(d, Knobs{});
     const auto two = p.askTwice(d, p.repeatFirstSide);
     EXPECT_TRUE(same(two.first, two.second));
     EXPECT_TRUE(same(two.first, p.repeatFirstSide ? whole.f : whole.b));
@@ -191,9 +205,11 @@ TEST_P(DuplexEngines, RepeatedRequestsAgree) {
 TEST_P(DuplexEngines, SensorOffsetShiftsOnlyTheLaterSide) {
     const EngineRow& p = GetParam();
     Duplex d0 = makeDuplex(3, 8, 0, 0, p.offsetSheetHeight);
-    const Answers base = p.run(d0, 0, 0, false);
+    const Answers base = p.run(d0, Knobs{});
     Duplex d8 = makeDuplex(3, 8, 0, 8, p.offsetSheetHeight);
-    const Answers shifted = p.run(d8, 0, 8, false);
+    Knobs offset;
+    offset.sensorOffset = 8;
+    const Answers shifted = p.run(d8, offset);
     // The front side sees the back image's edge moved back by the offset: no change.
     EXPECT_TRUE(same(base.f, shifted.f));
     // The back side's corners are reported 8 lines up, i.e. as in the unshifted scan.
@@ -205,9 +221,23 @@ TEST_P(DuplexEngines, SensorOffsetShiftsOnlyTheLaterSide) {
     Duplex blank = makeDuplex(0);
     blank.back = synth::makePage(400, 600, {}, 8, 0, 200, synth::Look{180, 180, 180, 0, 0});
     blank.front = blank.back;
-    const Answers fb = p.run(blank, 0, 8, false);
+    const Answers fb = p.run(blank, offset);
     EXPECT_EQ(fb.b.lBottom, 592);
     EXPECT_EQ(fb.f.lBottom, 600);
+}
+
+TEST_P(DuplexEngines, UntrustedSheetFallsBackToTheScanLessTheMargins) {
+    const FallBack& f = GetParam().fallBack;
+    Duplex d = makeDuplex(f.deg, 8, 0, 0, f.height);
+    const Answers a = GetParam().run(d, f.knobs);
+    for (const Info* i : {&a.f, &a.b}) {
+        EXPECT_EQ(i->vSlant, (tagEDGEPOINT{1, 0}));
+        EXPECT_EQ(i->lLeft, f.answer.left);
+        EXPECT_EQ(i->lTop, f.answer.top);
+        EXPECT_EQ(i->lRight, f.answer.right);
+        EXPECT_EQ(i->lBottom, f.answer.bottom);
+        EXPECT_EQ(i->ptCorner[f.corner], f.at);
+    }
 }
 
 TEST_P(DuplexEngines, SetUpAndBandErrors) {

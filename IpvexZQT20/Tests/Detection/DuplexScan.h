@@ -70,16 +70,15 @@ Answers run(Duplex& d, typename Engine::tagOPTION o, bool exchange = false, int 
     if (bandLines <= 0) {
         EXPECT_EQ(e.first(sf, sb), 0);
     } else {
-        for (int y = 0; y < d.front.height; y += bandLines) {
-            const int n = std::min(bandLines, d.front.height - y);
-            std::vector<uint8_t> cf(sf.buffer + static_cast<size_t>(y) * sf.sync, sf.buffer + static_cast<size_t>(y + n) * sf.sync);
+        // Both images walked together: the second one's bands are copied alongside.
+        engine_checks::eachBand(sf.buffer, d.front.height, sf.sync, bandLines, [&](int y, int n, std::vector<uint8_t>& cf) {
             std::vector<uint8_t> cb(sb.buffer + static_cast<size_t>(y) * sb.sync, sb.buffer + static_cast<size_t>(y + n) * sb.sync);
             auto bf = sf, bb = sb;
             bf.buffer = cf.data();
             bb.buffer = cb.data();
             bf.height = bb.height = n;
             EXPECT_EQ(y == 0 ? e.first(bf, bb) : e.mid(bf, bb), 0);
-        }
+        });
     }
     CImg::tagIMGSET none{nullptr, 400, 0, 0, 200, 200, d.front.bpp, d.front.order};
     EXPECT_EQ(e.last(none, none), 0);

@@ -1,10 +1,12 @@
 // Checks shared by the edge-scan engine tests: the slant as an angle, corners against the
-// true sheet, and byte-equal answers.
+// true sheet, byte-equal answers; and the walk over a page in bands.
 #pragma once
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -46,5 +48,17 @@ inline void expectCornersNear(const Info& info, std::vector<synth::Pt> truth, do
 }
 
 inline bool same(const Info& a, const Info& b) { return std::memcmp(&a, &b, sizeof(Info)) == 0; }
+
+// Calls fn(y, n, copy) for each band of `bandLines` lines (the last one shorter) of a page
+// with `sync` bytes a line, `copy` holding the band's bytes: each band lives only for the
+// call, as the pipeline's bands do.
+template <class Fn>
+void eachBand(const uint8_t* pixels, int height, int sync, int bandLines, Fn&& fn) {
+    for (int y = 0; y < height; y += bandLines) {
+        const int n = std::min(bandLines, height - y);
+        std::vector<uint8_t> copy(pixels + static_cast<size_t>(y) * sync, pixels + static_cast<size_t>(y + n) * sync);
+        fn(y, n, copy);
+    }
+}
 
 }  // namespace engine_checks

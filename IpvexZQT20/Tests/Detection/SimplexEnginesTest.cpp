@@ -106,49 +106,29 @@ SetUpCodes setUp() {
     return c;
 }
 
+// FirstGeneration, 200 dpi: distance N = 7, run limit 1, inset 7. The first lasting darkening
+// (into the shadow on lines 46..49) is recorded at comparison 40, the first lasting
+// brightening at 44: top = min(44 + 7, 40 + 5) = 45. The last strong change is leaving the
+// lower shadow (line 573). Level: slant (1, 0), corners from the rectangle moved in by the
+// inset.
+// Current: sheet columns 50..349, lines 50..569, shadows on lines 46..49 and 570..573; 200
+// dpi: line distance 11, persistence 1, inset 7, one millimetre 7. Top: the first lasting
+// darkening is recorded at comparison 36 (line 46 against line 36), moved by the line
+// distance: 47. Bottom: the brightening out of the lower shadow starts at comparison 570. The
+// outline is flat: slant (349 - 50, 0), handled as no slant, and the corners come from the
+// edge extent: x = 50 + 7/2 and 349 - 7/2.
 std::vector<EngineRow> engines() {
-    EngineRow first{};
-    first.name = "FirstGeneration";
-    first.run = &runFirstGenWith;
-    first.wholePage = &wholePage<CDetectSize>;
-    first.setUp = &setUp<CDetectSize>;
-    first.sheets = {{3, -1, -1, false, 8, 0},  {-3, -1, -1, false, 8, 0}, {7, -1, -1, false, 8, 0},
-                    {3, 60, 20, false, 8, 0},  {-4, 60, 20, false, 8, 0}, {3, -1, -1, false, 24, 0},
-                    {3, -1, -1, false, 24, 1}};
-    first.extentNearSheet = false;
-    // 200 dpi: distance N = 7, run limit 1, inset 7. The first lasting darkening (into the
-    // shadow on lines 46..49) is recorded at comparison 40, the first lasting brightening at
-    // 44: top = min(44 + 7, 40 + 5) = 45. The last strong change is leaving the lower shadow
-    // (line 573). Level: slant (1, 0), corners from the rectangle moved in by the inset.
-    first.straightSlant = {1, 0};
-    first.straightLeft = 53, first.straightTop = 52, first.straightRight = 346, first.straightBottom = 566;
-    first.straightCorners = {{1, {346, 566}}, {3, {53, 52}}};
-    first.bandSizes = {1, 9, 100};
-    first.longPaperBottomMargin = 0;
-    first.longPaperLeftAbove = 20;
-
-    EngineRow current{};
-    current.name = "Current";
-    current.run = &runCurrentWith;
-    current.wholePage = &wholePage<CDetectSize3>;
-    current.setUp = &setUp<CDetectSize3>;
-    current.sheets = {{3, -1, -1, false, 8, 0}, {-3, -1, -1, false, 8, 0}, {8, -1, -1, false, 8, 0},
-                      {-6, -1, -1, false, 8, 0}, {3, -1, -1, true, 8, 0},  {-3, -1, -1, true, 8, 0},
-                      {8, -1, -1, true, 8, 0},  {3, -1, -1, false, 24, 0}, {3, -1, -1, false, 24, 1}};
-    current.extentNearSheet = true;
-    // Sheet columns 50..349, lines 50..569, shadows on lines 46..49 and 570..573; 200 dpi:
-    // line distance 11, persistence 1, inset 7, one millimetre 7.
-    // Top: the first lasting darkening is recorded at comparison 36 (line 46 against line 36),
-    // moved by the line distance: 47. Bottom: the brightening out of the lower shadow starts
-    // at comparison 570. The outline is flat: slant (349 - 50, 0), handled as no slant, and
-    // the corners come from the edge extent: x = 50 + 7/2 and 349 - 7/2.
-    current.straightSlant = {299, 0};
-    current.straightLeft = 53, current.straightTop = 47, current.straightRight = 346, current.straightBottom = 570;
-    current.straightCorners = {{0, {53, 563}}, {2, {346, 54}}};
-    current.bandSizes = {1, 7, 64};
-    current.longPaperBottomMargin = 20;
-    current.longPaperLeftAbove = 10;
-    return {first, current};
+    return {
+        {"FirstGeneration", &runFirstGenWith, &wholePage<CDetectSize>, &setUp<CDetectSize>,
+         {{3, -1, -1, false, 8, 0}, {-3, -1, -1, false, 8, 0}, {7, -1, -1, false, 8, 0}, {3, 60, 20, false, 8, 0},
+          {-4, 60, 20, false, 8, 0}, {3, -1, -1, false, 24, 0}, {3, -1, -1, false, 24, 1}},
+         false, {1, 0}, 53, 52, 346, 566, {{1, {346, 566}}, {3, {53, 52}}}, {1, 9, 100}, 0, 20},
+        {"Current", &runCurrentWith, &wholePage<CDetectSize3>, &setUp<CDetectSize3>,
+         {{3, -1, -1, false, 8, 0}, {-3, -1, -1, false, 8, 0}, {8, -1, -1, false, 8, 0}, {-6, -1, -1, false, 8, 0},
+          {3, -1, -1, true, 8, 0}, {-3, -1, -1, true, 8, 0}, {8, -1, -1, true, 8, 0}, {3, -1, -1, false, 24, 0},
+          {3, -1, -1, false, 24, 1}},
+         true, {299, 0}, 53, 47, 346, 570, {{0, {53, 563}}, {2, {346, 54}}}, {1, 7, 64}, 20, 10},
+    };
 }
 
 class SimplexEngines : public ::testing::TestWithParam<EngineRow> {};

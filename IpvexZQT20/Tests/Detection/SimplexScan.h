@@ -36,12 +36,6 @@ inline CDetectSize3::tagOPTION currentDefaults(bool topShadow = false) {
     return o;
 }
 
-// A copy of lines [y, y + n): each band lives only for the call, as the pipeline's bands do.
-inline std::vector<uint8_t> bandCopy(const synth::Page& page, int y, int n) {
-    return std::vector<uint8_t>(page.pixels.begin() + static_cast<long>(y) * page.sync(),
-                                page.pixels.begin() + static_cast<long>(y + n) * page.sync());
-}
-
 inline Info runFirstGen(synth::Page& page, const CDetectSize::tagOPTION& o, int strip = 0, CDetectSize* engine = nullptr) {
     CDetectSize local;
     CDetectSize& e = engine ? *engine : local;
@@ -50,13 +44,12 @@ inline Info runFirstGen(synth::Page& page, const CDetectSize::tagOPTION& o, int 
     if (strip <= 0) {
         e.first(s);
     } else {
-        for (int y = 0; y < page.height; y += strip) {
-            const int n = std::min(strip, page.height - y);
-            std::vector<uint8_t> copy = bandCopy(page, y, n);
-            auto b = page.band(y, n);
-            b.buffer = copy.data();
-            y == 0 ? e.first(b) : e.mid(b);
-        }
+        engine_checks::eachBand(page.pixels.data(), page.height, page.sync(), strip,
+                                [&](int y, int n, std::vector<uint8_t>& copy) {
+                                    auto b = page.band(y, n);
+                                    b.buffer = copy.data();
+                                    y == 0 ? e.first(b) : e.mid(b);
+                                });
     }
     CImg::tagIMGSET none{nullptr, page.width, 0, 0, page.dpi, page.dpi, page.bpp, page.order};
     EXPECT_EQ(e.last(none), 0);
@@ -74,15 +67,14 @@ inline Info runCurrent(synth::Page& page, const CDetectSize3::tagOPTION& o, int 
         CImg::tagIMGSET empty{nullptr, page.width, 0, 0, page.dpi, page.dpi, page.bpp, page.order};
         EXPECT_EQ(e.last(empty), 0);
     } else {
-        for (int y = 0; y < page.height; y += bandLines) {
-            const int n = std::min(bandLines, page.height - y);
-            std::vector<uint8_t> copy = bandCopy(page, y, n);
-            auto b = page.band(y, n);
-            b.buffer = copy.data();
-            if (y == 0) e.first(b);
-            else if (y + n >= page.height) e.last(b);
-            else e.mid(b);
-        }
+        engine_checks::eachBand(page.pixels.data(), page.height, page.sync(), bandLines,
+                                [&](int y, int n, std::vector<uint8_t>& copy) {
+                                    auto b = page.band(y, n);
+                                    b.buffer = copy.data();
+                                    if (y == 0) e.first(b);
+                                    else if (y + n >= page.height) e.last(b);
+                                    else e.mid(b);
+                                });
     }
     Info info{};
     EXPECT_EQ(e.result(info, o), 0);

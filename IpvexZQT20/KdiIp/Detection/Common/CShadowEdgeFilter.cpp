@@ -23,6 +23,7 @@ void CShadowEdgeFilter::init(const CImg::tagIMGSET& image, int32_t trimMillimetr
 
 void CShadowEdgeFilter::noizegate(int32_t xdpi, int32_t) {
     filtering_edge_data(m_edge.data(), static_cast<int32_t>(m_edge.size()), xdpi * 50 / 254);
+    cleanUp(xdpi, m_topForm);
 }
 
 void CShadowEdgeFilter::trim(bool top) {

@@ -12,7 +12,9 @@
 
 class IPVEX_EXPORT CShadowEdgeFilter : public CShadowEdgeProfile {
 public:
-    using CShadowEdgeProfile::CShadowEdgeProfile;
+    // A top filter trims and medians its profile in the top form, a bottom filter in the
+    // bottom form.
+    CShadowEdgeFilter(ShadowEdgeStyle style, bool topForm) : CShadowEdgeProfile(style), m_topForm(topForm) {}
 
     // Also computes the steps (ceil(dpi / target)) and the reaches in pixels.
     void init(const CImg::tagIMGSET& image) override;
@@ -21,7 +23,8 @@ public:
     // Examines line y of the queued lines across the width and updates the profile.
     virtual int32_t filterLine(CImgLineBuffer& lines, int32_t width, int32_t y, int32_t darkLevel,
                                int32_t threshold) = 0;
-    // Runs no longer than five millimetres are dropped.
+    // Runs no longer than five millimetres are dropped, then the profile is trimmed and
+    // medianed (cleanUp).
     virtual void noizegate(int32_t xdpi, int32_t ydpi);
     virtual int32_t getFltTrgDPI() const { return 150; }
     virtual int32_t getFltTopTrgDPI() const = 0;
@@ -43,6 +46,7 @@ protected:
     // After the run filter: trim, then a median over the valid extent.
     void cleanUp(int32_t xdpi, bool top);
 
+    bool m_topForm;
     int32_t m_stepX = 1, m_stepY = 1;
     int32_t m_top = 0, m_bottom = 0, m_left = 0, m_right = 0;
     int32_t m_trim = 0;

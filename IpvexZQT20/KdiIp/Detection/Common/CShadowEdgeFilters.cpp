@@ -33,11 +33,6 @@ int32_t CTopShadowFilter::filterLine(CImgLineBuffer& lines, int32_t width, int32
     return 0;
 }
 
-void CTopShadowFilter::noizegate(int32_t xdpi, int32_t ydpi) {
-    CShadowEdgeFilter::noizegate(xdpi, ydpi);
-    cleanUp(xdpi, true);
-}
-
 int32_t CTopShadowFilter2::filterLine(CImgLineBuffer& lines, int32_t width, int32_t y, int32_t D, int32_t T) {
     for (int32_t x = 0; x < width; ++x) {
         int32_t& c = m_count[static_cast<size_t>(x)];
@@ -63,11 +58,6 @@ void CBottomShadowFilter::filter(CImgLineBuffer& lines, int32_t x, int32_t y, in
 int32_t CBottomShadowFilter::filterLine(CImgLineBuffer& lines, int32_t width, int32_t y, int32_t D, int32_t T) {
     for (int32_t x = 0; x < width; ++x) filter(lines, x, y, D, T);
     return 0;
-}
-
-void CBottomShadowFilter::noizegate(int32_t xdpi, int32_t ydpi) {
-    CShadowEdgeFilter::noizegate(xdpi, ydpi);
-    cleanUp(xdpi, false);
 }
 
 int32_t CBottomShadowFilter2::filterLine(CImgLineBuffer& lines, int32_t width, int32_t y, int32_t D, int32_t T) {

@@ -14,11 +14,10 @@
 // line after the first dark run of a column.
 class IPVEX_EXPORT CTopShadowFilter : public CShadowEdgeFilter {
 public:
-    using CShadowEdgeFilter::CShadowEdgeFilter;
+    explicit CTopShadowFilter(ShadowEdgeStyle style = ShadowEdgeStyle::Current) : CShadowEdgeFilter(style, true) {}
     // One column of line y.
     void filter(CImgLineBuffer& lines, int32_t x, int32_t y, int32_t darkLevel, int32_t threshold);
     int32_t filterLine(CImgLineBuffer& lines, int32_t width, int32_t y, int32_t darkLevel, int32_t threshold) override;
-    void noizegate(int32_t xdpi, int32_t ydpi) override;
     int32_t getFltTopTrgDPI() const override { return 5; }
     int32_t getFltBottomTrgDPI() const override { return 0; }
 };
@@ -36,11 +35,10 @@ public:
 // line above the start of the last dark run of a column.
 class IPVEX_EXPORT CBottomShadowFilter : public CShadowEdgeFilter {
 public:
-    using CShadowEdgeFilter::CShadowEdgeFilter;
+    explicit CBottomShadowFilter(ShadowEdgeStyle style = ShadowEdgeStyle::Current) : CShadowEdgeFilter(style, false) {}
     // One column of line y.
     void filter(CImgLineBuffer& lines, int32_t x, int32_t y, int32_t darkLevel, int32_t threshold);
     int32_t filterLine(CImgLineBuffer& lines, int32_t width, int32_t y, int32_t darkLevel, int32_t threshold) override;
-    void noizegate(int32_t xdpi, int32_t ydpi) override;
     int32_t getFltTopTrgDPI() const override { return 0; }
     int32_t getFltBottomTrgDPI() const override { return 5; }
 };

@@ -1,6 +1,7 @@
 #include "Detection/Common/CShadowEdgeRunner.h"
 
 #include <algorithm>
+#include <initializer_list>
 #include <new>
 
 #include "Detection/Common/BandFeed.h"
@@ -87,6 +88,23 @@ void CShadowEdgeRunner::fixEdge() {
     m_flt2->normalize(m_geo2.xdpi, m_geo2.ydpi);
     m_mirror1.normalize(m_geo1.xdpi, m_geo1.ydpi);
     m_mirror2.normalize(m_geo2.xdpi, m_geo2.ydpi);
+}
+
+void DefaultShadowEdgeOptions(int32_t xdpi, int32_t& inset, int32_t& trimMillimetres, int32_t& threshold1,
+                              int32_t& threshold2, int32_t& darkLevel1, int32_t& darkLevel2) {
+    if (inset < 0) inset = xdpi * 10 / 254;
+    if (trimMillimetres < 0) trimMillimetres = 5;
+    for (int32_t* t : {&threshold1, &threshold2})
+        if (*t < 0) *t = 40;
+    for (int32_t* d : {&darkLevel1, &darkLevel2})
+        if (*d < 0) *d = 100;
+}
+
+std::unique_ptr<CShadowEdgeRunner> MakeShadowEdgeRunner(const CImg::tagIMGSET& image1, const CImg::tagIMGSET& image2,
+                                                        const ShadowEdgeRunOptions& options) {
+    std::unique_ptr<CShadowEdgeRunner> runner(new (std::nothrow) CShadowEdgeRunner());
+    if (!runner || !runner->init(image1, image2, options)) return nullptr;
+    return runner;
 }
 
 int32_t FeedDuplexBands(CShadowEdgeRunner* runner, const CImg::tagIMGSET& geo, const CImg::tagIMGSET& bandF,

@@ -57,6 +57,18 @@ private:
     int32_t m_fed = 0;
 };
 
+// Both duplex engines' option defaults, each taken where the field is below 0: the corners'
+// inset one millimetre of `xdpi` columns, the trim five millimetres, each image's threshold 40
+// and dark level 100.
+IPVEX_EXPORT void DefaultShadowEdgeOptions(int32_t xdpi, int32_t& inset, int32_t& trimMillimetres,
+                                           int32_t& threshold1, int32_t& threshold2, int32_t& darkLevel1,
+                                           int32_t& darkLevel2);
+
+// A runner set up for the two images; null when memory is short.
+IPVEX_EXPORT std::unique_ptr<CShadowEdgeRunner> MakeShadowEdgeRunner(const CImg::tagIMGSET& image1,
+                                                                     const CImg::tagIMGSET& image2,
+                                                                     const ShadowEdgeRunOptions& options);
+
 // The duplex engines' band calls. `geo` is the engine's first image; with `exchange` the
 // first band of each pair goes to image 2. kBadParameter without a runner or for bands of
 // unequal geometry; kNoMemory when the queued lines cannot be kept.

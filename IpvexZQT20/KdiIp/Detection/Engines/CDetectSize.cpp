@@ -75,11 +75,6 @@ int32_t CDetectSize::piece(const CImg::tagIMGSET& strip) {
     return DetectCode::kOk;
 }
 
-int32_t CDetectSize::last(const CImg::tagIMGSET& strip) {
-    if (!strip.buffer || strip.height <= 0) return DetectCode::kOk;
-    return piece(strip);
-}
-
 int32_t CDetectSize::result(const CImg::tagIMGSET& image, tagDETECTSIZEINFO& info, const tagOPTION& option) {
     if (info.ulSize != sizeof(tagDETECTSIZEINFO)) return DetectCode::kBadParameter;
     int32_t rc = Initialize(image, option);
@@ -202,21 +197,8 @@ int32_t CDetectSize::result(tagDETECTSIZEINFO& info, const tagOPTION& option) {
     }
 
     // Back to the image's resolutions.
-    if (ydpi < m_set.xdpi) {
-        for (auto& p : P) p.x = div64(int64_t(p.x) * m_set.xdpi, ydpi);
-        slant.x = div64(int64_t(slant.x) * m_set.xdpi, ydpi);
-    } else if (m_set.xdpi < ydpi) {
-        for (auto& p : P) p.y = div64(int64_t(p.y) * ydpi, m_set.xdpi);
-        slant.y = div64(int64_t(slant.y) * ydpi, m_set.xdpi);
-    }
     const int32_t compared = m_calc.comparisons();
-    info.ulSize = sizeof(tagDETECTSIZEINFO);
-    std::copy(P, P + 4, info.ptCorner);
-    info.vSlant = slant;
-    info.lLeft = std::max(0, P[0].x);
-    info.lTop = std::max(0, P[3].y);
-    info.lRight = std::min(P[2].x, m_set.width);
-    info.lBottom = std::min(P[1].y, compared);
+    FirstGen::answer_from_corners(info, P, slant, m_set.xdpi, ydpi, m_set.width, compared);
 
     // Plausibility.
     bool ok = !cornersCrossed(info.ptCorner, info.vSlant);

@@ -75,11 +75,6 @@ int32_t CDetectSize3::piece(const CImg::tagIMGSET& band) {
     return DetectCode::kOk;
 }
 
-int32_t CDetectSize3::last(const CImg::tagIMGSET& band) {
-    if (!band.buffer || band.height <= 0) return DetectCode::kOk;
-    return piece(band);
-}
-
 bool CDetectSize3::IsTooLongPaper() const {
     return m_opt.lPaperLength > 0 && m_opt.lPaperLength >= m_scanned.ydpi * 9000 / 254;
 }

@@ -21,28 +21,17 @@ int32_t CDetectSizeWithDuplex::Initialize(const CImg::tagIMGSET& front, const CI
     m_opt = option;
     m_swap = swap;
     const CImg::tagIMGSET& F = swap ? back : front;
-    if (m_opt.lInset < 0) m_opt.lInset = F.xdpi * 10 / 254;
-    if (m_opt.lTrimWidth < 0) m_opt.lTrimWidth = 5;
-    if (m_opt.lTopContrast < 0) m_opt.lTopContrast = 40;
-    if (m_opt.lBottomContrast < 0) m_opt.lBottomContrast = 40;
-    if (m_opt.lTopDarkness < 0) m_opt.lTopDarkness = 100;
-    if (m_opt.lBottomDarkness < 0) m_opt.lBottomDarkness = 100;
+    DefaultShadowEdgeOptions(F.xdpi, m_opt.lInset, m_opt.lTrimWidth, m_opt.lBottomContrast, m_opt.lTopContrast,
+                             m_opt.lBottomDarkness, m_opt.lTopDarkness);
     m_geoF = F;
     m_geoB = swap ? front : back;
-    ShadowEdgeRunOptions run;
-    run.style = ShadowEdgeStyle::FirstGeneration;
-    run.trimMillimetres = m_opt.lTrimWidth;
-    run.sensorOffset = m_opt.lSensorOffset;
-    run.darkLevel1 = m_opt.lBottomDarkness;  // image F: the bottom shadow
-    run.threshold1 = m_opt.lBottomContrast;
-    run.darkLevel2 = m_opt.lTopDarkness;     // image B: the top shadow
-    run.threshold2 = m_opt.lTopContrast;
+    // Image F carries the bottom shadow, image B the top one; the filters keep to the
+    // narrower image.
+    ShadowEdgeRunOptions run{ShadowEdgeStyle::FirstGeneration, m_opt.lTrimWidth, 0, m_opt.lSensorOffset,
+                             m_opt.lBottomDarkness, m_opt.lBottomContrast, m_opt.lTopDarkness, m_opt.lTopContrast};
     run.narrowerWidth = true;
-    m_runner.reset(new (std::nothrow) CEdgeFltRunner());
-    if (!m_runner || !m_runner->init(m_geoF, m_geoB, run)) {
-        m_runner.reset();
-        return DetectCode::kNoMemory;
-    }
+    m_runner = MakeShadowEdgeRunner(m_geoF, m_geoB, run);
+    if (!m_runner) return DetectCode::kNoMemory;
     m_fiveMm = m_geoF.ydpi * 50 / 254;
     m_inset = m_opt.lInset;
     return DetectCode::kOk;
@@ -108,20 +97,7 @@ int32_t CDetectSizeWithDuplex::result(tagDETECTSIZEINFO& info, const tagOPTION& 
         }
     }
     for (auto& p : P) p.y -= shift;
-    if (y < x) {
-        for (auto& p : P) p.x = div64(int64_t(p.x) * x, y);
-        slant.x = div64(int64_t(slant.x) * x, y);
-    } else if (x < y) {
-        for (auto& p : P) p.y = div64(int64_t(p.y) * y, x);
-        slant.y = div64(int64_t(slant.y) * y, x);
-    }
-    info.ulSize = sizeof(tagDETECTSIZEINFO);
-    std::copy(P, P + 4, info.ptCorner);
-    info.vSlant = slant;
-    info.lLeft = std::max(0, P[0].x);
-    info.lTop = std::max(0, P[3].y);
-    info.lRight = std::min(P[2].x, geo.width);
-    info.lBottom = std::min(P[1].y, seen);
+    FirstGen::answer_from_corners(info, P, slant, x, y, geo.width, seen);
     if ((m_opt.lPaperLength != 0 && seen - m_opt.lTopMargin < m_opt.lPaperLength) ||
         cornersCrossed(info.ptCorner, info.vSlant))
         ScannedAreaLessMargins(info, m_opt, geo.width, seen);

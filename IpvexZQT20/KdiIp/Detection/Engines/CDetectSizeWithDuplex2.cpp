@@ -25,31 +25,20 @@ int32_t CDetectSizeWithDuplex2::Initialize(const CImg::tagIMGSET& imageF, const 
     // One 8-bit channel is read: grey images or the green samples of colour ones.
     if ((imageF.bpp != 8 && imageF.bpp != 24) || imageB.bpp != imageF.bpp) return DetectCode::kBadParameter;
     m_opt = option;
-    if (m_opt.lInset < 0) m_opt.lInset = imageF.xdpi * 10 / 254;
-    if (m_opt.lTrimWidth < 0) m_opt.lTrimWidth = 5;
-    if (m_opt.lThresholdF < 0) m_opt.lThresholdF = 40;
-    if (m_opt.lThresholdB < 0) m_opt.lThresholdB = 40;
-    if (m_opt.lDarkLevelF < 0) m_opt.lDarkLevelF = 100;
-    if (m_opt.lDarkLevelB < 0) m_opt.lDarkLevelB = 100;
+    DefaultShadowEdgeOptions(imageF.xdpi, m_opt.lInset, m_opt.lTrimWidth, m_opt.lThresholdF, m_opt.lThresholdB,
+                             m_opt.lDarkLevelF, m_opt.lDarkLevelB);
     m_exchange = exchange;
     m_geoF = imageF;
     m_geoB = imageB;
 
-    ShadowEdgeRunOptions run;
-    run.trimMillimetres = m_opt.lTrimWidth;
-    run.medianSpan = m_opt.lMedianSpan;
-    run.sensorOffset = exchange ? -m_opt.lSensorOffset : m_opt.lSensorOffset;
-    run.darkLevel1 = m_opt.lDarkLevelF;
-    run.threshold1 = m_opt.lThresholdF;
-    run.darkLevel2 = m_opt.lDarkLevelB;
-    run.threshold2 = m_opt.lThresholdB;
+    // The runner sees the images in its own order, the offset from its image 1 to its image 2.
+    const int32_t offset = exchange ? -m_opt.lSensorOffset : m_opt.lSensorOffset;
+    ShadowEdgeRunOptions run{ShadowEdgeStyle::Current, m_opt.lTrimWidth, m_opt.lMedianSpan, offset,
+                             m_opt.lDarkLevelF, m_opt.lThresholdF, m_opt.lDarkLevelB, m_opt.lThresholdB};
     run.reverseFirst = m_opt.bReverseFirst != 0;
     run.oneStep = (m_opt.ulFlags & 1u) != 0;
-    m_runner.reset(new (std::nothrow) CEdgeFltRunner());
-    if (!m_runner || !m_runner->init(exchange ? imageB : imageF, exchange ? imageF : imageB, run)) {
-        m_runner.reset();
-        return DetectCode::kNoMemory;
-    }
+    m_runner = MakeShadowEdgeRunner(exchange ? imageB : imageF, exchange ? imageF : imageB, run);
+    if (!m_runner) return DetectCode::kNoMemory;
     m_fiveMm = imageF.ydpi * 50 / 254;
     m_inset = m_opt.lInset;
     return DetectCode::kOk;

@@ -48,10 +48,6 @@ int32_t CDetectSlantAndSizeBackShadow::InitProc(tagKDIIMAGEINFO* image, tagDETEC
     return command(image, 0);
 }
 
-int32_t CDetectSlantAndSizeBackShadow::FirstProc(tagKDIIMAGEINFO* image, tagDETECTSLANTSIZEEXBASIC*) { return command(image, 1); }
-int32_t CDetectSlantAndSizeBackShadow::MidProc(tagKDIIMAGEINFO* image, tagDETECTSLANTSIZEEXBASIC*) { return command(image, 2); }
-int32_t CDetectSlantAndSizeBackShadow::LastProc(tagKDIIMAGEINFO* image, tagDETECTSLANTSIZEEXBASIC*) { return command(image, 3); }
-
 int32_t CDetectSlantAndSizeBackShadow::ResultProc(tagKDIIMAGEINFO* image, tagDETECTSLANTSIZEEXBASIC* record) {
     takeOptions(record);
     const int32_t rc = command(image, 5);

@@ -6,6 +6,7 @@
 
 #include "Detection/Engines/CDetectSizeWithDuplex.h"
 #include "Detection/Interface/CDetectSlantAndSizeBase.h"
+#include "Detection/Methods/CBandStepDetector.h"
 #include "Detection/Methods/CForwardingDetector.h"
 #include "Detection/Methods/OneRadiateRecords.h"
 
@@ -13,18 +14,16 @@
 // any other negative 8.
 IPVEX_EXPORT int32_t TranslateEngineCode(int32_t code);
 
-class IPVEX_EXPORT CDetectSlantAndSize_OneRadiate_With_Duplex_Main : public CDetectSlantAndSizeBase {
+// Both sides' band pairs through the duplex engine (the back band named by the record).
+class IPVEX_EXPORT CDetectSlantAndSize_OneRadiate_With_Duplex_Main : public CBandStepDetector {
 public:
     bool CanBandProcess() override { return false; }
     int32_t InitProc(tagKDIIMAGEINFO* image, tagDETECTSLANTSIZEEXBASIC* record) override;
-    int32_t FirstProc(tagKDIIMAGEINFO* image, tagDETECTSLANTSIZEEXBASIC* record) override;
-    int32_t MidProc(tagKDIIMAGEINFO* image, tagDETECTSLANTSIZEEXBASIC* record) override;
-    int32_t LastProc(tagKDIIMAGEINFO* image, tagDETECTSLANTSIZEEXBASIC* record) override;
     // The front into the basic record, the back into the back result block, by the flags.
     int32_t ResultProc(tagKDIIMAGEINFO* image, tagDETECTSLANTSIZEEXBASIC* record) override;
 
 private:
-    int32_t band(tagKDIIMAGEINFO* image, tagDETECTSLANTSIZEEXBASIC* record, int which);
+    int32_t band(tagKDIIMAGEINFO* image, tagDETECTSLANTSIZEEXBASIC* record, int32_t step) override;
     std::unique_ptr<CDetectSizeWithDuplex> m_engine;
     CImg::tagIMGSET m_front{};
 };

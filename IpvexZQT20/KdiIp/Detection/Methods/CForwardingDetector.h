@@ -5,15 +5,14 @@
 
 #include <memory>
 
-#include "Detection/Interface/CDetectSlantAndSizeBase.h"
+#include "Detection/Methods/CBandStepDetector.h"
 
-class IPVEX_EXPORT CForwardingDetector : public CDetectSlantAndSizeBase {
+class IPVEX_EXPORT CForwardingDetector : public CBandStepDetector {
 public:
-    int32_t FirstProc(tagKDIIMAGEINFO* image, tagDETECTSLANTSIZEEXBASIC* record) override;
-    int32_t MidProc(tagKDIIMAGEINFO* image, tagDETECTSLANTSIZEEXBASIC* record) override;
-    int32_t LastProc(tagKDIIMAGEINFO* image, tagDETECTSLANTSIZEEXBASIC* record) override;
     int32_t ResultProc(tagKDIIMAGEINFO* image, tagDETECTSLANTSIZEEXBASIC* record) override;
 
 protected:
+    int32_t band(tagKDIIMAGEINFO* image, tagDETECTSLANTSIZEEXBASIC* record, int32_t step) override;
+
     std::unique_ptr<CDetectSlantAndSizeBase> m_inner;
 };
