@@ -10,12 +10,9 @@
 namespace {
 
 std::unique_ptr<CShadowEdgeFilter> makeFilter(bool top, bool oneStep, ShadowEdgeStyle style) {
-    if (top) {
-        if (oneStep) return std::unique_ptr<CShadowEdgeFilter>(new (std::nothrow) CTopShadowFilter2(style));
-        return std::unique_ptr<CShadowEdgeFilter>(new (std::nothrow) CTopShadowFilter(style));
-    }
-    if (oneStep) return std::unique_ptr<CShadowEdgeFilter>(new (std::nothrow) CBottomShadowFilter2(style));
-    return std::unique_ptr<CShadowEdgeFilter>(new (std::nothrow) CBottomShadowFilter(style));
+    const ShadowEdgeKind kind = top ? (oneStep ? ShadowEdgeKind::TopOneStep : ShadowEdgeKind::Top)
+                                    : (oneStep ? ShadowEdgeKind::BottomOneStep : ShadowEdgeKind::Bottom);
+    return std::unique_ptr<CShadowEdgeFilter>(new (std::nothrow) CShadowEdgeFilter(style, kind));
 }
 
 }  // namespace

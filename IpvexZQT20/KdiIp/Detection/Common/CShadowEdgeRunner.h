@@ -8,7 +8,7 @@
 #include <memory>
 
 #include "Detection/Common/CImgLineBuffer.h"
-#include "Detection/Common/CShadowEdgeFilters.h"
+#include "Detection/Common/CShadowEdgeFilter.h"
 #include "Detection/Image/CImg.h"
 #include "IpvexExport.h"
 

@@ -3,7 +3,7 @@
 // engine's own do (the runner makes its filters in the same style).
 #pragma once
 
-#include "Detection/Common/CShadowEdgeFilters.h"
+#include "Detection/Common/CShadowEdgeFilter.h"
 #include "Detection/Engines/CDetectSizeWithDuplex.h"
 
 class IPVEX_EXPORT CDetectSizeWithDuplex::CEdge : public CShadowEdgeProfile {

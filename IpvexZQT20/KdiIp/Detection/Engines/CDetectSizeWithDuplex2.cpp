@@ -10,6 +10,7 @@
 #include "Detection/Common/ScannedArea.h"
 #include "Detection/Common/EngineMath.h"
 #include "Detection/Engines/CSlantLog.h"
+#include "Detection/Engines/FirstGenGeometry.h"
 #include "Detection/Engines/OutlineSlant.h"
 
 using namespace DetectMath;
@@ -127,7 +128,7 @@ void CDetectSizeWithDuplex2::answer(tagDETECTSIZEINFO& info, bool imageTwo, bool
     }
     if (CSlantLog::takeFrontMark()) CSlantLog::process().write(s1);
 
-    Rect rc;
+    FirstGen::Rect rc;
     rc.left = std::min(Lt, Lb);
     rc.right = std::max(Rt, Rb);
     rc.top = CMinEx::key(*std::min_element(top.begin(), top.end(), CMinEx()));
@@ -137,14 +138,8 @@ void CDetectSizeWithDuplex2::answer(tagDETECTSIZEINFO& info, bool imageTwo, bool
     int32_t m = m_inset;
     if (geo.ydpi < geo.xdpi) m = static_cast<int32_t>(int64_t(m) * geo.ydpi / geo.xdpi);
     tagEDGEPOINT c[4];
-    auto fromRect = [&] {
-        c[0] = {rc.left + m / 2, rc.bottom - m};
-        c[1] = {rc.right - m / 2, rc.bottom - m};
-        c[2] = {rc.right - m / 2, rc.top + m};
-        c[3] = {rc.left + m / 2, rc.top + m};
-    };
     if (slant.x == 0 || slant.y == 0) {
-        fromRect();
+        FirstGen::corners_from_rect(rc, m, c);
     } else {
         const int64_t P = slant.x <= slant.y ? slant.x : slant.y;
         const int64_t Q = slant.x <= slant.y ? slant.y : -int64_t(slant.x);
@@ -170,7 +165,7 @@ void CDetectSizeWithDuplex2::answer(tagDETECTSIZEINFO& info, bool imageTwo, bool
             }
         }
         if (umin == INT64_MAX || vmin == INT64_MAX) {
-            fromRect();
+            FirstGen::corners_from_rect(rc, m, c);
         } else {
             const int32_t p = static_cast<int32_t>(P), q = static_cast<int32_t>(Q);
             auto at = [&](int64_t u, int64_t v) { return cross(p, q, static_cast<int32_t>(u), static_cast<int32_t>(v)); };

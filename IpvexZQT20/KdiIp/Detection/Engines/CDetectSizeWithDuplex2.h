@@ -82,10 +82,6 @@ public:
     const CEdgeFltRunner* runner() const { return m_runner.get(); }
 
 private:
-    struct Rect {
-        int32_t left = 0, bottom = 0, right = 0, top = 0;
-    };
-
     int32_t piece(const CImg::tagIMGSET& bandF, const CImg::tagIMGSET& bandB);
     bool calc_slant_core(const std::vector<int32_t>& v, int32_t a, int32_t b, bool top, tagEDGEPOINT& slant) const;
     void answer(tagDETECTSIZEINFO& info, bool imageTwo, bool sideF);

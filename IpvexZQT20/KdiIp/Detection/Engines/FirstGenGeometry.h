@@ -1,6 +1,6 @@
 // Geometry shared by the first-generation engines: the slant of a top profile, the bounding
 // rectangle of a top and a bottom profile, and the corners fitted to both profiles along a
-// slant.
+// slant. The current duplex engine takes its level corners from the rectangle here too.
 #pragma once
 
 #include <algorithm>
