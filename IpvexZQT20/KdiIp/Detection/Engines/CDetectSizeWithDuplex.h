@@ -48,7 +48,6 @@ public:
     // The shared shadow-edge filters in their first-generation style.
     class CEdge;
     using CEdgeFlt = CShadowEdgeFilter;
-    using CEdgeFlt_ShadowEdge = CShadowEdgeFilter;
     class CEdgeFlt_TopShadowEdge;
     class CEdgeFlt_BtmShadowEdge;
     using CEdgeFltRunner = CShadowEdgeRunner;

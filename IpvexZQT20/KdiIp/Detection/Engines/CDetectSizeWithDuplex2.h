@@ -56,7 +56,6 @@ public:
     // The shared shadow-edge filters (Detection/Common) in their current style.
     using CEdge = CShadowEdgeProfile;
     using CEdgeFlt = CShadowEdgeFilter;
-    using CEdgeFlt_ShadowEdge = CShadowEdgeFilter;
     using CEdgeFlt_TopShadowEdge = CTopShadowFilter;
     using CEdgeFlt_TopShadowEdge2 = CTopShadowFilter2;
     using CEdgeFlt_BtmShadowEdge = CBottomShadowFilter;
