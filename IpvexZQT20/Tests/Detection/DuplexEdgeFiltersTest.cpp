@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "Detection/Engines/CDetectSizeWithDuplex2+EdgeFlt.h"
+#include "Detection/Engines/CDetectSizeWithDuplex2.h"
 
 namespace {
 

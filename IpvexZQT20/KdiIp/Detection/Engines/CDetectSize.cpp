@@ -4,9 +4,11 @@
 #include <cstdlib>
 #include <new>
 
+#include "Detection/Common/BandFeed.h"
 #include "Detection/Common/EdgePredicates.h"
 #include "Detection/Common/EdgeProfile.h"
-#include "Detection/Engines/EngineMath.h"
+#include "Detection/Common/EngineMath.h"
+#include "Detection/Common/ScannedArea.h"
 #include "Detection/Engines/FirstGenGeometry.h"
 
 using namespace DetectMath;
@@ -69,16 +71,8 @@ int32_t CDetectSize::piece(const CImg::tagIMGSET& strip) {
     if (strip.width != m_set.width || m_EdgePoints[0].empty()) return DetectCode::kBadParameter;
     const int32_t sync = strip.sync != 0 ? strip.sync : m_set.sync;
     if ((m_opt.ulFlags & kExamineUniformStrips) == 0 && is_artful_image(strip.buffer)) return DetectCode::kOk;
-    const uint8_t* line = strip.buffer;
-    if (m_set.bpp == 24) line += m_set.pixelorder == 1 ? sync / 3 : 1;  // green
-    for (int32_t y = 0; y < strip.height; ++y) m_calc.search(line + static_cast<size_t>(y) * sync);
-    m_calc.end();
+    BandFeed::searchLines(m_calc, BandFeed::channel(strip.buffer, m_set.bpp, m_set.pixelorder, sync), strip.height, sync);
     return DetectCode::kOk;
-}
-
-int32_t CDetectSize::last(const CImg::tagIMGSET& strip) {
-    if (!strip.buffer || strip.height <= 0) return DetectCode::kOk;
-    return piece(strip);
 }
 
 int32_t CDetectSize::result(const CImg::tagIMGSET& image, tagDETECTSIZEINFO& info, const tagOPTION& option) {
@@ -91,17 +85,7 @@ int32_t CDetectSize::result(const CImg::tagIMGSET& image, tagDETECTSIZEINFO& inf
 }
 
 void CDetectSize::roll_back_result(tagDETECTSIZEINFO& info) const {
-    info.ulSize = sizeof(tagDETECTSIZEINFO);
-    info.vSlant = {1, 0};
-    info.lLeft = std::max(0, m_opt.lLeftMargin);
-    info.lTop = std::max(0, m_opt.lTopMargin);
-    info.lRight = m_set.width - m_opt.lRightMargin;
-    if (info.lRight < 0) info.lRight = m_set.width - info.lLeft;
-    info.lBottom = m_calc.comparisons();
-    info.ptCorner[0] = {info.lLeft, info.lBottom};
-    info.ptCorner[1] = {info.lRight, info.lBottom};
-    info.ptCorner[2] = {info.lRight, info.lTop};
-    info.ptCorner[3] = {info.lLeft, info.lTop};
+    ScannedAreaLessMargins(info, m_opt, m_set.width, m_calc.comparisons());
 }
 
 namespace {
@@ -115,12 +99,7 @@ int32_t outlineAt(const tagEDGEPOINT& p0, const tagEDGEPOINT& p3, const tagEDGEP
 }  // namespace
 
 int32_t CDetectSize::result(tagDETECTSIZEINFO& info, const tagOPTION& option) {
-    m_opt.lPaperWidth = option.lPaperWidth;
-    m_opt.lPaperLength = option.lPaperLength;
-    m_opt.lBottomMargin = option.lBottomMargin;
-    m_opt.lTopMargin = option.lTopMargin;
-    m_opt.lLeftMargin = option.lLeftMargin;
-    m_opt.lRightMargin = option.lRightMargin;
+    TakeResultMargins(m_opt, option);
     if (m_EdgePoints[0].empty()) {
         roll_back_result(info);
         return DetectCode::kOk;
@@ -218,21 +197,8 @@ int32_t CDetectSize::result(tagDETECTSIZEINFO& info, const tagOPTION& option) {
     }
 
     // Back to the image's resolutions.
-    if (ydpi < m_set.xdpi) {
-        for (auto& p : P) p.x = div64(int64_t(p.x) * m_set.xdpi, ydpi);
-        slant.x = div64(int64_t(slant.x) * m_set.xdpi, ydpi);
-    } else if (m_set.xdpi < ydpi) {
-        for (auto& p : P) p.y = div64(int64_t(p.y) * ydpi, m_set.xdpi);
-        slant.y = div64(int64_t(slant.y) * ydpi, m_set.xdpi);
-    }
     const int32_t compared = m_calc.comparisons();
-    info.ulSize = sizeof(tagDETECTSIZEINFO);
-    std::copy(P, P + 4, info.ptCorner);
-    info.vSlant = slant;
-    info.lLeft = std::max(0, P[0].x);
-    info.lTop = std::max(0, P[3].y);
-    info.lRight = std::min(P[2].x, m_set.width);
-    info.lBottom = std::min(P[1].y, compared);
+    FirstGen::answer_from_corners(info, P, slant, m_set.xdpi, ydpi, m_set.width, compared);
 
     // Plausibility.
     bool ok = !cornersCrossed(info.ptCorner, info.vSlant);
@@ -256,12 +222,7 @@ int32_t CDetectSize::result(tagDETECTSIZEINFO& info, const tagOPTION& option) {
 }
 
 int32_t CDetectSize2::result(tagDETECTSIZEINFO& info, const tagOPTION& option) {
-    m_opt.lPaperWidth = option.lPaperWidth;
-    m_opt.lPaperLength = option.lPaperLength;
-    m_opt.lBottomMargin = option.lBottomMargin;
-    m_opt.lTopMargin = option.lTopMargin;
-    m_opt.lLeftMargin = option.lLeftMargin;
-    m_opt.lRightMargin = option.lRightMargin;
+    TakeResultMargins(m_opt, option);
     const auto& v1 = m_EdgePoints[1];
     const auto& v3 = m_EdgePoints[3];
     info.ulSize = sizeof(tagDETECTSIZEINFO);

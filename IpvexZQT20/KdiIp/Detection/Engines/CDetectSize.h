@@ -13,13 +13,14 @@
 #include <cstdint>
 #include <vector>
 
+#include "Detection/Common/CSimplexBandEngine.h"
 #include "Detection/Common/DetectionTypes.h"
 #include "Detection/Engines/CCalcEdge.h"
 #include "Detection/Engines/CDetectSize3.h"
 #include "Detection/Image/CImg.h"
 #include "IpvexExport.h"
 
-class IPVEX_EXPORT CDetectSize {
+class IPVEX_EXPORT CDetectSize : public CSimplexBandEngine {
 public:
     struct tagOPTION {
         uint32_t ulSize;  // 64
@@ -47,10 +48,6 @@ public:
     // 0; kBadParameter for an option size other than 64, a resolution below 1 or a zero
     // stride; kNoMemory when a buffer cannot be had.
     int32_t Initialize(const CImg::tagIMGSET& firstStrip, const tagOPTION& option);
-    int32_t first(const CImg::tagIMGSET& strip) { return piece(strip); }
-    int32_t mid(const CImg::tagIMGSET& strip) { return piece(strip); }
-    // 0 without work for a strip with no buffer or no lines.
-    int32_t last(const CImg::tagIMGSET& strip);
     virtual int32_t result(tagDETECTSIZEINFO& info, const tagOPTION& option);
     // Whole page at once: kBadParameter when info.ulSize is not 60.
     virtual int32_t result(const CImg::tagIMGSET& image, tagDETECTSIZEINFO& info, const tagOPTION& option);
@@ -61,7 +58,7 @@ public:
     const CImg::tagIMGSET& geometry() const { return m_set; }
 
 protected:
-    int32_t piece(const CImg::tagIMGSET& strip);
+    int32_t piece(const CImg::tagIMGSET& strip) override;
     bool is_artful_image(const uint8_t* line) const;
     void roll_back_result(tagDETECTSIZEINFO& info) const;
 

@@ -6,10 +6,12 @@
 #include <new>
 #include <numeric>
 
+#include "Detection/Common/BandFeed.h"
 #include "Detection/Common/EdgeGeometry.h"
 #include "Detection/Common/EdgePredicates.h"
 #include "Detection/Common/EdgeProfile.h"
-#include "Detection/Engines/EngineMath.h"
+#include "Detection/Common/EngineMath.h"
+#include "Detection/Common/ScannedArea.h"
 #include "Detection/Engines/OutlineSlant.h"
 
 using namespace DetectMath;
@@ -69,16 +71,8 @@ int32_t CDetectSize3::piece(const CImg::tagIMGSET& band) {
     if (!band.buffer || band.height <= 0) return DetectCode::kOk;
     if (band.width != m_scanned.width) return DetectCode::kBadParameter;
     const int32_t sync = band.sync != 0 ? band.sync : CImg::defaultSync(band.width, m_bpp);
-    const uint8_t* line = band.buffer;
-    if (m_bpp == 24) line += m_order == 1 ? sync / 3 : 1;  // the green samples
-    for (int32_t y = 0; y < band.height; ++y) m_calc.search(line + static_cast<size_t>(y) * sync);
-    m_calc.end();
+    BandFeed::searchLines(m_calc, BandFeed::channel(band.buffer, m_bpp, m_order, sync), band.height, sync);
     return DetectCode::kOk;
-}
-
-int32_t CDetectSize3::last(const CImg::tagIMGSET& band) {
-    if (!band.buffer || band.height <= 0) return DetectCode::kOk;
-    return piece(band);
 }
 
 bool CDetectSize3::IsTooLongPaper() const {
@@ -95,12 +89,7 @@ int32_t CDetectSize3::result(const CImg::tagIMGSET& page, tagDETECTSIZEINFO& inf
 }
 
 int32_t CDetectSize3::result(tagDETECTSIZEINFO& info, const tagOPTION& option) {
-    m_opt.lPaperWidth = option.lPaperWidth;
-    m_opt.lPaperLength = option.lPaperLength;
-    m_opt.lBottomMargin = option.lBottomMargin;
-    m_opt.lTopMargin = option.lTopMargin;
-    m_opt.lLeftMargin = option.lLeftMargin;
-    m_opt.lRightMargin = option.lRightMargin;
+    TakeResultMargins(m_opt, option);
     if (m_EdgePoints[0].empty()) {  // never initialised: nothing to measure
         roll_back_result(info);
         return DetectCode::kOk;
@@ -504,26 +493,8 @@ void CDetectSize3::revise_result(tagDETECTSIZEINFO& info) {
     }
 }
 
-namespace {
-
-void cornersFromRect(CDetectSize3::tagDETECTSIZEINFO& info) {
-    info.ptCorner[0] = {info.lLeft, info.lBottom};
-    info.ptCorner[1] = {info.lRight, info.lBottom};
-    info.ptCorner[2] = {info.lRight, info.lTop};
-    info.ptCorner[3] = {info.lLeft, info.lTop};
-}
-
-}  // namespace
-
 void CDetectSize3::roll_back_result(tagDETECTSIZEINFO& info) const {
-    info.ulSize = sizeof(tagDETECTSIZEINFO);
-    info.vSlant = {1, 0};
-    info.lLeft = std::max(0, m_opt.lLeftMargin);
-    info.lTop = std::max(0, m_opt.lTopMargin);
-    info.lRight = m_scanned.width - m_opt.lRightMargin;
-    if (info.lRight < 0) info.lRight = m_scanned.width - info.lLeft;
-    info.lBottom = m_calc.comparisons();
-    cornersFromRect(info);
+    ScannedAreaLessMargins(info, m_opt, m_scanned.width, m_calc.comparisons());
 }
 
 void CDetectSize3::roll_back_slant_result(tagDETECTSIZEINFO& info) const {
@@ -533,5 +504,5 @@ void CDetectSize3::roll_back_slant_result(tagDETECTSIZEINFO& info) const {
     info.lLeft = std::max(0, info.lLeft);
     info.lTop = std::max(0, info.lTop);
     if (info.lRight < 0) info.lRight = m_scanned.width - info.lLeft;
-    cornersFromRect(info);
+    CornersFromRect(info);
 }

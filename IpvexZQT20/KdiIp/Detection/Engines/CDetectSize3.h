@@ -12,12 +12,13 @@
 #include <cstdint>
 #include <vector>
 
+#include "Detection/Common/CSimplexBandEngine.h"
 #include "Detection/Common/DetectionTypes.h"
 #include "Detection/Engines/CCalcEdge3.h"
 #include "Detection/Image/CImg.h"
 #include "IpvexExport.h"
 
-class IPVEX_EXPORT CDetectSize3 {
+class IPVEX_EXPORT CDetectSize3 : public CSimplexBandEngine {
 public:
     struct tagOPTION {
         uint32_t ulSize;  // 76
@@ -61,10 +62,6 @@ public:
     // 0; kBadParameter for an option size other than 76 or a resolution below 1; kNoMemory
     // for a page width of 0 or when the searcher's memory cannot be had.
     int32_t Initialize(const CImg::tagIMGSET& page, const tagOPTION& option);
-    int32_t first(const CImg::tagIMGSET& band) { return piece(band); }
-    int32_t mid(const CImg::tagIMGSET& band) { return piece(band); }
-    // A band without buffer or lines is skipped.
-    int32_t last(const CImg::tagIMGSET& band);
     // Always 0; the answer is filled with fall-back values when detection failed. Meant to be
     // called once per page (the profiles are reworked in place). Takes lPaperWidth to
     // lRightMargin from `option`.
@@ -89,7 +86,7 @@ private:
         bool ok = false;
     };
 
-    int32_t piece(const CImg::tagIMGSET& band);
+    int32_t piece(const CImg::tagIMGSET& band) override;
     void revise_edge_data();
     void revise_resolution();
     void calc_slant_and_rect();

@@ -4,8 +4,8 @@
 #include <cstdlib>
 #include <new>
 
-#include "Detection/Engines/CDetectSizeWithDuplex+EdgeFlt.h"
-#include "Detection/Engines/EngineMath.h"
+#include "Detection/Common/EngineMath.h"
+#include "Detection/Common/ScannedArea.h"
 #include "Detection/Engines/FirstGenGeometry.h"
 
 using namespace DetectMath;
@@ -21,75 +21,32 @@ int32_t CDetectSizeWithDuplex::Initialize(const CImg::tagIMGSET& front, const CI
     m_opt = option;
     m_swap = swap;
     const CImg::tagIMGSET& F = swap ? back : front;
-    if (m_opt.lInset < 0) m_opt.lInset = F.xdpi * 10 / 254;
-    if (m_opt.lTrimWidth < 0) m_opt.lTrimWidth = 5;
-    if (m_opt.lTopContrast < 0) m_opt.lTopContrast = 40;
-    if (m_opt.lBottomContrast < 0) m_opt.lBottomContrast = 40;
-    if (m_opt.lTopDarkness < 0) m_opt.lTopDarkness = 100;
-    if (m_opt.lBottomDarkness < 0) m_opt.lBottomDarkness = 100;
+    DefaultShadowEdgeOptions(F.xdpi, m_opt.lInset, m_opt.lTrimWidth, m_opt.lBottomContrast, m_opt.lTopContrast,
+                             m_opt.lBottomDarkness, m_opt.lTopDarkness);
     m_geoF = F;
     m_geoB = swap ? front : back;
-    m_runner.reset(new (std::nothrow) CEdgeFltRunner());
-    if (!m_runner || !m_runner->init(m_geoF, m_geoB, m_opt)) {
-        m_runner.reset();
-        return DetectCode::kNoMemory;
-    }
+    // Image F carries the bottom shadow, image B the top one; the filters keep to the
+    // narrower image.
+    ShadowEdgeRunOptions run{ShadowEdgeStyle::FirstGeneration, m_opt.lTrimWidth, 0, m_opt.lSensorOffset,
+                             m_opt.lBottomDarkness, m_opt.lBottomContrast, m_opt.lTopDarkness, m_opt.lTopContrast};
+    run.narrowerWidth = true;
+    m_runner = MakeShadowEdgeRunner(m_geoF, m_geoB, run);
+    if (!m_runner) return DetectCode::kNoMemory;
     m_fiveMm = m_geoF.ydpi * 50 / 254;
     m_inset = m_opt.lInset;
     return DetectCode::kOk;
 }
 
 int32_t CDetectSizeWithDuplex::piece(const CImg::tagIMGSET& front, const CImg::tagIMGSET& back) {
-    if (!m_runner) return DetectCode::kBadParameter;
-    if (!front.buffer || !back.buffer || front.height <= 0) return DetectCode::kOk;
-    if (back.height != front.height || back.width != front.width || front.width != m_geoF.width ||
-        front.bpp != m_geoF.bpp || back.bpp != m_geoF.bpp)
-        return DetectCode::kBadParameter;
-    const CImg::tagIMGSET& f = m_swap ? back : front;
-    const CImg::tagIMGSET& b = m_swap ? front : back;
-    auto start = [](const CImg::tagIMGSET& s, int32_t sync) {
-        const uint8_t* p = s.buffer;
-        if (s.bpp == 24) p += s.pixelorder == 1 ? sync / 3 : 1;  // green
-        return p;
-    };
-    const int32_t syncF = f.sync != 0 ? f.sync : CImg::defaultSync(f.width, f.bpp);
-    const int32_t syncB = b.sync != 0 ? b.sync : CImg::defaultSync(b.width, b.bpp);
-    const uint8_t* pf = start(f, syncF);
-    const uint8_t* pb = start(b, syncB);
-    for (int32_t y = 0; y < front.height; ++y)
-        m_runner->runLine(pf + static_cast<size_t>(y) * syncF, pb + static_cast<size_t>(y) * syncB);
-    return m_runner->stackRemainImg() ? DetectCode::kOk : DetectCode::kNoMemory;
+    return FeedDuplexBands(m_runner.get(), m_geoF, front, back, m_swap);
 }
 
 int32_t CDetectSizeWithDuplex::last(const CImg::tagIMGSET& front, const CImg::tagIMGSET& back) {
-    const bool fullF = front.buffer && front.height > 0, fullB = back.buffer && back.height > 0;
-    const bool emptyF = !front.buffer && front.height <= 0, emptyB = !back.buffer && back.height <= 0;
-    if (emptyF && emptyB) return DetectCode::kOk;
-    if (!fullF || !fullB) return DetectCode::kBadOrder;
-    return piece(front, back);
-}
-
-void CDetectSizeWithDuplex::fallback(tagDETECTSIZEINFO& info, int32_t width, int32_t lines) const {
-    info.ulSize = sizeof(tagDETECTSIZEINFO);
-    info.vSlant = {1, 0};
-    info.lLeft = std::max(0, m_opt.lLeftMargin);
-    info.lTop = std::max(0, m_opt.lTopMargin);
-    info.lRight = width - m_opt.lRightMargin;
-    if (info.lRight < 0) info.lRight = width - info.lLeft;
-    info.lBottom = lines;
-    info.ptCorner[0] = {info.lLeft, info.lBottom};
-    info.ptCorner[1] = {info.lRight, info.lBottom};
-    info.ptCorner[2] = {info.lRight, info.lTop};
-    info.ptCorner[3] = {info.lLeft, info.lTop};
+    return FeedLastDuplexBands(m_runner.get(), m_geoF, front, back, m_swap);
 }
 
 int32_t CDetectSizeWithDuplex::result(tagDETECTSIZEINFO& info, const tagOPTION& option) {
-    m_opt.lPaperWidth = option.lPaperWidth;
-    m_opt.lPaperLength = option.lPaperLength;
-    m_opt.lBottomMargin = option.lBottomMargin;
-    m_opt.lTopMargin = option.lTopMargin;
-    m_opt.lLeftMargin = option.lLeftMargin;
-    m_opt.lRightMargin = option.lRightMargin;
+    TakeResultMargins(m_opt, option);
     m_opt.bFirstSide = option.bFirstSide;
     const bool front = m_opt.bFirstSide != 0;
     const bool imageF = front != m_swap;
@@ -97,18 +54,19 @@ int32_t CDetectSizeWithDuplex::result(tagDETECTSIZEINFO& info, const tagOPTION& 
     const int32_t k = m_opt.lSensorOffset;
     const int32_t shift = ((k >= 1 && !front) || (k < 0 && front)) ? std::abs(k) : 0;
     if (!m_runner) {
-        fallback(info, geo.width, 0);
+        ScannedAreaLessMargins(info, m_opt, geo.width, 0);
         return DetectCode::kOk;
     }
     CEdgeFltRunner& r = *m_runner;
     r.fixEdge();
-    const int32_t seen = r.linesSeen() - shift;
-    const std::vector<int32_t>& top = imageF ? r.edgeF().edge() : r.topFilter().edge();
-    const std::vector<int32_t>& bottom = imageF ? r.bottomFilter().edge() : r.edgeB().edge();
+    const int32_t seen = r.linesFed() - shift;
+    // Image F carries the bottom filter and takes its top edge over from image B's filter.
+    const std::vector<int32_t>& top = imageF ? r.mirrorIn1().edge() : r.filter2().edge();
+    const std::vector<int32_t>& bottom = imageF ? r.filter1().edge() : r.mirrorIn2().edge();
 
     const int32_t ft = firstValid(top), lt = lastValid(top), fb = firstValid(bottom), lb = lastValid(bottom);
     if (ft < 0 || ft >= lt || fb < 0 || fb >= lb) {
-        fallback(info, geo.width, seen);
+        ScannedAreaLessMargins(info, m_opt, geo.width, seen);
         return DetectCode::kOk;
     }
     const int32_t x = geo.xdpi, y = geo.ydpi;
@@ -139,22 +97,9 @@ int32_t CDetectSizeWithDuplex::result(tagDETECTSIZEINFO& info, const tagOPTION& 
         }
     }
     for (auto& p : P) p.y -= shift;
-    if (y < x) {
-        for (auto& p : P) p.x = div64(int64_t(p.x) * x, y);
-        slant.x = div64(int64_t(slant.x) * x, y);
-    } else if (x < y) {
-        for (auto& p : P) p.y = div64(int64_t(p.y) * y, x);
-        slant.y = div64(int64_t(slant.y) * y, x);
-    }
-    info.ulSize = sizeof(tagDETECTSIZEINFO);
-    std::copy(P, P + 4, info.ptCorner);
-    info.vSlant = slant;
-    info.lLeft = std::max(0, P[0].x);
-    info.lTop = std::max(0, P[3].y);
-    info.lRight = std::min(P[2].x, geo.width);
-    info.lBottom = std::min(P[1].y, seen);
+    FirstGen::answer_from_corners(info, P, slant, x, y, geo.width, seen);
     if ((m_opt.lPaperLength != 0 && seen - m_opt.lTopMargin < m_opt.lPaperLength) ||
         cornersCrossed(info.ptCorner, info.vSlant))
-        fallback(info, geo.width, seen);
+        ScannedAreaLessMargins(info, m_opt, geo.width, seen);
     return DetectCode::kOk;
 }

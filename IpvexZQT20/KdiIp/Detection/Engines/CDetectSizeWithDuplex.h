@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "Detection/Common/CShadowEdgeRunner.h"
 #include "Detection/Common/DetectionTypes.h"
 #include "Detection/Engines/CDetectSize.h"
 #include "Detection/Image/CImg.h"
@@ -44,12 +45,12 @@ public:
 
     using tagDETECTSIZEINFO = CDetectSize::tagDETECTSIZEINFO;
 
+    // The shared shadow-edge filters in their first-generation style.
     class CEdge;
-    class CEdgeFlt;
-    class CEdgeFlt_ShadowEdge;
+    using CEdgeFlt = CShadowEdgeFilter;
     class CEdgeFlt_TopShadowEdge;
     class CEdgeFlt_BtmShadowEdge;
-    class CEdgeFltRunner;
+    using CEdgeFltRunner = CShadowEdgeRunner;
 
     CDetectSizeWithDuplex();
     virtual ~CDetectSizeWithDuplex();
@@ -67,7 +68,6 @@ public:
 
 private:
     int32_t piece(const CImg::tagIMGSET& front, const CImg::tagIMGSET& back);
-    void fallback(tagDETECTSIZEINFO& info, int32_t width, int32_t lines) const;
 
     tagOPTION m_opt{};
     bool m_swap = false;

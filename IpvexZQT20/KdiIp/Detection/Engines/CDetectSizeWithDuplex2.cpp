@@ -7,9 +7,10 @@
 #include "Detection/Common/EdgeGeometry.h"
 #include "Detection/Common/EdgePredicates.h"
 #include "Detection/Common/EdgeProfile.h"
-#include "Detection/Engines/CDetectSizeWithDuplex2+EdgeFlt.h"
+#include "Detection/Common/ScannedArea.h"
+#include "Detection/Common/EngineMath.h"
 #include "Detection/Engines/CSlantLog.h"
-#include "Detection/Engines/EngineMath.h"
+#include "Detection/Engines/FirstGenGeometry.h"
 #include "Detection/Engines/OutlineSlant.h"
 
 using namespace DetectMath;
@@ -25,23 +26,20 @@ int32_t CDetectSizeWithDuplex2::Initialize(const CImg::tagIMGSET& imageF, const 
     // One 8-bit channel is read: grey images or the green samples of colour ones.
     if ((imageF.bpp != 8 && imageF.bpp != 24) || imageB.bpp != imageF.bpp) return DetectCode::kBadParameter;
     m_opt = option;
-    if (m_opt.lInset < 0) m_opt.lInset = imageF.xdpi * 10 / 254;
-    if (m_opt.lTrimWidth < 0) m_opt.lTrimWidth = 5;
-    if (m_opt.lThresholdF < 0) m_opt.lThresholdF = 40;
-    if (m_opt.lThresholdB < 0) m_opt.lThresholdB = 40;
-    if (m_opt.lDarkLevelF < 0) m_opt.lDarkLevelF = 100;
-    if (m_opt.lDarkLevelB < 0) m_opt.lDarkLevelB = 100;
+    DefaultShadowEdgeOptions(imageF.xdpi, m_opt.lInset, m_opt.lTrimWidth, m_opt.lThresholdF, m_opt.lThresholdB,
+                             m_opt.lDarkLevelF, m_opt.lDarkLevelB);
     m_exchange = exchange;
     m_geoF = imageF;
     m_geoB = imageB;
 
-    tagOPTION forRunner = m_opt;
-    if (exchange) forRunner.lSensorOffset = -forRunner.lSensorOffset;
-    m_runner.reset(new (std::nothrow) CEdgeFltRunner());
-    if (!m_runner || !m_runner->init(exchange ? imageB : imageF, exchange ? imageF : imageB, forRunner)) {
-        m_runner.reset();
-        return DetectCode::kNoMemory;
-    }
+    // The runner sees the images in its own order, the offset from its image 1 to its image 2.
+    const int32_t offset = exchange ? -m_opt.lSensorOffset : m_opt.lSensorOffset;
+    ShadowEdgeRunOptions run{ShadowEdgeStyle::Current, m_opt.lTrimWidth, m_opt.lMedianSpan, offset,
+                             m_opt.lDarkLevelF, m_opt.lThresholdF, m_opt.lDarkLevelB, m_opt.lThresholdB};
+    run.reverseFirst = m_opt.bReverseFirst != 0;
+    run.oneStep = (m_opt.ulFlags & 1u) != 0;
+    m_runner = MakeShadowEdgeRunner(exchange ? imageB : imageF, exchange ? imageF : imageB, run);
+    if (!m_runner) return DetectCode::kNoMemory;
     m_fiveMm = imageF.ydpi * 50 / 254;
     m_inset = m_opt.lInset;
     return DetectCode::kOk;
@@ -53,41 +51,11 @@ int32_t CDetectSizeWithDuplex2::get_current_option(tagOPTION& option) const {
 }
 
 int32_t CDetectSizeWithDuplex2::piece(const CImg::tagIMGSET& bandF, const CImg::tagIMGSET& bandB) {
-    if (!m_runner) return DetectCode::kBadParameter;
-    if (!bandF.buffer || !bandB.buffer || bandF.height <= 0) return DetectCode::kOk;
-    if (bandB.height != bandF.height || bandB.width != bandF.width || bandF.width != m_geoF.width ||
-        bandF.bpp != m_geoF.bpp || bandB.bpp != m_geoF.bpp)
-        return DetectCode::kBadParameter;
-    const CImg::tagIMGSET& b1 = m_exchange ? bandB : bandF;
-    const CImg::tagIMGSET& b2 = m_exchange ? bandF : bandB;
-    auto start = [](const CImg::tagIMGSET& b, int32_t sync) {
-        const uint8_t* p = b.buffer;
-        if (b.bpp == 24) p += b.pixelorder == 1 ? sync / 3 : 1;  // the green samples
-        return p;
-    };
-    const int32_t sync1 = b1.sync != 0 ? b1.sync : CImg::defaultSync(b1.width, b1.bpp);
-    const int32_t sync2 = b2.sync != 0 ? b2.sync : CImg::defaultSync(b2.width, b2.bpp);
-    const uint8_t* p1 = start(b1, sync1);
-    const uint8_t* p2 = start(b2, sync2);
-    const int32_t n = bandF.height;
-    if (!m_runner->reverse()) {
-        for (int32_t y = 0; y < n; ++y)
-            m_runner->runLine(p1 + static_cast<size_t>(y) * sync1, p2 + static_cast<size_t>(y) * sync2);
-        if (!m_runner->stackRemainImg()) return DetectCode::kNoMemory;
-    } else {
-        // Image 1 runs from its last line up; the whole page comes as one band.
-        for (int32_t y = 0; y < n; ++y)
-            m_runner->runLine(p1 + static_cast<size_t>(n - 1 - y) * sync1, p2 + static_cast<size_t>(y) * sync2);
-    }
-    return DetectCode::kOk;
+    return FeedDuplexBands(m_runner.get(), m_geoF, bandF, bandB, m_exchange);
 }
 
 int32_t CDetectSizeWithDuplex2::last(const CImg::tagIMGSET& bandF, const CImg::tagIMGSET& bandB) {
-    auto empty = [](const CImg::tagIMGSET& b) { return !b.buffer && b.height <= 0; };
-    auto full = [](const CImg::tagIMGSET& b) { return b.buffer && b.height > 0; };
-    if (empty(bandF) && empty(bandB)) return DetectCode::kOk;
-    if (!full(bandF) || !full(bandB)) return DetectCode::kBadOrder;
-    return piece(bandF, bandB);
+    return FeedLastDuplexBands(m_runner.get(), m_geoF, bandF, bandB, m_exchange);
 }
 
 bool CDetectSizeWithDuplex2::calc_slant_core(const std::vector<int32_t>& v, int32_t a, int32_t b, bool top,
@@ -104,12 +72,7 @@ bool CDetectSizeWithDuplex2::calc_slant_core(const std::vector<int32_t>& v, int3
 }
 
 int32_t CDetectSizeWithDuplex2::result(tagDETECTSIZEINFO& info, const tagOPTION& option) {
-    m_opt.lPaperWidth = option.lPaperWidth;
-    m_opt.lPaperLength = option.lPaperLength;
-    m_opt.lBottomMargin = option.lBottomMargin;
-    m_opt.lTopMargin = option.lTopMargin;
-    m_opt.lLeftMargin = option.lLeftMargin;
-    m_opt.lRightMargin = option.lRightMargin;
+    TakeResultMargins(m_opt, option);
     m_opt.bFirstSide = option.bFirstSide;
     const bool sideF = m_opt.bFirstSide != 0;
     const bool imageTwo = m_exchange == sideF;
@@ -124,17 +87,7 @@ int32_t CDetectSizeWithDuplex2::result(tagDETECTSIZEINFO& info, const tagOPTION&
 }
 
 void CDetectSizeWithDuplex2::roll_back_result(tagDETECTSIZEINFO& info, int32_t width, int32_t shift) const {
-    info.ulSize = sizeof(tagDETECTSIZEINFO);
-    info.vSlant = {1, 0};
-    info.lLeft = std::max(0, m_opt.lLeftMargin);
-    info.lTop = std::max(0, m_opt.lTopMargin);
-    info.lRight = width - m_opt.lRightMargin;
-    if (info.lRight < 0) info.lRight = width - info.lLeft;
-    info.lBottom = (m_runner ? m_runner->linesFed() : 0) - shift;
-    info.ptCorner[0] = {info.lLeft, info.lBottom};
-    info.ptCorner[1] = {info.lRight, info.lBottom};
-    info.ptCorner[2] = {info.lRight, info.lTop};
-    info.ptCorner[3] = {info.lLeft, info.lTop};
+    ScannedAreaLessMargins(info, m_opt, width, (m_runner ? m_runner->linesFed() : 0) - shift);
 }
 
 void CDetectSizeWithDuplex2::answer(tagDETECTSIZEINFO& info, bool imageTwo, bool sideF) {
@@ -175,7 +128,7 @@ void CDetectSizeWithDuplex2::answer(tagDETECTSIZEINFO& info, bool imageTwo, bool
     }
     if (CSlantLog::takeFrontMark()) CSlantLog::process().write(s1);
 
-    Rect rc;
+    FirstGen::Rect rc;
     rc.left = std::min(Lt, Lb);
     rc.right = std::max(Rt, Rb);
     rc.top = CMinEx::key(*std::min_element(top.begin(), top.end(), CMinEx()));
@@ -185,14 +138,8 @@ void CDetectSizeWithDuplex2::answer(tagDETECTSIZEINFO& info, bool imageTwo, bool
     int32_t m = m_inset;
     if (geo.ydpi < geo.xdpi) m = static_cast<int32_t>(int64_t(m) * geo.ydpi / geo.xdpi);
     tagEDGEPOINT c[4];
-    auto fromRect = [&] {
-        c[0] = {rc.left + m / 2, rc.bottom - m};
-        c[1] = {rc.right - m / 2, rc.bottom - m};
-        c[2] = {rc.right - m / 2, rc.top + m};
-        c[3] = {rc.left + m / 2, rc.top + m};
-    };
     if (slant.x == 0 || slant.y == 0) {
-        fromRect();
+        FirstGen::corners_from_rect(rc, m, c);
     } else {
         const int64_t P = slant.x <= slant.y ? slant.x : slant.y;
         const int64_t Q = slant.x <= slant.y ? slant.y : -int64_t(slant.x);
@@ -218,7 +165,7 @@ void CDetectSizeWithDuplex2::answer(tagDETECTSIZEINFO& info, bool imageTwo, bool
             }
         }
         if (umin == INT64_MAX || vmin == INT64_MAX) {
-            fromRect();
+            FirstGen::corners_from_rect(rc, m, c);
         } else {
             const int32_t p = static_cast<int32_t>(P), q = static_cast<int32_t>(Q);
             auto at = [&](int64_t u, int64_t v) { return cross(p, q, static_cast<int32_t>(u), static_cast<int32_t>(v)); };

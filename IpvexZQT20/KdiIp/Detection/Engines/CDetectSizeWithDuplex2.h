@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "Detection/Common/CShadowEdgeRunner.h"
 #include "Detection/Common/DetectionTypes.h"
 #include "Detection/Engines/CDetectSize3.h"
 #include "Detection/Image/CImg.h"
@@ -52,14 +53,14 @@ public:
 
     using tagDETECTSIZEINFO = CDetectSize3::tagDETECTSIZEINFO;
 
-    class CEdge;
-    class CEdgeFlt;
-    class CEdgeFlt_ShadowEdge;
-    class CEdgeFlt_TopShadowEdge;
-    class CEdgeFlt_TopShadowEdge2;
-    class CEdgeFlt_BtmShadowEdge;
-    class CEdgeFlt_BtmShadowEdge2;
-    class CEdgeFltRunner;
+    // The shared shadow-edge filters (Detection/Common) in their current style.
+    using CEdge = CShadowEdgeProfile;
+    using CEdgeFlt = CShadowEdgeFilter;
+    using CEdgeFlt_TopShadowEdge = CTopShadowFilter;
+    using CEdgeFlt_TopShadowEdge2 = CTopShadowFilter2;
+    using CEdgeFlt_BtmShadowEdge = CBottomShadowFilter;
+    using CEdgeFlt_BtmShadowEdge2 = CBottomShadowFilter2;
+    using CEdgeFltRunner = CShadowEdgeRunner;
 
     CDetectSizeWithDuplex2();
     virtual ~CDetectSizeWithDuplex2();
@@ -80,10 +81,6 @@ public:
     const CEdgeFltRunner* runner() const { return m_runner.get(); }
 
 private:
-    struct Rect {
-        int32_t left = 0, bottom = 0, right = 0, top = 0;
-    };
-
     int32_t piece(const CImg::tagIMGSET& bandF, const CImg::tagIMGSET& bandB);
     bool calc_slant_core(const std::vector<int32_t>& v, int32_t a, int32_t b, bool top, tagEDGEPOINT& slant) const;
     void answer(tagDETECTSIZEINFO& info, bool imageTwo, bool sideF);

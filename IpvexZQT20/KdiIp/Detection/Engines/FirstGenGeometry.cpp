@@ -6,7 +6,7 @@
 #include "Detection/Common/EdgeGeometry.h"
 #include "Detection/Common/EdgePredicates.h"
 #include "Detection/Common/EdgeProfile.h"
-#include "Detection/Engines/EngineMath.h"
+#include "Detection/Common/EngineMath.h"
 #include "Detection/Engines/OutlineSlant.h"
 
 namespace FirstGen {

@@ -1,12 +1,14 @@
 // Geometry shared by the first-generation engines: the slant of a top profile, the bounding
 // rectangle of a top and a bottom profile, and the corners fitted to both profiles along a
-// slant.
+// slant. The current duplex engine takes its level corners from the rectangle here too.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
 #include "Detection/Common/DetectionTypes.h"
+#include "Detection/Common/EngineMath.h"
 
 namespace FirstGen {
 
@@ -30,5 +32,27 @@ void corners_from_rect(const Rect& rc, int32_t m, tagEDGEPOINT c[4]);
 // profiles between rc.left and rc.right; false when no entry qualifies.
 bool fit_corners(const std::vector<int32_t>& top, const std::vector<int32_t>& bottom, const Rect& rc, int32_t a,
                  int32_t b, tagEDGEPOINT c[4]);
+
+// The answer from corners P found at square pixels: corners and slant back to the image's
+// resolutions, the rectangle from the corners within `width` columns and `lines` lines.
+template <class Info>
+void answer_from_corners(Info& info, tagEDGEPOINT P[4], tagEDGEPOINT slant, int32_t xdpi, int32_t ydpi,
+                         int32_t width, int32_t lines) {
+    using DetectMath::div64;
+    if (ydpi < xdpi) {
+        for (int i = 0; i < 4; ++i) P[i].x = div64(int64_t(P[i].x) * xdpi, ydpi);
+        slant.x = div64(int64_t(slant.x) * xdpi, ydpi);
+    } else if (xdpi < ydpi) {
+        for (int i = 0; i < 4; ++i) P[i].y = div64(int64_t(P[i].y) * ydpi, xdpi);
+        slant.y = div64(int64_t(slant.y) * ydpi, xdpi);
+    }
+    info.ulSize = sizeof(Info);
+    std::copy(P, P + 4, info.ptCorner);
+    info.vSlant = slant;
+    info.lLeft = std::max(0, P[0].x);
+    info.lTop = std::max(0, P[3].y);
+    info.lRight = std::min(P[2].x, width);
+    info.lBottom = std::min(P[1].y, lines);
+}
 
 }  // namespace FirstGen

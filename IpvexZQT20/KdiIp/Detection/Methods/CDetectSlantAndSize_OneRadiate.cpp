@@ -48,10 +48,6 @@ int32_t CDetectSlantAndSizeBackShadow::InitProc(tagKDIIMAGEINFO* image, tagDETEC
     return command(image, 0);
 }
 
-int32_t CDetectSlantAndSizeBackShadow::FirstProc(tagKDIIMAGEINFO* image, tagDETECTSLANTSIZEEXBASIC*) { return command(image, 1); }
-int32_t CDetectSlantAndSizeBackShadow::MidProc(tagKDIIMAGEINFO* image, tagDETECTSLANTSIZEEXBASIC*) { return command(image, 2); }
-int32_t CDetectSlantAndSizeBackShadow::LastProc(tagKDIIMAGEINFO* image, tagDETECTSLANTSIZEEXBASIC*) { return command(image, 3); }
-
 int32_t CDetectSlantAndSizeBackShadow::ResultProc(tagKDIIMAGEINFO* image, tagDETECTSLANTSIZEEXBASIC* record) {
     takeOptions(record);
     const int32_t rc = command(image, 5);
@@ -73,17 +69,4 @@ int32_t CDetectSlantAndSize_OneRadiate::InitProc(tagKDIIMAGEINFO* image, tagDETE
     m_inner.reset(new (std::nothrow) CDetectSlantAndSizeBackShadow());
     if (!m_inner) return 8;
     return m_inner->InitProc(image, record);
-}
-
-int32_t CDetectSlantAndSize_OneRadiate::FirstProc(tagKDIIMAGEINFO* i, tagDETECTSLANTSIZEEXBASIC* r) {
-    return m_inner ? m_inner->FirstProc(i, r) : 1;
-}
-int32_t CDetectSlantAndSize_OneRadiate::MidProc(tagKDIIMAGEINFO* i, tagDETECTSLANTSIZEEXBASIC* r) {
-    return m_inner ? m_inner->MidProc(i, r) : 1;
-}
-int32_t CDetectSlantAndSize_OneRadiate::LastProc(tagKDIIMAGEINFO* i, tagDETECTSLANTSIZEEXBASIC* r) {
-    return m_inner ? m_inner->LastProc(i, r) : 1;
-}
-int32_t CDetectSlantAndSize_OneRadiate::ResultProc(tagKDIIMAGEINFO* i, tagDETECTSLANTSIZEEXBASIC* r) {
-    return m_inner ? m_inner->ResultProc(i, r) : 1;
 }

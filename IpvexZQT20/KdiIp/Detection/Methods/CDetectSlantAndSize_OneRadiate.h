@@ -7,38 +7,33 @@
 
 #include "Detection/Interface/CDetectSlantAndSizeBase.h"
 #include "Detection/Legacy/LegacySlantAndSize.h"
+#include "Detection/Methods/CBandStepDetector.h"
+#include "Detection/Methods/CForwardingDetector.h"
 #include "Detection/Methods/OneRadiateRecords.h"
 
-class IPVEX_EXPORT CDetectSlantAndSizeBackShadow : public CDetectSlantAndSizeBase {
+// The legacy engine's commands: 0 set-up, the band steps as 1..3, 5 result, 4 release.
+class IPVEX_EXPORT CDetectSlantAndSizeBackShadow : public CBandStepDetector {
 public:
     ~CDetectSlantAndSizeBackShadow() override;
     bool CanBandProcess() override { return false; }
     int32_t InitProc(tagKDIIMAGEINFO* image, tagDETECTSLANTSIZEEXBASIC* record) override;
-    int32_t FirstProc(tagKDIIMAGEINFO* image, tagDETECTSLANTSIZEEXBASIC* record) override;
-    int32_t MidProc(tagKDIIMAGEINFO* image, tagDETECTSLANTSIZEEXBASIC* record) override;
-    int32_t LastProc(tagKDIIMAGEINFO* image, tagDETECTSLANTSIZEEXBASIC* record) override;
     // Fetches the result, releases the legacy engine and copies by the result flags.
     int32_t ResultProc(tagKDIIMAGEINFO* image, tagDETECTSLANTSIZEEXBASIC* record) override;
 
 private:
+    int32_t band(tagKDIIMAGEINFO* image, tagDETECTSLANTSIZEEXBASIC*, int32_t step) override { return command(image, step); }
     void takeOptions(const tagDETECTSLANTSIZEEXBASIC* record);
     int32_t command(tagKDIIMAGEINFO* image, int32_t cmd);
     tagSLANTSIZEINFO m_legacy{};
 };
 
-class IPVEX_EXPORT CDetectSlantAndSize_OneRadiate : public CDetectSlantAndSizeBase {
+// Forwards to a back-shadow detector.
+class IPVEX_EXPORT CDetectSlantAndSize_OneRadiate : public CForwardingDetector {
 public:
     bool CanBandProcess() override { return true; }
     // 87 for a record size other than ONERADIATE_SIZE, 120 for an extension word other than
     // 0 or 1, 8 when the inner detector cannot be had.
     int32_t InitProc(tagKDIIMAGEINFO* image, tagDETECTSLANTSIZEEXBASIC* record) override;
-    int32_t FirstProc(tagKDIIMAGEINFO* image, tagDETECTSLANTSIZEEXBASIC* record) override;
-    int32_t MidProc(tagKDIIMAGEINFO* image, tagDETECTSLANTSIZEEXBASIC* record) override;
-    int32_t LastProc(tagKDIIMAGEINFO* image, tagDETECTSLANTSIZEEXBASIC* record) override;
-    int32_t ResultProc(tagKDIIMAGEINFO* image, tagDETECTSLANTSIZEEXBASIC* record) override;
-
-private:
-    std::unique_ptr<CDetectSlantAndSizeBackShadow> m_inner;
 };
 
 // Copies a side's answer into a result block by the flags: rectangle as left, top, width,

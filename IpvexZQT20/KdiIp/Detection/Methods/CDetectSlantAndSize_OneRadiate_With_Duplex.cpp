@@ -42,28 +42,18 @@ int32_t CDetectSlantAndSize_OneRadiate_With_Duplex_Main::InitProc(tagKDIIMAGEINF
 }
 
 int32_t CDetectSlantAndSize_OneRadiate_With_Duplex_Main::band(tagKDIIMAGEINFO* image,
-                                                              tagDETECTSLANTSIZEEXBASIC* record, int which) {
+                                                              tagDETECTSLANTSIZEEXBASIC* record, int32_t step) {
     if (!m_engine) return 1;
     CImg::tagIMGSET front{}, back{};
     Convert_KDIIMAGEINFOtoIMGSET(image, front);
     Convert_KDIIMAGEINFOtoIMGSET(duplexOf(record)->pBackImage, back);
     int32_t rc = 0;
-    switch (which) {
-    case 1: rc = m_engine->first(front, back); break;
-    case 2: rc = m_engine->mid(front, back); break;
+    switch (step) {
+    case kFirstBand: rc = m_engine->first(front, back); break;
+    case kMidBand: rc = m_engine->mid(front, back); break;
     default: rc = m_engine->last(front, back); break;
     }
     return TranslateEngineCode(rc);
-}
-
-int32_t CDetectSlantAndSize_OneRadiate_With_Duplex_Main::FirstProc(tagKDIIMAGEINFO* i, tagDETECTSLANTSIZEEXBASIC* r) {
-    return band(i, r, 1);
-}
-int32_t CDetectSlantAndSize_OneRadiate_With_Duplex_Main::MidProc(tagKDIIMAGEINFO* i, tagDETECTSLANTSIZEEXBASIC* r) {
-    return band(i, r, 2);
-}
-int32_t CDetectSlantAndSize_OneRadiate_With_Duplex_Main::LastProc(tagKDIIMAGEINFO* i, tagDETECTSLANTSIZEEXBASIC* r) {
-    return band(i, r, 3);
 }
 
 int32_t CDetectSlantAndSize_OneRadiate_With_Duplex_Main::ResultProc(tagKDIIMAGEINFO*, tagDETECTSLANTSIZEEXBASIC* record) {
@@ -119,17 +109,4 @@ int32_t CDetectSlantAndSize_OneRadiate_With_Duplex::InitProc(tagKDIIMAGEINFO* im
     }
     if (!m_inner) return 8;
     return m_inner->InitProc(image, record);
-}
-
-int32_t CDetectSlantAndSize_OneRadiate_With_Duplex::FirstProc(tagKDIIMAGEINFO* i, tagDETECTSLANTSIZEEXBASIC* r) {
-    return m_inner ? m_inner->FirstProc(i, r) : 1;
-}
-int32_t CDetectSlantAndSize_OneRadiate_With_Duplex::MidProc(tagKDIIMAGEINFO* i, tagDETECTSLANTSIZEEXBASIC* r) {
-    return m_inner ? m_inner->MidProc(i, r) : 1;
-}
-int32_t CDetectSlantAndSize_OneRadiate_With_Duplex::LastProc(tagKDIIMAGEINFO* i, tagDETECTSLANTSIZEEXBASIC* r) {
-    return m_inner ? m_inner->LastProc(i, r) : 1;
-}
-int32_t CDetectSlantAndSize_OneRadiate_With_Duplex::ResultProc(tagKDIIMAGEINFO* i, tagDETECTSLANTSIZEEXBASIC* r) {
-    return m_inner ? m_inner->ResultProc(i, r) : 1;
 }

@@ -1,4 +1,4 @@
-#include "Detection/Engines/CImgLineBuffer.h"
+#include "Detection/Common/CImgLineBuffer.h"
 
 #include <cstring>
 #include <new>
