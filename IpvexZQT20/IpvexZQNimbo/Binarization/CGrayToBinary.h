@@ -15,7 +15,7 @@
 
 #include "Binarization/BinFuncInfo.h"
 #include "Core/CIPBase.h"
-#include "Pipeline/NormalFilterInfo.h"
+#include "Core/NormalFilterInfo.h"
 
 namespace Kdi::Ipvex {
 

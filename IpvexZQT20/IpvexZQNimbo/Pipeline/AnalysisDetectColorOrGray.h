@@ -10,9 +10,9 @@
 
 #include "Analysis/Color/DetectColor.h"
 #include "Core/CIPBase.h"
+#include "Core/NormalFilterInfo.h"
 #include "IpvexExport.h"
 #include "Pipeline/AnalysisThresholdBuilder.h"
-#include "Pipeline/NormalFilterInfo.h"
 
 namespace Kdi::Ipvex {
 

@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "Core/CIPBase.h"
-#include "Pipeline/SpecialFilterInfo.h"
+#include "Core/SpecialFilterInfo.h"
 
 namespace Kdi::Ipvex::ZQNimbo {
 

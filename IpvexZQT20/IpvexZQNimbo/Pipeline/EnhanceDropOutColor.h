@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "Core/CIPBase.h"
-#include "Pipeline/NormalFilterInfo.h"
+#include "Core/NormalFilterInfo.h"
 
 namespace Kdi::Ipvex {
 

@@ -7,8 +7,8 @@
 #include <cstdint>
 
 #include "Core/CIPBase.h"
+#include "Core/NormalFilterInfo.h"
 #include "Pipeline/EnhanceDropOutColor.h"
-#include "Pipeline/NormalFilterInfo.h"
 
 namespace Kdi::Ipvex {
 

@@ -8,7 +8,7 @@
 #include <cstdint>
 
 #include "Core/CImg.h"
-#include "Pipeline/SpecialFilterInfo.h"
+#include "Core/SpecialFilterInfo.h"
 
 namespace Kdi::Ipvex::ZQNimbo {
 

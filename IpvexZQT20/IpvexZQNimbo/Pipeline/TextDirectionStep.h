@@ -12,7 +12,7 @@
 #include <cstdint>
 
 #include "Core/CIPBase.h"
-#include "Pipeline/NormalFilterInfo.h"
+#include "Core/NormalFilterInfo.h"
 #include "TextOrientationTable.h"
 
 namespace Kdi::Ipvex {
