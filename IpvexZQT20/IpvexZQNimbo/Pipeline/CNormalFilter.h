@@ -15,14 +15,14 @@
 #include <cstdint>
 #include <memory>
 
-#include "Binarization/CBinIPFilter.h"
-#include "Binarization/CEPubFilter.h"
-#include "Binarization/CGrayToBinary.h"
 #include "Core/CIPBase.h"
 #include "Core/CIPController.h"
 #include "Core/NormalFilterInfo.h"
 #include "IpvexExport.h"
 #include "Log/KdiLogger.h"
+#include "Pipeline/Binarization/CBinIPFilter.h"
+#include "Pipeline/Binarization/CEPubFilter.h"
+#include "Pipeline/Binarization/CGrayToBinary.h"
 #include "Resolution/CResolutionConvertNormal.h"
 #include "Rotation/CPutImageOnSide.h"
 #include "Rotation/CRotate90x.h"

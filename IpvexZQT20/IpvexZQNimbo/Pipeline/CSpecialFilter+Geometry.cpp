@@ -5,7 +5,7 @@
 // it from the same record.
 #include <cstring>
 
-#include "Binarization/BinarizeTableBuilder.h"
+#include "Pipeline/Binarization/BinarizeTableBuilder.h"
 #include "Pipeline/CSpecialFilter.h"
 #include "Pipeline/GeometryAutoSize.h"
 #include "Pipeline/GeometryCutOut.h"

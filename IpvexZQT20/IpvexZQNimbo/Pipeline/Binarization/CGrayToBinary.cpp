@@ -1,14 +1,14 @@
-#include "Binarization/CGrayToBinary.h"
+#include "Pipeline/Binarization/CGrayToBinary.h"
 
 #include <algorithm>
 #include <cstring>
 #include <new>
 
-#include "Binarization/BilevelPage.h"
-#include "Binarization/BinarizeTableBuilder.h"
 #include "Binarization/Binalize.h"
 #include "Image/IpLastError.h"
 #include "Image/KdiImageInfo.h"
+#include "Pipeline/Binarization/BilevelPage.h"
+#include "Pipeline/Binarization/BinarizeTableBuilder.h"
 
 namespace Kdi::Ipvex {
 

@@ -1,10 +1,10 @@
-#include "Binarization/CBinIPFilter.h"
+#include "Pipeline/Binarization/CBinIPFilter.h"
 
 #include <initializer_list>
 
-#include "Binarization/BilevelPage.h"
 #include "Enhance/BinFilter/BinFilter.h"
 #include "Enhance/EraseDot/EraseDot.h"
+#include "Pipeline/Binarization/BilevelPage.h"
 
 namespace Kdi::Ipvex {
 

@@ -1,4 +1,4 @@
-#include "Binarization/BinarizeTableBuilder.h"
+#include "Pipeline/Binarization/BinarizeTableBuilder.h"
 
 namespace Kdi::Ipvex::ZQLumo {
 

@@ -1,7 +1,7 @@
-#include "Binarization/CEPubFilter.h"
+#include "Pipeline/Binarization/CEPubFilter.h"
 
-#include "Binarization/BilevelPage.h"
 #include "Enhance/BinFilter/BinFilter.h"
+#include "Pipeline/Binarization/BilevelPage.h"
 
 namespace Kdi::Ipvex {
 
