@@ -5,7 +5,7 @@
 #pragma once
 
 #include "Core/CIPBase.h"
-#include "Pipeline/GeometryRecords.h"
+#include "Pipeline/Geometry/GeometryRecords.h"
 
 namespace Kdi::Ipvex::ZQNimbo {
 

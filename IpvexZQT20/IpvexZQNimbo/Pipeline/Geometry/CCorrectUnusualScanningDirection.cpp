@@ -1,4 +1,4 @@
-#include "Pipeline/GeometryUnusualScanning.h"
+#include "Pipeline/Geometry/CCorrectUnusualScanningDirection.h"
 
 #include <algorithm>
 #include <cstring>

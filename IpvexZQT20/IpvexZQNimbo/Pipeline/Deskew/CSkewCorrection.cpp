@@ -1,4 +1,4 @@
-#include "Pipeline/GeometrySkewCorrection.h"
+#include "Pipeline/Deskew/CSkewCorrection.h"
 
 #include <cstring>
 

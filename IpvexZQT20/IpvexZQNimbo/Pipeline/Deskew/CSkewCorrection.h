@@ -7,7 +7,7 @@
 
 #include "Core/CIPBase.h"
 #include "Detection/Rotate/RotateImage.h"
-#include "Pipeline/GeometryRecords.h"
+#include "Pipeline/Geometry/GeometryRecords.h"
 
 namespace Kdi::Ipvex {
 

@@ -1,4 +1,4 @@
-#include "Pipeline/GeometryCutOut.h"
+#include "Pipeline/Geometry/CCutOut.h"
 
 #include <algorithm>
 #include <cstring>

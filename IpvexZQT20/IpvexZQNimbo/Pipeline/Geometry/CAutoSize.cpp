@@ -1,4 +1,4 @@
-#include "Pipeline/GeometryAutoSize.h"
+#include "Pipeline/Geometry/CAutoSize.h"
 
 #include <algorithm>
 #include <cstring>

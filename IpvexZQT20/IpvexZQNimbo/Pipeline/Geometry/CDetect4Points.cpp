@@ -1,4 +1,4 @@
-#include "Pipeline/GeometryDetect4Points.h"
+#include "Pipeline/Geometry/CDetect4Points.h"
 
 #include <algorithm>
 #include <cstring>

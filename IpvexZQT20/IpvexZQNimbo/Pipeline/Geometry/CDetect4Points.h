@@ -12,7 +12,7 @@
 
 #include "Core/CIPBase.h"
 #include "Image/KdiImageInfo.h"
-#include "Pipeline/GeometryRecords.h"
+#include "Pipeline/Geometry/GeometryRecords.h"
 
 class CDetectSlantAndSizeBase;
 
