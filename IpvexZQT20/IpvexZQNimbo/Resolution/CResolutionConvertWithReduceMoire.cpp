@@ -1,4 +1,4 @@
-#include "Pipeline/ColorReduceMoire.h"
+#include "Resolution/CResolutionConvertWithReduceMoire.h"
 
 #include <algorithm>
 #include <cstring>

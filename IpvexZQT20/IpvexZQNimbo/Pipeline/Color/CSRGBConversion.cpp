@@ -1,4 +1,4 @@
-#include "Pipeline/ColorSRGBConversion.h"
+#include "Pipeline/Color/CSRGBConversion.h"
 
 #include <cstring>
 

@@ -1,4 +1,4 @@
-#include "Pipeline/ColorSaturate.h"
+#include "Pipeline/Color/CColorSaturate.h"
 
 #include <cstring>
 

@@ -1,4 +1,4 @@
-#include "Pipeline/ColorGapCorrectStep.h"
+#include "Pipeline/Color/CColorGapCorrect.h"
 
 #include <cstdint>
 #include <cstring>

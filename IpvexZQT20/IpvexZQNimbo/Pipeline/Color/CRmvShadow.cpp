@@ -1,4 +1,4 @@
-#include "Pipeline/ColorRmvShadow.h"
+#include "Pipeline/Color/CRmvShadow.h"
 
 #include <cstring>
 
