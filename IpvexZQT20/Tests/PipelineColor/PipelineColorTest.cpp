@@ -16,7 +16,7 @@
 #include "Pipeline/CSpecialFilter.h"
 #include "Pipeline/Color/CColorGapCorrect.h"
 #include "Pipeline/Color/CSRGBConversion.h"
-#include "Pipeline/EnhanceEmphasisEdge.h"
+#include "Pipeline/Enhance/CEmphasisEdge.h"
 #include "Resolution/CResolutionConvertWithReduceMoire.h"
 #include "Resolution/ResolutionConvertInfo.h"
 

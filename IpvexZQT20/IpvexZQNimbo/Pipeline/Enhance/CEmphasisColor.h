@@ -8,7 +8,7 @@
 
 #include "Core/CIPBase.h"
 #include "Core/NormalFilterInfo.h"
-#include "Pipeline/EnhanceDropOutColor.h"
+#include "Pipeline/Enhance/CDropOutColor.h"
 
 namespace Kdi::Ipvex {
 

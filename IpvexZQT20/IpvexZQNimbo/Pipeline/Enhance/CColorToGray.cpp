@@ -1,4 +1,4 @@
-#include "Pipeline/EnhanceColorToGray.h"
+#include "Pipeline/Enhance/CColorToGray.h"
 
 namespace Kdi::Ipvex {
 

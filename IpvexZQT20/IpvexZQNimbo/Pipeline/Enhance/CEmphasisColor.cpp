@@ -1,4 +1,4 @@
-#include "Pipeline/EnhanceEmphasisColor.h"
+#include "Pipeline/Enhance/CEmphasisColor.h"
 
 #include <cstring>
 

@@ -1,4 +1,4 @@
-#include "Pipeline/EnhanceDropOutColor.h"
+#include "Pipeline/Enhance/CDropOutColor.h"
 
 #include <cstring>
 

@@ -1,4 +1,4 @@
-#include "Pipeline/EnhanceInverse.h"
+#include "Pipeline/Enhance/CInverse.h"
 
 namespace Kdi::Ipvex {
 

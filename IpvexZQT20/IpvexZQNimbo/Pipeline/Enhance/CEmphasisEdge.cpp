@@ -1,4 +1,4 @@
-#include "Pipeline/EnhanceEmphasisEdge.h"
+#include "Pipeline/Enhance/CEmphasisEdge.h"
 
 #include <cstring>
 

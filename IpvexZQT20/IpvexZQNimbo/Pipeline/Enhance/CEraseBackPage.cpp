@@ -1,4 +1,4 @@
-#include "Pipeline/EnhanceEraseBackPage.h"
+#include "Pipeline/Enhance/CEraseBackPage.h"
 
 #include <cstring>
 
