@@ -1,4 +1,4 @@
-#include "Pipeline/AnalysisIsBlankPage.h"
+#include "Pipeline/Analysis/CIsBlankPage.h"
 
 #include <cstring>
 #include <new>
@@ -6,7 +6,7 @@
 #include "Analysis/Edge/CountEdge.h"
 #include "Image/IpLastError.h"
 #include "Image/KdiImageInfo.h"
-#include "Pipeline/AnalysisBlankSkipThresh.h"
+#include "Pipeline/Analysis/BlankSkipThresh.h"
 
 namespace Kdi::Ipvex {
 

@@ -12,7 +12,7 @@
 #include "Core/CIPBase.h"
 #include "Core/NormalFilterInfo.h"
 #include "IpvexExport.h"
-#include "Pipeline/AnalysisThresholdBuilder.h"
+#include "Pipeline/Analysis/ColorOrGrayThresholdBuilder.h"
 
 namespace Kdi::Ipvex {
 

@@ -1,4 +1,4 @@
-#include "Pipeline/AnalysisBlankSkipThresh.h"
+#include "Pipeline/Analysis/BlankSkipThresh.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "Pipeline/AnalysisThresholdBuilder.h"
+#include "Pipeline/Analysis/ColorOrGrayThresholdBuilder.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "Pipeline/AnalysisDetectColorOrGray.h"
+#include "Pipeline/Analysis/CDetectColorOrGray.h"
 
 #include <algorithm>
 #include <new>

@@ -1,4 +1,4 @@
-#include "Pipeline/AnalysisDetectRes.h"
+#include "Pipeline/Analysis/CDetectRes.h"
 
 #include "Analysis/Resolution/DetectResolution.h"
 #include "Image/KdiImageInfo.h"
