@@ -1,4 +1,4 @@
-#include "Pipeline/TextDirectionStep.h"
+#include "Pipeline/TextDirection/CTextImageDirection.h"
 
 #include <algorithm>
 
