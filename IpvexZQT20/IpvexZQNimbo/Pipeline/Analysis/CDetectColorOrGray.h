@@ -9,7 +9,7 @@
 #include <cstdint>
 
 #include "Analysis/Color/DetectColor.h"
-#include "Core/CIPBase.h"
+#include "Core/CWholePageStep.h"
 #include "Core/NormalFilterInfo.h"
 #include "IpvexExport.h"
 #include "Pipeline/Analysis/ColorOrGrayThresholdBuilder.h"
@@ -44,20 +44,14 @@ struct tagDETECTCOLORORGRAYSTEP {
 };
 inline constexpr uint32_t DETECTCOLORORGRAYSTEP_SIZE = sizeof(tagDETECTCOLORORGRAYSTEP);
 
-class IPVEX_EXPORT CDetectColorOrGray : public CIPBase {
+class IPVEX_EXPORT CDetectColorOrGray : public CWholePageStep {
 public:
     static constexpr uint8_t kNeutralGrayLevel = 136;
 
     const char* getName() const override { return "DetectColorOrGray"; }
     int IP(CImg& image) override { return DetectColorOrGray(image, kWholePageCommand); }
-    int IPFirst(CImg&) override { return RTN_NOT_SUPPORTED; }
-    int IPMiddle(CImg&) override { return RTN_NOT_SUPPORTED; }
-    int IPLast(CImg&) override { return RTN_NOT_SUPPORTED; }
     // 0, or 2 for a null record, a size other than DETECTCOLORORGRAYSTEP_SIZE or no settings.
     int setInfo(CImg& image, void* info) override;
-    int setInfoFirst(CImg& image, void* info) override { return setInfo(image, info); }
-    int setInfoMiddle(CImg&, void*) override { return RTN_OK; }
-    int setInfoLast(CImg&, void*) override { return RTN_OK; }
 
     // The decision on the page: 0; 3 when the detector runs out of memory; 2 for records or
     // data it refuses; 4 for any other detector result. The decision word is written in

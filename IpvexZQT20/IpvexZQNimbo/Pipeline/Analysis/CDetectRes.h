@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-#include "Core/CIPBase.h"
+#include "Core/CWholePageStep.h"
 #include "IpvexExport.h"
 
 namespace Kdi::Ipvex {
@@ -24,18 +24,12 @@ struct tagDETECTRESSTEP {
 };
 inline constexpr uint32_t DETECTRESSTEP_SIZE = sizeof(tagDETECTRESSTEP);
 
-class IPVEX_EXPORT CDetectRes : public CIPBase {
+class IPVEX_EXPORT CDetectRes : public CWholePageStep {
 public:
     const char* getName() const override { return "DetectRes"; }
     int IP(CImg& image) override { return DetectRes(image); }
-    int IPFirst(CImg&) override { return RTN_NOT_SUPPORTED; }
-    int IPMiddle(CImg&) override { return RTN_NOT_SUPPORTED; }
-    int IPLast(CImg&) override { return RTN_NOT_SUPPORTED; }
     // 0, or 2 for a null record or a size other than DETECTRESSTEP_SIZE.
     int setInfo(CImg& image, void* info) override;
-    int setInfoFirst(CImg& image, void* info) override { return setInfo(image, info); }
-    int setInfoMiddle(CImg&, void*) override { return RTN_OK; }
-    int setInfoLast(CImg&, void*) override { return RTN_OK; }
 
     // 0 with the resolution written; 1 for a page whose x and y resolutions differ (nothing
     // written); 2 when the detector fails for any reason, memory included (nothing written).

@@ -9,7 +9,7 @@
 
 #include <cstdint>
 
-#include "Core/CIPBase.h"
+#include "Core/CWholePageStep.h"
 #include "IpvexExport.h"
 
 namespace Kdi::Ipvex {
@@ -35,7 +35,7 @@ inline constexpr double dBlankSkipPlus[10][2] = {
     {100, -0.16}, {150, 0.36}, {200, -0.1}, {240, -0.1}, {300, -0.17}, {400, -0.27}, {600, -0.44},
     {0, 0},       {0, 0},      {0, 0}};
 
-class IPVEX_EXPORT CIsBlankPage : public CIPBase {
+class IPVEX_EXPORT CIsBlankPage : public CWholePageStep {
 public:
     // Binarisation method of the edge count.
     static constexpr uint32_t kEdgeCountMethod = 10;
@@ -51,15 +51,9 @@ public:
 
     const char* getName() const override { return "IsBlankPage"; }
     int IP(CImg& image) override { return IsBlankPage(image); }
-    int IPFirst(CImg&) override { return RTN_NOT_SUPPORTED; }
-    int IPMiddle(CImg&) override { return RTN_NOT_SUPPORTED; }
-    int IPLast(CImg&) override { return RTN_NOT_SUPPORTED; }
     // 0 (the verdict byte cleared), or 2 for a null record or a size other than
     // ISBLANKPAGESTEP_SIZE.
     int setInfo(CImg& image, void* info) override;
-    int setInfoFirst(CImg& image, void* info) override { return setInfo(image, info); }
-    int setInfoMiddle(CImg&, void*) override { return RTN_OK; }
-    int setInfoLast(CImg&, void*) override { return RTN_OK; }
 
     // 0 with the verdict written; 2 for an empty page or an edge count that fails; 3 when
     // the count runs out of memory. On failure the verdict stays 0 (not blank).

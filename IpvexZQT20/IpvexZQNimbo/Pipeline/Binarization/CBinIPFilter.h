@@ -5,12 +5,12 @@
 
 #include <cstdint>
 
-#include "Core/CIPBase.h"
+#include "Core/CWholePageStep.h"
 #include "Core/NormalFilterInfo.h"
 
 namespace Kdi::Ipvex {
 
-class IPVEX_EXPORT CBinIPFilter : public CIPBase {
+class IPVEX_EXPORT CBinIPFilter : public CWholePageStep {
 public:
     static constexpr uint32_t kEraseDots = 0x1;
     static constexpr uint32_t kPatternFilter = 0x2;
@@ -20,15 +20,9 @@ public:
     const char* getName() const override { return "BinIPFilter"; }
 
     int IP(CImg& image) override { return BinIPFilter(image); }
-    int IPFirst(CImg&) override { return RTN_NOT_SUPPORTED; }
-    int IPMiddle(CImg&) override { return RTN_NOT_SUPPORTED; }
-    int IPLast(CImg&) override { return RTN_NOT_SUPPORTED; }
 
     // Takes a tagBINIPFILTERINFO: 2 when null or its size is not 8; keeps the flags.
     int setInfo(CImg& image, void* info) override;
-    int setInfoFirst(CImg& image, void* info) override { return setInfo(image, info); }
-    int setInfoMiddle(CImg&, void*) override { return RTN_OK; }
-    int setInfoLast(CImg&, void*) override { return RTN_OK; }
 
     // 0; 2 for a page that is not 1-bit or a filter that failed (the page may then be
     // partly cleaned).

@@ -5,27 +5,21 @@
 
 #include <cstdint>
 
-#include "Core/CIPBase.h"
+#include "Core/CWholePageStep.h"
 #include "Core/NormalFilterInfo.h"
 
 namespace Kdi::Ipvex {
 
-class IPVEX_EXPORT CEPubFilter : public CIPBase {
+class IPVEX_EXPORT CEPubFilter : public CWholePageStep {
 public:
     CEPubFilter() = default;
 
     const char* getName() const override { return "EPubFilter"; }
 
     int IP(CImg& image) override { return EPubFilter(image); }
-    int IPFirst(CImg&) override { return RTN_NOT_SUPPORTED; }
-    int IPMiddle(CImg&) override { return RTN_NOT_SUPPORTED; }
-    int IPLast(CImg&) override { return RTN_NOT_SUPPORTED; }
 
     // Takes a tagEPUBFILTERINFO: 2 when null or its size is not 8; keeps the level.
     int setInfo(CImg& image, void* info) override;
-    int setInfoFirst(CImg& image, void* info) override { return setInfo(image, info); }
-    int setInfoMiddle(CImg&, void*) override { return RTN_OK; }
-    int setInfoLast(CImg&, void*) override { return RTN_OK; }
 
     // 0; 2 for a page that is not 1-bit or a failed filter.
     int EPubFilter(CImg& image) const;

@@ -3,25 +3,19 @@
 // one call), in the page's own buffer. Whole pages only; the band calls answer 1.
 #pragma once
 
-#include "Core/CIPBase.h"
+#include "Core/CWholePageStep.h"
 
 namespace Kdi::Ipvex::ZQNimbo {
 
-class IPVEX_EXPORT CColorSaturate : public Kdi::Ipvex::CIPBase {
+class IPVEX_EXPORT CColorSaturate : public Kdi::Ipvex::CWholePageStep {
 public:
     // The engine's second tuning value: the per-sample difference that marks an edge.
     static constexpr int32_t kEdgeLevel = 16;
 
     const char* getName() const override { return "ColorSaturate"; }
     int IP(CImg& image) override;
-    int IPFirst(CImg&) override { return RTN_NOT_SUPPORTED; }
-    int IPMiddle(CImg&) override { return RTN_NOT_SUPPORTED; }
-    int IPLast(CImg&) override { return RTN_NOT_SUPPORTED; }
     // No record: 0 whatever is passed.
     int setInfo(CImg&, void*) override { return RTN_OK; }
-    int setInfoFirst(CImg& image, void* info) override { return setInfo(image, info); }
-    int setInfoMiddle(CImg&, void*) override { return RTN_OK; }
-    int setInfoLast(CImg&, void*) override { return RTN_OK; }
 
     // Runs the engine with `operation` over the whole page: 0; 2 for a page that is not
     // 8 bits per sample or an engine failure; 3 when the engine runs out of memory. An empty

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "Core/CIPBase.h"
+#include "Core/CWholePageStep.h"
 
 namespace Kdi::Ipvex::ZQNimbo {
 
@@ -21,20 +21,14 @@ struct tagRMVSHADOWINFO {
 static_assert(sizeof(tagRMVSHADOWINFO) == 16);
 inline constexpr int32_t RMVSHADOWINFO_SIZE = 16;
 
-class IPVEX_EXPORT CRmvShadow : public Kdi::Ipvex::CIPBase {
+class IPVEX_EXPORT CRmvShadow : public Kdi::Ipvex::CWholePageStep {
 public:
     CRmvShadow();
 
     const char* getName() const override { return "RmvShadow"; }
     int IP(CImg& image) override { return RmvShadow(image); }
-    int IPFirst(CImg&) override { return RTN_NOT_SUPPORTED; }
-    int IPMiddle(CImg&) override { return RTN_NOT_SUPPORTED; }
-    int IPLast(CImg&) override { return RTN_NOT_SUPPORTED; }
     // 2 for a null record, a size word other than 16 or a length of 0 or below.
     int setInfo(CImg& image, void* info) override;
-    int setInfoFirst(CImg& image, void* info) override { return setInfo(image, info); }
-    int setInfoMiddle(CImg&, void*) override { return RTN_OK; }
-    int setInfoLast(CImg&, void*) override { return RTN_OK; }
 
     // Always 0.
     int RmvShadow(CImg& image);

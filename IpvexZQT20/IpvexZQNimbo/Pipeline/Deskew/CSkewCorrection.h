@@ -5,25 +5,19 @@
 // side's shading step (zero without one). 8-bit grey and 24-bit colour pages in pixel order.
 #pragma once
 
-#include "Core/CIPBase.h"
+#include "Core/CWholePageStep.h"
 #include "Detection/Rotate/RotateImage.h"
 #include "Pipeline/Geometry/GeometryRecords.h"
 
 namespace Kdi::Ipvex {
 
-class IPVEX_EXPORT CSkewCorrection : public CIPBase {
+class IPVEX_EXPORT CSkewCorrection : public CWholePageStep {
 public:
     CSkewCorrection();
     const char* getName() const override { return "SkewCorrection"; }
     // 2 for a null record, 1 for a bi-level page; else the record is copied.
     int setInfo(CImg& image, void* info) override;
-    int setInfoFirst(CImg& image, void* info) override { return setInfo(image, info); }
-    int setInfoMiddle(CImg&, void*) override { return 0; }
-    int setInfoLast(CImg&, void*) override { return 0; }
     int IP(CImg& image) override { return SkewCorrection(image); }
-    int IPFirst(CImg&) override { return RTN_NOT_SUPPORTED; }
-    int IPMiddle(CImg&) override { return RTN_NOT_SUPPORTED; }
-    int IPLast(CImg&) override { return RTN_NOT_SUPPORTED; }
 
     // 0 (an empty page is left alone); 2 for corners that give no paper, an output that
     // cannot be made or a page the rotation refuses; 3 no memory. The page is replaced only

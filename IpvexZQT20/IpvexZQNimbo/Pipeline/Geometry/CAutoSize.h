@@ -1,25 +1,19 @@
 // Automatic size: the page cut to the detected document rectangle, without turning it.
 #pragma once
 
-#include "Core/CIPBase.h"
+#include "Core/CWholePageStep.h"
 #include "Pipeline/Geometry/GeometryRecords.h"
 
 namespace Kdi::Ipvex {
 
-class IPVEX_EXPORT CAutoSize : public CIPBase {
+class IPVEX_EXPORT CAutoSize : public CWholePageStep {
 public:
     CAutoSize();
     const char* getName() const override { return "AutoSize"; }
     // A null record: 0, nothing taken (the rectangle kept from before stays). A bi-level page:
     // 1. Otherwise the rectangle is copied; its size word is not tested.
     int setInfo(CImg& image, void* info) override;
-    int setInfoFirst(CImg& image, void* info) override { return setInfo(image, info); }
-    int setInfoMiddle(CImg&, void*) override { return 0; }
-    int setInfoLast(CImg&, void*) override { return 0; }
     int IP(CImg& image) override { return AutoSize(image); }
-    int IPFirst(CImg&) override { return RTN_NOT_SUPPORTED; }
-    int IPMiddle(CImg&) override { return RTN_NOT_SUPPORTED; }
-    int IPLast(CImg&) override { return RTN_NOT_SUPPORTED; }
 
     // The rectangle is clipped to the page (a negative left or top starts at 0 and keeps the
     // width). 0 (an empty page is left alone); 2 for a rectangle that starts beyond the page

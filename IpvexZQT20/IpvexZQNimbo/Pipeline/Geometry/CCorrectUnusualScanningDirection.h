@@ -3,26 +3,20 @@
 // and the side's detection and shadow records are brought into the turned page's coordinates.
 #pragma once
 
-#include "Core/CIPBase.h"
+#include "Core/CWholePageStep.h"
 #include "Pipeline/Geometry/GeometryRecords.h"
 
 namespace Kdi::Ipvex::ZQNimbo {
 
 inline constexpr int32_t UNUSUALSCANNING_TURN180 = 2;
 
-class IPVEX_EXPORT CCorrectUnusualScanningDirection : public Kdi::Ipvex::CIPBase {
+class IPVEX_EXPORT CCorrectUnusualScanningDirection : public Kdi::Ipvex::CWholePageStep {
 public:
     CCorrectUnusualScanningDirection();
     const char* getName() const override { return "CorrectUnusualScanningDirection"; }
     // 2 for a null record; else the seven words are copied (there is no size word).
     int setInfo(CImg& image, void* info) override;
-    int setInfoFirst(CImg& image, void* info) override { return setInfo(image, info); }
-    int setInfoMiddle(CImg&, void*) override { return 0; }
-    int setInfoLast(CImg&, void*) override { return 0; }
     int IP(CImg& image) override { return CorrectUnusualScanningDirection(image); }
-    int IPFirst(CImg&) override { return RTN_NOT_SUPPORTED; }
-    int IPMiddle(CImg&) override { return RTN_NOT_SUPPORTED; }
-    int IPLast(CImg&) override { return RTN_NOT_SUPPORTED; }
 
     // Direction code 2 turns the page; any other code leaves it. 0, or the turn's code (the
     // length cut then stays).

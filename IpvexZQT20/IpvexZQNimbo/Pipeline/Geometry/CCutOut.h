@@ -4,24 +4,18 @@
 // shading step (zero without one). 8-bit pixel-order pages only.
 #pragma once
 
-#include "Core/CIPBase.h"
+#include "Core/CWholePageStep.h"
 #include "Pipeline/Geometry/GeometryRecords.h"
 
 namespace Kdi::Ipvex::ZQNimbo {
 
-class IPVEX_EXPORT CCutOut : public Kdi::Ipvex::CIPBase {
+class IPVEX_EXPORT CCutOut : public Kdi::Ipvex::CWholePageStep {
 public:
     CCutOut();
     const char* getName() const override { return "CutOut"; }
     // 2 for a null record or a size word other than CUTOUTINFO_SIZE.
     int setInfo(CImg& image, void* info) override;
-    int setInfoFirst(CImg& image, void* info) override { return setInfo(image, info); }
-    int setInfoMiddle(CImg&, void*) override { return 0; }
-    int setInfoLast(CImg&, void*) override { return 0; }
     int IP(CImg& image) override { return CutOut(image); }
-    int IPFirst(CImg&) override { return RTN_NOT_SUPPORTED; }
-    int IPMiddle(CImg&) override { return RTN_NOT_SUPPORTED; }
-    int IPLast(CImg&) override { return RTN_NOT_SUPPORTED; }
 
     // 0 (also for an output height of 0 or an empty page: nothing to do); 2 for a page that is
     // not 8-bit pixel order or an output that cannot be made; 3 no memory. The page is

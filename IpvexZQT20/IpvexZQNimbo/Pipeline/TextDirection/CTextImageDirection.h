@@ -11,13 +11,13 @@
 
 #include <cstdint>
 
-#include "Core/CIPBase.h"
+#include "Core/CWholePageStep.h"
 #include "Core/NormalFilterInfo.h"
 #include "TextOrientationTable.h"
 
 namespace Kdi::Ipvex {
 
-class IPVEX_EXPORT CTextImageDirection : public CIPBase {
+class IPVEX_EXPORT CTextImageDirection : public CWholePageStep {
 public:
     // With a non-empty folder the framework is told where its recognition data lies.
     explicit CTextImageDirection(const char* ocrPath);
@@ -25,14 +25,8 @@ public:
 
     const char* getName() const override { return "TextImageDirection"; }
     int IP(CImg& image) override { return TextImageDirection(image); }
-    int IPFirst(CImg&) override { return RTN_NOT_SUPPORTED; }
-    int IPMiddle(CImg&) override { return RTN_NOT_SUPPORTED; }
-    int IPLast(CImg&) override { return RTN_NOT_SUPPORTED; }
     // 2 for a null record or a size other than 24; copies the language and code page.
     int setInfo(CImg& image, void* info) override;
-    int setInfoFirst(CImg& image, void* info) override { return setInfo(image, info); }
-    int setInfoMiddle(CImg&, void*) override { return RTN_OK; }
-    int setInfoLast(CImg&, void*) override { return RTN_OK; }
 
     int TextImageDirection(CImg& image);
 
