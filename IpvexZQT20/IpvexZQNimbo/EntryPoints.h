@@ -16,9 +16,9 @@
 
 #include "Calibration/AdjustInfo.h"
 #include "Core/CImg.h"
+#include "Core/SpecialFilterInfo.h"
 #include "IpvexExport.h"
 #include "Pipeline/CNormalFilter.h"
-#include "Pipeline/SpecialFilterInfo.h"
 
 namespace Kdi::Ipvex::ZQNimbo {
 

@@ -8,8 +8,8 @@
 
 #include "Calibration/CShading.h"
 #include "Core/CImg.h"
+#include "Core/SpecialFilterInfo.h"
 #include "ImageFilterParam.h"
-#include "Pipeline/SpecialFilterInfo.h"
 #include "Rotation/RotationInfo.h"
 #include "ScanParam.h"
 

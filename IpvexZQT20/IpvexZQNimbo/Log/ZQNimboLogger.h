@@ -4,8 +4,8 @@
 
 #include "Calibration/AdjustInfo.h"
 #include "Core/CImg.h"
+#include "Core/SpecialFilterInfo.h"
 #include "IpvexExport.h"
-#include "Pipeline/SpecialFilterInfo.h"
 
 namespace Kdi::Ipvex::ZQNimbo {
 

@@ -1,6 +1,6 @@
 // Page analysis steps of the generic chain: blank page, colour or grey.
 #include "Log/KdiLogger.h"
-#include "Pipeline/AnalysisIsBlankPage.h"
+#include "Pipeline/Analysis/CIsBlankPage.h"
 #include "Pipeline/CNormalFilter.h"
 
 namespace Kdi::Ipvex {

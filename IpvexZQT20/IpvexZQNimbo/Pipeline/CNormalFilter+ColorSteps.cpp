@@ -1,10 +1,10 @@
 // Colour steps of the generic chain: colour drop-out and emphasis, back-page erasure and
 // colour to grey. All four stream band by band (controller mode 0) and work in place.
 #include "Pipeline/CNormalFilter.h"
-#include "Pipeline/EnhanceColorToGray.h"
-#include "Pipeline/EnhanceDropOutColor.h"
-#include "Pipeline/EnhanceEmphasisColor.h"
-#include "Pipeline/EnhanceEraseBackPage.h"
+#include "Pipeline/Enhance/CColorToGray.h"
+#include "Pipeline/Enhance/CDropOutColor.h"
+#include "Pipeline/Enhance/CEmphasisColor.h"
+#include "Pipeline/Enhance/CEraseBackPage.h"
 
 namespace Kdi::Ipvex {
 

@@ -3,8 +3,8 @@
 
 #include "Log/KdiLogger.h"
 #include "Pipeline/CNormalFilter.h"
-#include "Pipeline/EnhanceEmphasisEdge.h"
-#include "Pipeline/EnhanceInverse.h"
+#include "Pipeline/Enhance/CEmphasisEdge.h"
+#include "Pipeline/Enhance/CInverse.h"
 
 namespace Kdi::Ipvex {
 

@@ -2,7 +2,7 @@
 // the output framework's calls; without them every page is reported upright.
 #include "Log/KdiLogger.h"
 #include "Pipeline/CNormalFilter.h"
-#include "Pipeline/TextDirectionStep.h"
+#include "Pipeline/TextDirection/CTextImageDirection.h"
 #include "TextOrientationTable.h"
 
 namespace Kdi::Ipvex {

@@ -15,27 +15,20 @@
 #include <cstdint>
 #include <memory>
 
-#include "Binarization/CBinIPFilter.h"
-#include "Binarization/CEPubFilter.h"
-#include "Binarization/CGrayToBinary.h"
 #include "Core/CIPBase.h"
 #include "Core/CIPController.h"
+#include "Core/NormalFilterInfo.h"
 #include "IpvexExport.h"
 #include "Log/KdiLogger.h"
-#include "Pipeline/NormalFilterInfo.h"
+#include "Pipeline/Binarization/CBinIPFilter.h"
+#include "Pipeline/Binarization/CEPubFilter.h"
+#include "Pipeline/Binarization/CGrayToBinary.h"
 #include "Resolution/CResolutionConvertNormal.h"
 #include "Rotation/CPutImageOnSide.h"
 #include "Rotation/CRotate90x.h"
 #include "Tone/CGRC.h"
 
 namespace Kdi::Ipvex {
-
-// Tone step colour modes.
-enum ColorMode : int32_t {
-    COLORMODE_BILEVEL = 0,
-    COLORMODE_GRAY = 1,
-    COLORMODE_COLOR = 2,
-};
 
 class IPVEX_EXPORT CNormalFilter : public CIPBase {
 public:

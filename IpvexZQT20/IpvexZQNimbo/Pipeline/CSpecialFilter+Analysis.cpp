@@ -1,8 +1,8 @@
 // Model steps that analyse the page: colour or grey, and resolution detection. Both look at
 // the whole page; what they find changes the rest of the chain for that page.
 #include "Log/KdiLogger.h"
-#include "Pipeline/AnalysisDetectColorOrGray.h"
-#include "Pipeline/AnalysisDetectRes.h"
+#include "Pipeline/Analysis/CDetectColorOrGray.h"
+#include "Pipeline/Analysis/CDetectRes.h"
 #include "Pipeline/CSpecialFilter.h"
 
 namespace Kdi::Ipvex::ZQNimbo {

@@ -4,11 +4,11 @@
 
 #include "Log/KdiLogger.h"
 #include "Pipeline/CSpecialFilter.h"
-#include "Pipeline/ColorGapCorrectStep.h"
-#include "Pipeline/ColorReduceMoire.h"
-#include "Pipeline/ColorRmvShadow.h"
-#include "Pipeline/ColorSRGBConversion.h"
-#include "Pipeline/ColorSaturate.h"
+#include "Pipeline/Color/CColorGapCorrect.h"
+#include "Pipeline/Color/CColorSaturate.h"
+#include "Pipeline/Color/CRmvShadow.h"
+#include "Pipeline/Color/CSRGBConversion.h"
+#include "Resolution/CResolutionConvertWithReduceMoire.h"
 #include "Resolution/ResolutionConvertInfo.h"
 
 namespace Kdi::Ipvex::ZQNimbo {

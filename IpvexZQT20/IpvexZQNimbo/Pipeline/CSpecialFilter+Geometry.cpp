@@ -5,13 +5,13 @@
 // it from the same record.
 #include <cstring>
 
-#include "Binarization/BinarizeTableBuilder.h"
+#include "Pipeline/Binarization/BinarizeTableBuilder.h"
 #include "Pipeline/CSpecialFilter.h"
-#include "Pipeline/GeometryAutoSize.h"
-#include "Pipeline/GeometryCutOut.h"
-#include "Pipeline/GeometryDetect4Points.h"
-#include "Pipeline/GeometrySkewCorrection.h"
-#include "Pipeline/GeometryUnusualScanning.h"
+#include "Pipeline/Deskew/CSkewCorrection.h"
+#include "Pipeline/Geometry/CAutoSize.h"
+#include "Pipeline/Geometry/CCorrectUnusualScanningDirection.h"
+#include "Pipeline/Geometry/CCutOut.h"
+#include "Pipeline/Geometry/CDetect4Points.h"
 
 namespace Kdi::Ipvex::ZQNimbo {
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "Core/ImageInfo.h"
-#include "Pipeline/NormalFilterInfo.h"
+#include "Core/NormalFilterInfo.h"
 
 namespace Kdi::Ipvex {
 

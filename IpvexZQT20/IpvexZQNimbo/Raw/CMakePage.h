@@ -4,22 +4,18 @@
 
 #include <cstdint>
 
-#include "Core/CIPBase.h"
+#include "Core/CWholePageStep.h"
 
 namespace Kdi::Ipvex {
 
-class IPVEX_EXPORT CMakePage : public CIPBase {
+class IPVEX_EXPORT CMakePage : public CWholePageStep {
 public:
     const char* getName() const override { return "MakePage"; }
     // The record is a pointer to one 32-bit word: the wanted ulRGBOrder. Null: 2.
     int setInfo(CImg& image, void* info) override;
-    int setInfoFirst(CImg& image, void* info) override { return setInfo(image, info); }
     int setInfoMiddle(CImg& image, void* info) override { return setInfo(image, info); }
     int setInfoLast(CImg& image, void* info) override { return setInfo(image, info); }
     int IP(CImg& image) override { return MakePage(image); }
-    int IPFirst(CImg&) override { return RTN_NOT_SUPPORTED; }
-    int IPMiddle(CImg&) override { return RTN_NOT_SUPPORTED; }
-    int IPLast(CImg&) override { return RTN_NOT_SUPPORTED; }
 
     int MakePage(CImg& page);
     static int toLineOrder(CImg& page);

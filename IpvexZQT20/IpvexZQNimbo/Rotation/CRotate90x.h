@@ -3,24 +3,18 @@
 // supported. Band calls answer 1, so the chain runs this step in whole-page mode.
 #pragma once
 
-#include "Core/CIPBase.h"
+#include "Core/CWholePageStep.h"
 #include "Rotation/RotationInfo.h"
 
 namespace Kdi::Ipvex {
 
-class IPVEX_EXPORT CRotate90x : public CIPBase {
+class IPVEX_EXPORT CRotate90x : public CWholePageStep {
 public:
     CRotate90x();
     const char* getName() const override { return "Rotate90x"; }
     // 2 for a null record, a size other than 8 or an angle that is not a multiple of 90.
     int setInfo(CImg& image, void* info) override;
-    int setInfoFirst(CImg& image, void* info) override { return setInfo(image, info); }
-    int setInfoMiddle(CImg&, void*) override { return 0; }
-    int setInfoLast(CImg&, void*) override { return 0; }
     int IP(CImg& image) override;
-    int IPFirst(CImg&) override { return RTN_NOT_SUPPORTED; }
-    int IPMiddle(CImg&) override { return RTN_NOT_SUPPORTED; }
-    int IPLast(CImg&) override { return RTN_NOT_SUPPORTED; }
 
 private:
     int flipVertical(CImg& page);

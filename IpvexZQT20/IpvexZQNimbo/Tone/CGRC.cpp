@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include "Pipeline/CNormalFilter.h"
 #include "Tone/GammaBuilderImp.h"
 
 namespace Kdi::Ipvex {

@@ -11,13 +11,16 @@
 #include <cstdint>
 
 #include "Core/CIPBase.h"
-#include "Pipeline/NormalFilterInfo.h"
+#include "Core/NormalFilterInfo.h"
 
 namespace Kdi::Ipvex {
 
-// The chain's colour modes (0 bi-level, 1 grey, 2 colour), defined with the chain; declared
-// here only, so the chain's header can include this one.
-enum ColorMode : int32_t;
+// The colour modes the chain sets before every tone call.
+enum ColorMode : int32_t {
+    COLORMODE_BILEVEL = 0,
+    COLORMODE_GRAY = 1,
+    COLORMODE_COLOR = 2,
+};
 
 class IPVEX_EXPORT CGRC : public CIPBase {
 public:

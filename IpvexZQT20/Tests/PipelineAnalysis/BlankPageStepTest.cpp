@@ -6,7 +6,7 @@
 
 #include "AnalysisPages.h"
 #include "EntryPoints.h"
-#include "Pipeline/AnalysisIsBlankPage.h"
+#include "Pipeline/Analysis/CIsBlankPage.h"
 
 using namespace Kdi::Ipvex;
 using namespace analysistest;

@@ -6,7 +6,7 @@
 
 #include "AnalysisPages.h"
 #include "EntryPoints.h"
-#include "Pipeline/AnalysisDetectColorOrGray.h"
+#include "Pipeline/Analysis/CDetectColorOrGray.h"
 #include "Pipeline/CSpecialFilter.h"
 #include "Tone/GammaBuilderImp.h"
 

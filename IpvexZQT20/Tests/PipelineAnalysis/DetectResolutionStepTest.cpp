@@ -4,7 +4,7 @@
 
 #include "AnalysisPages.h"
 #include "EntryPoints.h"
-#include "Pipeline/AnalysisDetectRes.h"
+#include "Pipeline/Analysis/CDetectRes.h"
 #include "Pipeline/CSpecialFilter.h"
 
 using namespace Kdi::Ipvex;

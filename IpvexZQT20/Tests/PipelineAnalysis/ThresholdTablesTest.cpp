@@ -4,8 +4,8 @@
 
 #include <climits>
 
-#include "Pipeline/AnalysisBlankSkipThresh.h"
-#include "Pipeline/AnalysisThresholdBuilder.h"
+#include "Pipeline/Analysis/BlankSkipThresh.h"
+#include "Pipeline/Analysis/ColorOrGrayThresholdBuilder.h"
 
 using namespace Kdi::Ipvex;
 

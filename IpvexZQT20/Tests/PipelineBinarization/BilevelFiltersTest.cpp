@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "Binarization/CBinIPFilter.h"
-#include "Binarization/CEPubFilter.h"
-#include "Enhance/BinFilter/BinFilter.h"
 #include "BinarizationSupport.h"
+#include "Enhance/BinFilter/BinFilter.h"
 #include "EntryPoints.h"
+#include "Pipeline/Binarization/CBinIPFilter.h"
+#include "Pipeline/Binarization/CEPubFilter.h"
 #include "Pipeline/CSpecialFilter.h"
 #include "PipelineFixtures.h"
 #include "TestImages.h"

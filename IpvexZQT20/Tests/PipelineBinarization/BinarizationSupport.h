@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "Core/CImg.h"
-#include "Pipeline/NormalFilterInfo.h"
+#include "Core/NormalFilterInfo.h"
 
 namespace bintest {
 

@@ -5,10 +5,10 @@
 
 #include <vector>
 
-#include "Binarization/BinarizeTableBuilder.h"
-#include "Binarization/CGrayToBinary.h"
 #include "BinarizationSupport.h"
 #include "Core/CIPController.h"
+#include "Pipeline/Binarization/BinarizeTableBuilder.h"
+#include "Pipeline/Binarization/CGrayToBinary.h"
 #include "TestImages.h"
 
 using namespace Kdi::Ipvex;

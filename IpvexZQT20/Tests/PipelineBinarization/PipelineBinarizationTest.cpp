@@ -6,9 +6,9 @@
 #include <algorithm>
 #include <cstring>
 
-#include "Binarization/CGrayToBinary.h"
 #include "BinarizationSupport.h"
 #include "EntryPoints.h"
+#include "Pipeline/Binarization/CGrayToBinary.h"
 #include "Pipeline/CSpecialFilter.h"
 #include "PipelineFixtures.h"
 #include "TestImages.h"

@@ -5,7 +5,7 @@
 
 #include "Color/ColorGapCorrect.h"
 #include "ColorSupport.h"
-#include "Pipeline/ColorGapCorrectStep.h"
+#include "Pipeline/Color/CColorGapCorrect.h"
 
 using namespace Kdi::Ipvex;
 using namespace coltest;

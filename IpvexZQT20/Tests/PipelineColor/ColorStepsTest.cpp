@@ -8,9 +8,9 @@
 #include "Color/ColorSaturation.h"
 #include "Color/RemoveShadow.h"
 #include "ColorSupport.h"
-#include "Pipeline/ColorRmvShadow.h"
-#include "Pipeline/ColorSRGBConversion.h"
-#include "Pipeline/ColorSaturate.h"
+#include "Pipeline/Color/CColorSaturate.h"
+#include "Pipeline/Color/CRmvShadow.h"
+#include "Pipeline/Color/CSRGBConversion.h"
 
 using namespace Kdi::Ipvex;
 using namespace Kdi::Ipvex::ZQNimbo;

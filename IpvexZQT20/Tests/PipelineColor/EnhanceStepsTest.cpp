@@ -8,8 +8,8 @@
 #include "ColorSupport.h"
 #include "Enhance/Edge/EdgeFunc.h"
 #include "Pipeline/CNormalFilter.h"
-#include "Pipeline/EnhanceEmphasisEdge.h"
-#include "Pipeline/EnhanceInverse.h"
+#include "Pipeline/Enhance/CEmphasisEdge.h"
+#include "Pipeline/Enhance/CInverse.h"
 
 using namespace Kdi::Ipvex;
 using namespace coltest;

@@ -14,10 +14,10 @@
 #include "Enhance/Edge/EdgeFunc.h"
 #include "EntryPoints.h"
 #include "Pipeline/CSpecialFilter.h"
-#include "Pipeline/ColorGapCorrectStep.h"
-#include "Pipeline/ColorReduceMoire.h"
-#include "Pipeline/ColorSRGBConversion.h"
-#include "Pipeline/EnhanceEmphasisEdge.h"
+#include "Pipeline/Color/CColorGapCorrect.h"
+#include "Pipeline/Color/CSRGBConversion.h"
+#include "Pipeline/Enhance/CEmphasisEdge.h"
+#include "Resolution/CResolutionConvertWithReduceMoire.h"
 #include "Resolution/ResolutionConvertInfo.h"
 
 using namespace Kdi::Ipvex;

@@ -5,7 +5,7 @@
 
 #include "Analysis/Moire/ReduceMoire.h"
 #include "ColorSupport.h"
-#include "Pipeline/ColorReduceMoire.h"
+#include "Resolution/CResolutionConvertWithReduceMoire.h"
 #include "Resolution/ResolutionConvertInfo.h"
 
 using namespace Kdi::Ipvex;

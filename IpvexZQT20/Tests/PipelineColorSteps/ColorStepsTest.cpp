@@ -5,10 +5,10 @@
 #include <cstdint>
 #include <vector>
 
-#include "Pipeline/EnhanceColorToGray.h"
-#include "Pipeline/EnhanceDropOutColor.h"
-#include "Pipeline/EnhanceEmphasisColor.h"
-#include "Pipeline/EnhanceEraseBackPage.h"
+#include "Pipeline/Enhance/CColorToGray.h"
+#include "Pipeline/Enhance/CDropOutColor.h"
+#include "Pipeline/Enhance/CEmphasisColor.h"
+#include "Pipeline/Enhance/CEraseBackPage.h"
 #include "TestImages.h"
 
 using namespace Kdi::Ipvex;

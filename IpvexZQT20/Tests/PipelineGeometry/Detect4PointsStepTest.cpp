@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "GeometryFixtures.h"
-#include "Pipeline/GeometryDetect4Points.h"
+#include "Pipeline/Geometry/CDetect4Points.h"
 #include "TestImages.h"
 
 using namespace geotest;

@@ -6,10 +6,10 @@
 #include <cstring>
 
 #include "GeometryFixtures.h"
-#include "Pipeline/GeometryAutoSize.h"
-#include "Pipeline/GeometryCutOut.h"
-#include "Pipeline/GeometrySkewCorrection.h"
-#include "Pipeline/GeometryUnusualScanning.h"
+#include "Pipeline/Deskew/CSkewCorrection.h"
+#include "Pipeline/Geometry/CAutoSize.h"
+#include "Pipeline/Geometry/CCorrectUnusualScanningDirection.h"
+#include "Pipeline/Geometry/CCutOut.h"
 #include "TestImages.h"
 
 using namespace geotest;

@@ -13,7 +13,7 @@
 #include "Log/KdiLogger.h"
 #include "Pipeline/CNormalFilter.h"
 #include "Pipeline/NormalFilterIntake.h"
-#include "Pipeline/TextDirectionStep.h"
+#include "Pipeline/TextDirection/CTextImageDirection.h"
 #include "TestImages.h"
 #include "TextOrientationTable.h"
 

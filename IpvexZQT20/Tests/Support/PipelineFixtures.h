@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "Core/CImg.h"
-#include "Pipeline/SpecialFilterInfo.h"
+#include "Core/SpecialFilterInfo.h"
 #include "TestImages.h"
 
 namespace pipetest {

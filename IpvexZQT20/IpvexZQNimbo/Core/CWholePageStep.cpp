@@ -1,0 +1,7 @@
+#include "Core/CWholePageStep.h"
+
+namespace Kdi::Ipvex {
+
+CWholePageStep::~CWholePageStep() = default;
+
+}  // namespace Kdi::Ipvex
