@@ -25,6 +25,13 @@ double MeanOf(const std::vector<uint8_t>& data, size_t from, size_t to) {
     return to > from ? sum / double(to - from) : 0;
 }
 
+// A fault the scanner is made to show, and the code the driver reports for it.
+struct ScanFault {
+    const char* name;
+    FaultKind kind;
+    uint32_t code;
+};
+
 }  // namespace
 
 TEST_F(DriverTest, SimplexBatchOfThreeSheetsDeliversFinishedLines) {
@@ -180,16 +187,10 @@ TEST_F(DriverTest, EmptyFeederAtTheFirstSheetIsNoPaper) {
     EXPECT_EQ(driver->ScanPage(&page), uint32_t(se::NoPaper));
 }
 
-struct MidBatchFault {
-    const char* name;
-    FaultKind kind;
-    uint32_t code;
-};
-
-class MidBatchFaultTest : public DriverTest, public ::testing::WithParamInterface<MidBatchFault> {};
+class MidBatchFaultTest : public DriverTest, public ::testing::WithParamInterface<ScanFault> {};
 
 TEST_P(MidBatchFaultTest, SecondSheetReportsItsCode) {
-    const MidBatchFault f = GetParam();
+    const ScanFault f = GetParam();
     LoadSheets(3);
     bool injected = false;
     transport->onCommand = [&](uint8_t opcode, int32_t kind) {
@@ -207,8 +208,7 @@ TEST_P(MidBatchFaultTest, SecondSheetReportsItsCode) {
     EXPECT_EQ(ReadPage(kWidth300).lines, 600u);
     driver->ScanComplete();
 
-    uint32_t error = driver->ScanPage(&page);
-    if (error == 0) error = ReadPage(kWidth300).error;
+    uint32_t error = ScanAndReadPage(&page, kWidth300);
     EXPECT_EQ(error, f.code) << se::name(error);
     EXPECT_TRUE(injected);
     EXPECT_EQ(driver->GetStatus("ScannerErrorStatus", nullptr), f.code);
@@ -216,8 +216,8 @@ TEST_P(MidBatchFaultTest, SecondSheetReportsItsCode) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Faults, MidBatchFaultTest,
-                         ::testing::Values(MidBatchFault{"jam", FaultKind::Jam, se::PaperJam},
-                                           MidBatchFault{"doublefeed", FaultKind::DoubleFeed, se::DoubleFeed}),
+                         ::testing::Values(ScanFault{"jam", FaultKind::Jam, se::PaperJam},
+                                           ScanFault{"doublefeed", FaultKind::DoubleFeed, se::DoubleFeed}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // A fault that comes once the scanner has sent a sheet's last bytes leaves that sheet whole;
@@ -256,8 +256,7 @@ TEST_P(AfterSheetFaultTest, TheSheetSentIsWholeAndTheNextReportsTheFault) {
     EXPECT_EQ(ReadPage(3 * kWidth300).lines, 600u);
     driver->ScanComplete();
 
-    uint32_t error = driver->ScanPage(&page);
-    if (error == 0) error = ReadPage(3 * kWidth300).error;
+    uint32_t error = ScanAndReadPage(&page, 3 * kWidth300);
     EXPECT_TRUE(injected);
     EXPECT_EQ(error, f.code) << se::name(error);
 }
@@ -303,8 +302,7 @@ TEST_F(DriverTest, AbortInMidBatchEjectsAndStops) {
     driver->ScanComplete();
     ASSERT_TRUE(WaitFor([&] { return driver->IsReaderPaused(); }));
     EXPECT_EQ(driver->AbortScan(), 0u);
-    uint32_t error = driver->ScanPage(&page);
-    if (error == 0) error = ReadPage(kWidth300).error;
+    uint32_t error = ScanAndReadPage(&page, kWidth300);
     if (error == 0) {
         driver->ScanComplete();
         error = driver->ScanPage(&page);
@@ -417,18 +415,12 @@ TEST_F(DriverTest, AnotherDeviceIsNotReportedAsTheScanner) {
     EXPECT_EQ(CountCommands(kd::proto::kOpReserveUnit), 0u);
 }
 
-struct Misreport {
-    const char* name;
-    FaultKind kind;
-    uint32_t code;
-};
-
-class MisreportingDeviceTest : public DriverTest, public ::testing::WithParamInterface<Misreport> {};
+class MisreportingDeviceTest : public DriverTest, public ::testing::WithParamInterface<ScanFault> {};
 
 // Counts and statuses from the device are checked, never followed into an overrun or a
 // loop without end.
 TEST_P(MisreportingDeviceTest, ScanEndsWithAnError) {
-    const Misreport m = GetParam();
+    const ScanFault m = GetParam();
     LoadSheets(1);
     device->injectFault(Fault{m.kind, VirtualScanner::DefaultFaultTarget(m.kind)});
     ASSERT_EQ(driver->OpenSession(), 0u);
@@ -437,8 +429,7 @@ TEST_P(MisreportingDeviceTest, ScanEndsWithAnError) {
     p.batchFeeding = 1;
     uint32_t error = driver->StartScan(&p);
     tagScanParam page{};
-    if (error == 0) error = driver->ScanPage(&page);
-    if (error == 0) error = ReadPage(kWidth300).error;
+    if (error == 0) error = ScanAndReadPage(&page, kWidth300);
     // A sheet whose lines have all come is kept; the scanner's failure after it ends the batch.
     if (error == 0) {
         driver->ScanComplete();
@@ -449,10 +440,10 @@ TEST_P(MisreportingDeviceTest, ScanEndsWithAnError) {
 
 INSTANTIATE_TEST_SUITE_P(
     Faults, MisreportingDeviceTest,
-    ::testing::Values(Misreport{"oversized_residue", FaultKind::OversizedResidue, se::OtherDeviceError},
-                      Misreport{"sheet_end_never_reported", FaultKind::NoSheetEnd, se::TimeOut},
-                      Misreport{"empty_light_curve_piece", FaultKind::EmptyPiece, se::UsbIoError},
-                      Misreport{"cover_open", FaultKind::CoverOpen, se::CoverOpen}),
+    ::testing::Values(ScanFault{"oversized_residue", FaultKind::OversizedResidue, se::OtherDeviceError},
+                      ScanFault{"sheet_end_never_reported", FaultKind::NoSheetEnd, se::TimeOut},
+                      ScanFault{"empty_light_curve_piece", FaultKind::EmptyPiece, se::UsbIoError},
+                      ScanFault{"cover_open", FaultKind::CoverOpen, se::CoverOpen}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(DriverTest, SheetsWithoutBatchFeedingAreScannedOneByOne) {
@@ -496,8 +487,7 @@ TEST_F(DriverTest, PanelKeyAbortsTheBatch) {
     device->pressKeys(2);
     uint32_t error = 0;
     for (int i = 0; i < 4 && error == 0; ++i) {
-        error = driver->ScanPage(&page);
-        if (error == 0) error = ReadPage(kWidth300).error;
+        error = ScanAndReadPage(&page, kWidth300);
         driver->ScanComplete();
     }
     EXPECT_EQ(error, uint32_t(se::OperatorAbort));

@@ -20,6 +20,7 @@
 #include "Core/ZQDriverFactory.h"
 #include "Foundation/NotificationCenter.h"
 #include "Host/DataSourceNotifications.h"
+#include "ScriptedDriver.h"
 #include "TWAIN/MemoryHandles.h"
 #include "kd/ScannerErrors.h"
 #include "kd/TwainCustom.h"
@@ -55,10 +56,8 @@ BatchScript& Batch() {
 
 // A scanner that feeds the script's images in order, one SCAN for the whole batch. Like the
 // model driver, ScanPage keeps answering the image it holds until ScanComplete drops it.
-class BatchDriver : public IZQDriver {
+class BatchDriver : public ScriptedDriver {
 public:
-    uint32_t OpenSession() override { return 0; }
-    uint32_t CloseSession() override { return 0; }
     uint32_t StartScan(tagScanParam* param) override {
         if (param != nullptr) {
             Batch().starts.push_back(*param);
@@ -74,7 +73,6 @@ public:
         mHeld = false;
         return 0;
     }
-    uint32_t AbortScan() override { return 0; }
     uint32_t GetStatus(const char* key, void* value) override {
         const std::string k = key;
         uint32_t word = 0;
@@ -90,18 +88,11 @@ public:
         return 0;
     }
     uint32_t GetState() const override { return 1; }
-    uint32_t GetLocationID() override { return 0x1234; }
     void SetScannerError(uint32_t error) override {
         Batch().scannerError = error;
         Batch().scannerErrorsSet.push_back(error);
     }
     uint32_t GetScannerError() const override { return Batch().scannerError; }
-    void Refresh() override {}
-    void SetOcrPath(const char*) override {}
-    uint32_t ClearRollerCounter(uint8_t) override { return 0; }
-    uint32_t SetScanCounter(const uint32_t*) override { return 0; }
-    uint32_t SetSerialNumber(const char*) override { return 0; }
-    uint32_t SetMaxScanLength(uint32_t) override { return 0; }
     uint32_t ScanPage(tagScanParam* param) override {
         // The driver answers with its scan's settings whatever the outcome.
         if (param != nullptr) *param = mParam;

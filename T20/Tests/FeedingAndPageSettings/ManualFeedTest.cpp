@@ -1,113 +1,40 @@
 // A scanner scripted in the test: hand feeding (at the end of a page the batch waits at the
 // scan panel for the next sheet) and the scan parameters each page is scanned with.
-#include "DataSourceTestSupport.h"
+#include "PageTransferTest.h"
 
 #include <cstring>
-
-#include <string>
-#include <vector>
 
 #include "Capability/CapValueFunctions.h"
 #include "Core/ZQDriverFactory.h"
 #include "Host/CClientApp.h"
-#include "TWAIN/MemoryHandles.h"
+#include "ScriptedPageDriver.h"
 #include "kd/TwainCustom.h"
 
 namespace {
 
 tagScanParam gLastParam;
 
-// A scanner whose pages scan at once and come out white, with the feeder and the panel
-// keys of the test's script.
-class PageDriver : public IZQDriver {
+// The page scanner that also keeps each page's scan parameters and counts its pages in the
+// script's opens.
+class PageDriver : public ScriptedPageDriver {
 public:
-    uint32_t OpenSession() override {
-        state = 1;
-        return 0;
-    }
-    uint32_t CloseSession() override {
-        state = 0;
-        return 0;
-    }
-    uint32_t StartScan(tagScanParam*) override {
-        state = 2;
-        return 0;
-    }
-    uint32_t FinishScan() override {
-        state = 1;
-        return 0;
-    }
-    uint32_t AbortScan() override { return 0; }
-    uint32_t GetStatus(const char* key, void* value) override {
-        const std::string k = key;
-        if (k == kStatusPanelKey) std::memcpy(value, &Script().keys, 4);
-        if (k == kStatusDocumentReady) std::memcpy(value, &Script().documents, 4);
-        if (k == kStatusMaxScanLength) std::memcpy(value, &Script().maxLength, 4);
-        if (k == kStatusMaxScanWidth) std::memcpy(value, &Script().maxWidth, 4);
-        if (k == kStatusServiceData) std::memcpy(value, Script().serviceData, 16);
-        return 0;
-    }
-    uint32_t GetState() const override { return state; }
-    uint32_t GetLocationID() override { return 0x1234; }
-    void SetScannerError(uint32_t) override {}
-    void Refresh() override {}
-    void SetOcrPath(const char*) override {}
-    uint32_t ClearRollerCounter(uint8_t) override { return 0; }
-    uint32_t SetScanCounter(const uint32_t*) override { return 0; }
-    uint32_t SetSerialNumber(const char*) override { return 0; }
-    uint32_t SetMaxScanLength(uint32_t) override { return 0; }
     uint32_t ScanPage(tagScanParam* param) override {
         gLastParam = *param;
         ++Script().opens;
         return 0;
     }
-    uint32_t ReadLines(uint8_t*, uint32_t, uint32_t* lines) override {
-        *lines = 0;
-        return 0;
-    }
-    uint32_t state = 0;
 };
 
 std::unique_ptr<IZQDriver> MakePageDriver(const SScannerDesc&) { return std::make_unique<PageDriver>(); }
 
-class ManualFeedTest : public DataSourceTest {
+class ManualFeedTest : public PageTransferTest {
 protected:
     void SetUp() override {
-        DataSourceTest::SetUp();
+        PageTransferTest::SetUp();
         SetZQDriverFactory(&MakePageDriver);
-    }
-    // One sheet in the feeder, scanned and taken whole by memory transfer; the feeder is
-    // empty afterwards.
-    void TransferOnePage() {
-        Script().documents = kDocumentsInFeeder;
-        TW_IMAGEINFO info{};
-        ASSERT_EQ(Call(DG_IMAGE, DAT_IMAGEINFO, MSG_GET, &info), TWRC_SUCCESS) << Status();
-        ASSERT_GT(info.ImageLength, 0);
-        std::vector<uint8_t> buffer(size_t(Source()->BytesPerLine()) * size_t(info.ImageLength));
-        TW_IMAGEMEMXFER xfer{};
-        xfer.Memory.Flags = TWMF_APPOWNS | TWMF_POINTER;
-        xfer.Memory.Length = uint32_t(buffer.size());
-        xfer.Memory.TheMem = buffer.data();
-        ASSERT_EQ(Call(DG_IMAGE, DAT_IMAGEMEMXFER, MSG_GET, &xfer), TWRC_XFERDONE) << Status();
-        Script().documents = 0;
-    }
-    void TearDown() override {
-        ScriptedUI::onIdleScanPanel = nullptr;
-        DataSourceTest::TearDown();
     }
     TW_UINT16 SetFix32(TW_UINT16 capId, float value) {
         return SetOneValue(capId, TW_INT32(kd::twain::fix32ToWord(kd::twain::floatToFix32(value))), TWTY_FIX32);
-    }
-    // The panel answers `keys` once the wait has idled twice; a stop after 200 idles
-    // bounds the wait should the source miss the answer.
-    static void PanelAnswers(uint32_t keys, uint32_t documents) {
-        ScriptedUI::onIdleScanPanel = [keys, documents](int idles) {
-            if (idles == 2) {
-                Script().keys = keys;
-                Script().documents = documents;
-            }
-            if (idles > 200) Script().keys = 2;
-        };
     }
     TW_UINT16 EndTransfer(TW_PENDINGXFERS* pending) {
         return Call(DG_CONTROL, DAT_PENDINGXFERS, MSG_ENDXFER, pending);

@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "Lock/CExclusiveLock.h"
-#include "Lock/GetZQButtonStatus.h"
+#include "Core/GetZQButtonStatus.h"
 #include "VirtualDevice.h"
 #include "VirtualSheet.h"
 #include "VirtualUsbTransport.h"

@@ -19,6 +19,7 @@
 #include "Core/IZQDriver.h"
 #include "Foundation/Bundle.h"
 #include "Foundation/MainThread.h"
+#include "ScriptedDriver.h"
 #include "kd/Twain.h"
 #include "kd/TwainCustom.h"
 #include "ui/ComKestoElectronicsT20ZQUIController.h"
@@ -28,28 +29,15 @@
 
 namespace {
 
-// A driver whose only work is the preview filter.
-class FilterDriver : public IZQDriver {
+// A driver whose only work is the preview filter: every status query fails.
+class FilterDriver : public ScriptedDriver {
 public:
     enum class Mode { InPlaceInvert, Turn, Fail };
     Mode mode = Mode::InPlaceInvert;
     int calls = 0;
 
-    uint32_t OpenSession() override { return 0; }
-    uint32_t CloseSession() override { return 0; }
-    uint32_t StartScan(tagScanParam*) override { return 0; }
-    uint32_t FinishScan() override { return 0; }
-    uint32_t AbortScan() override { return 0; }
     uint32_t GetStatus(const char*, void*) override { return 1; }
-    uint32_t GetState() const override { return 1; }
     uint32_t GetLocationID() override { return 0; }
-    void SetScannerError(uint32_t) override {}
-    void Refresh() override {}
-    void SetOcrPath(const char*) override {}
-    uint32_t ClearRollerCounter(uint8_t) override { return 0; }
-    uint32_t SetScanCounter(const uint32_t*) override { return 0; }
-    uint32_t SetSerialNumber(const char*) override { return 0; }
-    uint32_t SetMaxScanLength(uint32_t) override { return 0; }
 
     uint32_t ApplyImageFilter(uint8_t** pixels, uint32_t* width, uint32_t* height, uint32_t* bytesPerLine,
                               uint32_t, uint32_t samplesPerPixel, uint32_t, const SImageFilterParam&) override {

@@ -1,54 +1,16 @@
 // What the data source asks of its window while it scans: the scan panel's state, the
 // panel for hand feeding, the shield and the progress window, in the order of a page's
 // preparation and of the batch's end.
-#include "DataSourceTestSupport.h"
+#include "PageTransferTest.h"
 
-#include <cstring>
-
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "Capability/CapValueFunctions.h"
-#include "Core/ZQDriverFactory.h"
-#include "TWAIN/MemoryHandles.h"
 #include "kd/TwainCustom.h"
 
 namespace {
-
-// Pages scan at once and come out white; feeder and panel keys follow the test's script.
-class PageDriver : public IZQDriver {
-public:
-    uint32_t OpenSession() override { return 0; }
-    uint32_t CloseSession() override { return 0; }
-    uint32_t StartScan(tagScanParam*) override { return 0; }
-    uint32_t FinishScan() override { return 0; }
-    uint32_t AbortScan() override { return 0; }
-    uint32_t GetStatus(const char* key, void* value) override {
-        const std::string k = key;
-        if (k == kStatusPanelKey) std::memcpy(value, &Script().keys, 4);
-        if (k == kStatusDocumentReady) std::memcpy(value, &Script().documents, 4);
-        if (k == kStatusMaxScanLength) std::memcpy(value, &Script().maxLength, 4);
-        if (k == kStatusMaxScanWidth) std::memcpy(value, &Script().maxWidth, 4);
-        if (k == kStatusServiceData) std::memcpy(value, Script().serviceData, 16);
-        return 0;
-    }
-    uint32_t GetState() const override { return 1; }
-    uint32_t GetLocationID() override { return 0x1234; }
-    void SetScannerError(uint32_t) override {}
-    void Refresh() override {}
-    void SetOcrPath(const char*) override {}
-    uint32_t ClearRollerCounter(uint8_t) override { return 0; }
-    uint32_t SetScanCounter(const uint32_t*) override { return 0; }
-    uint32_t SetSerialNumber(const char*) override { return 0; }
-    uint32_t SetMaxScanLength(uint32_t) override { return 0; }
-    uint32_t ScanPage(tagScanParam*) override { return 0; }
-    uint32_t ReadLines(uint8_t*, uint32_t, uint32_t* lines) override {
-        *lines = 0;
-        return 0;
-    }
-};
-
-std::unique_ptr<IZQDriver> MakePageDriver(const SScannerDesc&) { return std::make_unique<PageDriver>(); }
 
 using Log = std::vector<std::string>;
 
@@ -65,40 +27,7 @@ using Log = std::vector<std::string>;
 
 int Count(const Log& log, const std::string& call) { return int(std::count(log.begin(), log.end(), call)); }
 
-class WindowCalls : public DataSourceTest {
-protected:
-    void SetUp() override {
-        DataSourceTest::SetUp();
-        SetZQDriverFactory(&MakePageDriver);
-    }
-    void TearDown() override {
-        ScriptedUI::onIdleScanPanel = nullptr;
-        DataSourceTest::TearDown();
-    }
-    void TransferOnePage() {
-        Script().documents = kDocumentsInFeeder;
-        TW_IMAGEINFO info{};
-        ASSERT_EQ(Call(DG_IMAGE, DAT_IMAGEINFO, MSG_GET, &info), TWRC_SUCCESS) << Status();
-        std::vector<uint8_t> buffer(size_t(Source()->BytesPerLine()) * size_t(info.ImageLength));
-        TW_IMAGEMEMXFER xfer{};
-        xfer.Memory.Flags = TWMF_APPOWNS | TWMF_POINTER;
-        xfer.Memory.Length = uint32_t(buffer.size());
-        xfer.Memory.TheMem = buffer.data();
-        ASSERT_EQ(Call(DG_IMAGE, DAT_IMAGEMEMXFER, MSG_GET, &xfer), TWRC_XFERDONE) << Status();
-        Script().documents = 0;
-    }
-    // The panel answers `keys` at the second idle of its wait; a stop after 200 idles bounds
-    // the wait should the source miss the answer.
-    static void PanelAnswers(uint32_t keys, uint32_t documents) {
-        ScriptedUI::onIdleScanPanel = [keys, documents](int idles) {
-            if (idles == 2) {
-                Script().keys = keys;
-                Script().documents = documents;
-            }
-            if (idles > 200) Script().keys = 2;
-        };
-    }
-};
+class WindowCalls : public PageTransferTest {};
 
 }  // namespace
 

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "Core/ZQDriverFactory.h"
+#include "ScriptedDriver.h"
 #include "VirtualUsbTransport.h"
 #include "kd/TwainUtil.h"
 
@@ -26,7 +27,9 @@ FakeDriverScript& Script() {
 
 namespace {
 
-class FakeDriver : public IZQDriver {
+// The scripted scanner that also counts sessions and aborts, fails to open on the script's
+// openError and records the maintenance calls.
+class FakeDriver : public ScriptedDriver {
 public:
     uint32_t OpenSession() override {
         ++Script().opens;
@@ -38,33 +41,10 @@ public:
         state = 0;
         return 0;
     }
-    uint32_t StartScan(tagScanParam*) override {
-        state = 2;
-        return 0;
-    }
-    uint32_t FinishScan() override {
-        state = 1;
-        return 0;
-    }
     uint32_t AbortScan() override {
         ++Script().aborts;
         return 0;
     }
-    uint32_t GetStatus(const char* key, void* value) override {
-        if (Script().statusError != 0) return Script().statusError;
-        const std::string k = key;
-        if (k == kStatusPanelKey) std::memcpy(value, &Script().keys, 4);
-        if (k == kStatusDocumentReady) std::memcpy(value, &Script().documents, 4);
-        if (k == kStatusMaxScanLength) std::memcpy(value, &Script().maxLength, 4);
-        if (k == kStatusMaxScanWidth) std::memcpy(value, &Script().maxWidth, 4);
-        if (k == kStatusServiceData) std::memcpy(value, Script().serviceData, 16);
-        return 0;
-    }
-    uint32_t GetState() const override { return state; }
-    uint32_t GetLocationID() override { return 0x1234; }
-    void SetScannerError(uint32_t) override {}
-    void Refresh() override {}
-    void SetOcrPath(const char*) override {}
     uint32_t ClearRollerCounter(uint8_t pad) override {
         Script().calls.push_back("clear " + std::to_string(pad));
         return Script().maintenanceError;
@@ -82,7 +62,6 @@ public:
         Script().calls.push_back("maxlength " + std::to_string(length));
         return Script().maintenanceError;
     }
-    uint32_t state = 0;
 };
 
 std::unique_ptr<IZQDriver> MakeFakeDriver(const SScannerDesc&) { return std::make_unique<FakeDriver>(); }

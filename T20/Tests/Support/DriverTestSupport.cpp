@@ -106,6 +106,11 @@ void DriverTest::LoadSheets(int count, VirtualScanner::VirtualSheet::Kind kind) 
     for (int i = 0; i < count; ++i) device->loadSheet(VirtualScanner::VirtualSheet::Generate(kind, uint32_t(i + 1)));
 }
 
+uint32_t DriverTest::ScanAndReadPage(tagScanParam* page, uint32_t dstBytesPerLine) {
+    const uint32_t error = driver->ScanPage(page);
+    return error != 0 ? error : ReadPage(dstBytesPerLine).error;
+}
+
 PageRead DriverTest::ReadPage(uint32_t dstBytesPerLine) {
     PageRead page;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);

@@ -43,6 +43,9 @@ protected:
     void LoadSheets(int count, VirtualScanner::VirtualSheet::Kind kind = VirtualScanner::VirtualSheet::Kind::Text);
     // Reads the current page until the driver has no more lines, an error or 30 s.
     PageRead ReadPage(uint32_t dstBytesPerLine);
+    // Scans the next page and reads it: the scan's error, else the reading's (0: the page
+    // came whole).
+    uint32_t ScanAndReadPage(tagScanParam* page, uint32_t dstBytesPerLine);
     size_t CountCommands(uint8_t opcode, int32_t readKind = -1) const;
     // Waits up to `seconds` for the condition.
     static bool WaitFor(const std::function<bool()>& condition, double seconds = 10.0);

@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "Capability/CZQCapabilities.h"
-#include "Host/CDataSourceNotificationHandler.h"
+#include "Core/CDataSourceNotificationHandler.h"
 #include "Host/IZQUIController.h"
 #include "Lock/CExclusiveLock.h"
 #include "kd/Twain.h"

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 
 struct tagScanParam;
 struct SImageFilterParam;

@@ -15,7 +15,7 @@
 #include <cstdint>
 #include <string>
 
-#include "Core/DataSourceExport.h"
+#include "DataSourceExport.h"
 
 struct SExclusiveLock;
 

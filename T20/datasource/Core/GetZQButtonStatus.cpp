@@ -1,4 +1,4 @@
-#include "Lock/GetZQButtonStatus.h"
+#include "Core/GetZQButtonStatus.h"
 
 #include "Core/ZQDriverFactory.h"
 #include "Lock/CExclusiveLock.h"

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "Core/DataSourceExport.h"
+#include "DataSourceExport.h"
 
 inline constexpr int kButtonStatusOK = 0;
 inline constexpr int kButtonStatusNoScanner = -1;

@@ -1,4 +1,4 @@
-#include "Host/CDataSourceNotificationHandler.h"
+#include "Core/CDataSourceNotificationHandler.h"
 
 #include <QVariantMap>
 
