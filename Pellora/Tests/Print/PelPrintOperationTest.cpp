@@ -7,6 +7,7 @@
 
 #include "PelFuncSettingMdl.h"
 #include "PelPrintOperation.h"
+#include "PelRenderingView.h"
 
 using PelPrintOperation::Result;
 

@@ -1,6 +1,7 @@
-// PelRenderingView: the view a print job prints through. Page n of the print shows page
-// record n - 1, loaded when the print asks for that page's rectangle, either fitted to the
-// printable area or at its scanned size (centred when the sheet is larger both ways).
+// PelRenderingView: the view a print job prints through (the controller's PelPrintableView).
+// Page n of the print shows page record n - 1, loaded when the print asks for that page's
+// rectangle, either fitted to the printable area or at its scanned size (centred when the
+// sheet is larger both ways).
 //
 // Coordinates are points, y down (the view is flipped). The printing code paints with the
 // painter's origin at the margins' corner of the sheet.
@@ -11,40 +12,28 @@
 #include <QSizeF>
 #include <QWidget>
 
-#include <functional>
-#include <optional>
-
 #include "PelPrintInfo.h"
+#include "PelPrintableView.h"
 
 class QPainter;
 
-// One page as the page reader gives it: turned by its rotation, with its resolutions.
-struct PelPrintPage {
-    QImage image;
-    double xRes = 0.0;
-    double yRes = 0.0;
-};
-
-class PelRenderingView : public QWidget {
+class PelRenderingView : public QWidget, public PelPrintableView {
 public:
-    // Page index -> the page; nothing when it cannot be read.
-    using PageLoader = std::function<std::optional<PelPrintPage>(int index)>;
-
     explicit PelRenderingView(const QRectF& frame, QWidget* parent = nullptr);
 
     void setImage(const QImage& image);
     const QImage& image() const { return mImage; }
     bool isFlipped() const { return true; }
     // Pages 1 to the print count.
-    bool knowsPageRange(int* first, int* last) const;
+    bool knowsPageRange(int* first, int* last) const override;
     // Page n <= 0: the zero rectangle. Otherwise loads page n - 1 and answers the view's
     // bounds (an empty rectangle when the page could not be loaded).
-    QRectF rectForPage(int page);
-    void setPrintCount(int count) { mPrintCount = count; }
+    QRectF rectForPage(int page) override;
+    void setPrintCount(int count) override { mPrintCount = count; }
     int printCount() const { return mPrintCount; }
-    void setPageFit(bool fit) { mPageFit = fit; }
+    void setPageFit(bool fit) override { mPageFit = fit; }
     bool pageFit() const { return mPageFit; }
-    void setPageLoader(PageLoader loader) { mLoader = std::move(loader); }
+    void setPageLoader(PageLoader loader) override { mLoader = std::move(loader); }
     // Loads the page with that index (below the print count) as the view's image and notes
     // its scanned size in points. False when it cannot be loaded.
     bool createPrintImage(int index);
@@ -54,7 +43,7 @@ public:
     void setImageFrame(const PelPrintInfo& info);
     QRectF drawingBounds() const { return mDrawingBounds; }
     // Draws the page; `painter` is in points with its origin at the margins' corner.
-    void drawRect(QPainter& painter, const PelPrintInfo& info);
+    void drawRect(QPainter& painter, const PelPrintInfo& info) override;
 
     // The placement rule itself.
     static QRectF imageFrame(bool pageFit, const QSizeF& realSize, const QSizeF& viewSize, const PelPrintInfo& info);

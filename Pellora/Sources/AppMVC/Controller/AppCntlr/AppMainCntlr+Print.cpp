@@ -10,7 +10,7 @@
 
 void AppMainCntlr::exePrintImgFiles() {
     LinkHooks& hooks = linkHooks();
-    PelRenderingView::PageLoader loader = hooks.printPageLoader;
+    PelPrintableView::PageLoader loader = hooks.printPageLoader;
     if (!loader) {
         // The page reader, turned by the page's rotation; nothing once the temporary page
         // folder is gone or cannot be listed.

@@ -11,7 +11,7 @@
 #include "AppMainCntlr.h"
 #include "PelDelivery.h"
 #include "PelPrintOperation.h"
-#include "PelRenderingView.h"
+#include "PelPrintableView.h"
 
 struct AppMainCntlr::LinkHooks {
     // Starts programs (the agent, the mail program, applications).
@@ -20,7 +20,7 @@ struct AppMainCntlr::LinkHooks {
     std::function<QStringList()> availablePrinters;
     // Reads page `index` of the run for printing, turned by its rotation. Empty: the
     // page reader of the output concern.
-    PelRenderingView::PageLoader printPageLoader;
+    PelPrintableView::PageLoader printPageLoader;
     // Whether the process window is shown (plug-in delivery needs it). Empty: shown.
     std::function<bool()> isProcWindowVisible;
     // The agent's program; empty: Info.plist KDTaskAppName beside the application.

@@ -7,8 +7,21 @@
 #include <QPrinterInfo>
 
 #include "PelFuncSettingMdl.h"
+#include "PelPrintInfo.h"
 
 namespace PelPrintOperation {
+
+namespace {
+
+// A function's own static: the view layer may set it while the process starts.
+ViewFactory& viewFactory() {
+    static ViewFactory factory;
+    return factory;
+}
+
+}  // namespace
+
+void setViewFactory(ViewFactory factory) { viewFactory() = std::move(factory); }
 
 std::unique_ptr<QPrinter> systemPrinter(const PelPrintInfo& info) {
     auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
@@ -18,7 +31,7 @@ std::unique_ptr<QPrinter> systemPrinter(const PelPrintInfo& info) {
 
 QStringList availablePrinters() { return QPrinterInfo::availablePrinterNames(); }
 
-Result run(const PelFuncSettingMdl* settings, int pageCount, const PelRenderingView::PageLoader& loader,
+Result run(const PelFuncSettingMdl* settings, int pageCount, const PelPrintableView::PageLoader& loader,
            const PrinterFactory& factory, const std::function<QStringList()>& printers) {
     if (!settings || !settings->printInfoDict()) return Result::NoSettings;
     std::optional<PelPrintInfo> info = PelPrintInfo::fromDict(*settings->printInfoDict());
@@ -26,7 +39,11 @@ Result run(const PelFuncSettingMdl* settings, int pageCount, const PelRenderingV
     info->printerName =
         PelPrintInfo::choosePrinterName(settings->printerName(), info->printerName, printers ? printers() : QStringList());
 
-    PelRenderingView view(QRectF(0.0, 0.0, info->paperSize.width(), info->paperSize.height()));
+    const ViewFactory& makeView = viewFactory();
+    std::unique_ptr<PelPrintableView> made =
+        makeView ? makeView(QRectF(0.0, 0.0, info->paperSize.width(), info->paperSize.height())) : nullptr;
+    if (!made) return Result::Failed;
+    PelPrintableView& view = *made;
     view.setPageFit(settings->printLayoutType() == 1);
     view.setPrintCount(pageCount);
     view.setPageLoader(loader);

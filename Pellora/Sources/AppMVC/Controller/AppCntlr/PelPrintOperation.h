@@ -1,6 +1,7 @@
-// PelPrintOperation: one print job over PelRenderingView: the job's print settings, the
-// printer, and every page of the run, one page per sheet. AppMainCntlr(Print) runs it in
-// state 302 and turns its result into the message and the next state.
+// PelPrintOperation: one print job over the view it prints through (PelPrintableView, made by
+// the view layer's factory): the job's print settings, the printer, and every page of the
+// run, one page per sheet. AppMainCntlr(Print) runs it in state 302 and turns its result into
+// the message and the next state.
 #pragma once
 
 #include <QPrinter>
@@ -9,9 +10,11 @@
 #include <functional>
 #include <memory>
 
-#include "PelRenderingView.h"
+#include "PelPrintInfo.h"
+#include "PelPrintableView.h"
 
 class PelFuncSettingMdl;
+class QRectF;
 
 
 namespace PelPrintOperation {
@@ -24,6 +27,11 @@ enum class Result {
     Failed,       // the print did not run, a page could not be read, or no page: "Err_PrintFailed"
 };
 
+// Makes the view a print prints through, over a sheet of `frame` (points). The view layer
+// sets it once for the process; without one nothing prints (Failed).
+using ViewFactory = std::function<std::unique_ptr<PelPrintableView>(const QRectF& frame)>;
+void setViewFactory(ViewFactory factory);
+
 // Makes the printer for the settings (page size and margins are set by the caller).
 using PrinterFactory = std::function<std::unique_ptr<QPrinter>(const PelPrintInfo& info)>;
 
@@ -33,7 +41,7 @@ std::unique_ptr<QPrinter> systemPrinter(const PelPrintInfo& info);
 QStringList availablePrinters();
 
 // Prints `pageCount` pages read by `loader`; fitted when the job's layout type is 1.
-Result run(const PelFuncSettingMdl* settings, int pageCount, const PelRenderingView::PageLoader& loader,
+Result run(const PelFuncSettingMdl* settings, int pageCount, const PelPrintableView::PageLoader& loader,
            const PrinterFactory& factory = systemPrinter,
            const std::function<QStringList()>& printers = availablePrinters);
 

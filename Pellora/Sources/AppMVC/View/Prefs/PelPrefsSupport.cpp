@@ -12,7 +12,6 @@
 #include <cmath>
 
 #include "AppMainCntlr.h"
-#include "AppMainCntlrWindowUI.h"
 #include "KD_Func.h"
 #include "kd/WindowAccess.h"
 #include "KdTextField.h"
@@ -26,6 +25,12 @@ namespace {
 
 QPointer<QWidget> sMainWindowOverride;
 bool sHasOverride = false;
+// A function's own static: the program sets it while the process starts.
+std::function<QWidget*()>& mainWindowLookup()
+{
+    static std::function<QWidget*()> lookup;
+    return lookup;
+}
 PathChooser sSaveChooser;
 PathChooser sOpenChooser;
 
@@ -60,11 +65,13 @@ QWidget* mainWindow()
 {
     if (sHasOverride)
         return sMainWindowOverride;
-    AppMainCntlr* cntlr = appCntlr();
-    if (!cntlr)
-        return nullptr;
-    auto* ui = dynamic_cast<AppMainCntlrWindowUI*>(cntlr->ui());
-    return ui ? ui->pelMainWindow() : nullptr;
+    const std::function<QWidget*()>& lookup = mainWindowLookup();
+    return lookup ? lookup() : nullptr;
+}
+
+void setMainWindowLookup(std::function<QWidget*()> lookup)
+{
+    mainWindowLookup() = std::move(lookup);
 }
 
 void setMainWindowOverride(QWidget* window)

@@ -16,6 +16,9 @@ AppMainCntlr* appCntlr();
 // The main window the panels run over; null without a window. Tests may set one.
 QWidget* mainWindow();
 void setMainWindowOverride(QWidget* window);
+// How mainWindow() finds the application's main window when no override is set. The main
+// window lives above this folder, so the program hands the look-up in (PelLayerWiring.cpp).
+void setMainWindowLookup(std::function<QWidget*()> lookup);
 
 // The localized text of a key; the key itself when the strings have none.
 QString localized(const char* key);
