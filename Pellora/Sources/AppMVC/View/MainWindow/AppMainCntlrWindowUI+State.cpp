@@ -596,7 +596,7 @@ void AppMainCntlrWindowUI::changeEnabledCntlr()
         setEnabled(itemWithTag(tag), !d);
     setEnabled(itemWithTag(MainWindowTag::DriverSettingButton), d);
     const auto func = job->jList_FuncSettingMdl();
-    setEnabled(itemWithTag(MainWindowTag::SaveFolder), !(job->jList_FunctionType() == 4 && !(func && func->isLeaveFile())));
+    setEnabled(itemWithTag(MainWindowTag::SaveFolder), !(job->jList_FunctionType() == PelFuncSettingMdl::FuncPlugin && !(func && func->isLeaveFile())));
 }
 
 void AppMainCntlrWindowUI::setUpFoaFreeFileName()

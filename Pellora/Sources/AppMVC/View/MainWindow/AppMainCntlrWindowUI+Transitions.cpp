@@ -356,7 +356,7 @@ void AppMainCntlrWindowUI::updateMainTopView(bool animated)
 
     PelUtilsMethod::removeViewInParentView(mBaseSettingView, mScannerView);
     PelUtilsMethod::removeViewInParentView(mBaseSettingView, mOutputView);
-    changeFormatMenu(itemWithTag(MainWindowTag::FileFormat), job->jList_FunctionType() == 4 ? job->jList_PluginID().value_or(QString())
+    changeFormatMenu(itemWithTag(MainWindowTag::FileFormat), job->jList_FunctionType() == PelFuncSettingMdl::FuncPlugin ? job->jList_PluginID().value_or(QString())
                                                                          : QStringLiteral("FileFormatBaseMenuKey"));
     QWidget* section = nullptr;
     QWidget* sectionButton = nullptr;
