@@ -20,6 +20,7 @@
 #include <memory>
 #include <optional>
 
+#include "AgentMenuTags.h"
 #include "Carbon/AEDesc.h"
 #include "PerchAppEnv.h"
 #include "PerchApp_AboutWindow.h"
@@ -35,12 +36,12 @@ class PerchSleepWatcher;
 
 class PerchAppCntlr : public QObject {
 public:
-    // Menu tags.
-    static constexpr int kTagCloseApp = 101;
-    static constexpr int kTagVersionInfo = 102;
-    static constexpr int kTagLaunchApp = 103;
-    static constexpr int kTagJobBase = 1000;
-    static constexpr int kTagFirstScan = 999;  // job number -1
+    // Menu tags (the AgentMenuTag table), in the int form the menu's actions carry.
+    static constexpr int kTagCloseApp = kd::tagValue(AgentMenuTag::CloseApp);
+    static constexpr int kTagVersionInfo = kd::tagValue(AgentMenuTag::VersionInfo);
+    static constexpr int kTagLaunchApp = kd::tagValue(AgentMenuTag::LaunchApp);
+    static constexpr int kTagJobBase = kd::tagValue(AgentMenuTag::JobBase);
+    static constexpr int kTagFirstScan = kd::tagValue(AgentMenuTag::FirstScan);  // job number -1
     static constexpr int kFixedEntryCount = 5;
     // The application states in which a job may be chosen while it runs.
     static constexpr std::uint32_t kStateMain = 0;

@@ -23,6 +23,8 @@
 #include <cstdint>
 #include <optional>
 
+#include "kd/ViewTag.h"
+
 class QFont;
 class QObject;
 class QWidget;
@@ -201,6 +203,8 @@ public:
     // The view itself or its first descendant (depth first) whose int property "tag"
     // equals `tag`; null when none or when `view` is null.
     static QWidget* itemInViewFromTag(QWidget* view, int tag);
+    template <kd::ViewTagEnum Tag>
+    static QWidget* itemInViewFromTag(QWidget* view, Tag tag) { return itemInViewFromTag(view, kd::tagValue(tag)); }
     // Text colour of a label-like control: the palette's active text colour when `flag`
     // is exactly 1, the disabled one otherwise.
     static void setEnabledForText(int flag, QWidget* control);

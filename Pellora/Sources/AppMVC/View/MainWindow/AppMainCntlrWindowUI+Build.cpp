@@ -42,12 +42,16 @@
 #include "KdUI.h"
 #include "KdHUDWindow.h"
 #include "PelBundleAccess.h"
+#include "AboutWindowTags.h"
 #include "AppMainCntlrPreview.h"
+#include "EvernoteSheetTags.h"
+#include "JobTableMenuTags.h"
 #include "KdAnimationImageView.h"
 #include "KdPreImageView.h"
 #include "KdPreviewTopbar.h"
 #include "PelMainWindowMetrics.h"
 #include "PelMainWindowPageList.h"
+#include "PreviewTags.h"
 #include "PelModelEnv.h"
 #include "PelRadioMatrix.h"
 #include "PelSettingPopUps.h"
@@ -63,10 +67,10 @@ QString tr_(const char* key)
     return PelBundleAccess::localizedString(QString::fromLatin1(key));
 }
 
-template <typename W>
-W* tagged(W* widget, int tag)
+template <typename W, kd::ViewTagEnum Tag>
+W* tagged(W* widget, Tag tag)
 {
-    widget->setProperty("tag", tag);
+    widget->setProperty("tag", kd::tagValue(tag));
     return widget;
 }
 
@@ -84,7 +88,7 @@ QWidget* makeRow(QWidget* parent, int height = kRowHeight)
     return row;
 }
 
-QLabel* addLabel(QWidget* row, int tag, const char* key)
+QLabel* addLabel(QWidget* row, MainWindowTag tag, const char* key)
 {
     auto* label = tagged(new QLabel(tr_(key), row), tag);
     label->setGeometry(kLabelX, 4, kLabelWidth, 22);
@@ -95,14 +99,14 @@ QLabel* addLabel(QWidget* row, int tag, const char* key)
 // A setting pop-up of the toolkit: its rows come from its own table when the layout is
 // woken (KdPopUpButton::awakeAllFromNib at the end of buildViews).
 template <typename PopUp>
-PopUp* addSettingPopUp(QWidget* row, int tag, int width = 220)
+PopUp* addSettingPopUp(QWidget* row, MainWindowTag tag, int width = 220)
 {
     auto* popUp = tagged(new PopUp(row), tag);
     popUp->setGeometry(kControlX, 3, width, 24);
     return popUp;
 }
 
-PelRadioMatrix* addMatrix(QWidget* row, int tag, int x = kControlX)
+PelRadioMatrix* addMatrix(QWidget* row, MainWindowTag tag, int x = kControlX)
 {
     auto* matrix = tagged(new PelRadioMatrix(tr_("MainRadio_Yes"), tr_("MainRadio_No"), row), tag);
     matrix->move(x, 4);
@@ -110,7 +114,8 @@ PelRadioMatrix* addMatrix(QWidget* row, int tag, int x = kControlX)
 }
 
 // A themed button: a cell of the control kind draws it; the view tag stays the "tag" property.
-KdButton* addButton(QWidget* parent, int tag, const char* key, const QRect& geometry,
+template <kd::ViewTagEnum Tag>
+KdButton* addButton(QWidget* parent, Tag tag, const char* key, const QRect& geometry,
                     KdControlKind kind = kKdKindGreyPushButton)
 {
     auto cell = std::make_unique<KdButtonCell>();
@@ -301,7 +306,7 @@ void AppMainCntlrWindowUI::buildViews()
     mListView->setObjectName(QStringLiteral("listView"));
     auto* listLayout = new QVBoxLayout(mListView);
     listLayout->setContentsMargins(0, 0, 0, 0);
-    mJobTable = tagged(new KdTableView(mListView), 1000);
+    mJobTable = tagged(new KdTableView(mListView), MainWindowTag::JobTable);
     mJobModel = new QStandardItemModel(0, 1, mJobTable);
     mJobTable->setModel(mJobModel);
     mJobTable->horizontalHeader()->setVisible(false);
@@ -313,7 +318,7 @@ void AppMainCntlrWindowUI::buildViews()
     mJobTable->setEditTriggers(QAbstractItemView::NoEditTriggers);
     listLayout->addWidget(mJobTable);
     static_cast<KdSplitView*>(mSplitView)->setTableView(mJobTable);
-    listLayout->addWidget(addButton(mListView, 1001, "MainBtn_AddJob", QRect(0, 0, 120, 24), kKdKindAddButton));
+    listLayout->addWidget(addButton(mListView, MainWindowTag::AddJob, "MainBtn_AddJob", QRect(0, 0, 120, 24), kKdKindAddButton));
 
     // ---- Right pane: setting area, preview area ---------------------------------------
     auto* rightPane = new QWidget;
@@ -330,8 +335,8 @@ void AppMainCntlrWindowUI::buildViews()
     mTopView->resize(kRowWidth + 40, 600);
     mTopScrollView->setWidget(mTopView);
     mTopScrollView->setParent(rightPane);
-    tagged(new QLabel(mTopView), 2000)->setGeometry(0, 10, 200, 60);
-    auto* back = addButton(mTopView, 2001, "MainBtn_BackToScan", QRect(20, 20, 140, 28));
+    tagged(new QLabel(mTopView), MainWindowTag::TopBrandPicture)->setGeometry(0, 10, 200, 60);
+    auto* back = addButton(mTopView, MainWindowTag::BackToScan, "MainBtn_BackToScan", QRect(20, 20, 140, 28));
     back->setVisible(false);
 
     // Job panel rows.
@@ -339,39 +344,39 @@ void AppMainCntlrWindowUI::buildViews()
     mTopCntlrView->setObjectName(QStringLiteral("topCntlrView"));
     auto* startRow = makeRow(mTopCntlrView, 60);
     mPanelRows.insert(QStringLiteral("Start"), startRow);
-    addButton(startRow, 3000, "MainBtn_Start", QRect(240, 8, 120, 44), kKdKindScanButton);
+    addButton(startRow, MainWindowTag::Start, "MainBtn_Start", QRect(240, 8, 120, 44), kKdKindScanButton);
     auto* titleRow = makeRow(mTopCntlrView);
     mPanelRows.insert(QStringLiteral("Title"), titleRow);
-    tagged(new QLabel(tr_("JobList_First"), titleRow), 3001)->setGeometry(kControlX, 4, 300, 22);
-    addLabel(titleRow, 3002, "MainLbl_JobTitle");
+    tagged(new QLabel(tr_("JobList_First"), titleRow), MainWindowTag::FreeScanName)->setGeometry(kControlX, 4, 300, 22);
+    addLabel(titleRow, MainWindowTag::JobTitleCaption, "MainLbl_JobTitle");
     auto* titleHolder = new QWidget(titleRow);
     titleHolder->setGeometry(kControlX, 2, 300, 26);
-    tagged(new KD_FTextField(titleHolder), 3003)->setGeometry(0, 0, 300, 26);
+    tagged(new KD_FTextField(titleHolder), MainWindowTag::JobTitle)->setGeometry(0, 0, 300, 26);
     auto* selOutputRow = makeRow(mTopCntlrView);
     mPanelRows.insert(QStringLiteral("SelOutput"), selOutputRow);
-    addLabel(selOutputRow, 3004, "MainLbl_Function");
-    addSettingPopUp<PelFuncPopUp>(selOutputRow, 3005);
+    addLabel(selOutputRow, MainWindowTag::FunctionCaption, "MainLbl_Function");
+    addSettingPopUp<PelFuncPopUp>(selOutputRow, MainWindowTag::Function);
     auto* deviceRow = makeRow(mTopCntlrView);
     mPanelRows.insert(QStringLiteral("DeviceBtn"), deviceRow);
-    addLabel(deviceRow, 3006, "MainLbl_ScannerKey");
-    addMatrix(deviceRow, 3007);
+    addLabel(deviceRow, MainWindowTag::ScannerKeyCaption, "MainLbl_ScannerKey");
+    addMatrix(deviceRow, MainWindowTag::ScannerKey);
     auto* confirmRow = makeRow(mTopCntlrView);
     mPanelRows.insert(QStringLiteral("Confirm"), confirmRow);
-    addLabel(confirmRow, 3008, "MainLbl_Confirm");
-    addMatrix(confirmRow, 3009);
+    addLabel(confirmRow, MainWindowTag::ConfirmOutputCaption, "MainLbl_Confirm");
+    addMatrix(confirmRow, MainWindowTag::ConfirmOutput);
     auto* continuousRow = makeRow(mTopCntlrView);
     mPanelRows.insert(QStringLiteral("Continious"), continuousRow);
-    addLabel(continuousRow, 3010, "MainLbl_Continuous");
-    addMatrix(continuousRow, 3011);
+    addLabel(continuousRow, MainWindowTag::ContinuousScanCaption, "MainLbl_Continuous");
+    addMatrix(continuousRow, MainWindowTag::ContinuousScan);
     auto* fullAutoRow = makeRow(mTopCntlrView);
     mPanelRows.insert(QStringLiteral("FullAuto"), fullAutoRow);
-    addLabel(fullAutoRow, 3012, "MainLbl_FullAuto");
-    addMatrix(fullAutoRow, 3013);
+    addLabel(fullAutoRow, MainWindowTag::FullAutoCaption, "MainLbl_FullAuto");
+    addMatrix(fullAutoRow, MainWindowTag::FullAuto);
     auto* settingBtnRow = makeRow(mTopCntlrView, 36);
     mPanelRows.insert(QStringLiteral("SettingBtn"), settingBtnRow);
-    for (int tag : {3014, 3015}) {
-        auto* button = addButton(settingBtnRow, tag, tag == 3014 ? "MainBtn_ScanSetting" : "MainBtn_OutputSetting",
-                                 QRect(tag == 3014 ? 160 : 310, 4, 130, 28));
+    for (MainWindowTag tag : {MainWindowTag::ScanSettingsDisclosure, MainWindowTag::OutputSettingsDisclosure}) {
+        auto* button = addButton(settingBtnRow, tag, tag == MainWindowTag::ScanSettingsDisclosure ? "MainBtn_ScanSetting" : "MainBtn_OutputSetting",
+                                 QRect(tag == MainWindowTag::ScanSettingsDisclosure ? 160 : 310, 4, 130, 28));
         button->setCheckable(true);
     }
     stackRows(mTopCntlrView, {startRow, titleRow, selOutputRow, deviceRow, confirmRow, continuousRow, fullAutoRow,
@@ -386,13 +391,13 @@ void AppMainCntlrWindowUI::buildViews()
     mScannerView->setObjectName(QStringLiteral("scannerView"));
     QList<QWidget*> scanRows;
     // The four setting pop-ups; their rows are the codes the scan setting model stores.
-    const QList<std::tuple<int, int, const char*, std::function<QWidget*(QWidget*, int)>>> popUps{
-        {4000, 4001, "MainLbl_ColorMode", [](QWidget* row, int tag) { return addSettingPopUp<PelColorPopUp>(row, tag); }},
-        {4002, 4003, "MainLbl_PaperSize",
-         [](QWidget* row, int tag) { return addSettingPopUp<PelPaperSizePopUp>(row, tag); }},
-        {4006, 4007, "MainLbl_Resolution",
-         [](QWidget* row, int tag) { return addSettingPopUp<PelResolutionPopUp>(row, tag); }},
-        {4008, 4009, "MainLbl_Sides", [](QWidget* row, int tag) { return addSettingPopUp<PelReadPagePopUp>(row, tag); }},
+    const QList<std::tuple<MainWindowTag, MainWindowTag, const char*, std::function<QWidget*(QWidget*, MainWindowTag)>>> popUps{
+        {MainWindowTag::ColorModeCaption, MainWindowTag::ColorMode, "MainLbl_ColorMode", [](QWidget* row, MainWindowTag tag) { return addSettingPopUp<PelColorPopUp>(row, tag); }},
+        {MainWindowTag::PaperSizeCaption, MainWindowTag::PaperSize, "MainLbl_PaperSize",
+         [](QWidget* row, MainWindowTag tag) { return addSettingPopUp<PelPaperSizePopUp>(row, tag); }},
+        {MainWindowTag::ResolutionCaption, MainWindowTag::Resolution, "MainLbl_Resolution",
+         [](QWidget* row, MainWindowTag tag) { return addSettingPopUp<PelResolutionPopUp>(row, tag); }},
+        {MainWindowTag::SidesCaption, MainWindowTag::Sides, "MainLbl_Sides", [](QWidget* row, MainWindowTag tag) { return addSettingPopUp<PelReadPagePopUp>(row, tag); }},
     };
     for (const auto& [labelTag, tag, key, make] : popUps) {
         auto* row = makeRow(mScannerView);
@@ -400,20 +405,20 @@ void AppMainCntlrWindowUI::buildViews()
         make(row, tag);
         scanRows << row;
     }
-    for (const auto& [labelTag, tag, key] : QList<std::tuple<int, int, const char*>>{
-             {4010, 4011, "MainLbl_Deskew"}, {4012, 4013, "MainLbl_TextDirection"}}) {
+    for (const auto& [labelTag, tag, key] : QList<std::tuple<MainWindowTag, MainWindowTag, const char*>>{
+             {MainWindowTag::DeskewCaption, MainWindowTag::Deskew, "MainLbl_Deskew"}, {MainWindowTag::TextDirectionCaption, MainWindowTag::TextDirection, "MainLbl_TextDirection"}}) {
         auto* row = makeRow(mScannerView);
         addLabel(row, labelTag, key);
         addMatrix(row, tag);
         scanRows << row;
     }
     auto* driverRow = makeRow(mScannerView);
-    addLabel(driverRow, 4014, "MainLbl_DriverSetting");
+    addLabel(driverRow, MainWindowTag::DriverSettingCaption, "MainLbl_DriverSetting");
     auto* driverHolder = new QWidget(driverRow);
     driverHolder->setObjectName(QStringLiteral("driverSettingRow"));
     driverHolder->setGeometry(kControlX, 0, 360, kRowHeight);
-    addMatrix(driverHolder, 4015, 0);
-    addButton(driverHolder, 4016, "MainBtn_DriverSetting", QRect(200, 2, 150, 26));
+    addMatrix(driverHolder, MainWindowTag::UseDriverSetting, 0);
+    addButton(driverHolder, MainWindowTag::DriverSettingButton, "MainBtn_DriverSetting", QRect(200, 2, 150, 26));
     scanRows << driverRow;
     stackRows(mScannerView, scanRows);
 
@@ -426,45 +431,45 @@ void AppMainCntlrWindowUI::buildViews()
         return row;
     };
     auto* r = addOutputRow(QStringLiteral("SelOutput"));
-    addLabel(r, 5000, "MainLbl_Function");
-    addSettingPopUp<PelFuncPopUp>(r, 5001);
+    addLabel(r, MainWindowTag::OutputFunctionCaption, "MainLbl_Function");
+    addSettingPopUp<PelFuncPopUp>(r, MainWindowTag::OutputFunction);
     r = addOutputRow(QStringLiteral("App"));
-    addLabel(r, 5002, "MainLbl_Application");
-    addSettingPopUp<PelSendAppPopUp>(r, 5003);
+    addLabel(r, MainWindowTag::SendAppCaption, "MainLbl_Application");
+    addSettingPopUp<PelSendAppPopUp>(r, MainWindowTag::SendApp);
     r = addOutputRow(QStringLiteral("UseFileName"));
-    addLabel(r, 5004, "MainLbl_FileNameRule");
-    addMatrix(r, 5005);
+    addLabel(r, MainWindowTag::FileNameRuleCaption, "MainLbl_FileNameRule");
+    addMatrix(r, MainWindowTag::FileNameRule);
     r = addOutputRow(QStringLiteral("FileName"));
-    addLabel(r, 5006, "MainLbl_FileName");
-    tagged(new KD_FTextField(r), 5007)->setGeometry(kControlX, 2, 260, 26);
-    addButton(r, 5008, "MainBtn_FileNameSetting", QRect(470, 2, 110, 26));
+    addLabel(r, MainWindowTag::FreeFileNameCaption, "MainLbl_FileName");
+    tagged(new KD_FTextField(r), MainWindowTag::FreeFileName)->setGeometry(kControlX, 2, 260, 26);
+    addButton(r, MainWindowTag::FileNameRuleButton, "MainBtn_FileNameSetting", QRect(470, 2, 110, 26));
     r = addOutputRow(QStringLiteral("Job_FileName"));
-    addLabel(r, 5009, "MainLbl_FileName");
-    auto* combo = tagged(new KD_FComboBox(r), 5010);
+    addLabel(r, MainWindowTag::JobFileNameCaption, "MainLbl_FileName");
+    auto* combo = tagged(new KD_FComboBox(r), MainWindowTag::JobFileName);
     combo->setGeometry(kControlX, 2, 300, 26);
     r = addOutputRow(QStringLiteral("FileType"));
-    addLabel(r, 5011, "MainLbl_FileFormat");
-    addSettingPopUp<PelFileFormatPopUp>(r, 5012, 150);
-    addButton(r, 5013, "MainBtn_FileOption", QRect(360, 2, 110, 26));
+    addLabel(r, MainWindowTag::FileFormatCaption, "MainLbl_FileFormat");
+    addSettingPopUp<PelFileFormatPopUp>(r, MainWindowTag::FileFormat, 150);
+    addButton(r, MainWindowTag::FileOption, "MainBtn_FileOption", QRect(360, 2, 110, 26));
     r = addOutputRow(QStringLiteral("LeaveFile"));
-    addLabel(r, 5014, "MainLbl_LeaveFile");
-    addMatrix(r, 5015);
+    addLabel(r, MainWindowTag::LeaveFileCaption, "MainLbl_LeaveFile");
+    addMatrix(r, MainWindowTag::LeaveFile);
     r = addOutputRow(QStringLiteral("SaveFolder"));
-    addLabel(r, 5016, "MainLbl_SaveFolder");
-    addSettingPopUp<PelFileSavePopUp>(r, 5017, 300);
+    addLabel(r, MainWindowTag::SaveFolderCaption, "MainLbl_SaveFolder");
+    addSettingPopUp<PelFileSavePopUp>(r, MainWindowTag::SaveFolder, 300);
     r = addOutputRow(QStringLiteral("PluginSetting"));
-    addButton(r, 5019, "MainBtn_PluginSetting", QRect(kControlX, 2, 160, 26));
+    addButton(r, MainWindowTag::PluginSetting, "MainBtn_PluginSetting", QRect(kControlX, 2, 160, 26));
     r = addOutputRow(QStringLiteral("Printer"), 2 * kRowHeight);
-    addLabel(r, 5020, "MainLbl_Printer");
-    tagged(new QLabel(r), 5021)->setGeometry(kControlX, 4, 180, 22);
-    addButton(r, 5022, "MainBtn_Printer", QRect(390, 2, 90, 26));
-    addButton(r, 5023, "MainBtn_PageLayout", QRect(485, 2, 100, 26));
-    auto* layoutLabel = addLabel(r, 5024, "MainLbl_PrintLayout");
+    addLabel(r, MainWindowTag::PrinterCaption, "MainLbl_Printer");
+    tagged(new QLabel(r), MainWindowTag::PrinterName)->setGeometry(kControlX, 4, 180, 22);
+    addButton(r, MainWindowTag::Printer, "MainBtn_Printer", QRect(390, 2, 90, 26));
+    addButton(r, MainWindowTag::PageLayout, "MainBtn_PageLayout", QRect(485, 2, 100, 26));
+    auto* layoutLabel = addLabel(r, MainWindowTag::PrintLayoutCaption, "MainLbl_PrintLayout");
     layoutLabel->move(kLabelX, kRowHeight + 4);
-    addSettingPopUp<PelPageLayoutPopUp>(r, 5025)->move(kControlX, kRowHeight + 3);
+    addSettingPopUp<PelPageLayoutPopUp>(r, MainWindowTag::PrintLayout)->move(kControlX, kRowHeight + 3);
     r = addOutputRow(QStringLiteral("ExeFuncBtn"), 44);
-    addButton(r, 5026, "ConfirmBtn_Terminate", QRect(170, 8, 120, 30));
-    addButton(r, 5027, "ConfirmBtn_File", QRect(310, 8, 120, 30));
+    addButton(r, MainWindowTag::ConfirmCancel, "ConfirmBtn_Terminate", QRect(170, 8, 120, 30));
+    addButton(r, MainWindowTag::ConfirmExecute, "ConfirmBtn_File", QRect(310, 8, 120, 30));
     QList<QWidget*> outputRows;
     for (const char* name : {"SelOutput", "App", "UseFileName", "FileName", "Job_FileName", "FileType", "LeaveFile",
                              "SaveFolder", "PluginSetting", "Printer", "ExeFuncBtn"})
@@ -480,15 +485,15 @@ void AppMainCntlrWindowUI::buildViews()
     mPreviewToolbarView = new KdPreviewToolbarView(mBasePreview);
     mPreviewToolbarView->setObjectName(QStringLiteral("previewToolbarView"));
     mPreviewToolbarView->resize(700, 40);
-    const QList<QPair<int, const char*>> tools{
-        {6000, "PreviewBtn_ZoomIn"},   {6001, "PreviewBtn_Fit"},       {6002, "PreviewBtn_ZoomOut"},
-        {6003, "PreviewBtn_RotateL"},  {6004, "PreviewBtn_RotateR"},   {6005, "PreviewBtn_Rotate180"},
-        {6006, "PreviewBtn_Delete"},   {6007, "PreviewBtn_Thumbnail"}, {6008, "PreviewBtn_ScanAgain"},
-        {6009, "PreviewBtn_Finish"},   {6010, "PreviewBtn_Help"}};
+    const QList<QPair<PreviewTag, const char*>> tools{
+        {PreviewTag::ZoomIn, "PreviewBtn_ZoomIn"},   {PreviewTag::Fit, "PreviewBtn_Fit"},       {PreviewTag::ZoomOut, "PreviewBtn_ZoomOut"},
+        {PreviewTag::RotateLeft, "PreviewBtn_RotateL"},  {PreviewTag::RotateRight, "PreviewBtn_RotateR"},   {PreviewTag::Rotate180, "PreviewBtn_Rotate180"},
+        {PreviewTag::DeletePage, "PreviewBtn_Delete"},   {PreviewTag::Pages, "PreviewBtn_Thumbnail"}, {PreviewTag::ScanAgain, "PreviewBtn_ScanAgain"},
+        {PreviewTag::Finish, "PreviewBtn_Finish"},   {PreviewTag::Help, "PreviewBtn_Help"}};
     for (const auto& [tag, key] : tools)
         addButton(mPreviewToolbarView, tag, key, QRect(0, 6, 32, 28));
-    tagged(new QLabel(tr_("PreviewLbl_Page"), mPreviewToolbarView), 6011)->setGeometry(0, 2, 60, 18);
-    tagged(new QLabel(QStringLiteral("0/0"), mPreviewToolbarView), 6012)->setGeometry(0, 20, 60, 18);
+    tagged(new QLabel(tr_("PreviewLbl_Page"), mPreviewToolbarView), PreviewTag::PageCaption)->setGeometry(0, 2, 60, 18);
+    tagged(new QLabel(QStringLiteral("0/0"), mPreviewToolbarView), PreviewTag::PageFraction)->setGeometry(0, 20, 60, 18);
     mPreviewToolbarView->setGeometry(0, mBasePreview->height() - 40, mBasePreview->width(), 40);
     mPreviewPages = std::make_unique<PelMainWindowPageList>([this] { return mCntlr; });
     mPreview = std::make_unique<AppMainCntlrPreview>(mPreviewPages.get());
@@ -510,53 +515,54 @@ void AppMainCntlrWindowUI::buildViews()
     hud->setHUDContentView(mProcContentView);
     mProcessWindow->resize(300 + M::kProcFrameExtra, 150 + M::kProcFrameExtra);
     hud->setHUDContentViewSize(QSize(300, 150));
-    for (int tag : {7000, 7001}) {
+    for (ProcessWindowTag tag : {ProcessWindowTag::StateLine, ProcessWindowTag::InfoLine}) {
         auto* line = tagged(new QLabel(mProcContentView), tag);
         line->setWordWrap(true);
         line->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-        line->setGeometry(20, tag == 7000 ? 20 : 50, 260, 17);
+        line->setGeometry(20, tag == ProcessWindowTag::StateLine ? 20 : 50, 260, 17);
     }
-    auto* icon = tagged(new QLabel(mProcContentView), 7002);
+    auto* icon = tagged(new QLabel(mProcContentView), ProcessWindowTag::ResultIcon);
     icon->setGeometry(134, 70, 32, 32);
     icon->setVisible(false);
     mProcAnimImageView = new KdAnimationImageView(mProcContentView);
     mProcAnimImageView->setObjectName(QStringLiteral("procAnimImageView"));
     mProcAnimImageView->setGeometry(134, 70, 32, 32);
     // On the dark HUD the buttons are the black controls.
-    addButton(mProcContentView, 7003, "Cancel", QRect(100, 110, 100, 28), kKdKindBlackControl);
-    addButton(mProcContentView, 7004, "ProcWinBtn_BackToMain", QRect(40, 110, 120, 28), kKdKindBlackControl)
+    addButton(mProcContentView, ProcessWindowTag::Cancel, "Cancel", QRect(100, 110, 100, 28), kKdKindBlackControl);
+    addButton(mProcContentView, ProcessWindowTag::BackToMain, "ProcWinBtn_BackToMain", QRect(40, 110, 120, 28), kKdKindBlackControl)
         ->setVisible(false);
-    addButton(mProcContentView, 7005, "ProcWinBtn_OpenFolder", QRect(170, 110, 120, 28), kKdKindBlackControl)
+    addButton(mProcContentView, ProcessWindowTag::OpenFolder, "ProcWinBtn_OpenFolder", QRect(170, 110, 120, 28), kKdKindBlackControl)
         ->setVisible(false);
 
     // ---- Not-connected view -------------------------------------------------------------
     mUnconnectionView = new QWidget;
     mUnconnectionView->setObjectName(QStringLiteral("unconnectionView"));
-    tagged(new QLabel(mUnconnectionView), 8000)->setGeometry(40, 40, 200, 60);
-    tagged(new QLabel(tr_("Unconnect_Message"), mUnconnectionView), 8003)->setGeometry(40, 120, 500, 40);
-    addButton(mUnconnectionView, 8001, "Unconnect_Retry", QRect(40, 180, 140, 30));
-    tagged(new QLabel(mUnconnectionView), 8002)->setGeometry(260, 40, 60, 60);
+    tagged(new QLabel(mUnconnectionView), MainWindowTag::NotConnectedBrandPicture)->setGeometry(40, 40, 200, 60);
+    tagged(new QLabel(tr_("Unconnect_Message"), mUnconnectionView), MainWindowTag::NotConnectedMessage)->setGeometry(40, 120, 500, 40);
+    addButton(mUnconnectionView, MainWindowTag::NotConnectedRetry, "Unconnect_Retry", QRect(40, 180, 140, 30));
+    tagged(new QLabel(mUnconnectionView), MainWindowTag::NotConnectedUsbPicture)->setGeometry(260, 40, 60, 60);
 
     // ---- About window and the one-time offer panel ------------------------------------
     mAboutWindow = new QWidget(nullptr, Qt::Window);
     mAboutWindow->setObjectName(QStringLiteral("aboutWindow"));
     mAboutWindow->setFixedSize(320, 240);
     kd::ui::installCloseKeys(mAboutWindow, [this] { mAboutWindow->hide(); });
-    tagged(new QLabel(mAboutWindow), 100)->setGeometry(128, 20, 64, 64);
-    for (int tag : {101, 102, 103}) {
+    tagged(new QLabel(mAboutWindow), AboutWindowTag::Icon)->setGeometry(128, 20, 64, 64);
+    for (AboutWindowTag tag : {AboutWindowTag::Name, AboutWindowTag::Version, AboutWindowTag::Rights}) {
         auto* text = tagged(new QLabel(mAboutWindow), tag);
         text->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
         text->setWordWrap(true);
-        text->setGeometry(10, 90 + (tag - 101) * 40, 300, tag == 103 ? 60 : 30);
+        text->setGeometry(10, 90 + (kd::tagValue(tag) - kd::tagValue(AboutWindowTag::Name)) * 40, 300,
+                          tag == AboutWindowTag::Rights ? 60 : 30);
     }
     mEvernotePanel = new QWidget(mWindow, Qt::Sheet);
     mEvernotePanel->setObjectName(QStringLiteral("evernotePanel"));
-    tagged(new QLabel(mEvernotePanel), 9000)->setGeometry(20, 20, 64, 64);
-    auto* message = tagged(new QLabel(mEvernotePanel), 9001);
+    tagged(new QLabel(mEvernotePanel), EvernoteSheetTag::Icon)->setGeometry(20, 20, 64, 64);
+    auto* message = tagged(new QLabel(mEvernotePanel), EvernoteSheetTag::Message);
     message->setWordWrap(true);
     message->setGeometry(94, 20, 300, 40);
-    addButton(mEvernotePanel, 9002, "Cancel", QRect(0, 0, 90, 28));
-    addButton(mEvernotePanel, 9003, "OK", QRect(0, 0, 90, 28));
+    addButton(mEvernotePanel, EvernoteSheetTag::Cancel, "Cancel", QRect(0, 0, 90, 28));
+    addButton(mEvernotePanel, EvernoteSheetTag::OK, "OK", QRect(0, 0, 90, 28));
 
     // The layout is complete: the setting pop-ups replace whatever items they have by the
     // rows of their own tables, as after a nib load.
@@ -572,8 +578,8 @@ void AppMainCntlrWindowUI::awakeFromNib()
 
     // Step 3: the length first, then the refused characters (which put the filter in force).
     const QString breaks = QStringLiteral("\r\n");
-    for (const auto& [tag, length] : {std::pair{3003, kJobTitleLength}, std::pair{5007, kFileNameLength},
-                                      std::pair{5010, kJobFileNameLength}}) {
+    for (const auto& [tag, length] : {std::pair{MainWindowTag::JobTitle, kJobTitleLength}, std::pair{MainWindowTag::FreeFileName, kFileNameLength},
+                                      std::pair{MainWindowTag::JobFileName, kJobFileNameLength}}) {
         if (auto* field = dynamic_cast<KD_FTextField*>(itemWithTag(tag))) {
             field->setValidLength(length);
             field->setInvalidCharsInString(breaks);
@@ -655,8 +661,9 @@ void AppMainCntlrWindowUI::awakeFromNib()
     // Accessible names: the pictures by what they show, the job list by its heading, every
     // control without a text of its own by the label of its row.
     const QString appName = PelUtilsMethod::objectFromInfoDict(QStringLiteral("CFBundleName")).toString();
-    for (const auto& [view, tag] : {std::pair{mTopView, 2000}, std::pair{mUnconnectionView, 8000},
-                                    std::pair{mAboutWindow, 100}}) {
+    for (const auto& [view, tag] : {std::pair{mTopView, kd::tagValue(MainWindowTag::TopBrandPicture)},
+                                    std::pair{mUnconnectionView, kd::tagValue(MainWindowTag::NotConnectedBrandPicture)},
+                                    std::pair{mAboutWindow, kd::tagValue(AboutWindowTag::Icon)}}) {
         if (QWidget* picture = PelUtilsMethod::itemInViewFromTag(view, tag))
             picture->setAccessibleName(appName);
     }
@@ -671,11 +678,11 @@ void AppMainCntlrWindowUI::awakeFromNib()
 void AppMainCntlrWindowUI::systemColorsDidChange()
 {
     // The brand and connection pictures follow the theme.
-    if (auto* brand = qobject_cast<QLabel*>(PelUtilsMethod::itemInViewFromTag(mTopView, 2000)))
+    if (auto* brand = qobject_cast<QLabel*>(PelUtilsMethod::itemInViewFromTag(mTopView, MainWindowTag::TopBrandPicture)))
         brand->setPixmap(QPixmap::fromImage(KdUI::topPageOrbitImage()));
-    if (auto* brand = qobject_cast<QLabel*>(PelUtilsMethod::itemInViewFromTag(mUnconnectionView, 8000)))
+    if (auto* brand = qobject_cast<QLabel*>(PelUtilsMethod::itemInViewFromTag(mUnconnectionView, MainWindowTag::NotConnectedBrandPicture)))
         brand->setPixmap(QPixmap::fromImage(KdUI::topPageOrbitImage()));
-    if (auto* usb = qobject_cast<QLabel*>(PelUtilsMethod::itemInViewFromTag(mUnconnectionView, 8002)))
+    if (auto* usb = qobject_cast<QLabel*>(PelUtilsMethod::itemInViewFromTag(mUnconnectionView, MainWindowTag::NotConnectedUsbPicture)))
         usb->setPixmap(QPixmap::fromImage(KdUI::topUsbImage()));
 }
 
@@ -684,21 +691,21 @@ void AppMainCntlrWindowUI::initAboutWindow()
     const auto info = [](const char* key) {
         return PelUtilsMethod::objectFromInfoDict(QString::fromLatin1(key)).toString();
     };
-    if (auto* name = qobject_cast<QLabel*>(PelUtilsMethod::itemInViewFromTag(mAboutWindow, 101))) {
+    if (auto* name = qobject_cast<QLabel*>(PelUtilsMethod::itemInViewFromTag(mAboutWindow, AboutWindowTag::Name))) {
         QFont bold = QApplication::font();
         bold.setBold(true);
         name->setFont(bold);
         name->setText(info("CFBundleName"));
     }
-    if (auto* version = qobject_cast<QLabel*>(PelUtilsMethod::itemInViewFromTag(mAboutWindow, 102))) {
+    if (auto* version = qobject_cast<QLabel*>(PelUtilsMethod::itemInViewFromTag(mAboutWindow, AboutWindowTag::Version))) {
         const QVariant kdVersion = PelUtilsMethod::objectFromInfoDict(QStringLiteral("KDVersion"));
         version->setText(kdVersion.isValid() ? kdVersion.toString() + info("CFBundleShortVersionString") : QString());
     }
-    if (auto* rights = qobject_cast<QLabel*>(PelUtilsMethod::itemInViewFromTag(mAboutWindow, 103)))
+    if (auto* rights = qobject_cast<QLabel*>(PelUtilsMethod::itemInViewFromTag(mAboutWindow, AboutWindowTag::Rights)))
         rights->setText(info("NSHumanReadableCopyright"));
     // The image named by CFBundleIconFile among the bundle's resources; without one the
     // application's own icon; without either the item keeps what it shows.
-    if (auto* image = qobject_cast<QLabel*>(PelUtilsMethod::itemInViewFromTag(mAboutWindow, 100))) {
+    if (auto* image = qobject_cast<QLabel*>(PelUtilsMethod::itemInViewFromTag(mAboutWindow, AboutWindowTag::Icon))) {
         QPixmap picture = QPixmap::fromImage(kd::imageNamed(kd::Bundle::main(), info("CFBundleIconFile")));
         if (picture.isNull() && !QApplication::windowIcon().isNull())
             picture = QApplication::windowIcon().pixmap(64, 64);
@@ -732,42 +739,42 @@ QWidget* AppMainCntlrWindowUI::itemWithTag(int tag) const
 
 void AppMainCntlrWindowUI::connectControls()
 {
-    auto changed = [this](int tag) {
+    auto changed = [this](MainWindowTag tag) {
         return [this, tag] {
             if (mCntlr)
-                mCntlr->changeMainSettings(AppMainCntlr::CntlSender(tag));
+                mCntlr->changeMainSettings(AppMainCntlr::CntlSender(kd::tagValue(tag)));
         };
     };
-    for (int tag : {3005, 4001, 4003, 4007, 4009, 5001, 5003, 5012, 5017, 5025}) {
+    for (MainWindowTag tag : {MainWindowTag::Function, MainWindowTag::ColorMode, MainWindowTag::PaperSize, MainWindowTag::Resolution, MainWindowTag::Sides, MainWindowTag::OutputFunction, MainWindowTag::SendApp, MainWindowTag::FileFormat, MainWindowTag::SaveFolder, MainWindowTag::PrintLayout}) {
         if (auto* popUp = qobject_cast<QComboBox*>(itemWithTag(tag)))
             QObject::connect(popUp, QOverload<int>::of(&QComboBox::activated), popUp, changed(tag));
     }
-    for (int tag : {3007, 3009, 3011, 3013, 4011, 4013, 4015, 5005, 5015}) {
+    for (MainWindowTag tag : {MainWindowTag::ScannerKey, MainWindowTag::ConfirmOutput, MainWindowTag::ContinuousScan, MainWindowTag::FullAuto, MainWindowTag::Deskew, MainWindowTag::TextDirection, MainWindowTag::UseDriverSetting, MainWindowTag::FileNameRule, MainWindowTag::LeaveFile}) {
         if (auto* matrix = dynamic_cast<PelRadioMatrix*>(itemWithTag(tag)))
             matrix->setOnChange([fn = changed(tag)](int) { fn(); });
     }
-    for (int tag : {4016, 5008, 5013, 5019, 5022, 5023}) {
+    for (MainWindowTag tag : {MainWindowTag::DriverSettingButton, MainWindowTag::FileNameRuleButton, MainWindowTag::FileOption, MainWindowTag::PluginSetting, MainWindowTag::Printer, MainWindowTag::PageLayout}) {
         if (auto* button = qobject_cast<QAbstractButton*>(itemWithTag(tag)))
             QObject::connect(button, &QAbstractButton::clicked, button, changed(tag));
     }
-    if (auto* title = qobject_cast<QLineEdit*>(itemWithTag(3003))) {
+    if (auto* title = qobject_cast<QLineEdit*>(itemWithTag(MainWindowTag::JobTitle))) {
         QObject::connect(title, &QLineEdit::editingFinished, title, [this, title] {
             if (mCntlr)
-                mCntlr->controlTextDidEndEditing(3003, title->text());
+                mCntlr->controlTextDidEndEditing(kd::tagValue(MainWindowTag::JobTitle), title->text());
         });
     }
-    if (auto* freeName = qobject_cast<QLineEdit*>(itemWithTag(5007))) {
+    if (auto* freeName = qobject_cast<QLineEdit*>(itemWithTag(MainWindowTag::FreeFileName))) {
         QObject::connect(freeName, &QLineEdit::textEdited, freeName, [this](const QString& text) {
             if (mCntlr)
-                mCntlr->controlTextDidChange(5007, text);
+                mCntlr->controlTextDidChange(kd::tagValue(MainWindowTag::FreeFileName), text);
         });
     }
-    if (auto* names = qobject_cast<QComboBox*>(itemWithTag(5010))) {
+    if (auto* names = qobject_cast<QComboBox*>(itemWithTag(MainWindowTag::JobFileName))) {
         // Typing renames the selected output file; choosing keeps the selected index.
         QObject::connect(names->lineEdit(), &QLineEdit::textEdited, names, [this, names](const QString& text) {
             const int index = names->currentIndex();
             if (mCntlr)
-                mCntlr->controlTextDidChange(5010, text, index);
+                mCntlr->controlTextDidChange(kd::tagValue(MainWindowTag::JobFileName), text, index);
             if (index < 0 || index >= names->count())
                 return;
             const int cursor = names->lineEdit()->cursorPosition();
@@ -776,61 +783,61 @@ void AppMainCntlrWindowUI::connectControls()
             names->lineEdit()->setCursorPosition(cursor);
         });
     }
-    for (int tag : {3014, 3015}) {
+    for (MainWindowTag tag : {MainWindowTag::ScanSettingsDisclosure, MainWindowTag::OutputSettingsDisclosure}) {
         if (auto* button = qobject_cast<QAbstractButton*>(itemWithTag(tag))) {
             QObject::connect(button, &QAbstractButton::clicked, button, [this, tag](bool open) {
                 if (mCntlr)
-                    mCntlr->showOrHideSettingView(tag, open);
+                    mCntlr->showOrHideSettingView(kd::tagValue(tag), open);
             });
         }
     }
-    if (auto* start = qobject_cast<QAbstractButton*>(itemWithTag(3000))) {
+    if (auto* start = qobject_cast<QAbstractButton*>(itemWithTag(MainWindowTag::Start))) {
         QObject::connect(start, &QAbstractButton::clicked, start, [this] {
             if (mCntlr)
-                mCntlr->executeScan(AppMainCntlr::kTagStart);
+                mCntlr->executeScan(kd::tagValue(MainWindowTag::Start));
         });
     }
-    for (int tag : {5026, 5027}) {
+    for (MainWindowTag tag : {MainWindowTag::ConfirmCancel, MainWindowTag::ConfirmExecute}) {
         if (auto* button = qobject_cast<QAbstractButton*>(itemWithTag(tag)))
             QObject::connect(button, &QAbstractButton::clicked, button, [this, tag] {
                 if (mCntlr)
-                    mCntlr->executeFunction(tag);
+                    mCntlr->executeFunction(kd::tagValue(tag));
             });
     }
-    if (auto* back = qobject_cast<QAbstractButton*>(itemWithTag(2001)))
+    if (auto* back = qobject_cast<QAbstractButton*>(itemWithTag(MainWindowTag::BackToScan)))
         QObject::connect(back, &QAbstractButton::clicked, back, [this] {
             if (mCntlr)
                 mCntlr->backToScan();
         });
-    if (auto* again = qobject_cast<QAbstractButton*>(itemWithTag(6008)))
+    if (auto* again = qobject_cast<QAbstractButton*>(itemWithTag(PreviewTag::ScanAgain)))
         QObject::connect(again, &QAbstractButton::clicked, again, [this, again] {
             if (mCntlr)
                 mCntlr->againExeScan(again->isEnabled());
         });
-    if (auto* finish = qobject_cast<QAbstractButton*>(itemWithTag(6009)))
+    if (auto* finish = qobject_cast<QAbstractButton*>(itemWithTag(PreviewTag::Finish)))
         QObject::connect(finish, &QAbstractButton::clicked, finish, [this] {
             if (mCntlr)
                 mCntlr->finishScan();
         });
-    if (auto* remove = qobject_cast<QAbstractButton*>(itemWithTag(6006)))
+    if (auto* remove = qobject_cast<QAbstractButton*>(itemWithTag(PreviewTag::DeletePage)))
         QObject::connect(remove, &QAbstractButton::clicked, remove, [this] { mPreview->removeSelectedPage(); });
-    if (auto* pages = qobject_cast<QAbstractButton*>(itemWithTag(6007)))
+    if (auto* pages = qobject_cast<QAbstractButton*>(itemWithTag(PreviewTag::Pages)))
         QObject::connect(pages, &QAbstractButton::clicked, pages, [this] { mPreview->toggleThumbnailStrip(); });
-    if (auto* help = qobject_cast<QAbstractButton*>(itemWithTag(6010)))
+    if (auto* help = qobject_cast<QAbstractButton*>(itemWithTag(PreviewTag::Help)))
         QObject::connect(help, &QAbstractButton::clicked, help, [this] { showPelHelp(); });
     // The Delete keys anywhere in the preview that no control there takes remove the
     // selected page, as the tool bar's Delete button does.
     mBasePreview->installEventFilter(new PelPreviewDeleteKeyFilter([this] { mPreview->removeSelectedPage(); }, mBasePreview));
-    for (int tag : {7003, 7004, 7005}) {
+    for (ProcessWindowTag tag : {ProcessWindowTag::Cancel, ProcessWindowTag::BackToMain, ProcessWindowTag::OpenFolder}) {
         if (auto* button = qobject_cast<QAbstractButton*>(controlInProcWindow(tag)))
             QObject::connect(button, &QAbstractButton::clicked, button, [this, tag] {
                 if (mCntlr)
-                    mCntlr->actionFromProcWindow(tag);
+                    mCntlr->actionFromProcWindow(kd::tagValue(tag));
             });
     }
-    if (auto* retry = qobject_cast<QAbstractButton*>(PelUtilsMethod::itemInViewFromTag(mUnconnectionView, 8001)))
+    if (auto* retry = qobject_cast<QAbstractButton*>(PelUtilsMethod::itemInViewFromTag(mUnconnectionView, MainWindowTag::NotConnectedRetry)))
         QObject::connect(retry, &QAbstractButton::clicked, retry, [this] { checkConnect(); });
-    if (auto* add = qobject_cast<QAbstractButton*>(PelUtilsMethod::itemInViewFromTag(mListView, 1001)))
+    if (auto* add = qobject_cast<QAbstractButton*>(PelUtilsMethod::itemInViewFromTag(mListView, MainWindowTag::AddJob)))
         QObject::connect(add, &QAbstractButton::clicked, add, [this] {
             if (mCntlr)
                 mCntlr->addNewJobAction();
@@ -886,17 +893,17 @@ QMenu* AppMainCntlrWindowUI::jobTableContextMenu(int selectedRow)
     delete mJobMenu;
     mJobMenu = new QMenu(mWindow);
     struct Item {
-        int tag;
+        JobTableMenuTag tag;
         const char* key;
         void (AppMainCntlr::*action)();
     };
-    for (const Item& item : {Item{10, "JobMenu_ExeScan", &AppMainCntlr::startScanByMenu},
-                             Item{20, "JobMenu_Copy", &AppMainCntlr::duplicateJobByMenu},
-                             Item{30, "JobMenu_Delete", &AppMainCntlr::deleteJobByMenu}}) {
-        if (selectedRow == 0 && item.tag != 10)
+    for (const Item& item : {Item{JobTableMenuTag::RunScan, "JobMenu_ExeScan", &AppMainCntlr::startScanByMenu},
+                             Item{JobTableMenuTag::Duplicate, "JobMenu_Copy", &AppMainCntlr::duplicateJobByMenu},
+                             Item{JobTableMenuTag::Delete, "JobMenu_Delete", &AppMainCntlr::deleteJobByMenu}}) {
+        if (selectedRow == 0 && item.tag != JobTableMenuTag::RunScan)
             continue;
         QAction* action = mJobMenu->addAction(tr_(item.key));
-        action->setProperty("tag", item.tag);
+        action->setProperty("tag", kd::tagValue(item.tag));
         QObject::connect(action, &QAction::triggered, mJobMenu, [this, fn = item.action] {
             if (mCntlr)
                 (mCntlr->*fn)();

@@ -22,6 +22,7 @@
 #include "PelMainWindowMetrics.h"
 #include "PelUtilsMethod.h"
 #include "PelViewFrame.h"
+#include "PreviewTags.h"
 
 namespace {
 
@@ -90,7 +91,7 @@ QSizeF AppMainCntlrWindowUI::previewSizeByMainWindow(bool atMinimumWindowSize) c
 void AppMainCntlrWindowUI::layoutPreviewToolbar()
 {
     QMap<int, int> widths;
-    for (int tag = 6000; tag <= 6011; ++tag) {
+    for (int tag = kd::tagValue(PreviewTag::ZoomIn); tag <= kd::tagValue(PreviewTag::PageCaption); ++tag) {
         if (QWidget* item = PelUtilsMethod::itemInViewFromTag(mPreviewToolbarView, tag))
             widths.insert(tag, item->width());
     }
@@ -151,13 +152,13 @@ void AppMainCntlrWindowUI::viewFrameDidChange(QWidget* view)
                                 mPreviewScrollView->horizontalScrollBar()->isVisible());
     } else if (s == AppMainCntlr::kStateConfirm && (view == mTopView || view == mTopScrollView)) {
         const int T = mTopView->width();
-        if (QWidget* brand = PelUtilsMethod::itemInViewFromTag(mTopView, 2000); brand && brand->parentWidget() == mTopView)
+        if (QWidget* brand = PelUtilsMethod::itemInViewFromTag(mTopView, MainWindowTag::TopBrandPicture); brand && brand->parentWidget() == mTopView)
             PelViewFrame::setFrameX(brand, int(std::trunc((T - brand->width()) * 0.5)));
         QWidget* buttons = mOutputRows.value(QStringLiteral("ExeFuncBtn"));
         if (buttons && buttons->parentWidget() == mOutputView) {
-            if (QWidget* back = PelUtilsMethod::itemInViewFromTag(buttons, AppMainCntlr::kTagConfirmCancel))
+            if (QWidget* back = PelUtilsMethod::itemInViewFromTag(buttons, MainWindowTag::ConfirmCancel))
                 PelViewFrame::setFrameX(back, int(std::trunc(T * 0.5 - back->width() - 5)));
-            if (QWidget* exec = PelUtilsMethod::itemInViewFromTag(buttons, AppMainCntlr::kTagConfirmExecute))
+            if (QWidget* exec = PelUtilsMethod::itemInViewFromTag(buttons, MainWindowTag::ConfirmExecute))
                 PelViewFrame::setFrameX(exec, int(std::trunc(T * 0.5 + 5)));
         }
     } else if (s == AppMainCntlr::kStateMain && (view == mTopView || view == mTopScrollView)) {
@@ -166,16 +167,16 @@ void AppMainCntlrWindowUI::viewFrameDidChange(QWidget* view)
         const int T = mTopView->width();
         if (mTopCntlrView->parentWidget() == mTopView)
             mTopCntlrView->setGeometry(0, mTopCntlrView->y(), T, mTopCntlrView->height());
-        if (QWidget* brand = PelUtilsMethod::itemInViewFromTag(mTopView, 2000); brand && brand->parentWidget() == mTopView)
+        if (QWidget* brand = PelUtilsMethod::itemInViewFromTag(mTopView, MainWindowTag::TopBrandPicture); brand && brand->parentWidget() == mTopView)
             PelViewFrame::setFrameX(brand, int(std::trunc((T - brand->width()) * 0.5)));
         QWidget* startRow = mPanelRows.value(QStringLiteral("Start"));
         QWidget* holder = mPanelRows.value(QStringLiteral("SettingBtn"));
         for (QWidget* row : mPanelRows)
             row->resize(T, row->height());
-        if (QWidget* start = PelUtilsMethod::itemInViewFromTag(startRow, AppMainCntlr::kTagStart))
+        if (QWidget* start = PelUtilsMethod::itemInViewFromTag(startRow, MainWindowTag::Start))
             PelViewFrame::setFrameX(start, int(std::trunc((startRow->width() - start->width()) * 0.5)));
-        QWidget* scanButton = PelUtilsMethod::itemInViewFromTag(holder, AppMainCntlr::kTagScanDisclosure);
-        QWidget* outputButton = PelUtilsMethod::itemInViewFromTag(holder, AppMainCntlr::kTagOutputDisclosure);
+        QWidget* scanButton = PelUtilsMethod::itemInViewFromTag(holder, MainWindowTag::ScanSettingsDisclosure);
+        QWidget* outputButton = PelUtilsMethod::itemInViewFromTag(holder, MainWindowTag::OutputSettingsDisclosure);
         if (scanButton && outputButton) {
             const M::PairX xs = M::centredPair(holder->width(), scanButton->width(), outputButton->width(),
                                                !scanButton->isHidden(), !outputButton->isHidden());

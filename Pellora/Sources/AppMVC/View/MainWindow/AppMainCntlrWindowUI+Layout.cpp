@@ -17,12 +17,14 @@
 #include "KdUI.h"
 #include "KdAnimationImageView.h"
 #include "KdButtonCell.h"
+#include "EvernoteSheetTags.h"
 #include "KdHUDWindow.h"
 #include "PelBundleAccess.h"
 #include "PelMainWindowMetrics.h"
 #include "PelRadioMatrix.h"
 #include "PelUtilsMethod.h"
 #include "PelViewFrame.h"
+#include "PreviewTags.h"
 
 namespace {
 
@@ -65,7 +67,7 @@ int AppMainCntlrWindowUI::fitWidthOfTitle(const QWidget* control, const QString&
     return std::isfinite(width) && width > 0 ? int(width) : 0;
 }
 
-void AppMainCntlrWindowUI::fitImageButton(int tag)
+void AppMainCntlrWindowUI::fitImageButton(MainWindowTag tag)
 {
     auto* button = qobject_cast<QAbstractButton*>(itemWithTag(tag));
     if (!button || button->text().isEmpty())
@@ -73,7 +75,7 @@ void AppMainCntlrWindowUI::fitImageButton(int tag)
     button->resize(fitWidthOfTitle(button, button->text()) + iconWidth(button), button->height());
 }
 
-void AppMainCntlrWindowUI::fitRadioMatrix(int tag, bool addImage)
+void AppMainCntlrWindowUI::fitRadioMatrix(MainWindowTag tag, bool addImage)
 {
     auto* matrix = dynamic_cast<PelRadioMatrix*>(itemWithTag(tag));
     if (!matrix)
@@ -113,7 +115,7 @@ void AppMainCntlrWindowUI::adjustLayoutInMainTop()
     }
     // The scan button is the theme's round part with the title on it: its frame is the part's
     // whole extent, centred in its row, which keeps 8 above and below it.
-    if (auto* start = dynamic_cast<KdButton*>(itemWithTag(3000))) {
+    if (auto* start = dynamic_cast<KdButton*>(itemWithTag(MainWindowTag::Start))) {
         const QSize parts = start->partsExtent();
         if (!parts.isEmpty()) {
             const int w = std::max(parts.width(), fitWidthOfTitle(start, start->text()));
@@ -124,7 +126,7 @@ void AppMainCntlrWindowUI::adjustLayoutInMainTop()
         }
     }
     // The preview's tool buttons are as wide as their titles and the theme's end pieces.
-    for (int tag = 6000; tag <= 6010; ++tag) {
+    for (int tag = kd::tagValue(PreviewTag::ZoomIn); tag <= kd::tagValue(PreviewTag::Help); ++tag) {
         auto* tool = dynamic_cast<KdButton*>(itemWithTag(tag));
         if (!tool || tool->text().isEmpty())
             continue;
@@ -132,28 +134,28 @@ void AppMainCntlrWindowUI::adjustLayoutInMainTop()
                                 fitWidthOfTitle(tool, tool->text()) + iconWidth(tool)});
         tool->resize(w, std::max(tool->height(), tool->partsExtent().height()));
     }
-    fitImageButton(AppMainCntlr::kTagScanDisclosure);
-    fitImageButton(AppMainCntlr::kTagOutputDisclosure);
-    fitRadioMatrix(3007, true);
-    for (int tag : {3009, 3011, 3013, 4011, 4013, 4015, 5005, 5015})
+    fitImageButton(MainWindowTag::ScanSettingsDisclosure);
+    fitImageButton(MainWindowTag::OutputSettingsDisclosure);
+    fitRadioMatrix(MainWindowTag::ScannerKey, true);
+    for (MainWindowTag tag : {MainWindowTag::ConfirmOutput, MainWindowTag::ContinuousScan, MainWindowTag::FullAuto, MainWindowTag::Deskew, MainWindowTag::TextDirection, MainWindowTag::UseDriverSetting, MainWindowTag::FileNameRule, MainWindowTag::LeaveFile})
         fitRadioMatrix(tag, false);
     // The driver-settings button stands at the right end of its row, 8 after the matrix.
-    QWidget* matrix = itemWithTag(4015);
-    QWidget* button = itemWithTag(4016);
+    QWidget* matrix = itemWithTag(MainWindowTag::UseDriverSetting);
+    QWidget* button = itemWithTag(MainWindowTag::DriverSettingButton);
     if (matrix && button && matrix->parentWidget()) {
         QWidget* row = matrix->parentWidget();
         row->resize(matrix->width() + button->width() + 8, row->height());
         button->move(row->width() - button->width(), button->y());
     }
-    QWidget* pageLabel = itemWithTag(6011);
-    QWidget* pageFraction = itemWithTag(6012);
+    QWidget* pageLabel = itemWithTag(PreviewTag::PageCaption);
+    QWidget* pageFraction = itemWithTag(PreviewTag::PageFraction);
     if (pageLabel && pageFraction) {
         const int W = std::max(fitWidthOfTitle(pageLabel, textOf(pageLabel)), pageFraction->width());
         pageLabel->resize(W, pageLabel->height());
         pageFraction->resize(W, pageFraction->height());
     }
-    const QList<QPair<int, const char*>> procButtons{
-        {7003, "Cancel"}, {7004, "ProcWinBtn_BackToMain"}, {7005, "ProcWinBtn_OpenFolder"}};
+    const QList<QPair<ProcessWindowTag, const char*>> procButtons{
+        {ProcessWindowTag::Cancel, "Cancel"}, {ProcessWindowTag::BackToMain, "ProcWinBtn_BackToMain"}, {ProcessWindowTag::OpenFolder, "ProcWinBtn_OpenFolder"}};
     for (const auto& [tag, key] : procButtons) {
         if (auto* procButton = qobject_cast<QAbstractButton*>(controlInProcWindow(tag))) {
             procButton->setText(tr_(key));
@@ -166,17 +168,17 @@ void AppMainCntlrWindowUI::adjustLayoutInMainTop()
 
 void AppMainCntlrWindowUI::adjustLayoutInOutputView()
 {
-    fitImageButton(AppMainCntlr::kTagConfirmCancel);
-    fitImageButton(AppMainCntlr::kTagConfirmExecute);
+    fitImageButton(MainWindowTag::ConfirmCancel);
+    fitImageButton(MainWindowTag::ConfirmExecute);
 }
 
 void AppMainCntlrWindowUI::adjustLayoutInEvernoteWin()
 {
-    auto item = [this](int tag) { return PelUtilsMethod::itemInViewFromTag(mEvernotePanel, tag); };
-    auto* message = qobject_cast<QLabel*>(item(9001));
-    QWidget* icon = item(9000);
-    QWidget* second = item(9002);
-    QWidget* ok = item(9003);
+    auto item = [this](EvernoteSheetTag tag) { return PelUtilsMethod::itemInViewFromTag(mEvernotePanel, tag); };
+    auto* message = qobject_cast<QLabel*>(item(EvernoteSheetTag::Message));
+    QWidget* icon = item(EvernoteSheetTag::Icon);
+    QWidget* second = item(EvernoteSheetTag::Cancel);
+    QWidget* ok = item(EvernoteSheetTag::OK);
     if (!message || !icon || !second || !ok)
         return;
     message->setText(kd::formatString(tr_("Cnfm_RegisterEvernoteYesOrNo"),
@@ -219,10 +221,10 @@ void AppMainCntlrWindowUI::adjustTopViewContentSize()
 
 void AppMainCntlrWindowUI::resizeProcWindow()
 {
-    auto* infoLine = qobject_cast<QLabel*>(controlInProcWindow(7001));
+    auto* infoLine = qobject_cast<QLabel*>(controlInProcWindow(ProcessWindowTag::InfoLine));
     if (!infoLine)
         return;
-    auto* stateLine = qobject_cast<QLabel*>(controlInProcWindow(7000));
+    auto* stateLine = qobject_cast<QLabel*>(controlInProcWindow(ProcessWindowTag::StateLine));
     // The lines are written in the colour of the HUD's own title, so that they read on its
     // panel whatever the theme.
     for (QLabel* line : {stateLine, infoLine}) {
@@ -249,12 +251,12 @@ void AppMainCntlrWindowUI::resizeProcWindow()
         in.infoLine = QSize(infoLine->width(), M::infoLineHeight(bounding(infoLine)));
     in.spinner = mProcAnimImageView->size();
     // The result's picture takes the spinner's place, whole.
-    auto* result = qobject_cast<QLabel*>(controlInProcWindow(7002));
+    auto* result = qobject_cast<QLabel*>(controlInProcWindow(ProcessWindowTag::ResultIcon));
     if (result && !result->isHidden() && !result->pixmap().isNull())
         in.spinner = in.spinner.expandedTo(result->pixmap().deviceIndependentSize().toSize());
-    QWidget* cancel = controlInProcWindow(7003);
-    QWidget* back = controlInProcWindow(7004);
-    QWidget* open = controlInProcWindow(7005);
+    QWidget* cancel = controlInProcWindow(ProcessWindowTag::Cancel);
+    QWidget* back = controlInProcWindow(ProcessWindowTag::BackToMain);
+    QWidget* open = controlInProcWindow(ProcessWindowTag::OpenFolder);
     if (scanLayout) {
         in.cancel = cancel ? cancel->size() : QSize();
     } else {
@@ -279,7 +281,7 @@ void AppMainCntlrWindowUI::resizeProcWindow()
     };
     apply(stateLine, layout.stateLine);
     apply(infoLine, layout.infoLine);
-    apply(controlInProcWindow(7002), layout.spinner);
+    apply(controlInProcWindow(ProcessWindowTag::ResultIcon), layout.spinner);
     // The spinner keeps its own size, centred where the picture goes.
     QRect spinner(QPoint(0, 0), mProcAnimImageView->size());
     spinner.moveCenter(layout.spinner.center());

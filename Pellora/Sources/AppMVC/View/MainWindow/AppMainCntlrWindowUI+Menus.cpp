@@ -53,9 +53,9 @@ void AppMainCntlrWindowUI::addPluginMenus()
 {
     if (!mCntlr)
         return;
-    auto* function = qobject_cast<QComboBox*>(itemWithTag(3005));
-    auto* outputFunction = qobject_cast<QComboBox*>(itemWithTag(5001));
-    auto* formats = dynamic_cast<PelFileFormatPopUp*>(itemWithTag(5012));
+    auto* function = qobject_cast<QComboBox*>(itemWithTag(MainWindowTag::Function));
+    auto* outputFunction = qobject_cast<QComboBox*>(itemWithTag(MainWindowTag::OutputFunction));
+    auto* formats = dynamic_cast<PelFileFormatPopUp*>(itemWithTag(MainWindowTag::FileFormat));
     if (!function || !outputFunction || !formats)
         return;
     const QList<AppMainCntlr::PluginMenuEntry> entries = mCntlr->pluginMenuEntries();

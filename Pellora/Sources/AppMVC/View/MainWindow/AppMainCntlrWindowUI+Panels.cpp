@@ -93,31 +93,31 @@ void AppMainCntlrWindowUI::terminateSettingPanels()
 
 void AppMainCntlrWindowUI::openPanelForControl(int tag, const QVariant& argument)
 {
-    switch (tag) {
-    case AppMainCntlr::kTagSendApp:
+    switch (MainWindowTag(tag)) {
+    case MainWindowTag::SendApp:
         runApplicationPanel();
         return;
-    case AppMainCntlr::kTagSaveFolder:
+    case MainWindowTag::SaveFolder:
         runSaveFolderPanel(argument.toString());
         return;
-    case AppMainCntlr::kTagPluginSetting:
+    case MainWindowTag::PluginSetting:
         if (mCntlr)
             mCntlr->showPluginSettingPanel(mWindow);
         return;
-    case AppMainCntlr::kTagPrinter:
-    case AppMainCntlr::kTagPageLayout:
-        runPrinterPanel(tag == AppMainCntlr::kTagPageLayout);
+    case MainWindowTag::Printer:
+    case MainWindowTag::PageLayout:
+        runPrinterPanel(MainWindowTag(tag) == MainWindowTag::PageLayout);
         return;
     default:
         break;
     }
     if (!mUsesPreferencePanels)
         return;
-    switch (tag) {
-    case AppMainCntlr::kTagFileNameRuleButton:
+    switch (MainWindowTag(tag)) {
+    case MainWindowTag::FileNameRuleButton:
         PelFileNameSettingCntlr::sharedFileNameSettingCntlr()->runModalFileNameSttngPnl();
         break;
-    case AppMainCntlr::kTagFileOption:
+    case MainWindowTag::FileOption:
         PelFileOptionSettingCntlr::sharedFileOptionSettingCntlr()->runModalFileOptionPnl(argument.toInt());
         break;
     default:

@@ -17,6 +17,7 @@
 #include "KD_Func.h"
 #include "PelRadioMatrix.h"
 #include "PelSettingPopUps.h"
+#include "EvernoteSheetTags.h"
 #include "PelUtilsMethod.h"
 
 void AppMainCntlrWindowUI::setNeedsDisplayMainContent()
@@ -50,7 +51,7 @@ void AppMainCntlrWindowUI::resetPreviewArea()
 
 void AppMainCntlrWindowUI::selectDeviceBtnColumn(int column)
 {
-    if (auto* matrix = dynamic_cast<PelRadioMatrix*>(itemWithTag(3007)))
+    if (auto* matrix = dynamic_cast<PelRadioMatrix*>(itemWithTag(MainWindowTag::ScannerKey)))
         matrix->selectCellAtColumn(column);
 }
 
@@ -69,7 +70,7 @@ QVariant AppMainCntlrWindowUI::controlValue(int tag) const
         if (popUp->isEditable())
             return popUp->currentText();
         // The application and format pop-ups answer their item's tag, the others the index.
-        if (tag == AppMainCntlr::kTagSendApp || tag == AppMainCntlr::kTagFileFormat)
+        if (MainWindowTag(tag) == MainWindowTag::SendApp || MainWindowTag(tag) == MainWindowTag::FileFormat)
             return popUp->currentData(KD_Func::kTagRole);
         return popUp->currentIndex();
     }
@@ -96,7 +97,7 @@ void AppMainCntlrWindowUI::setControlValue(int tag, const QVariant& value)
         const QSignalBlocker block(popUp);
         if (popUp->isEditable()) {
             popUp->setEditText(value.toString());
-        } else if (tag == AppMainCntlr::kTagSendApp || tag == AppMainCntlr::kTagFileFormat) {
+        } else if (MainWindowTag(tag) == MainWindowTag::SendApp || MainWindowTag(tag) == MainWindowTag::FileFormat) {
             const int index = popUp->findData(value.toInt(), KD_Func::kTagRole);
             if (index >= 0)
                 popUp->setCurrentIndex(index);
@@ -119,9 +120,9 @@ void AppMainCntlrWindowUI::clearFirstResponder()
 
 void AppMainCntlrWindowUI::showEvernoteOffer(const QString& text)
 {
-    if (auto* message = qobject_cast<QLabel*>(PelUtilsMethod::itemInViewFromTag(mEvernotePanel, 9001)))
+    if (auto* message = qobject_cast<QLabel*>(PelUtilsMethod::itemInViewFromTag(mEvernotePanel, EvernoteSheetTag::Message)))
         message->setText(text);
-    for (int tag : {9002, 9003}) {
+    for (EvernoteSheetTag tag : {EvernoteSheetTag::Cancel, EvernoteSheetTag::OK}) {
         auto* button = qobject_cast<QAbstractButton*>(PelUtilsMethod::itemInViewFromTag(mEvernotePanel, tag));
         if (!button)
             continue;
@@ -129,7 +130,7 @@ void AppMainCntlrWindowUI::showEvernoteOffer(const QString& text)
         QObject::connect(button, &QAbstractButton::clicked, button, [this, tag] {
             mEvernotePanel->hide();
             if (mCntlr)
-                mCntlr->registerEvernoteSheetDidEnd(tag == 9003 ? 1 : 0);
+                mCntlr->registerEvernoteSheetDidEnd(tag == EvernoteSheetTag::OK ? 1 : 0);
         });
     }
     mEvernotePanel->show();

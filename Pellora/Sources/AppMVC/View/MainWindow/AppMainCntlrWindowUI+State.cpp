@@ -28,6 +28,7 @@
 #include "PelRadioMatrix.h"
 #include "PelSettingPopUps.h"
 #include "PelUtilsMethod.h"
+#include "PreviewTags.h"
 
 namespace {
 
@@ -85,7 +86,7 @@ void AppMainCntlrWindowUI::updateUIByAppState(int s)
 {
     const bool main = inRange(s, 0, 99);
     setEnabled(mJobTable, main);
-    setEnabled(PelUtilsMethod::itemInViewFromTag(mListView, 1001), main);
+    setEnabled(PelUtilsMethod::itemInViewFromTag(mListView, MainWindowTag::AddJob), main);
     // The job table's own mouse and key handling follows the state too; its Delete key
     // handling stays on.
     SUseCustomInfo* custom = mJobTable->referUseCustomInfo();
@@ -96,8 +97,8 @@ void AppMainCntlrWindowUI::updateUIByAppState(int s)
         return;
     const auto scan = mCntlr->curScnMdlApp();
     const bool manualFeed = scan && scan->ccap_KDI_MANUALFEED() > 0;
-    auto* stateLine = qobject_cast<QLabel*>(controlInProcWindow(7000));
-    auto* infoLine = qobject_cast<QLabel*>(controlInProcWindow(7001));
+    auto* stateLine = qobject_cast<QLabel*>(controlInProcWindow(ProcessWindowTag::StateLine));
+    auto* infoLine = qobject_cast<QLabel*>(controlInProcWindow(ProcessWindowTag::InfoLine));
     const QString infoAtEntry = infoLine ? infoLine->text() : QString();
     const QString manualNotice = tr_("ScanInfo_DiplayScanPanel");
     auto setState = [stateLine](const QString& text) {
@@ -127,8 +128,8 @@ void AppMainCntlrWindowUI::updateUIByAppState(int s)
         return;
     }
     if (inRange(s, 100, 105)) {
-        setEnabled(itemWithTag(6008), true);
-        if (auto* cancel = qobject_cast<QAbstractButton*>(controlInProcWindow(7003)))
+        setEnabled(itemWithTag(PreviewTag::ScanAgain), true);
+        if (auto* cancel = qobject_cast<QAbstractButton*>(controlInProcWindow(ProcessWindowTag::Cancel)))
             cancel->setText(tr_("Cancel"));
         // The continuous-scan state of 104 and 105 is the controller's own rule.
         if (s == 100 || s == 101) {
@@ -156,10 +157,10 @@ void AppMainCntlrWindowUI::updateUIByAppState(int s)
             setInfo(QString());
             resizeProcWindow();
         }
-        setShown(controlInProcWindow(7003), true);
-        setEnabled(controlInProcWindow(7003), true);
+        setShown(controlInProcWindow(ProcessWindowTag::Cancel), true);
+        setEnabled(controlInProcWindow(ProcessWindowTag::Cancel), true);
         setShown(mProcAnimImageView, true);
-        for (int tag : {7002, 7004, 7005})
+        for (ProcessWindowTag tag : {ProcessWindowTag::ResultIcon, ProcessWindowTag::BackToMain, ProcessWindowTag::OpenFolder})
             setShown(controlInProcWindow(tag), false);
         if (s == 102 || s == 103)
             showProgressInfo();
@@ -178,7 +179,7 @@ void AppMainCntlrWindowUI::updateUIByAppState(int s)
         return;
     }
     if (s == AppMainCntlr::kStateConfirm) {
-        setEnabled(PelUtilsMethod::itemInViewFromTag(mTopView, 2001), true);
+        setEnabled(PelUtilsMethod::itemInViewFromTag(mTopView, MainWindowTag::BackToScan), true);
         // The confirm view was laid out just before the state was entered; its values
         // depend on the state, so they are read now.
         setUpFoaFreeFileName();
@@ -195,26 +196,26 @@ void AppMainCntlrWindowUI::updateUIByAppState(int s)
         resizeProcWindow();
         showProgressInfo();
         setShown(mProcAnimImageView, true);
-        for (int tag : {7002, 7003, 7004, 7005})
+        for (ProcessWindowTag tag : {ProcessWindowTag::ResultIcon, ProcessWindowTag::Cancel, ProcessWindowTag::BackToMain, ProcessWindowTag::OpenFolder})
             setShown(controlInProcWindow(tag), false);
         startProcWindow();
         return;
     }
     if (s == AppMainCntlr::kStateDone) {
-        setTitleOfTag(7004, tr_("ProcWinBtn_BackToMain"));
-        setTitleOfTag(7005, tr_("ProcWinBtn_OpenFolder"));
+        setTitleOfTag(ProcessWindowTag::BackToMain, tr_("ProcWinBtn_BackToMain"));
+        setTitleOfTag(ProcessWindowTag::OpenFolder, tr_("ProcWinBtn_OpenFolder"));
         resizeProcWindow();
         setShown(mProcAnimImageView, false);
-        setShown(controlInProcWindow(7002), true);
+        setShown(controlInProcWindow(ProcessWindowTag::ResultIcon), true);
         // The picture is there before the window is fitted to it.
-        if (auto* icon = qobject_cast<QLabel*>(controlInProcWindow(7002))) {
+        if (auto* icon = qobject_cast<QLabel*>(controlInProcWindow(ProcessWindowTag::ResultIcon))) {
             icon->setPixmap(QPixmap::fromImage(KdUI::successImage()));
             icon->setProperty("resultImage", QStringLiteral("success"));
         }
-        setShown(controlInProcWindow(7003), false);
-        setShown(controlInProcWindow(7004), true);
-        setShown(controlInProcWindow(7005), isOpenFolderShown());
-        if (QWidget* back = controlInProcWindow(7004))
+        setShown(controlInProcWindow(ProcessWindowTag::Cancel), false);
+        setShown(controlInProcWindow(ProcessWindowTag::BackToMain), true);
+        setShown(controlInProcWindow(ProcessWindowTag::OpenFolder), isOpenFolderShown());
+        if (QWidget* back = controlInProcWindow(ProcessWindowTag::BackToMain))
             back->setFocus();
         QString stateText;
         QString infoText;
@@ -239,7 +240,7 @@ void AppMainCntlrWindowUI::updateUIByAppState(int s)
         }
         setState(stateText);
         setInfo(infoText);
-        if (QWidget* icon = controlInProcWindow(7002))
+        if (QWidget* icon = controlInProcWindow(ProcessWindowTag::ResultIcon))
             icon->setAccessibleName(stateText);
         resizeProcWindow();
         if (mCntlr->isValidAutoCloseApp()) {
@@ -251,8 +252,8 @@ void AppMainCntlrWindowUI::updateUIByAppState(int s)
     if (s > AppMainCntlr::kStateDone && s < 310) {
         // The controller has already turned the failure into the confirm state.
         if (!freeScan) {
-            setEnabled(itemWithTag(6008), false);
-            setEnabled(PelUtilsMethod::itemInViewFromTag(mTopView, 2001), false);
+            setEnabled(itemWithTag(PreviewTag::ScanAgain), false);
+            setEnabled(PelUtilsMethod::itemInViewFromTag(mTopView, MainWindowTag::BackToScan), false);
         }
         endProcWindow();
     }
@@ -289,8 +290,8 @@ void AppMainCntlrWindowUI::setStateInfoStrForProcWin(const QString& stateText, c
 {
     const int s = state();
     if (inRange(s, 100, 105) || inRange(s, 300, 309)) {
-        auto* stateLine = qobject_cast<QLabel*>(controlInProcWindow(7000));
-        auto* infoLine = qobject_cast<QLabel*>(controlInProcWindow(7001));
+        auto* stateLine = qobject_cast<QLabel*>(controlInProcWindow(ProcessWindowTag::StateLine));
+        auto* infoLine = qobject_cast<QLabel*>(controlInProcWindow(ProcessWindowTag::InfoLine));
         // Nothing is laid out or redrawn again for texts that did not change.
         if ((stateLine && stateLine->text() != stateText) || (infoLine && infoLine->text() != infoText)) {
             if (stateLine)
@@ -314,7 +315,7 @@ void AppMainCntlrWindowUI::showProgressInfo()
     // Only while pages are scanned or written; the end of the output has its own texts.
     if (!(inRange(s, 100, 104) || inRange(s, 300, 303)))
         return;
-    auto* line = qobject_cast<QLabel*>(controlInProcWindow(7001));
+    auto* line = qobject_cast<QLabel*>(controlInProcWindow(ProcessWindowTag::InfoLine));
     if (!line || line->text() == mProgressInfo)
         return;
     // A notice for the user (feeding by hand, an error) stays until its state ends.
@@ -392,12 +393,12 @@ void AppMainCntlrWindowUI::kdAlertRunModalNotification(const QVariant& running)
 
 void AppMainCntlrWindowUI::disableProcCancelButton()
 {
-    setEnabled(controlInProcWindow(7003), false);
+    setEnabled(controlInProcWindow(ProcessWindowTag::Cancel), false);
 }
 
 void AppMainCntlrWindowUI::clearAutoCloseNotice()
 {
-    if (auto* info = qobject_cast<QLabel*>(controlInProcWindow(7001)))
+    if (auto* info = qobject_cast<QLabel*>(controlInProcWindow(ProcessWindowTag::InfoLine)))
         info->setText(QString());
     resizeProcWindow();
 }
@@ -439,7 +440,7 @@ void AppMainCntlrWindowUI::setFocusInStartBtn()
 {
     if (!inRange(state(), 0, 99))
         return;
-    if (QWidget* start = itemWithTag(AppMainCntlr::kTagStart))
+    if (QWidget* start = itemWithTag(MainWindowTag::Start))
         start->setFocus();
 }
 
@@ -485,36 +486,36 @@ void AppMainCntlrWindowUI::reflectValueMainView()
     };
 
     if (shown("Title", false)) {
-        if (auto* title = qobject_cast<QLineEdit*>(itemWithTag(3003)))
+        if (auto* title = qobject_cast<QLineEdit*>(itemWithTag(MainWindowTag::JobTitle)))
             title->setText(job->jList_Title().value_or(QString()));
     }
     if (shown("SelOutput", false) && type != -1)
-        selectIndex(itemWithTag(3005), functionIndex());
+        selectIndex(itemWithTag(MainWindowTag::Function), functionIndex());
     if (shown("DeviceBtn", false))
-        selectColumn(itemWithTag(3007), AppMainCntlr::btnIndexFromStatus(job->jList_ScanBtnStatus()) == 0);
+        selectColumn(itemWithTag(MainWindowTag::ScannerKey), AppMainCntlr::btnIndexFromStatus(job->jList_ScanBtnStatus()) == 0);
     if (shown("Confirm", false))
-        selectColumn(itemWithTag(3009), job->jList_IsConfirmOutput());
+        selectColumn(itemWithTag(MainWindowTag::ConfirmOutput), job->jList_IsConfirmOutput());
     if (shown("Continious", false))
-        selectColumn(itemWithTag(3011), job->jList_IsContinueScan());
+        selectColumn(itemWithTag(MainWindowTag::ContinuousScan), job->jList_IsContinueScan());
     if (shown("FullAuto", false) && scan)
-        selectColumn(itemWithTag(3013), scan->isFullAutoMode());
+        selectColumn(itemWithTag(MainWindowTag::FullAuto), scan->isFullAutoMode());
     if (mScannerView && !mScannerView->isHidden() && scan) {
-        selectIndex(itemWithTag(4001), scan->scnStColType());
-        selectIndex(itemWithTag(4003), scan->scnStPapSizeType());
-        selectIndex(itemWithTag(4007), scan->scnStResType());
-        selectIndex(itemWithTag(4009), scan->scnStReaderSideType());
-        selectColumn(itemWithTag(4011), scan->isRevisionSlope());
-        selectColumn(itemWithTag(4013), scan->isRecCharDir());
-        selectColumn(itemWithTag(4015), scan->isUseDriverSetting());
+        selectIndex(itemWithTag(MainWindowTag::ColorMode), scan->scnStColType());
+        selectIndex(itemWithTag(MainWindowTag::PaperSize), scan->scnStPapSizeType());
+        selectIndex(itemWithTag(MainWindowTag::Resolution), scan->scnStResType());
+        selectIndex(itemWithTag(MainWindowTag::Sides), scan->scnStReaderSideType());
+        selectColumn(itemWithTag(MainWindowTag::Deskew), scan->isRevisionSlope());
+        selectColumn(itemWithTag(MainWindowTag::TextDirection), scan->isRecCharDir());
+        selectColumn(itemWithTag(MainWindowTag::UseDriverSetting), scan->isUseDriverSetting());
     }
     if (!func)
         return;
     // A job without an output slot (print) reads empty names, the rule on, PDF, Pictures.
     const bool hasSlot = slot >= 0;
     if (shown("SelOutput", true) && type != -1)
-        selectIndex(itemWithTag(5001), functionIndex());
+        selectIndex(itemWithTag(MainWindowTag::OutputFunction), functionIndex());
     if (shown("App", true)) {
-        if (auto* popUp = qobject_cast<QComboBox*>(itemWithTag(5003))) {
+        if (auto* popUp = qobject_cast<QComboBox*>(itemWithTag(MainWindowTag::SendApp))) {
             const int chosen = indexOfItemTag(popUp, 1);
             if (chosen >= 0) {
                 const QString app = func->applicationName().value_or(QString());
@@ -526,10 +527,10 @@ void AppMainCntlrWindowUI::reflectValueMainView()
         }
     }
     if (shown("UseFileName", true))
-        selectColumn(itemWithTag(5005), hasSlot ? func->isUseFNSetting(slot) : true);
+        selectColumn(itemWithTag(MainWindowTag::FileNameRule), hasSlot ? func->isUseFNSetting(slot) : true);
     if (shown("FileName", true)) {
         const bool freeName = s == AppMainCntlr::kStateConfirm && freeScan && hasSlot && !func->isUseFNSetting(slot);
-        if (auto* name = qobject_cast<QLineEdit*>(itemWithTag(5007))) {
+        if (auto* name = qobject_cast<QLineEdit*>(itemWithTag(MainWindowTag::FreeFileName))) {
             if (!hasSlot)
                 name->setText(QString());
             else if (freeName)
@@ -537,10 +538,10 @@ void AppMainCntlrWindowUI::reflectValueMainView()
             else
                 name->setText(func->imgFileName(slot, true));
         }
-        setShown(itemWithTag(5008), !freeName);
+        setShown(itemWithTag(MainWindowTag::FileNameRuleButton), !freeName);
     }
     if (shown("Job_FileName", true) && s == AppMainCntlr::kStateConfirm && !freeScan) {
-        if (auto* combo = qobject_cast<QComboBox*>(itemWithTag(5010))) {
+        if (auto* combo = qobject_cast<QComboBox*>(itemWithTag(MainWindowTag::JobFileName))) {
             int selected = 0;
             std::optional<QStringList> names = mCntlr->tmpWriteFileNameArray();
             const QStringList written = mCntlr->cpyWriteFileNameArray().value_or(QStringList());
@@ -563,22 +564,22 @@ void AppMainCntlrWindowUI::reflectValueMainView()
     }
     if (shown("FileType", true)) {
         // The format's code is the low byte of the item tags (the high byte names the icon).
-        if (auto* popUp = dynamic_cast<PelFileFormatPopUp*>(itemWithTag(5012)))
+        if (auto* popUp = dynamic_cast<PelFileFormatPopUp*>(itemWithTag(MainWindowTag::FileFormat)))
             popUp->selectItemWithFormatTypeTag(hasSlot ? func->fileFormatType(slot) : 0);
     }
     if (shown("LeaveFile", true))
-        selectColumn(itemWithTag(5015), func->isLeaveFile());
+        selectColumn(itemWithTag(MainWindowTag::LeaveFile), func->isLeaveFile());
     if (shown("SaveFolder", true)) {
-        if (auto* popUp = qobject_cast<QComboBox*>(itemWithTag(5017))) {
+        if (auto* popUp = qobject_cast<QComboBox*>(itemWithTag(MainWindowTag::SaveFolder))) {
             const QString path = hasSlot ? func->fileSavePath(slot).value_or(QString()) : QString();
             KD_Func::changeMenuItemAtIndex(popUp, path, 3, QIcon(), QVariant());
             selectIndex(popUp, hasSlot ? func->saveType(slot) : 0);
         }
     }
     if (shown("Printer", true)) {
-        if (auto* printer = qobject_cast<QLabel*>(itemWithTag(5021)))
+        if (auto* printer = qobject_cast<QLabel*>(itemWithTag(MainWindowTag::PrinterName)))
             printer->setText(func->printerName());
-        selectIndex(itemWithTag(5025), func->printLayoutType());
+        selectIndex(itemWithTag(MainWindowTag::PrintLayout), func->printLayoutType());
     }
 }
 
@@ -591,16 +592,16 @@ void AppMainCntlrWindowUI::changeEnabledCntlr()
         return;
     const auto scan = job->jList_ScanSettingMdl();
     const bool d = scan && scan->isUseDriverSetting();
-    for (int tag : {4000, 4001, 4002, 4003, 4006, 4007, 4008, 4009, 4010, 4011, 4012, 4013})
+    for (MainWindowTag tag : {MainWindowTag::ColorModeCaption, MainWindowTag::ColorMode, MainWindowTag::PaperSizeCaption, MainWindowTag::PaperSize, MainWindowTag::ResolutionCaption, MainWindowTag::Resolution, MainWindowTag::SidesCaption, MainWindowTag::Sides, MainWindowTag::DeskewCaption, MainWindowTag::Deskew, MainWindowTag::TextDirectionCaption, MainWindowTag::TextDirection})
         setEnabled(itemWithTag(tag), !d);
-    setEnabled(itemWithTag(4016), d);
+    setEnabled(itemWithTag(MainWindowTag::DriverSettingButton), d);
     const auto func = job->jList_FuncSettingMdl();
-    setEnabled(itemWithTag(5017), !(job->jList_FunctionType() == 4 && !(func && func->isLeaveFile())));
+    setEnabled(itemWithTag(MainWindowTag::SaveFolder), !(job->jList_FunctionType() == PelFuncSettingMdl::FuncPlugin && !(func && func->isLeaveFile())));
 }
 
 void AppMainCntlrWindowUI::setUpFoaFreeFileName()
 {
-    auto* field = qobject_cast<QLineEdit*>(PelUtilsMethod::itemInViewFromTag(mOutputRows.value(QStringLiteral("FileName")), 5007));
+    auto* field = qobject_cast<QLineEdit*>(PelUtilsMethod::itemInViewFromTag(mOutputRows.value(QStringLiteral("FileName")), MainWindowTag::FreeFileName));
     if (!field || !mCntlr)
         return;
     const int f = mCntlr->curFuncTypeApp();
@@ -617,7 +618,7 @@ void AppMainCntlrWindowUI::setUpFoaFreeFileName()
         else
             field->setFocus();
     } else if (confirmFree && ruleUsed) {
-        if (QWidget* rule = itemWithTag(5008))
+        if (QWidget* rule = itemWithTag(MainWindowTag::FileNameRuleButton))
             rule->setFocus();
     }
     field->update();
@@ -635,7 +636,7 @@ void AppMainCntlrWindowUI::appendTag(QList<QWidget*>& list, int tag) const
 QList<QWidget*> AppMainCntlrWindowUI::targetViewsTopScanSetting() const
 {
     QList<QWidget*> list;
-    for (int tag : {4001, 4003, 4007, 4009, 4011, 4013, 4015, 4016})
+    for (MainWindowTag tag : {MainWindowTag::ColorMode, MainWindowTag::PaperSize, MainWindowTag::Resolution, MainWindowTag::Sides, MainWindowTag::Deskew, MainWindowTag::TextDirection, MainWindowTag::UseDriverSetting, MainWindowTag::DriverSettingButton})
         appendTag(list, tag);
     return list;
 }
@@ -658,19 +659,19 @@ QList<QWidget*> AppMainCntlrWindowUI::targetViewsTopOutputSetting() const
     const auto settings = mCntlr->appSettingObj();
     if (!settings || !settings->isSelectedOutputSetting())
         return list;
-    QList<int> tags;
+    QList<MainWindowTag> tags;
     switch (mCntlr->curFuncTypeApp()) {
-    case 0: tags = {5007, 5008, 5012, 5013, 5017}; break;
-    case 1: tags = {5007, 5008, 5012, 5013}; break;
-    case 2: tags = {5022, 5023, 5025}; break;
-    case 3: tags = {5003, 5007, 5008, 5012, 5013, 5017}; break;
+    case 0: tags = {MainWindowTag::FreeFileName, MainWindowTag::FileNameRuleButton, MainWindowTag::FileFormat, MainWindowTag::FileOption, MainWindowTag::SaveFolder}; break;
+    case 1: tags = {MainWindowTag::FreeFileName, MainWindowTag::FileNameRuleButton, MainWindowTag::FileFormat, MainWindowTag::FileOption}; break;
+    case 2: tags = {MainWindowTag::Printer, MainWindowTag::PageLayout, MainWindowTag::PrintLayout}; break;
+    case 3: tags = {MainWindowTag::SendApp, MainWindowTag::FreeFileName, MainWindowTag::FileNameRuleButton, MainWindowTag::FileFormat, MainWindowTag::FileOption, MainWindowTag::SaveFolder}; break;
     default:
-        tags = {5007, 5008, 5012, 5013, 5015, 5017};
+        tags = {MainWindowTag::FreeFileName, MainWindowTag::FileNameRuleButton, MainWindowTag::FileFormat, MainWindowTag::FileOption, MainWindowTag::LeaveFile, MainWindowTag::SaveFolder};
         if (pluginShowsSettingButton())
-            tags << 5019;
+            tags << MainWindowTag::PluginSetting;
         break;
     }
-    for (int tag : tags)
+    for (MainWindowTag tag : tags)
         appendTag(list, tag);
     return list;
 }
@@ -679,21 +680,21 @@ QList<QWidget*> AppMainCntlrWindowUI::targetViewsScanning() const
 {
     QList<QWidget*> list;
     if (!isThumbnailViewCollapsed()) {
-        appendTag(list, 6013);
-        appendTag(list, 6014);
+        appendTag(list, PreviewTag::StripLeftArrow);
+        appendTag(list, PreviewTag::StripRightArrow);
     }
     if (mPreviewTopbar && mPreviewTopbar->window() == mWindow)
         list.append(mPreviewTopbar);
     // The page itself: the arrow keys scroll it.
     if (mPreviewScrollView && mPreviewScrollView->window() == mWindow)
         list.append(mPreviewScrollView);
-    for (int tag : {6000, 6001, 6002})
+    for (PreviewTag tag : {PreviewTag::ZoomIn, PreviewTag::Fit, PreviewTag::ZoomOut})
         appendTag(list, tag);
     if (mCntlr && mCntlr->curScanModeType() == 0) {
-        for (int tag : {6003, 6004, 6005, 6006})
+        for (PreviewTag tag : {PreviewTag::RotateLeft, PreviewTag::RotateRight, PreviewTag::Rotate180, PreviewTag::DeletePage})
             appendTag(list, tag);
     }
-    for (int tag : {6007, 6008, 6009, 6010, 6012})
+    for (PreviewTag tag : {PreviewTag::Pages, PreviewTag::ScanAgain, PreviewTag::Finish, PreviewTag::Help, PreviewTag::PageFraction})
         appendTag(list, tag);
     return list;
 }
@@ -705,35 +706,35 @@ QList<QWidget*> AppMainCntlrWindowUI::targetViewsConfirmOutput() const
         return list;
     const bool freeScan = mCntlr->curScanModeType() == 0;
     const bool plugin = pluginShowsSettingButton();
-    QList<int> tags;
+    QList<MainWindowTag> tags;
     if (freeScan) {
-        tags << 5001;
+        tags << MainWindowTag::OutputFunction;
         switch (mCntlr->curFuncTypeApp()) {
-        case 0: tags << 5005 << 5007 << 5008 << 5012 << 5013 << 5017; break;
-        case 1: tags << 5005 << 5007 << 5008 << 5012 << 5013; break;
-        case 2: tags << 5022 << 5023 << 5025; break;
-        case 3: tags << 5003 << 5005 << 5007 << 5008 << 5012 << 5013 << 5017; break;
+        case 0: tags << MainWindowTag::FileNameRule << MainWindowTag::FreeFileName << MainWindowTag::FileNameRuleButton << MainWindowTag::FileFormat << MainWindowTag::FileOption << MainWindowTag::SaveFolder; break;
+        case 1: tags << MainWindowTag::FileNameRule << MainWindowTag::FreeFileName << MainWindowTag::FileNameRuleButton << MainWindowTag::FileFormat << MainWindowTag::FileOption; break;
+        case 2: tags << MainWindowTag::Printer << MainWindowTag::PageLayout << MainWindowTag::PrintLayout; break;
+        case 3: tags << MainWindowTag::SendApp << MainWindowTag::FileNameRule << MainWindowTag::FreeFileName << MainWindowTag::FileNameRuleButton << MainWindowTag::FileFormat << MainWindowTag::FileOption << MainWindowTag::SaveFolder; break;
         default:
-            tags << 5005 << 5007 << 5008 << 5012 << 5013 << 5015 << 5017;
+            tags << MainWindowTag::FileNameRule << MainWindowTag::FreeFileName << MainWindowTag::FileNameRuleButton << MainWindowTag::FileFormat << MainWindowTag::FileOption << MainWindowTag::LeaveFile << MainWindowTag::SaveFolder;
             if (plugin)
-                tags << 5019;
+                tags << MainWindowTag::PluginSetting;
             break;
         }
     } else {
         switch (mCntlr->curFuncTypeApp()) {
-        case 0: tags << 5010 << 5017; break;
-        case 1: tags << 5010; break;
-        case 2: tags << 5022 << 5023 << 5025; break;
-        case 3: tags << 5003 << 5010 << 5017; break;
+        case 0: tags << MainWindowTag::JobFileName << MainWindowTag::SaveFolder; break;
+        case 1: tags << MainWindowTag::JobFileName; break;
+        case 2: tags << MainWindowTag::Printer << MainWindowTag::PageLayout << MainWindowTag::PrintLayout; break;
+        case 3: tags << MainWindowTag::SendApp << MainWindowTag::JobFileName << MainWindowTag::SaveFolder; break;
         default:
-            tags << 5010 << 5015 << 5017;
+            tags << MainWindowTag::JobFileName << MainWindowTag::LeaveFile << MainWindowTag::SaveFolder;
             if (plugin)
-                tags << 5019;
+                tags << MainWindowTag::PluginSetting;
             break;
         }
     }
-    tags << 5026 << 5027 << 2001;
-    for (int tag : tags)
+    tags << MainWindowTag::ConfirmCancel << MainWindowTag::ConfirmExecute << MainWindowTag::BackToScan;
+    for (MainWindowTag tag : tags)
         appendTag(list, tag);
     return list;
 }
@@ -742,7 +743,7 @@ QList<QWidget*> AppMainCntlrWindowUI::keyViewListForState() const
 {
     QList<QWidget*> list;
     if (isUnconnectionViewShown()) {
-        if (QWidget* retry = PelUtilsMethod::itemInViewFromTag(mUnconnectionView, 8001))
+        if (QWidget* retry = PelUtilsMethod::itemInViewFromTag(mUnconnectionView, MainWindowTag::NotConnectedRetry))
             list.append(retry);
         return list;
     }
@@ -755,21 +756,21 @@ QList<QWidget*> AppMainCntlrWindowUI::keyViewListForState() const
         const auto settings = mCntlr->appSettingObj();
         const bool scanOpen = settings && settings->isSelectedScanSetting();
         if (mCntlr->selectedIndexOfMainJobTableView() == 0) {
-            for (int tag : {1000, 1001, 3000, 3007, 3011, 3013})
+            for (MainWindowTag tag : {MainWindowTag::JobTable, MainWindowTag::AddJob, MainWindowTag::Start, MainWindowTag::ScannerKey, MainWindowTag::ContinuousScan, MainWindowTag::FullAuto})
                 appendTag(list, tag);
             if (!fullAuto) {
-                appendTag(list, 3014);
+                appendTag(list, MainWindowTag::ScanSettingsDisclosure);
                 if (scanOpen)
                     list << targetViewsTopScanSetting();
             }
         } else {
-            for (int tag : {1000, 1001, 3000, 3003, 3005, 3007, 3009, 3011, 3013})
+            for (MainWindowTag tag : {MainWindowTag::JobTable, MainWindowTag::AddJob, MainWindowTag::Start, MainWindowTag::JobTitle, MainWindowTag::Function, MainWindowTag::ScannerKey, MainWindowTag::ConfirmOutput, MainWindowTag::ContinuousScan, MainWindowTag::FullAuto})
                 appendTag(list, tag);
             if (fullAuto) {
-                appendTag(list, 3015);
+                appendTag(list, MainWindowTag::OutputSettingsDisclosure);
             } else {
-                appendTag(list, 3014);
-                appendTag(list, 3015);
+                appendTag(list, MainWindowTag::ScanSettingsDisclosure);
+                appendTag(list, MainWindowTag::OutputSettingsDisclosure);
                 if (scanOpen)
                     list << targetViewsTopScanSetting();
             }

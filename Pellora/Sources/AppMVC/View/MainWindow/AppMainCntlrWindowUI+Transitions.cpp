@@ -19,6 +19,7 @@
 #include "PelSettingPopUps.h"
 #include "PelUtilsMethod.h"
 #include "PelViewFrame.h"
+#include "PreviewTags.h"
 
 namespace {
 
@@ -78,7 +79,7 @@ void AppMainCntlrWindowUI::transitionViewToScanning()
     mTopScrollView->setVisible(false);
     PelUtilsMethod::removeViewInParentView(mTopView, mForFinish_OutputView);
     const bool freeScan = mCntlr && mCntlr->curScanModeType() == 0;
-    for (int tag : {6003, 6004, 6005})
+    for (PreviewTag tag : {PreviewTag::RotateLeft, PreviewTag::RotateRight, PreviewTag::Rotate180})
         setShownView(PelUtilsMethod::itemInViewFromTag(mPreviewToolbarView, tag), freeScan);
     mBasePreview->show();
     layoutPreviewToolbar();
@@ -93,7 +94,7 @@ void AppMainCntlrWindowUI::transitionViewToConfirmOutput()
         return;
     const auto job = mCntlr->curJobListMdl();
     const int f = mCntlr->curFuncTypeApp();
-    changeFormatMenu(itemWithTag(5012), f == 4 && job ? job->jList_PluginID().value_or(QString())
+    changeFormatMenu(itemWithTag(MainWindowTag::FileFormat), f == 4 && job ? job->jList_PluginID().value_or(QString())
                                                       : QStringLiteral("FileFormatBaseMenuKey"));
     PelUtilsMethod::removeViewInParentView(mTopView, mTopCntlrView);
     PelUtilsMethod::removeViewInParentView(mTopView, mBaseSettingView);
@@ -101,11 +102,11 @@ void AppMainCntlrWindowUI::transitionViewToConfirmOutput()
     PelUtilsMethod::addViewInParentView(pane, mTopScrollView);
     fillParent(mTopScrollView, pane);
     mTopView->resize(pane->width(), pane->height());
-    setShownView(PelUtilsMethod::itemInViewFromTag(mTopView, 2001), true);
+    setShownView(PelUtilsMethod::itemInViewFromTag(mTopView, MainWindowTag::BackToScan), true);
     setUpViewsForConfirmOutput(mCntlr->curScanModeType(), f);
     PelUtilsMethod::addViewInParentView(mTopView, mForFinish_OutputView);
     mForFinish_OutputView->show();
-    QWidget* start = itemWithTag(AppMainCntlr::kTagStart);
+    QWidget* start = itemWithTag(MainWindowTag::Start);
     const double startHeight = start ? start->height() : 0.0;
     const int y = int(std::trunc(mTopView->height() - mForFinish_OutputView->height() - M::kTopMargin -
                                  0.5 * startHeight));
@@ -178,13 +179,13 @@ void AppMainCntlrWindowUI::setUpViewsForConfirmOutput(int scanMode, int funcType
     PelViewFrame::setFrame(first, QRect(0, height - first->height(), width, first->height()));
     PelUtilsMethod::sortViews(stacked);
 
-    setTitleOfTag(5026, tr_("ConfirmBtn_Terminate"));
+    setTitleOfTag(MainWindowTag::ConfirmCancel, tr_("ConfirmBtn_Terminate"));
     switch (funcType) {
     case 0:
-    case 4: setTitleOfTag(5027, tr_("ConfirmBtn_File")); break;
-    case 1: setTitleOfTag(5027, tr_("ConfirmBtn_Mail")); break;
-    case 2: setTitleOfTag(5027, tr_("ConfirmBtn_Print")); break;
-    case 3: setTitleOfTag(5027, tr_("ConfirmBtn_App")); break;
+    case 4: setTitleOfTag(MainWindowTag::ConfirmExecute, tr_("ConfirmBtn_File")); break;
+    case 1: setTitleOfTag(MainWindowTag::ConfirmExecute, tr_("ConfirmBtn_Mail")); break;
+    case 2: setTitleOfTag(MainWindowTag::ConfirmExecute, tr_("ConfirmBtn_Print")); break;
+    case 3: setTitleOfTag(MainWindowTag::ConfirmExecute, tr_("ConfirmBtn_App")); break;
     default: break;
     }
     adjustLayoutInOutputView();
@@ -217,14 +218,14 @@ void AppMainCntlrWindowUI::layoutJobPanelForJob(bool freeScan, bool fullAuto)
 {
     auto row = [this](const char* name) { return mPanelRows.value(QString::fromLatin1(name)); };
     QWidget* titleRow = row("Title");
-    setShownView(PelUtilsMethod::itemInViewFromTag(titleRow, 3001), freeScan);
-    setShownView(PelUtilsMethod::itemInViewFromTag(titleRow, 3002), !freeScan);
-    if (QWidget* title = PelUtilsMethod::itemInViewFromTag(titleRow, 3003))
+    setShownView(PelUtilsMethod::itemInViewFromTag(titleRow, MainWindowTag::FreeScanName), freeScan);
+    setShownView(PelUtilsMethod::itemInViewFromTag(titleRow, MainWindowTag::JobTitleCaption), !freeScan);
+    if (QWidget* title = PelUtilsMethod::itemInViewFromTag(titleRow, MainWindowTag::JobTitle))
         setShownView(title->parentWidget(), !freeScan);
     setShownView(row("SelOutput"), !freeScan);
     setShownView(row("Confirm"), !freeScan);
-    QWidget* scanButton = itemWithTag(AppMainCntlr::kTagScanDisclosure);
-    QWidget* outputButton = itemWithTag(AppMainCntlr::kTagOutputDisclosure);
+    QWidget* scanButton = itemWithTag(MainWindowTag::ScanSettingsDisclosure);
+    QWidget* outputButton = itemWithTag(MainWindowTag::OutputSettingsDisclosure);
     setShownView(scanButton, !fullAuto);
     setShownView(outputButton, !freeScan);
 
@@ -331,9 +332,9 @@ void AppMainCntlrWindowUI::updateMainTopView(bool animated)
         mBaseSettingView->resize(mTopView->width(), 0);
     const QRect start = PelViewFrame::frame(mBaseSettingView);
 
-    if (auto* firstName = qobject_cast<QLabel*>(itemWithTag(3001)))
+    if (auto* firstName = qobject_cast<QLabel*>(itemWithTag(MainWindowTag::FreeScanName)))
         firstName->setText(tr_("JobList_First"));
-    setShownView(PelUtilsMethod::itemInViewFromTag(mTopView, 2001), false);
+    setShownView(PelUtilsMethod::itemInViewFromTag(mTopView, MainWindowTag::BackToScan), false);
 
     const int r = mCntlr->selectedIndexOfMainJobTableView();
     const bool freeScan = r == 0;
@@ -355,16 +356,16 @@ void AppMainCntlrWindowUI::updateMainTopView(bool animated)
 
     PelUtilsMethod::removeViewInParentView(mBaseSettingView, mScannerView);
     PelUtilsMethod::removeViewInParentView(mBaseSettingView, mOutputView);
-    changeFormatMenu(itemWithTag(5012), job->jList_FunctionType() == 4 ? job->jList_PluginID().value_or(QString())
+    changeFormatMenu(itemWithTag(MainWindowTag::FileFormat), job->jList_FunctionType() == PelFuncSettingMdl::FuncPlugin ? job->jList_PluginID().value_or(QString())
                                                                          : QStringLiteral("FileFormatBaseMenuKey"));
     QWidget* section = nullptr;
     QWidget* sectionButton = nullptr;
     if (scanOpen) {
         section = mScannerView;
-        sectionButton = itemWithTag(AppMainCntlr::kTagScanDisclosure);
+        sectionButton = itemWithTag(MainWindowTag::ScanSettingsDisclosure);
     } else if (!freeScan && outputOpen) {
         section = mOutputView;
-        sectionButton = itemWithTag(AppMainCntlr::kTagOutputDisclosure);
+        sectionButton = itemWithTag(MainWindowTag::OutputSettingsDisclosure);
         layoutOutputSectionForMain(job->jList_FunctionType(), pluginShowsSettingButton());
     }
     if (section) {
@@ -434,8 +435,8 @@ void AppMainCntlrWindowUI::afterProcessOfUpdateMainTopView()
 
 void AppMainCntlrWindowUI::setDisclosureStates(bool scanOpen, bool outputOpen)
 {
-    if (auto* button = qobject_cast<QAbstractButton*>(itemWithTag(AppMainCntlr::kTagScanDisclosure)))
+    if (auto* button = qobject_cast<QAbstractButton*>(itemWithTag(MainWindowTag::ScanSettingsDisclosure)))
         button->setChecked(scanOpen);
-    if (auto* button = qobject_cast<QAbstractButton*>(itemWithTag(AppMainCntlr::kTagOutputDisclosure)))
+    if (auto* button = qobject_cast<QAbstractButton*>(itemWithTag(MainWindowTag::OutputSettingsDisclosure)))
         button->setChecked(outputOpen);
 }

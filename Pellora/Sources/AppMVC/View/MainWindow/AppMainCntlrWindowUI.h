@@ -26,6 +26,8 @@
 #include "Foundation/NotificationCenter.h"
 #include "KdBackgroundViews.h"
 #include "KdTextField.h"
+#include "MainWindowTags.h"
+#include "ProcessWindowTags.h"
 
 class AppMainCntlr;
 class AppMainCntlrPreview;
@@ -83,12 +85,14 @@ public:
     bool showPelHelp();
     using HelpOpener = std::function<bool(const QString& book, const QString& anchor)>;
     void setHelpOpener(HelpOpener opener) { mHelpOpener = std::move(opener); }
-    // The plug-in rows of the output-function pop-ups (3005, 5001) and the plug-ins' menus of
-    // the format pop-up (5012), from the controller's plug-in list; run after the controller
+    // The plug-in rows of the output-function pop-ups (MainWindowTag::Function and
+    // OutputFunction) and the plug-ins' menus of the format pop-up (FileFormat), from the controller's plug-in list; run after the controller
     // has checked its plug-ins at launch.
     void addPluginMenus();
     // A control of the main window, the process window or a section by tag; null when none.
     QWidget* itemWithTag(int tag) const;
+    template <kd::ViewTagEnum Tag>
+    QWidget* itemWithTag(Tag tag) const { return itemWithTag(kd::tagValue(tag)); }
 
     // The views the layout rules name.
     QSplitter* splitView() const { return mSplitView; }
@@ -249,14 +253,19 @@ private:
     QWidget* contentView() const;
     // Adds the view to the list when the window has it.
     void appendTag(QList<QWidget*>& list, int tag) const;
+    template <kd::ViewTagEnum Tag>
+    void appendTag(QList<QWidget*>& list, Tag tag) const { appendTag(list, kd::tagValue(tag)); }
     void layoutJobPanelForJob(bool freeScan, bool fullAuto);
     void layoutOutputSectionForMain(int funcType, bool pluginSetting);
     bool pluginShowsSettingButton() const;
     bool isOpenFolderShown() const;
     void setTitleOfTag(int tag, const QString& title);
-    void fitImageButton(int tag);
-    void fitRadioMatrix(int tag, bool addImage);
+    template <kd::ViewTagEnum Tag>
+    void setTitleOfTag(Tag tag, const QString& title) { setTitleOfTag(kd::tagValue(tag), title); }
+    void fitImageButton(MainWindowTag tag);
+    void fitRadioMatrix(MainWindowTag tag, bool addImage);
     QWidget* controlInProcWindow(int tag) const;
+    QWidget* controlInProcWindow(ProcessWindowTag tag) const { return controlInProcWindow(kd::tagValue(tag)); }
 
     AppMainCntlr* mCntlr = nullptr;
     std::shared_ptr<PelPrefsSettingMdl> mPrefs;

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "PreviewTags.h"
+
 namespace PelMainWindowMetrics {
 
 double constrainMinCoordinate(double proposed)
@@ -43,10 +45,12 @@ QSizeF previewSize(const PreviewInput& in, bool minimum)
 
 QMap<int, int> previewToolbarXs(int barWidth, const QMap<int, int>& widths, bool freeScan)
 {
-    QList<int> order{6000, 6001, 6002};
+    using kd::tagValue;
+    QList<int> order{tagValue(PreviewTag::ZoomIn), tagValue(PreviewTag::Fit), tagValue(PreviewTag::ZoomOut)};
     if (freeScan)
-        order << 6003 << 6004 << 6005;
-    order << 6006 << 6007 << 6008 << 6009 << 6010 << 6011;
+        order << tagValue(PreviewTag::RotateLeft) << tagValue(PreviewTag::RotateRight) << tagValue(PreviewTag::Rotate180);
+    order << tagValue(PreviewTag::DeletePage) << tagValue(PreviewTag::Pages) << tagValue(PreviewTag::ScanAgain)
+          << tagValue(PreviewTag::Finish) << tagValue(PreviewTag::Help) << tagValue(PreviewTag::PageCaption);
     int sum = 0;
     for (int tag : order)
         sum += widths.value(tag, 0);
@@ -63,18 +67,19 @@ QMap<int, int> previewToolbarXs(int barWidth, const QMap<int, int>& widths, bool
     int previousWidth = 0;
     bool first = true;
     for (int tag : order) {
-        if (tag == 6011)
+        const auto t = PreviewTag(tag);
+        if (t == PreviewTag::PageCaption)
             break;
-        const bool large = tag == 6006 || tag == 6007 || tag == 6010;
+        const bool large = t == PreviewTag::DeletePage || t == PreviewTag::Pages || t == PreviewTag::Help;
         const int x = first ? std::max(g, 10) : previousX + previousWidth + (large ? G : g);
         xs.insert(tag, x);
         previousX = x;
         previousWidth = widths.value(tag, 0);
         first = false;
     }
-    const int x11 = barWidth - widths.value(6011, 0) - std::max(g, 0);
-    xs.insert(6011, x11);
-    xs.insert(6012, x11);
+    const int x11 = barWidth - widths.value(tagValue(PreviewTag::PageCaption), 0) - std::max(g, 0);
+    xs.insert(tagValue(PreviewTag::PageCaption), x11);
+    xs.insert(tagValue(PreviewTag::PageFraction), x11);
     return xs;
 }
 

@@ -49,7 +49,8 @@ struct PreviewInput {
 QSizeF previewSize(const PreviewInput& in, bool minimum);
 
 // ---- Preview tool bar ----------------------------------------------------------------
-// Widths by tag (6000 .. 6011); the answer maps each laid-out tag (and 6012) to its x.
+// Widths by tag (PreviewTag::ZoomIn .. PageCaption); the answer maps each laid-out tag (and
+// PageFraction) to its x.
 QMap<int, int> previewToolbarXs(int barWidth, const QMap<int, int>& widths, bool freeScan);
 
 // ---- Centred pairs -------------------------------------------------------------------
@@ -90,9 +91,9 @@ struct ProcLayoutInput {
     QSize stateLine;          // empty height: no state line
     QSize infoLine;           // empty height: no info line
     QSize spinner;
-    QSize cancel;             // 7003 (scan layout)
-    QSize backToMain;         // 7004 (end layout)
-    QSize openFolder;         // 7005 (end layout, when shown)
+    QSize cancel;             // ProcessWindowTag::Cancel (scan layout)
+    QSize backToMain;         // ProcessWindowTag::BackToMain (end layout)
+    QSize openFolder;         // ProcessWindowTag::OpenFolder (end layout, when shown)
     bool openFolderShown = false;
 };
 struct ProcLayout {

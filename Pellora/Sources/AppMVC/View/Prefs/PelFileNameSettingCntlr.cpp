@@ -14,6 +14,7 @@
 #include "PelError.h"
 #include "PelFuncSettingMdl.h"
 #include "PelPrefsSupport.h"
+#include "FileNamePanelTags.h"
 #include "PelRadioMatrix.h"
 #include "PelSettingPopUps.h"
 #include "PelUtilsMethod.h"
@@ -24,12 +25,21 @@ namespace {
 
 constexpr int kPrefixLength = 32;
 
-enum Tag {
-    kCaptionName = 1800, kSampleName = 1801, kCaptionPrefix = 1802, kPrefix = 1803,
-    kCaptionDate = 1804, kAddDate = 1805, kDateOrder = 1806, kCaptionNumber = 1807,
-    kAddNumber = 1808, kDigits = 1809, kStartNumber = 1810, kStartCaption = 1811,
-    kCancel = 0, kOK = 1,
-};
+// The panel's int-keyed helpers take these forms of its tag table's names.
+constexpr int kCaptionName = kd::tagValue(FileNamePanelTag::CaptionName);
+constexpr int kSampleName = kd::tagValue(FileNamePanelTag::SampleName);
+constexpr int kCaptionPrefix = kd::tagValue(FileNamePanelTag::CaptionPrefix);
+constexpr int kPrefix = kd::tagValue(FileNamePanelTag::Prefix);
+constexpr int kCaptionDate = kd::tagValue(FileNamePanelTag::CaptionDate);
+constexpr int kAddDate = kd::tagValue(FileNamePanelTag::AddDate);
+constexpr int kDateOrder = kd::tagValue(FileNamePanelTag::DateOrder);
+constexpr int kCaptionNumber = kd::tagValue(FileNamePanelTag::CaptionNumber);
+constexpr int kAddNumber = kd::tagValue(FileNamePanelTag::AddNumber);
+constexpr int kDigits = kd::tagValue(FileNamePanelTag::Digits);
+constexpr int kStartNumber = kd::tagValue(FileNamePanelTag::StartNumber);
+constexpr int kStartCaption = kd::tagValue(FileNamePanelTag::StartCaption);
+constexpr int kCancel = kd::tagValue(FileNamePanelTag::Cancel);
+constexpr int kOK = kd::tagValue(FileNamePanelTag::OK);
 
 }  // namespace
 

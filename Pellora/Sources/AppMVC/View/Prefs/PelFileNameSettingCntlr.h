@@ -33,7 +33,7 @@ public:
     // Tag 0 is Cancel, any other tag OK.
     void closeFileNameSttngPnl(int senderTag);
 
-    // Text delegate: the prefix (1803) or the start number (1810) was edited / ended.
+    // Text delegate: the prefix (FileNamePanelTag::Prefix) or the start number (StartNumber) was edited / ended.
     void controlTextDidChange(QWidget* field);
     void controlTextDidEndEditing(QWidget* field);
 
@@ -48,7 +48,7 @@ public:
     void checkFNameStngSave() const;
     void adjustLayoutInFileName();
 
-    // The name the rule in the controls gives now (what 1801 shows).
+    // The name the rule in the controls gives now (what FileNamePanelTag::SampleName shows).
     QString sampleFileName() const;
 
 private:

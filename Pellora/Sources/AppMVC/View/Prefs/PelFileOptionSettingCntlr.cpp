@@ -14,6 +14,7 @@
 #include "KdTextField.h"
 #include "PelFuncSettingMdl.h"
 #include "PelPrefsSupport.h"
+#include "FileOptionPanelTags.h"
 #include "PelRadioMatrix.h"
 #include "PelSettingPopUps.h"
 #include "PelUtilsMethod.h"
@@ -22,13 +23,26 @@ using namespace PelPrefsSupport;
 
 namespace {
 
-enum Tag {
-    kCancel = 0, kOK = 1,
-    kPDFCaptionComp = 1900, kCompType = 1901, kCompRateButton = 1902, kPDFCaptionOCR = 1903, kAddOCR = 1904,
-    kLangCaption = 1905, kLang = 1906,
-    kCompCaption = 2000, kCompSlider = 2001, kCompLow = 2002, kCompHigh = 2003,
-    kMultiCaption = 2100, kMultiOne = 2101, kMultiSplit = 2102, kMultiText = 2103, kMultiStepper = 2104, kMultiPages = 2105,
-};
+// The panel's int-keyed helpers take these forms of its tag table's names.
+constexpr int kCancel = kd::tagValue(FileOptionPanelTag::Cancel);
+constexpr int kOK = kd::tagValue(FileOptionPanelTag::OK);
+constexpr int kPDFCaptionComp = kd::tagValue(FileOptionPanelTag::PDFCaptionComp);
+constexpr int kCompType = kd::tagValue(FileOptionPanelTag::CompType);
+constexpr int kCompRateButton = kd::tagValue(FileOptionPanelTag::CompRateButton);
+constexpr int kPDFCaptionOCR = kd::tagValue(FileOptionPanelTag::PDFCaptionOCR);
+constexpr int kAddOCR = kd::tagValue(FileOptionPanelTag::AddOCR);
+constexpr int kLangCaption = kd::tagValue(FileOptionPanelTag::LangCaption);
+constexpr int kLang = kd::tagValue(FileOptionPanelTag::Lang);
+constexpr int kCompCaption = kd::tagValue(FileOptionPanelTag::CompCaption);
+constexpr int kCompSlider = kd::tagValue(FileOptionPanelTag::CompSlider);
+constexpr int kCompLow = kd::tagValue(FileOptionPanelTag::CompLow);
+constexpr int kCompHigh = kd::tagValue(FileOptionPanelTag::CompHigh);
+constexpr int kMultiCaption = kd::tagValue(FileOptionPanelTag::MultiCaption);
+constexpr int kMultiOne = kd::tagValue(FileOptionPanelTag::MultiOne);
+constexpr int kMultiSplit = kd::tagValue(FileOptionPanelTag::MultiSplit);
+constexpr int kMultiText = kd::tagValue(FileOptionPanelTag::MultiText);
+constexpr int kMultiStepper = kd::tagValue(FileOptionPanelTag::MultiStepper);
+constexpr int kMultiPages = kd::tagValue(FileOptionPanelTag::MultiPages);
 
 constexpr int kMaxPageCountLength = 4;
 // The compression steps the writers know.

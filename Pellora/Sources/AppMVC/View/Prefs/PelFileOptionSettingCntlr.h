@@ -47,7 +47,7 @@ public:
     void closePDFPnl(int senderTag);
     void closeTIFFPnl(int senderTag);
     void closeCompPnl(int senderTag);
-    // Text delegate: the page count (2103) was edited.
+    // Text delegate: the page count (FileOptionPanelTag::MultiText) was edited.
     void controlTextDidChange(QWidget* field);
 
     void initFileOptionPnl(int format);

@@ -30,7 +30,6 @@ using namespace PelPrefsSupport;
 
 namespace {
 
-enum Tag { kTagTable = 230, kTagRemove = 231, kTagCommonSetting = 232 };
 enum PluginValue { kValueName = 0, kValueDescription = 2, kValueVersion = 3, kValueIcon = 4, kValueCommonSetting = 6 };
 constexpr int kIconSide = 16;
 
@@ -108,7 +107,7 @@ QWidget* PelPrefsCntlr::buildPluginTab()
 {
     auto* view = new QWidget;
     auto* table = new QTableView(view);
-    setTag(table, kTagTable);
+    setTag(table, PrefsWindowTag::PluginTable);
     table->setGeometry(20, 20, 460, 200);
     table->setSelectionBehavior(QAbstractItemView::SelectRows);
     table->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -119,10 +118,10 @@ QWidget* PelPrefsCntlr::buildPluginTab()
     table->setTabKeyNavigation(false);
     table->setAccessibleName(localized("Prefs_Plugin"));
     auto* remove = new QPushButton(localized("Prefs_RemovePlugin"), view);
-    setTag(remove, kTagRemove);
+    setTag(remove, PrefsWindowTag::PluginRemove);
     remove->setGeometry(20, 230, 140, 28);
     auto* common = new QPushButton(localized("Prefs_PluginCommonSetting"), view);
-    setTag(common, kTagCommonSetting);
+    setTag(common, PrefsWindowTag::PluginCommonSetting);
     common->setGeometry(170, 230, 180, 28);
     QObject::connect(remove, &QPushButton::clicked, view, [this] { removePlugin(); });
     QObject::connect(common, &QPushButton::clicked, view, [this] { showCommonSettingOfPlugin(); });
@@ -131,7 +130,7 @@ QWidget* PelPrefsCntlr::buildPluginTab()
 
 QTableView* PelPrefsCntlr::prefPluginTableView() const
 {
-    return qobject_cast<QTableView*>(item(3, kTagTable));
+    return qobject_cast<QTableView*>(item(3, PrefsWindowTag::PluginTable));
 }
 
 void PelPrefsCntlr::initPrefPluginTableView()
@@ -154,9 +153,9 @@ void PelPrefsCntlr::setupPrefPluginTableView()
     if (!table)
         return;
     table->clearSelection();
-    if (QWidget* remove = item(3, kTagRemove))
+    if (QWidget* remove = item(3, PrefsWindowTag::PluginRemove))
         remove->setEnabled(false);
-    if (QWidget* common = item(3, kTagCommonSetting))
+    if (QWidget* common = item(3, PrefsWindowTag::PluginCommonSetting))
         common->setHidden(true);
     // The description column keeps room for its heading: the name column gives up what the
     // table's width lacks for it (the version column keeps its width), and the description
@@ -213,8 +212,8 @@ int PelPrefsCntlr::selectedPluginRow() const
 void PelPrefsCntlr::tableViewSelectionDidChange()
 {
     const int row = selectedPluginRow();
-    QWidget* remove = item(3, kTagRemove);
-    QWidget* common = item(3, kTagCommonSetting);
+    QWidget* remove = item(3, PrefsWindowTag::PluginRemove);
+    QWidget* common = item(3, PrefsWindowTag::PluginCommonSetting);
     if (remove)
         remove->setEnabled(row >= 0);
     if (common)

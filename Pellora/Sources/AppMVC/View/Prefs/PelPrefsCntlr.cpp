@@ -38,17 +38,14 @@ using namespace PelPrefsSupport;
 
 namespace {
 
-enum Tag {
-    kTagResiding = 201, kTagPlugInScan = 204, kTagBackUp = 206, kTagRestore = 207,
-    kTagMailLimitText = 212, kTagMailLimitStepper = 213, kTagLimitOverMsg = 215,
-    kTagTheme = 222, kTagPluginTable = 230,
-};
-
 // The tags each tab measures, first to last.
 struct TagRange {
-    int first, last;
+    PrefsWindowTag first, last;
 };
-constexpr TagRange kTabTagRanges[] = {{200, 207}, {210, 215}, {220, 222}, {230, 232}};
+constexpr TagRange kTabTagRanges[] = {{PrefsWindowTag::AgentCaption, PrefsWindowTag::Restore},
+                                      {PrefsWindowTag::MailCaption, PrefsWindowTag::LimitOverMsg},
+                                      {PrefsWindowTag::ThemeCaption, PrefsWindowTag::Theme},
+                                      {PrefsWindowTag::PluginTable, PrefsWindowTag::PluginCommonSetting}};
 
 // Room a tab keeps around its measured controls.
 constexpr int kTabMargin = 60;
@@ -56,7 +53,7 @@ constexpr int kWindowWidth = 500;
 constexpr int kMailLimitLength = 2;
 
 template <class T>
-T* place(T* w, QWidget* parent, int tag, const QRect& frame)
+T* place(T* w, QWidget* parent, PrefsWindowTag tag, const QRect& frame)
 {
     w->setParent(parent);
     setTag(w, tag);
@@ -66,7 +63,7 @@ T* place(T* w, QWidget* parent, int tag, const QRect& frame)
 
 // The preferences window is a plain window: its texts are plain labels, captions in bold
 // (the themed static texts are made for the dark panels and lay themselves out anew).
-QLabel* label(QWidget* parent, int tag, const char* key, const QRect& frame, bool isCaption = false)
+QLabel* label(QWidget* parent, PrefsWindowTag tag, const char* key, const QRect& frame, bool isCaption = false)
 {
     auto* l = place(new QLabel, parent, tag, frame);
     l->setText(localized(key));
@@ -93,10 +90,10 @@ void setOn(QWidget* w, bool on)
 }  // namespace
 
 const PelPrefsCntlr::ToolbarItem PelPrefsCntlr::sToolbarItemTable[] = {
-    {"ToolItem_General_ID", "Prefs_General", "32pix_general", "Tab_General_ID", 0, kTagResiding},
-    {"ToolItem_Email_ID", "Prefs_Email", "32pix_email", "Tab_Email_ID", 1, kTagMailLimitText},
-    {"ToolItem_Themes_ID", "Prefs_Themes", "32pix_themes", "Tab_Themes_ID", 2, kTagTheme},
-    {"ToolItem_Plugin_ID", "Prefs_Plugin", "general_32", "Tab_Plugin_ID", 3, kTagPluginTable},
+    {"ToolItem_General_ID", "Prefs_General", "32pix_general", "Tab_General_ID", 0, PrefsWindowTag::Residing},
+    {"ToolItem_Email_ID", "Prefs_Email", "32pix_email", "Tab_Email_ID", 1, PrefsWindowTag::MailLimitText},
+    {"ToolItem_Themes_ID", "Prefs_Themes", "32pix_themes", "Tab_Themes_ID", 2, PrefsWindowTag::Theme},
+    {"ToolItem_Plugin_ID", "Prefs_Plugin", "general_32", "Tab_Plugin_ID", 3, PrefsWindowTag::PluginTable},
 };
 const int PelPrefsCntlr::sToolbarItemTableCnt = int(std::size(PelPrefsCntlr::sToolbarItemTable));
 
@@ -188,7 +185,7 @@ void PelPrefsCntlr::buildWindow()
     layout->addWidget(tabs, 1);
 
     // Preparing the window, as its layout would.
-    if (auto* limit = dynamic_cast<KD_FTextField*>(item(1, kTagMailLimitText))) {
+    if (auto* limit = dynamic_cast<KD_FTextField*>(item(1, PrefsWindowTag::MailLimitText))) {
         limit->setValidCharsInString(QStringLiteral("1234567890"));
         limit->setValidLength(kMailLimitLength);
     }
@@ -211,14 +208,14 @@ void PelPrefsCntlr::buildWindow()
 QWidget* PelPrefsCntlr::buildGeneralTab()
 {
     auto* view = new QWidget;
-    label(view, 200, "Prefs_AgentCaption", {20, 20, 460, 20}, true);
-    auto* residing = place(new QCheckBox(localized("Prefs_IsPELResiding")), view, kTagResiding, {40, 46, 440, 22});
-    label(view, 202, "Prefs_IsPELResidingNote", {60, 70, 420, 20});
-    label(view, 203, "Prefs_ConnectCaption", {20, 100, 460, 20}, true);
-    auto* plugInScan = place(new QCheckBox(localized("Prefs_IsShowPlugInScan")), view, kTagPlugInScan, {40, 126, 440, 22});
-    label(view, 205, "Prefs_BackupCaption", {20, 160, 460, 20}, true);
-    auto* backUp = place(new QPushButton(localized("Prefs_BackUp")), view, kTagBackUp, {40, 186, 180, 28});
-    auto* restore = place(new QPushButton(localized("Prefs_Restore")), view, kTagRestore, {230, 186, 180, 28});
+    label(view, PrefsWindowTag::AgentCaption, "Prefs_AgentCaption", {20, 20, 460, 20}, true);
+    auto* residing = place(new QCheckBox(localized("Prefs_IsPELResiding")), view, PrefsWindowTag::Residing, {40, 46, 440, 22});
+    label(view, PrefsWindowTag::ResidingNote, "Prefs_IsPELResidingNote", {60, 70, 420, 20});
+    label(view, PrefsWindowTag::ConnectCaption, "Prefs_ConnectCaption", {20, 100, 460, 20}, true);
+    auto* plugInScan = place(new QCheckBox(localized("Prefs_IsShowPlugInScan")), view, PrefsWindowTag::PlugInScan, {40, 126, 440, 22});
+    label(view, PrefsWindowTag::BackupCaption, "Prefs_BackupCaption", {20, 160, 460, 20}, true);
+    auto* backUp = place(new QPushButton(localized("Prefs_BackUp")), view, PrefsWindowTag::BackUp, {40, 186, 180, 28});
+    auto* restore = place(new QPushButton(localized("Prefs_Restore")), view, PrefsWindowTag::Restore, {230, 186, 180, 28});
     for (QAbstractButton* b : {static_cast<QAbstractButton*>(residing), static_cast<QAbstractButton*>(plugInScan),
                                static_cast<QAbstractButton*>(backUp), static_cast<QAbstractButton*>(restore)}) {
         const int tag = tagOf(b);
@@ -230,28 +227,28 @@ QWidget* PelPrefsCntlr::buildGeneralTab()
 QWidget* PelPrefsCntlr::buildMailTab()
 {
     auto* view = new QWidget;
-    label(view, 210, "Prefs_MailCaption", {20, 20, 460, 20}, true);
-    label(view, 211, "Prefs_MailLimit", {40, 48, 200, 26});
-    auto* limit = place(new KD_FTextField, view, kTagMailLimitText, {245, 48, 40, 26});
-    auto* stepper = place(new KdStepper, view, kTagMailLimitStepper, {288, 48, 19, 26});
+    label(view, PrefsWindowTag::MailCaption, "Prefs_MailCaption", {20, 20, 460, 20}, true);
+    label(view, PrefsWindowTag::MailLimitCaption, "Prefs_MailLimit", {40, 48, 200, 26});
+    auto* limit = place(new KD_FTextField, view, PrefsWindowTag::MailLimitText, {245, 48, 40, 26});
+    auto* stepper = place(new KdStepper, view, PrefsWindowTag::MailLimitStepper, {288, 48, 19, 26});
     stepper->setRange(PelPrefsSettingMdl::kMinMailAttachLimit, PelPrefsSettingMdl::kMaxMailAttachLimit);
     stepper->setIncrement(1);
-    label(view, 214, "Prefs_MailLimitUnit", {312, 48, 60, 26});
-    auto* notice = place(new QCheckBox(localized("Prefs_IsShowMsgLimitOver")), view, kTagLimitOverMsg, {40, 84, 440, 22});
+    label(view, PrefsWindowTag::MailLimitUnit, "Prefs_MailLimitUnit", {312, 48, 60, 26});
+    auto* notice = place(new QCheckBox(localized("Prefs_IsShowMsgLimitOver")), view, PrefsWindowTag::LimitOverMsg, {40, 84, 440, 22});
     QObject::connect(limit, &QLineEdit::textEdited, view, [this, limit](const QString&) { controlTextDidChange(limit); });
-    stepper->setOnValueChanged([this](double) { changePrefsSettings(kTagMailLimitStepper); });
-    QObject::connect(notice, &QAbstractButton::clicked, view, [this] { changePrefsSettings(kTagLimitOverMsg); });
+    stepper->setOnValueChanged([this](double) { changePrefsSettings(PrefsWindowTag::MailLimitStepper); });
+    QObject::connect(notice, &QAbstractButton::clicked, view, [this] { changePrefsSettings(PrefsWindowTag::LimitOverMsg); });
     return view;
 }
 
 QWidget* PelPrefsCntlr::buildThemeTab()
 {
     auto* view = new QWidget;
-    label(view, 220, "Prefs_ThemeCaption", {20, 20, 460, 20}, true);
-    label(view, 221, "Prefs_Theme", {40, 50, 150, 26});
-    auto* theme = place(new PelPrefsThemePopup, view, kTagTheme, {195, 50, 200, 26});
+    label(view, PrefsWindowTag::ThemeCaption, "Prefs_ThemeCaption", {20, 20, 460, 20}, true);
+    label(view, PrefsWindowTag::ThemeCaptionDetail, "Prefs_Theme", {40, 50, 150, 26});
+    auto* theme = place(new PelPrefsThemePopup, view, PrefsWindowTag::Theme, {195, 50, 200, 26});
     theme->awakeFromNib();
-    QObject::connect(theme, &QComboBox::activated, view, [this](int) { changePrefsSettings(kTagTheme); });
+    QObject::connect(theme, &QComboBox::activated, view, [this](int) { changePrefsSettings(PrefsWindowTag::Theme); });
     return view;
 }
 
@@ -309,7 +306,7 @@ void PelPrefsCntlr::setUpPrefsWindowSize()
     QRect* rects[] = {&mBasicViewRect, &mMailViewRect, &mThemeViewRect, &mPluginViewRect};
     for (int tab = 0; tab < 4; ++tab) {
         QRect extent;
-        for (int tag = kTabTagRanges[tab].first; tag <= kTabTagRanges[tab].last; ++tag)
+        for (int tag = kd::tagValue(kTabTagRanges[tab].first); tag <= kd::tagValue(kTabTagRanges[tab].last); ++tag)
             if (QWidget* w = item(tab, tag))
                 extent = extent.isNull() ? w->geometry() : extent.united(w->geometry());
         extent.setHeight(int(std::ceil(double(extent.height()))) + kTabMargin);
@@ -360,47 +357,47 @@ void PelPrefsCntlr::initPrefsPanel()
     if (!mPrefsSettingObj)
         return;
     const PelPrefsSettingMdl& m = *mPrefsSettingObj;
-    setOn(item(0, kTagResiding), m.isPELResiding());
-    setOn(item(0, kTagPlugInScan), m.isShowPlugInScan());
-    if (auto* limit = qobject_cast<QLineEdit*>(item(1, kTagMailLimitText)))
+    setOn(item(0, PrefsWindowTag::Residing), m.isPELResiding());
+    setOn(item(0, PrefsWindowTag::PlugInScan), m.isShowPlugInScan());
+    if (auto* limit = qobject_cast<QLineEdit*>(item(1, PrefsWindowTag::MailLimitText)))
         limit->setText(QString::number(m.mailAttachLimit()));
-    if (auto* stepper = dynamic_cast<KdStepper*>(item(1, kTagMailLimitStepper)))
+    if (auto* stepper = dynamic_cast<KdStepper*>(item(1, PrefsWindowTag::MailLimitStepper)))
         stepper->setValue(m.mailAttachLimit());
-    setOn(item(1, kTagLimitOverMsg), m.isShowMsgLimitOver());
-    if (auto* theme = qobject_cast<QComboBox*>(item(2, kTagTheme)))
+    setOn(item(1, PrefsWindowTag::LimitOverMsg), m.isShowMsgLimitOver());
+    if (auto* theme = qobject_cast<QComboBox*>(item(2, PrefsWindowTag::Theme)))
         theme->setCurrentIndex(PelPrefsSettingMdl::themeIndexFromType(int(m.themeType())));
 }
 
 void PelPrefsCntlr::controlTextDidChange(QWidget* field)
 {
-    if (field && tagOf(field) == kTagMailLimitText)
-        changePrefsSettings(kTagMailLimitText);
+    if (field && PrefsWindowTag(tagOf(field)) == PrefsWindowTag::MailLimitText)
+        changePrefsSettings(PrefsWindowTag::MailLimitText);
 }
 
 void PelPrefsCntlr::changePrefsSettings(int senderTag)
 {
     PelPrefsSettingMdl* m = mPrefsSettingObj.get();
-    switch (senderTag) {
-    case kTagResiding:
+    switch (PrefsWindowTag(senderTag)) {
+    case PrefsWindowTag::Residing:
         if (m)
-            m->setIsPELResiding(isOn(item(0, kTagResiding)));
+            m->setIsPELResiding(isOn(item(0, PrefsWindowTag::Residing)));
         break;
-    case kTagPlugInScan:
+    case PrefsWindowTag::PlugInScan:
         if (m)
-            m->setIsShowPlugInScan(isOn(item(0, kTagPlugInScan)));
+            m->setIsShowPlugInScan(isOn(item(0, PrefsWindowTag::PlugInScan)));
         break;
-    case kTagBackUp:
+    case PrefsWindowTag::BackUp:
         runModalSavePanel();
         break;
-    case kTagRestore:
+    case PrefsWindowTag::Restore:
         runModalLoadPanel();
         break;
-    case kTagMailLimitText:
-    case kTagMailLimitStepper: {
-        auto* text = qobject_cast<QLineEdit*>(item(1, kTagMailLimitText));
-        auto* stepper = dynamic_cast<KdStepper*>(item(1, kTagMailLimitStepper));
+    case PrefsWindowTag::MailLimitText:
+    case PrefsWindowTag::MailLimitStepper: {
+        auto* text = qobject_cast<QLineEdit*>(item(1, PrefsWindowTag::MailLimitText));
+        auto* stepper = dynamic_cast<KdStepper*>(item(1, PrefsWindowTag::MailLimitStepper));
         int value = 0;
-        if (senderTag == kTagMailLimitText)
+        if (PrefsWindowTag(senderTag) == PrefsWindowTag::MailLimitText)
             value = text ? text->text().toInt() : 0;
         else
             value = stepper ? int(stepper->value()) : 0;
@@ -414,12 +411,12 @@ void PelPrefsCntlr::changePrefsSettings(int senderTag)
             m->setMailAttachLimit(text->text().toInt());
         break;
     }
-    case kTagLimitOverMsg:
+    case PrefsWindowTag::LimitOverMsg:
         if (m)
-            m->setIsShowMsgLimitOver(isOn(item(1, kTagLimitOverMsg)));
+            m->setIsShowMsgLimitOver(isOn(item(1, PrefsWindowTag::LimitOverMsg)));
         break;
-    case kTagTheme:
-        if (auto* theme = qobject_cast<QComboBox*>(item(2, kTagTheme)); m && theme) {
+    case PrefsWindowTag::Theme:
+        if (auto* theme = qobject_cast<QComboBox*>(item(2, PrefsWindowTag::Theme)); m && theme) {
             m->setThemeType(uint32_t(PelPrefsSettingMdl::themeTypeFromIndex(theme->currentIndex())));
             checkAndUpdateTheme();
         }

@@ -16,6 +16,8 @@
 #include <functional>
 #include <memory>
 
+#include "PrefsWindowTags.h"
+
 class KdWindow;
 class PelOutputPlugin;
 class PelPrefsSettingMdl;
@@ -35,7 +37,7 @@ public:
         const char* imageName;
         const char* tabIdentifier;
         int tabIndex;
-        int focusTag;
+        PrefsWindowTag focusTag;
     };
     static const ToolbarItem sToolbarItemTable[];
     static const int sToolbarItemTableCnt;
@@ -80,6 +82,7 @@ public:
     QWidget* tabView(int index) const;
     // A control of a tab by tag (null when none).
     QWidget* item(int tabIndex, int tag) const;
+    QWidget* item(int tabIndex, PrefsWindowTag tag) const { return item(tabIndex, kd::tagValue(tag)); }
     // The tab shown now (0 to 3).
     int selectedTabIndex() const;
     // The tool bar's selected item's identifier.
@@ -94,7 +97,8 @@ public:
     void changeToolbarItem(const QString& identifier);
     // The action of every control of the first three tabs, by the sender's tag (0: none).
     void changePrefsSettings(int senderTag);
-    // The limit field (212) was edited.
+    void changePrefsSettings(PrefsWindowTag sender) { changePrefsSettings(kd::tagValue(sender)); }
+    // The limit field (PrefsWindowTag::MailLimitText) was edited.
     void controlTextDidChange(QWidget* field);
     void runModalSavePanel();
     void runModalLoadPanel();

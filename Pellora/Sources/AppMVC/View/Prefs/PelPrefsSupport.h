@@ -6,6 +6,8 @@
 
 #include <functional>
 
+#include "kd/ViewTag.h"
+
 class AppMainCntlr;
 class QWidget;
 
@@ -23,8 +25,12 @@ void setMainWindowLookup(std::function<QWidget*()> lookup);
 // The localized text of a key; the key itself when the strings have none.
 QString localized(const char* key);
 QWidget* item(QWidget* view, int tag);
+template <kd::ViewTagEnum Tag>
+QWidget* item(QWidget* view, Tag tag) { return item(view, kd::tagValue(tag)); }
 // The int property `tag` controls are found by (0 when none).
 void setTag(QWidget* control, int tag);
+template <kd::ViewTagEnum Tag>
+void setTag(QWidget* control, Tag tag) { setTag(control, kd::tagValue(tag)); }
 int tagOf(const QWidget* control);
 // The width a label or button needs for its title in the font it is drawn with (the themed
 // bold font for themed static texts) plus `marginFrac` times the text height.

@@ -1,8 +1,8 @@
 // AppMainCntlrPreview: the main controller's preview. It owns what the right pane shows of the
 // scanned pages: the large picture of the selected page (KdPreImageView in a scroll area), the
-// thumbnail strip in the top bar, the page fraction (tag 6012) and the preview tool bar's
-// buttons (zoom 6000-6002, rotation 6003-6005, delete 6006, pages 6007, finish 6009, strip
-// arrows 6013-6014) and the Delete key over the preview. It keeps
+// thumbnail strip in the top bar, the page fraction and the preview tool bar's buttons (zoom,
+// rotation, delete, pages, finish, the strip's arrows: the PreviewTag table) and the Delete
+// key over the preview. It keeps
 // the thumbnail list in step with the page list, rebuilds the large picture from the page's raw
 // file whenever the selection, the zoom step or the rotation changes, writes the rotation back
 // into the page record, and is the strip's data source (moves and removals go to the page list,
@@ -88,11 +88,11 @@ public:
     void rotateZoomImage();
     void zoomOrReduceBtn(int tag);
     void rotateBtn(int tag);
-    // Delete (6006, the Delete key): removes the selected page as its delete cross in the
+    // Delete (PreviewTag::DeletePage, the Delete key): removes the selected page as its delete cross in the
     // strip does, only where the strip offers removal (a free scan). False when nothing was
     // removed.
     bool removeSelectedPage();
-    // Pages (6007): the thumbnail strip collapses or expands, as a click on the top bar's
+    // Pages (PreviewTag::Pages): the thumbnail strip collapses or expands, as a click on the top bar's
     // selector does.
     void toggleThumbnailStrip();
     // How many times the picture was rebuilt from a raw file (a count a meter or a test reads).

@@ -8,6 +8,8 @@
 
 #include <array>
 
+#include "PreviewTags.h"
+
 namespace KdPreviewMath {
 
 // Zoom factors by scale index; index 0 is fit mode.
@@ -15,20 +17,20 @@ inline constexpr std::array<double, 5> kScalePercentValue{1.0, 2.0, 4.0, 6.0, 8.
 inline constexpr int kMaxScaleIndex = 4;
 double scaleFactor(int scaleIndex);  // 1.0 outside 0..4
 
-// Tool-bar tags of the preview.
-inline constexpr int kTagZoomIn = 6000;
-inline constexpr int kTagFit = 6001;
-inline constexpr int kTagZoomOut = 6002;
-inline constexpr int kTagRotateLeft = 6003;
-inline constexpr int kTagRotateRight = 6004;
-inline constexpr int kTagRotate180 = 6005;
-inline constexpr int kTagDeletePage = 6006;
-inline constexpr int kTagPages = 6007;
-inline constexpr int kTagFinish = 6009;
-inline constexpr int kTagHelp = 6010;
-inline constexpr int kTagPageFraction = 6012;
-inline constexpr int kTagStripLeft = 6013;
-inline constexpr int kTagStripRight = 6014;
+// The preview's int-keyed functions take these forms of its tag table's names.
+inline constexpr int kTagZoomIn = kd::tagValue(PreviewTag::ZoomIn);
+inline constexpr int kTagFit = kd::tagValue(PreviewTag::Fit);
+inline constexpr int kTagZoomOut = kd::tagValue(PreviewTag::ZoomOut);
+inline constexpr int kTagRotateLeft = kd::tagValue(PreviewTag::RotateLeft);
+inline constexpr int kTagRotateRight = kd::tagValue(PreviewTag::RotateRight);
+inline constexpr int kTagRotate180 = kd::tagValue(PreviewTag::Rotate180);
+inline constexpr int kTagDeletePage = kd::tagValue(PreviewTag::DeletePage);
+inline constexpr int kTagPages = kd::tagValue(PreviewTag::Pages);
+inline constexpr int kTagFinish = kd::tagValue(PreviewTag::Finish);
+inline constexpr int kTagHelp = kd::tagValue(PreviewTag::Help);
+inline constexpr int kTagPageFraction = kd::tagValue(PreviewTag::PageFraction);
+inline constexpr int kTagStripLeft = kd::tagValue(PreviewTag::StripLeftArrow);
+inline constexpr int kTagStripRight = kd::tagValue(PreviewTag::StripRightArrow);
 
 // Heights the preview area reserves for the top bar.
 inline constexpr double kTopbarExpandedHeight = 111.0;

@@ -1,8 +1,8 @@
 // KdPreviewTopbar: the band at the top of the preview area carrying the thumbnail strip in a
 // clip view of its own, with a centre selector arrow that collapses and expands the strip (a
 // click or the space key). Collapsed, the bar stands 96 points higher so that only its lower
-// 14 points show. The left and right arrow keys select pages; the arrow buttons tagged 6013
-// and 6014 page the strip.
+// 14 points show. The left and right arrow keys select pages; the arrow buttons tagged
+// PreviewTag::StripLeftArrow and StripRightArrow page the strip.
 #pragma once
 
 #include <QWidget>
@@ -24,7 +24,7 @@ public:
     // Puts the strip into a clip view of the strip's frame, once.
     void addClipView();
     KdPreviewClipView* clipView() const;
-    // Wires the arrow buttons (tags 6013 and 6014, children of the bar) to the strip's paging.
+    // Wires the arrow buttons (PreviewTag::StripLeftArrow and StripRightArrow, children of the bar) to the strip's paging.
     void connectArrowButtons();
 
     void setShrinked(bool collapse);
