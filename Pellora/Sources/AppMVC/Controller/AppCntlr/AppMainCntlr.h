@@ -573,7 +573,10 @@ public:
     void loadPluginsData(const QByteArray& data) { mPlugins.loadPluginsData(data); }
     // A job's per-job plug-in settings: a copy for a duplicated job (code, new id) and their
     // removal with the job. A plug-in that is not loaded: 0 and no id.
-    int copyPluginJobID(const PelJobListSettingMdl& job, QString* newID) { return mPlugins.copyPluginJobID(job, newID); }
+    int copyPluginJobID(const PelJobListSettingMdl& job, QString* newID)
+    {
+        return mPlugins.copyPluginJobID(job, newID);
+    }
     void deletePluginJobID(const PelJobListSettingMdl& job) { mPlugins.deletePluginJobID(job); }
     // Non-zero plug-in results: the "Err_NotPossibleContinue" alert with the code.
     static void showPluginError(int code) { PelPlugins::showPluginError(code); }

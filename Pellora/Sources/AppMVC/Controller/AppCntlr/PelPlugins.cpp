@@ -53,7 +53,9 @@ void PelPlugins::checkPluginAndSetup() {
 
 void PelPlugins::setupAndAddDataToPluginDict() { pluginHost().setupAndAddData(mCntlr.jobListMdlArray()); }
 
-void PelPlugins::checkJobFunctionTypeByPluginID() { pluginHost().checkJobFunctionTypeByPluginID(mCntlr.jobListMdlArray()); }
+void PelPlugins::checkJobFunctionTypeByPluginID() {
+    pluginHost().checkJobFunctionTypeByPluginID(mCntlr.jobListMdlArray());
+}
 
 std::shared_ptr<PelJobListSettingMdl> PelPlugins::pluginModData(const QString& pluginID) const {
     return mPluginArray ? mPluginArray->modData(pluginID) : nullptr;

@@ -177,7 +177,8 @@ void PelScanRun::executeFunction(int senderTag)
             mCntlr.clearExceptTargetFuncByIndex(0, false, false);
         }
         const int f = mCntlr.curFuncTypeApp();
-        mCntlr.setAppState(f == 2 ? AppMainCntlr::kStatePrint : (m == 1 ? AppMainCntlr::kStateAfterConfirm : AppMainCntlr::kStateWriteAll));
+        mCntlr.setAppState(f == 2 ? AppMainCntlr::kStatePrint
+                                  : (m == 1 ? AppMainCntlr::kStateAfterConfirm : AppMainCntlr::kStateWriteAll));
     } catch (...) {
         KD_Message::showErrorPanel(std::current_exception());
     }
@@ -220,7 +221,8 @@ void PelScanRun::actionFromProcWindow(int senderTag)
                 KD_Message::kResultFirst)
             return;
         if (mCntlr.appState() == AppMainCntlr::kStateScanning) {
-            mCntlr.ui()->setStateInfoStrForProcWin(PelBundleAccess::localizedString("ScanState_ScningCancel"), QString());
+            mCntlr.ui()->setStateInfoStrForProcWin(PelBundleAccess::localizedString("ScanState_ScningCancel"),
+                                                   QString());
             mCntlr.ui()->disableProcCancelButton();
             mIsScnCancelOnMain = true;
         }
@@ -254,8 +256,8 @@ int PelScanRun::askLeaveScanRun(bool forQuit, bool senderIsJobTable)
     if (pages == 0 && (forQuit || senderIsJobTable))
         return KD_Message::showPanel("Confirm", "Cnfm_QuitAppYesOrNo", "OK", "Cancel", nullptr, 1, 1, true);
     const QString firstWritten = mCntlr.peers()->firstWrittenFilePath();
-    if (pages > 0 && mCntlr.curScanModeType() == 1 && mCntlr.curFuncTypeApp() != 1 && mCntlr.appState() == AppMainCntlr::kStateConfirm &&
-        !firstWritten.isEmpty()) {
+    if (pages > 0 && mCntlr.curScanModeType() == 1 && mCntlr.curFuncTypeApp() != 1 &&
+        mCntlr.appState() == AppMainCntlr::kStateConfirm && !firstWritten.isEmpty()) {
         const QString folder = QFileInfo(firstWritten).absolutePath();
         const QString text =
             kd::formatString(PelBundleAccess::localizedString("Cnfm_ScanCancelToMainYesOrNoOrCancel"), {folder});
