@@ -21,7 +21,6 @@
 #include "PelUtilsMethod.h"
 
 std::atomic<bool> AppMainCntlr::sIsQuitApp{false};
-std::atomic<bool> AppMainCntlr::sIsInvalidScanCancelOnMain{false};
 AppMainCntlr* AppMainCntlr::sSharedAppMainCntlr = nullptr;
 
 namespace {
@@ -87,10 +86,6 @@ AppMainCntlr::AppMainCntlr(std::shared_ptr<AppMainCntlrUI> ui, std::shared_ptr<A
         mIsCheckedMailSize = false;
         mIsCancelMailAttached = false;
         mSizeOverIndex = -2;
-        mReadImgFileForJobScnCount = 0;
-        mIsFinScanLastIndex = false;
-        mCountWritedFile = 0;
-        mIsScnCancelOnMain = false;
         mBeforeResp = nullptr;
         loadJobListMdlFromFile();
         setUpNotification();
@@ -98,9 +93,6 @@ AppMainCntlr::AppMainCntlr(std::shared_ptr<AppMainCntlrUI> ui, std::shared_ptr<A
         mIsContinueScanState = false;
         mWriteFilePathArray.reset();
         mTmpWriteFileNameArray.reset();
-        mIsWriteFileCancel = false;
-        mIsOpenPDF = false;
-        mWritedFilesSizePDF = 0;
     } catch (const PelError& error) {
         KD_Message::showErrorPanel(error);
         if (mUI)
@@ -532,7 +524,7 @@ void AppMainCntlr::stopWorkThreads()
         if (mWorkThreads.empty())
             return;
     }
-    mIsWriteFileCancel = true;
+    setIsWriteFileCancel(true);
     if (mDeviceCntlr && isRunningScanThread())
         mDeviceCntlr->setIsScanCancel(true);
     auto allFinished = [this] {

@@ -63,13 +63,7 @@ void AppMainCntlr::removeImgInfoByIndexOver()
     const int keep = sizeOverIndex();
     if (keep < -1)
         return;
-    {
-        std::lock_guard lock(mImgInfoLck);
-        if (isWriteFileCancel() && mImgInfoArray && !mImgInfoArray->empty()) {
-            while (mImgInfoArray->size() > size_t(keep + 1))
-                mImgInfoArray->pop_back();
-        }
-    }
+    scanRun().removeImgInfoOverIndex(keep);
     removeDisusedTmpFile();
     mUI->renewTempArrayOfPre(countOfImgInfoDict());
 }

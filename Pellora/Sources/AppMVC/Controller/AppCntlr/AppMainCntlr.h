@@ -1,7 +1,21 @@
-// AppMainCntlr: the application's one main controller (its delegate). The class is split by
-// concern; each concern declares its members in a fragment of its own
-// (AppMainCntlr+<Concern>.members), included inside the class body below, and defines them
-// in AppMainCntlr+<Concern>.cpp. The fragments hold declarations only.
+// AppMainCntlr: the application's one main controller (its delegate). It is a front with
+// concerns behind it.
+//
+// The front is the controller's own: its core state, creation, launch and quitting, the
+// state machine, the settings checks and the main settings panel, and delivery. Each of
+// these is a section below opening with its access specifier, defined in
+// AppMainCntlr+<Concern>.cpp.
+//
+// The concerns with state of their own are classes the controller owns for its whole life:
+// the scan run and its page list (PelScanRun), the output plug-ins (PelPlugins, over
+// PelPluginHost) and the link with the menu-bar agent (PelAgentSession, over PelAgentLink).
+// Each reaches the window, the device port and the other concerns through the controller,
+// and the controller offers their calls under their own names as inline forwarders, so
+// callers need not know where a call lives. Every work thread the controller starts, for
+// whichever concern, is the controller's and is joined before it goes.
+//
+// The concerns still declared in fragments (AppMainCntlr+<Concern>.members, included
+// inside the class body) define their members in AppMainCntlr+<Concern>.cpp.
 #pragma once
 
 #include <QByteArray>
@@ -32,23 +46,447 @@
 #include "AppMainCntlrPeers.h"
 #include "AppMainCntlrUI.h"
 #include "Foundation/NotificationCenter.h"
+#include "PelAgentSession.h"
 #include "PelAppSettingMdl.h"
 #include "PelDeviceCntlrDelegate.h"
 #include "PelFuncSettingMdl.h"
 #include "PelJobListSettingMdl.h"
+#include "PelPlugins.h"
 #include "PelPrefsSettingMdl.h"
+#include "PelScanRun.h"
 #include "PelScanSettingMdl.h"
+
+class PelOutputPlugin;
+class PelPluginHost;
 
 class AppMainCntlr : public QObject, public PelDeviceCntlrDelegate {
 public:
-// Instance variables, creation, launch, observers and quitting.
-#include "AppMainCntlr+Base.members"
-// The application state machine.
-#include "AppMainCntlr+State.members"
-// The scan run and its page list.
-#include "AppMainCntlr+ScanRun.members"
-// Main settings panel logic and the settings checks.
-#include "AppMainCntlr+ActionMethod.members"
+    // Front: creation, launch, quitting, the data source's windows and the main-thread helpers.
+    // Creation: the window stand-in, the device port and the other concerns' work. Null
+    // gives the headless window, the device controller singleton and the controller's own
+    // members (AppMainCntlrMemberPeers). The
+    // controller must be created on the main thread (it performs calls there).
+    explicit AppMainCntlr(std::shared_ptr<AppMainCntlrUI> ui = nullptr,
+                          std::shared_ptr<AppMainCntlrDevice> device = nullptr,
+                          std::shared_ptr<AppMainCntlrPeers> peers = nullptr);
+    ~AppMainCntlr() override;
+    AppMainCntlr(const AppMainCntlr&) = delete;
+    AppMainCntlr& operator=(const AppMainCntlr&) = delete;
+
+    // The one controller of the process (the last one created and not yet destroyed).
+    static AppMainCntlr* sharedAppMainCntlr();
+    // Once per process before any setting is read: the settings-version check.
+    static void initializeClass();
+
+    AppMainCntlrUI* ui() const { return mUI.get(); }
+    AppMainCntlrDevice* deviceCntlr() const { return mDeviceCntlr.get(); }
+    AppMainCntlrPeers* peers() const { return mPeers.get(); }
+    // The peers themselves, for work that must keep them while it runs.
+    std::shared_ptr<AppMainCntlrPeers> sharedPeers() const { return mPeers; }
+    void setPeers(std::shared_ptr<AppMainCntlrPeers> peers);
+
+    bool isInitialized() const { return mIsInitialized; }
+    void applicationWillFinishLaunching();
+    // The quit request: true to quit now.
+    bool applicationShouldTerminate();
+    // A window's close box: true lets it close; closing the main window requests the quit.
+    bool windowShouldClose(bool isMainWindow);
+    void applicationWillTerminate();
+    bool isValidAppTerminate();
+    void checkAndShowScanningOrProcessingMsg();
+    // Requests the quit through the event loop.
+    void performTerminate();
+    void terminatePel();
+    bool isModalWindow() const;
+    // The preferences model of the preferences controller; null without one.
+    std::shared_ptr<PelPrefsSettingMdl> prefsSettingObj() const;
+
+    // The menu items the controller decides on.
+    enum class MenuAction { Terminate, ShowAbout, ShowPrefs, PerformClose, Other };
+    bool validateMenuItem(MenuAction action) const;
+    // The Close menu item: the first active window of main, about, preferences.
+    void performClosePel();
+    // The end of the one-time offer: 1 adds the two Evernote jobs in the first free slots.
+    void registerEvernoteSheetDidEnd(int returnCode);
+    // The offer is due at launch (a supported system, not shown before, two free slots,
+    // the application installed).
+    bool isEvernoteOfferDue() const;
+
+    // The launch reason reported by the agent (0 none, 1 a job from the menu, 2 the key).
+    void setLaunchInfo(int launchType, int jobNum, uint32_t btnStatus, int connectStatus);
+    int launchType() const { return mLaunchType; }
+    int jobNum() const { return mJobNum; }
+    uint32_t btnStatus() const { return mBtnStatus; }
+    int connectStatus() const { return mConnectStatus; }
+    void setConnectStatus(int status) { mConnectStatus = status; }
+
+    // The observers of the data source's windows, the driver dialog's OK and the window
+    // miniaturising; registered at creation, removed at quit and destruction.
+    void setUpNotification();
+    void removeNotification();
+
+    // The data source's windows (shown, hidden, miniaturised, restored). While the device
+    // controller has the data source open with its own settings dialog they run modal over
+    // the process window (when shown) or the main window; otherwise they are only remembered.
+    void showZQWindow(QObject* window);
+    void hideZQWindow(QObject* window);
+    void willMiniZQWindow(QObject* window);
+    void didDeminiZQWindow(QObject* window);
+    void orderFrontDriverWinByPerform();
+    bool isOpenZQWin() const { return mZQMainWin != nullptr || mZQSubWin != nullptr; }
+    QObject* zqMainWin() const { return mZQMainWin; }
+    QObject* zqSubWin() const { return mZQSubWin; }
+
+    bool isShowedPluginWin() const { return mIsShowedPluginWin.load(); }
+    void setIsShowedPluginWin(bool shown) { mIsShowedPluginWin.store(shown); }
+
+    // Runs fn on the main thread and waits (directly when already there).
+    void performOnMainWaiting(const std::function<void()>& fn);
+    // Runs fn on the main thread later (after delayMs), without waiting.
+    void performOnMainLater(const std::function<void()>& fn, int delayMs = 0);
+    // Runs fn on a new work thread of the controller. Every work thread is joined before the
+    // controller goes (stopWorkThreads); once they are being stopped nothing new starts.
+    void performOnNewThread(std::function<void()> fn);
+    // Main thread only: stops the output (write-cancel flag, scanner cancel), lets the work
+    // threads finish while the main thread's event loop runs (they wait on it for their
+    // main-thread calls and state changes), joins them, and runs the calls they queued. No
+    // work thread starts afterwards. The destructor calls it; a program calls it before it
+    // leaves its event loop for good.
+    void stopWorkThreads();
+    // The work threads are being stopped: waits of the writers end at once.
+    bool isStoppingWorkThreads() const { return mIsStoppingWorkThreads.load(); }
+    // Work threads started and not yet joined.
+    int workThreadCount() const;
+    // Work threads still at work (a page being written, a text being recognised).
+    bool isRunningWorkThreads() const;
+    bool isMainThread() const;
+
+    // The window's delegate calls handed through (preview size, status line).
+    QSizeF previewSizeByMainWindow(bool atMinimumWindowSize) const override;
+    void setStateInfoStrForProcWinForPfm(const QStringList& stateAndInfo) override;
+    void sendChangeValidWatchingDeviceBtn(bool valid) override;
+
+private:
+    // Front: the controller's core state (with the state the fragments' concerns still keep
+    // here: jobs, written files, mail limit, thumbnails).
+    std::shared_ptr<AppMainCntlrUI> mUI;
+    std::shared_ptr<AppMainCntlrPeers> mPeers;
+    std::vector<kd::ObserverRegistration> mObservers;
+
+    bool mIsInitialized = false;
+    // Written on the main thread only; read anywhere.
+    std::atomic<int> mAppState{0};
+    std::shared_ptr<PelAppSettingMdl> mAppSettingObj;
+    std::shared_ptr<AppMainCntlrDevice> mDeviceCntlr;
+    // The twelve job slots; empty when no list is loaded. mJobLck guards the list and the
+    // working copies (the writer threads read the current job).
+    std::vector<std::shared_ptr<PelJobListSettingMdl>> mJobListMdlArray;
+    std::shared_ptr<PelJobListSettingMdl> mTmpJobSettingMdl;
+    std::shared_ptr<PelScanSettingMdl> mTmpScanSettingMdl;
+    mutable std::recursive_mutex mJobLck;
+    // Guarded: a data source that destroys a window without hiding it leaves nothing behind.
+    QPointer<QObject> mZQMainWin;
+    QPointer<QObject> mZQSubWin;
+    std::atomic<bool> mIsAutoCloseApp{false};
+    std::atomic<uint64_t> mWritedFileSize{0};
+    std::atomic<bool> mIsCheckedMailSize{false};
+    std::atomic<bool> mIsCancelMailAttached{false};
+    std::atomic<int> mSizeOverIndex{-2};
+    QObject* mBeforeResp = nullptr;
+    int mLaunchType = 0;
+    int mJobNum = 0;
+    uint32_t mBtnStatus = 0;
+    int mConnectStatus = 0;
+    std::atomic<bool> mIsErrInFinalOutput{false};
+    std::atomic<bool> mIsContinueScanState{false};
+    // Written files of the run and the names edited at confirm; none outside a run.
+    std::optional<QStringList> mWriteFilePathArray;
+    std::optional<QStringList> mTmpWriteFileNameArray;
+    mutable std::mutex mFilePathArrayLck;
+    // Serialises the page writers.
+    std::mutex mReadWriteFileLck;
+    QList<QImage> mThumbnailArray;
+    QSizeF mPreviewInitSize;
+    std::atomic<bool> mIsShowedPluginWin{false};
+    // The work threads (writers, output steps) with their "finished" marks.
+    struct WorkThread {
+        std::thread thread;
+        std::shared_ptr<std::atomic<bool>> finished;
+    };
+    mutable std::mutex mWorkThreadsLck;
+    std::vector<WorkThread> mWorkThreads;
+    std::atomic<bool> mIsStoppingWorkThreads{false};
+
+    // A quit was granted after asking; the question is not asked again.
+    static std::atomic<bool> sIsQuitApp;
+    static AppMainCntlr* sSharedAppMainCntlr;
+
+public:
+    // Front: the application state machine (the state number, its one writer, the predicates).
+    // State numbers.
+    static constexpr int kStateMain = 0;
+    static constexpr int kStateStandby = 100;
+    static constexpr int kStateReady = 101;
+    static constexpr int kStateScanning = 102;
+    static constexpr int kStateWriting = 103;
+    static constexpr int kStateScanFinished = 104;
+    static constexpr int kStateScanFailed = 105;
+    static constexpr int kStateConfirm = 200;
+    static constexpr int kStateOutputStarted = 300;
+    static constexpr int kStateWriteAll = 301;
+    static constexpr int kStatePrint = 302;
+    static constexpr int kStateAfterConfirm = 303;
+    static constexpr int kStateRenameAndMove = 304;
+    static constexpr int kStateHandOver = 305;
+    static constexpr int kStateDone = 306;
+    static constexpr int kStateOutputFailed = 307;
+    static constexpr int kStateOutputFailed2 = 308;
+    // The automatic quit fires this long after the finished state is entered.
+    static constexpr int kAutoCloseDelayMs = 5000;
+
+    // The one writer of the state; main thread only (other threads use setAppStateNum).
+    void setAppState(int state) override;
+    // From any thread: performed on the main thread, waiting until done. An invalid
+    // variant or a non-number is ignored.
+    void setAppStateNum(const QVariant& number);
+    int appState() const override { return mAppState.load(); }
+
+    bool isMainTopState() const;
+    bool isExecuteScnState() const override;
+    bool isExeScningState() const override;
+    bool isScanningOrWritingState() const;
+    bool isFinishScnState() const;
+    bool isStandbyScnState() const;
+    bool isConfirmFuncState() const;
+    bool isValidCancelState() const;
+    bool isExecuteScnFuncState() const;
+    bool isOutputProcessingState() const;
+    bool isFinishState() const;
+    bool isFinishFixState() const;
+    bool isValidAutoCloseApp() const;
+
+    void setIsAutoCloseApp(bool value);
+    bool isAutoCloseApp() const { return mIsAutoCloseApp.load(); }
+    void setIsErrInFinalOutput(bool value) { mIsErrInFinalOutput.store(value); }
+    bool isErrInFinalOutput() const { return mIsErrInFinalOutput.load(); }
+    void setIsContinueScanState(bool value) { mIsContinueScanState.store(value); }
+    bool isContinueScanState() const { return mIsContinueScanState.load(); }
+
+    // The controller's own rules for a state just entered, then the window's refresh.
+    void updateUIByAppState();
+    // Starts the work of the state just entered.
+    void shiftNextDisposeByAppState();
+    void terminateByAutoClose();
+
+public:
+    // The scan run (PelScanRun): its calls under their own names.
+    using LeaveSender = PelScanRun::LeaveSender;
+    PelScanRun& scanRun() { return mScanRun; }
+
+    // Page record keys (the device controller's record).
+    static constexpr const char* kImgInfoNameKey = PelScanRun::kImgInfoNameKey;
+    static constexpr const char* kImgInfoRotateKey = PelScanRun::kImgInfoRotateKey;
+
+    // View tags of the buttons that reach the scan run.
+    static constexpr int kTagStart = 3000;
+    static constexpr int kTagConfirmCancel = 5026;
+    static constexpr int kTagConfirmExecute = 5027;
+    static constexpr int kTagProcCancel = 7003;
+    static constexpr int kTagProcBackToMain = 7004;
+    static constexpr int kTagProcOpenFolder = 7005;
+
+    // ---- Scan flow (main thread) -------------------------------------------------------
+    // The Start button (tag 3000) or nothing (-1).
+    void executeScan(int senderTag = kTagStart) { mScanRun.executeScan(senderTag); }
+    bool executeScanOnCntlr() { return mScanRun.executeScanOnCntlr(); }
+    void scanReadyByTwainCB() override { mScanRun.scanReadyByTwainCB(); }
+    void addImgInfo(const PelScannedPage& page) override { mScanRun.addImgInfo(page); }
+    void finishScan() { mScanRun.finishScan(); }
+    // The confirm view's buttons; -1 counts as execute (5027) without a settings check.
+    void executeFunction(int senderTag = -1) { mScanRun.executeFunction(senderTag); }
+    void backToScan() { mScanRun.backToScan(); }
+    // The scan-again button; acts only when it is enabled.
+    void againExeScan(bool senderEnabled = true) { mScanRun.againExeScan(senderEnabled); }
+    // The process window's buttons 7003, 7004, 7005.
+    void actionFromProcWindow(int senderTag) { mScanRun.actionFromProcWindow(senderTag); }
+    bool clearProcessAndShiftToMain(LeaveSender sender) { return mScanRun.clearProcessAndShiftToMain(sender); }
+    void cancelToMain() { mScanRun.cancelToMain(); }
+    // The folder the open-folder button opens; empty when none.
+    QString outputFolderForOpen() const { return mScanRun.outputFolderForOpen(); }
+
+    // ---- Cancel protocol ---------------------------------------------------------------
+    void scanCancelOnMain() { mScanRun.scanCancelOnMain(); }
+    void scanCancelOnMainFromDeviveCntlr() override { mScanRun.scanCancelOnMainFromDeviveCntlr(); }
+    void setIsScnCancelOnMain(bool value) { mScanRun.setIsScnCancelOnMain(value); }
+    bool isScnCancelOnMain() const override { return mScanRun.isScnCancelOnMain(); }
+    void setIsInvalidScanCancelOnMain(bool invalid) override { mScanRun.setIsInvalidScanCancelOnMain(invalid); }
+    bool isInvalidScanCancelOnMain() const { return mScanRun.isInvalidScanCancelOnMain(); }
+    // The writers' stop flag.
+    void setIsWriteFileCancel(bool cancel) override { mScanRun.setIsWriteFileCancel(cancel); }
+    bool isWriteFileCancel() const { return mScanRun.isWriteFileCancel(); }
+
+    // ---- Device-controller wrappers ----------------------------------------------------
+    bool isReadyScan() const { return mScanRun.isReadyScan(); }
+    uint32_t curDSStateOnCntlr() const { return mScanRun.curDSStateOnCntlr(); }
+    bool wasSentCancelToDSOnCntlr() const { return mScanRun.wasSentCancelToDSOnCntlr(); }
+    // Sets the device controller's scan-cancel flag (on the main thread, waiting).
+    void cancelDriver(bool cancel) { mScanRun.cancelDriver(cancel); }
+    bool isCancelDriver() const { return mScanRun.isCancelDriver(); }
+    bool isRunningScanThread() const { return mScanRun.isRunningScanThread(); }
+    bool isFinishScan() const { return mScanRun.isFinishScan(); }
+    bool isValidSyncDriver() const { return mScanRun.isValidSyncDriver(); }
+    bool isCheckValidSyncDriver() { return mScanRun.isCheckValidSyncDriver(); }
+    bool isCheckValidSelectedJob() { return mScanRun.isCheckValidSelectedJob(); }
+
+    // ---- Page list (any thread; every access under the page-list lock) -----------------
+    void initImgInfoArray() { mScanRun.initImgInfoArray(); }
+    void releaseImgInfoArray(bool deleteWrittenFiles) { mScanRun.releaseImgInfoArray(deleteWrittenFiles); }
+    bool hasImgInfoArray() const { return mScanRun.hasImgInfoArray(); }
+    std::optional<QVariantMap> imgInfoAtIndex(int index) const { return mScanRun.imgInfoAtIndex(index); }
+    std::optional<QVariantMap> imgInfoByName(const QString& name) const { return mScanRun.imgInfoByName(name); }
+    unsigned countOfImgInfoDict() const override { return mScanRun.countOfImgInfoDict(); }
+    // A copy of the whole list (empty without a list).
+    std::vector<QVariantMap> imgInfoArrayCopy() const { return mScanRun.imgInfoArrayCopy(); }
+    // [index, key, value]: only the rotation key is replaced.
+    void replaceImgInfoByParam(int index, const QString& key, const QVariant& value)
+    {
+        mScanRun.replaceImgInfoByParam(index, key, value);
+    }
+    // Removes a page the user deleted from the preview; false when out of range.
+    bool removeImgInfoAtIndex(int index) { return mScanRun.removeImgInfoAtIndex(index); }
+    // Moves a page the user dragged in the preview to `to` (an index after its removal), in one
+    // locked step; false when either index is out of range.
+    bool moveImgInfo(int from, int to) { return mScanRun.moveImgInfo(from, to); }
+    void removeDisusedTmpFile() { mScanRun.removeDisusedTmpFile(); }
+    // Finish bookkeeping: index < 0 marks the last page in (finished), else the page
+    // index written. True when the last page is in and every page is written.
+    bool isFinScanAndWritedFile(bool finished, int index) override
+    {
+        return mScanRun.isFinScanAndWritedFile(finished, index);
+    }
+    void clearIsFinScanAndWritedFile() { mScanRun.clearIsFinScanAndWritedFile(); }
+    void clearIsFinScan() { mScanRun.clearIsFinScan(); }
+    int countWritedFile() const { return mScanRun.countWritedFile(); }
+    // Job-scan page writers alive (changed atomically by the writers).
+    void upReadImgFileForJobScnCount() { mScanRun.upReadImgFileForJobScnCount(); }
+    void downReadImgFileForJobScnCount() { mScanRun.downReadImgFileForJobScnCount(); }
+    int readImgFileForJobScnCount() const { return mScanRun.readImgFileForJobScnCount(); }
+    void resetReadImgFileForJobScnCount() { mScanRun.resetReadImgFileForJobScnCount(); }
+    // The PDF bookkeeping the scan run resets.
+    void setIsOpenPDF(bool open) { mScanRun.setIsOpenPDF(open); }
+    bool isOpenPDF() const { return mScanRun.isOpenPDF(); }
+    void setWritedFilesSizePDF(uint64_t size) { mScanRun.setWritedFilesSizePDF(size); }
+    uint64_t writedFilesSizePDF() const { return mScanRun.writedFilesSizePDF(); }
+
+private:
+    void performFinishScanLater() { mScanRun.performFinishScanLater(); }
+    // The question before leaving a scan run or quitting: 1 delete written files, 0
+    // cancel, -1 keep them.
+    int askLeaveScanRun(bool forQuit, bool senderIsJobTable)
+    {
+        return mScanRun.askLeaveScanRun(forQuit, senderIsJobTable);
+    }
+
+    PelScanRun mScanRun{*this};
+
+public:
+    // Front: the settings checks and the main settings panel's logic.
+    // The control a check or an action comes from: its view tag and, for a control whose
+    // change is being checked, its new value (the forms of AppMainCntlrUI::controlValue).
+    // Tag -1 is no sender.
+    struct CntlSender {
+        CntlSender() : tag(-1) {}
+        explicit CntlSender(int senderTag, QVariant newValue = QVariant())
+            : tag(senderTag), value(std::move(newValue))
+        {
+        }
+        int tag;
+        QVariant value;
+    };
+
+    // View tags the checks know.
+    static constexpr int kTagJobTitle = 3003;
+    static constexpr int kTagFullAuto = 3013;
+    static constexpr int kTagColor = 4001;
+    static constexpr int kTagDriverSetting = 4015;
+    static constexpr int kTagSendApp = 5003;
+    static constexpr int kTagFreeFileName = 5007;
+    static constexpr int kTagFileFormat = 5012;
+    static constexpr int kTagSaveFolder = 5017;
+
+    bool checkJobTitle(const CntlSender& sender = CntlSender());
+    bool checkSendToApplication(const CntlSender& sender = CntlSender());
+    bool checkFileFormat(const CntlSender& sender = CntlSender());
+    bool checkSavePath(const CntlSender& sender = CntlSender());
+    bool checkPrinter(const CntlSender& sender = CntlSender());
+    bool checkFoaConfirm_FreeFileName(const CntlSender& sender = CntlSender());
+    bool checkJobConfirm_FileName(const CntlSender& sender = CntlSender());
+    // The seven checks in order; one alert for the first that fails.
+    bool checkSettingValue(const CntlSender& sender = CntlSender());
+    // Puts a control back after a refused change (performed after 0 s).
+    void controllChangeFromCheckFileFormatPfrm(int tag, int value);
+
+    // Sets the run's written files and the names edited at confirm directly (the writers
+    // fill them in the application).
+    void setWrittenFilesForTesting(const QStringList& written, const QStringList& editedNames);
+    QStringList tmpWriteFileNamesForTesting() const;
+
+    // The folder of a save type (0 Pictures, 1 Documents, 2 Desktop, 3 the slot's folder).
+    static QString saveFolderForType(const PelFuncSettingMdl* func, int fIndex, int saveType);
+
+    // ---- The main settings panel ------------------------------------------------------
+    static constexpr int kTagFunction = 3005;
+    static constexpr int kTagDeviceBtn = 3007;
+    static constexpr int kTagConfirmOutput = 3009;
+    static constexpr int kTagContinueScan = 3011;
+    static constexpr int kTagScanDisclosure = 3014;
+    static constexpr int kTagOutputDisclosure = 3015;
+    static constexpr int kTagPaperSize = 4003;
+    static constexpr int kTagResolution = 4007;
+    static constexpr int kTagSides = 4009;
+    static constexpr int kTagDeskew = 4011;
+    static constexpr int kTagTextDirection = 4013;
+    static constexpr int kTagDriverButton = 4016;
+    static constexpr int kTagConfirmFunction = 5001;
+    static constexpr int kTagFileNameRule = 5005;
+    static constexpr int kTagFileNameRuleButton = 5008;
+    static constexpr int kTagFileNameList = 5010;
+    static constexpr int kTagFileOption = 5013;
+    static constexpr int kTagLeaveFile = 5015;
+    static constexpr int kTagPluginSetting = 5019;
+    static constexpr int kTagPrinter = 5022;
+    static constexpr int kTagPageLayout = 5023;
+    static constexpr int kTagPrintLayout = 5025;
+    // The longest folder path the folder sheet accepts.
+    static constexpr int kMaxSavePathLength = 260;
+
+    // Writes a control's new value into the current job's models.
+    void changeMainSettings(const CntlSender& sender);
+    // After the driver's own dialog was closed with OK.
+    void driver_MSG_CLOSEDSOK_Notification();
+    void controlTextDidChange(int tag, const QString& text, int selectedIndex = -1);
+    void controlTextDidEndEditing(int tag, const QString& text);
+    // A disclosure button (3014, 3015) was set open or closed.
+    void showOrHideSettingView(int tag, bool open);
+    void selAppPanelDidEnd(bool ok, const QString& applicationPath);
+    // The plug-in settings button: the job's plug-in shows its settings window for the job
+    // over `parentWindow` when it has one; a failure code is shown as an error.
+    void showPluginSettingPanel(QWidget* parentWindow);
+    void savePlacePanelDidEnd(bool ok, const QString& folder);
+    void performSetSavaType();
+    void didEndPrinterPnl(bool success, const QString& printerName, const std::optional<QVariantMap>& printInfo);
+
+    // Moves a job from one output function to another when a plug-in is involved: the old
+    // plug-in's working job keeps the job's plug-in settings, the new one's are taken over.
+    // True when the job's plug-in data changed.
+    bool switchJobPlugin(PelJobListSettingMdl& job, int oldType, int newType, int menuIndex);
+
+private:
+    // The refresh after a change: the top view (when changed) and the table in the main
+    // state, the controls in the confirm state.
+    void refreshAfterSettingChange(bool changed, bool animated);
+    // Shows a refusal by its message key and answers false.
+    bool refuseCheck(const char* msgKey);
 // Job selection, job models and the job table.
 #include "AppMainCntlr+JobTable.members"
 // Mail attachment size limit.
@@ -67,10 +505,112 @@ public:
 #include "AppMainCntlr+Rename.members"
 // Printing.
 #include "AppMainCntlr+Print.members"
-// Delivery to mail, applications and plug-ins.
-#include "AppMainCntlr+OpenApp.members"
-// Output plug-in host.
-#include "AppMainCntlr+Plugin.members"
-// The link with the menu-bar agent.
-#include "AppMainCntlr+AE.members"
+
+public:
+    // Front: delivery in state 305 to the mail program, an application or the job's plug-in.
+    // Thread body; isFinal must be true. Shows a failure and posts 306 or 308.
+    void openFileOnApp(bool isFinal);
+    // Main thread. Shows a failure and posts 306 or 308.
+    void sendFileToPlugin();
+
+    // What delivery and printing take from the system, replaceable by tests and headless
+    // runs: how programs are started, how printers are made, how a page is read for
+    // printing, whether the process window is up. Defined in AppMainCntlrLinkHooks.h.
+    struct LinkHooks;
+    LinkHooks& linkHooks();
+
+private:
+    std::shared_ptr<LinkHooks> mLinkHooks;
+
+public:
+    // The output plug-ins (PelPlugins): their calls under their own names.
+    using PluginMenuEntry = PelPlugins::MenuEntry;
+
+    // At start: loads every bundle of the built-in plug-ins folder.
+    void createPluginArray() { mPlugins.createPluginArray(); }
+    // At quit: disconnects every plug-in and drops the list.
+    void releasePluginArray() { mPlugins.releasePluginArray(); }
+    // At launch, once the window exists: the plug-ins' menu entries, their data, and jobs
+    // whose plug-in is gone become save jobs.
+    void checkPluginAndSetup() { mPlugins.checkPluginAndSetup(); }
+    void setupAndAddDataToPluginDict() { mPlugins.setupAndAddDataToPluginDict(); }
+    void checkJobFunctionTypeByPluginID() { mPlugins.checkJobFunctionTypeByPluginID(); }
+
+    // The entries checkPluginAndSetup made (the window adds them to its menus).
+    QList<PluginMenuEntry> pluginMenuEntries() const { return mPlugins.pluginMenuEntries(); }
+
+    std::shared_ptr<PelJobListSettingMdl> pluginModData(const QString& pluginID) const
+    {
+        return mPlugins.pluginModData(pluginID);
+    }
+    std::optional<QStringList> supportedFileTypeList(const QString& pluginID) const
+    {
+        return mPlugins.supportedFileTypeList(pluginID);
+    }
+    std::optional<QList<int>> supportedFileTypeValueList(const QString& pluginID) const
+    {
+        return mPlugins.supportedFileTypeValueList(pluginID);
+    }
+    int countOfPluginArray() const { return mPlugins.countOfPluginArray(); }
+    QString pluginIDAtIndex(int index) const { return mPlugins.pluginIDAtIndex(index); }
+    PelOutputPlugin* pluginObjectAtIndex(int index) const { return mPlugins.pluginObjectAtIndex(index); }
+    int indexOfPluginArrayByPluginID(const QString& pluginID) const
+    {
+        return mPlugins.indexOfPluginArrayByPluginID(pluginID);
+    }
+    PelOutputPlugin* pluginObjectByID(const QString& pluginID) const { return mPlugins.pluginObjectByID(pluginID); }
+    // Types 0-4 strings, 5-7 booleans; invalid for an unknown id or type.
+    QVariant valueForPluginIDWithType(const QString& pluginID, int type) const
+    {
+        return mPlugins.valueForPluginIDWithType(pluginID, type);
+    }
+    // Uninstalling: unloads the plug-in and turns its jobs into save jobs.
+    void removeFromPluginArray(const QString& pluginID) { mPlugins.removeFromPluginArray(pluginID); }
+    void connectOrDisconnectForAllPlugin(bool connect) { mPlugins.connectOrDisconnectForAllPlugin(connect); }
+    // The plug-ins' stored settings (user-defaults key "Plugins") for a settings backup;
+    // nothing without plug-ins or without the key.
+    std::optional<QByteArray> pluginsData() { return mPlugins.pluginsData(); }
+    void loadPluginsData(const QByteArray& data) { mPlugins.loadPluginsData(data); }
+    // A job's per-job plug-in settings: a copy for a duplicated job (code, new id) and their
+    // removal with the job. A plug-in that is not loaded: 0 and no id.
+    int copyPluginJobID(const PelJobListSettingMdl& job, QString* newID)
+    {
+        return mPlugins.copyPluginJobID(job, newID);
+    }
+    void deletePluginJobID(const PelJobListSettingMdl& job) { mPlugins.deletePluginJobID(job); }
+    // Non-zero plug-in results: the "Err_NotPossibleContinue" alert with the code.
+    static void showPluginError(int code) { PelPlugins::showPluginError(code); }
+
+    PelPluginHost& pluginHost() { return mPlugins.pluginHost(); }
+
+private:
+    PelPlugins mPlugins{*this};
+
+public:
+    // The link with the menu-bar agent (PelAgentSession): its calls under their own names.
+    void setAppleEvent() { mAgent.setAppleEvent(); }
+    bool launchTaskApp(const QString& path) { return mAgent.launchTaskApp(path); }
+    // The launch query to the agent at `path`; fills the launch information.
+    void sendAEToPerchApp(const QString& path) { mAgent.sendAEToPerchApp(path); }
+    // At quit: no more events; the agent's address is dropped.
+    void releaseAgentTarget() { mAgent.releaseAgentTarget(); }
+    // The agent's bundle identifier (the data of its 'bund' address); empty without one.
+    QString targetDescForAE() const { return mAgent.targetDescForAE(); }
+
+    // The scan starters (also used at launch for launch types 2 and 1).
+    void scanFromPerchDeviceBtn(int connectStatus, uint32_t btnStatus, bool isLaunchApp)
+    {
+        mAgent.scanFromPerchDeviceBtn(connectStatus, btnStatus, isLaunchApp);
+    }
+    void scanFromPerchMenu(int jobNum) { mAgent.scanFromPerchMenu(jobNum); }
+    void exeJobScanByLogin(int slot) { mAgent.exeJobScanByLogin(slot); }
+    bool isValidScanByDviceBtn() const { return mAgent.isValidScanByDviceBtn(); }
+
+    // The settings record "ZQ_AppSetting".
+    void saveAppSettingForLogin() { mAgent.saveAppSettingForLogin(); }
+    std::optional<QVariantMap> pipeAppSettingForLogin() const { return mAgent.pipeAppSettingForLogin(); }
+    QVariantList pipeJobMdlArrayForLogin() const { return mAgent.pipeJobMdlArrayForLogin(); }
+
+private:
+    PelAgentSession mAgent{*this};
 };

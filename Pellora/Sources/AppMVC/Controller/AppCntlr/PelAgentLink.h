@@ -1,7 +1,7 @@
 // PelAgentLink: the application's side of the link with its menu-bar agent, apart from the
 // main controller: the event codes, the launch query and its reply record, the rules that
 // pick a job for a key press or a menu choice, and the settings record "ZQ_AppSetting" that
-// the agent reads to build its job menu. AppMainCntlr(AE) puts these together.
+// the agent reads to build its job menu. PelAgentSession puts these together.
 #pragma once
 
 #include <QByteArray>

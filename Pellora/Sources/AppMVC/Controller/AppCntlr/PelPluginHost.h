@@ -1,6 +1,6 @@
 // PelPluginHost: the loaded output plug-ins, in the order their bundles were found, each
-// with its default job data and its working copy. AppMainCntlr(Plugin) keeps one and adds
-// what touches the window and the jobs.
+// with its default job data and its working copy. PelPlugins (the controller's plug-in
+// concern) keeps one and adds what touches the window and the jobs.
 //
 // Loading never takes code from a place other users could change: the plug-ins folder, the
 // bundle, its executable and every folder above them must belong to the user or to root and

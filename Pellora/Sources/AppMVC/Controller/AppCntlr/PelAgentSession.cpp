@@ -1,4 +1,6 @@
-// AppMainCntlr(AE): the application's side of the link with its menu-bar agent.
+// PelAgentSession: the application's side of the link with its menu-bar agent.
+#include "PelAgentSession.h"
+
 #include "AppMainCntlr.h"
 
 #include <QFileInfo>
@@ -45,8 +47,8 @@ OSErr int32Param(const AppleEvent& event, OSType keyword, std::int32_t* value) {
 
 }  // namespace
 
-void AppMainCntlr::setAppleEvent() {
-    LinkHooks& hooks = linkHooks();
+void PelAgentSession::setAppleEvent() {
+    AppMainCntlr::LinkHooks& hooks = mCntlr.linkHooks();
     const QString path = hooks.agentPath ? *hooks.agentPath : PelUtilsMethod::targetAppPath();
     if (path.isEmpty() || !launchTaskApp(path)) return;
     sendAEToPerchApp(path);
@@ -75,7 +77,7 @@ void AppMainCntlr::setAppleEvent() {
                                 [this](const AppleEvent& event, AppleEvent&) {
                                     std::int32_t value = 0;
                                     int32Param(event, PelAgentLink::kKeyParam, &value);
-                                    if (value > 0 && ui()) ui()->orderFrontMainWindow();
+                                    if (value > 0 && mCntlr.ui()) mCntlr.ui()->orderFrontMainWindow();
                                     return noErr;
                                 });
     manager.installEventHandler(PelAgentLink::kClassPerch, PelAgentLink::kEventVersionPanel,
@@ -84,8 +86,8 @@ void AppMainCntlr::setAppleEvent() {
                                     int32Param(event, PelAgentLink::kKeyParam, &value);
                                     if (value > 0) {
                                         // The about window clears the automatic quit.
-                                        setIsAutoCloseApp(false);
-                                        if (ui()) ui()->showAboutWindow();
+                                        mCntlr.setIsAutoCloseApp(false);
+                                        if (mCntlr.ui()) mCntlr.ui()->showAboutWindow();
                                     }
                                     return noErr;
                                 });
@@ -97,35 +99,35 @@ void AppMainCntlr::setAppleEvent() {
                                 });
     // Quitting the agent quits the application, through the same guard as any quit request.
     manager.installEventHandler(kCoreEventClass, kAEQuitApplication, [this](const AppleEvent&, AppleEvent&) {
-        performTerminate();
+        mCntlr.performTerminate();
         return noErr;
     });
 }
 
-bool AppMainCntlr::launchTaskApp(const QString& path) {
+bool PelAgentSession::launchTaskApp(const QString& path) {
     if (path.isEmpty() || !QFileInfo::exists(path)) return false;
     // Running means listening in this runtime folder, where the launch query goes.
     if (AEManager::isPeerListening(agentBundleIdentifier(path))) return true;
     const QString program = agentProgram(path);
     if (program.isEmpty()) return false;
-    LinkHooks& hooks = linkHooks();
+    AppMainCntlr::LinkHooks& hooks = mCntlr.linkHooks();
     const PelDelivery::Launcher launch = hooks.launcher ? hooks.launcher : PelDelivery::systemLauncher();
     return launch(program, {});
 }
 
-void AppMainCntlr::sendAEToPerchApp(const QString& path) {
+void PelAgentSession::sendAEToPerchApp(const QString& path) {
     const QString identifier = agentBundleIdentifier(path);
     if (identifier.isEmpty()) return;
     if (AEManager::socketPathForIdentifier(identifier).isEmpty()) return;
     mTargetDescForAE = identifier;
     // A just-started agent needs a moment before it listens; its socket file alone is not
     // enough, the query goes out once a connection would be taken.
-    AEManager::waitForPeer(identifier, linkHooks().agentStartWaitMs);
+    AEManager::waitForPeer(identifier, mCntlr.linkHooks().agentStartWaitMs);
     const PelAgentLink::LaunchInfo info = PelAgentLink::queryLaunchInfo(identifier);
-    setLaunchInfo(info.launchType, info.jobNum, info.btnStatus, info.connectStatus);
+    mCntlr.setLaunchInfo(info.launchType, info.jobNum, info.btnStatus, info.connectStatus);
 }
 
-void AppMainCntlr::releaseAgentTarget() {
+void PelAgentSession::releaseAgentTarget() {
     AEManager& manager = AEManager::shared();
     for (OSType id : {PelAgentLink::kEventConnect, PelAgentLink::kEventAppData, PelAgentLink::kEventActiveWindow,
                       PelAgentLink::kEventVersionPanel, PelAgentLink::kEventScan})
@@ -135,57 +137,57 @@ void AppMainCntlr::releaseAgentTarget() {
     mTargetDescForAE.clear();
 }
 
-bool AppMainCntlr::isValidScanByDviceBtn() const {
-    return PelAgentLink::isValidScanByDeviceBtn(appState(), isModalWindow());
+bool PelAgentSession::isValidScanByDviceBtn() const {
+    return PelAgentLink::isValidScanByDeviceBtn(mCntlr.appState(), mCntlr.isModalWindow());
 }
 
-void AppMainCntlr::scanFromPerchDeviceBtn(int connectStatus, uint32_t btnStatus, bool isLaunchApp) {
-    setConnectStatus(connectStatus);
-    if (ui()) ui()->checkConnect();
+void PelAgentSession::scanFromPerchDeviceBtn(int connectStatus, uint32_t btnStatus, bool isLaunchApp) {
+    mCntlr.setConnectStatus(connectStatus);
+    if (mCntlr.ui()) mCntlr.ui()->checkConnect();
     if (connectStatus != 0 || btnStatus == 0 || !isValidScanByDviceBtn()) return;
-    const int state = appState();
+    const int state = mCntlr.appState();
     if (state == 104 || state == 105) {
-        againExeScan();
+        mCntlr.againExeScan();
         return;
     }
-    const int slot = PelAgentLink::slotForKeyStatus(jobListMdlArray(), btnStatus);
+    const int slot = PelAgentLink::slotForKeyStatus(mCntlr.jobListMdlArray(), btnStatus);
     if (slot < 0) return;
     exeJobScanByLogin(slot);
-    if (!isLaunchApp) setIsAutoCloseApp(true);
+    if (!isLaunchApp) mCntlr.setIsAutoCloseApp(true);
 }
 
-void AppMainCntlr::scanFromPerchMenu(int jobNum) {
-    if (!PelAgentLink::isValidScanByMenu(appState())) return;
-    const int slot = PelAgentLink::slotForJobNumber(jobListMdlArray(), jobNum);
+void PelAgentSession::scanFromPerchMenu(int jobNum) {
+    if (!PelAgentLink::isValidScanByMenu(mCntlr.appState())) return;
+    const int slot = PelAgentLink::slotForJobNumber(mCntlr.jobListMdlArray(), jobNum);
     if (slot >= 0) exeJobScanByLogin(slot);
 }
 
-void AppMainCntlr::exeJobScanByLogin(int slot) {
+void PelAgentSession::exeJobScanByLogin(int slot) {
     if (slot == PelJobListSettingMdl::kHeadingSlot || slot < 0 || slot > PelJobListSettingMdl::kMaxSlot) return;
-    if (!ui() || !ui()->hasJobTable()) return;
-    if (PelAgentLink::isValidScanByMenu(appState())) {
-        ui()->selectRowOfJobTable(slot);
-        if (const auto settings = appSettingObj()) settings->setSelJobIndex(slot);
-        clearProcessAndShiftToMain(LeaveSender::None);
+    if (!mCntlr.ui() || !mCntlr.ui()->hasJobTable()) return;
+    if (PelAgentLink::isValidScanByMenu(mCntlr.appState())) {
+        mCntlr.ui()->selectRowOfJobTable(slot);
+        if (const auto settings = mCntlr.appSettingObj()) settings->setSelJobIndex(slot);
+        mCntlr.clearProcessAndShiftToMain(AppMainCntlr::LeaveSender::None);
     }
-    startScanByMenu();
+    mCntlr.startScanByMenu();
 }
 
-QVariantList AppMainCntlr::pipeJobMdlArrayForLogin() const {
-    return PelAgentLink::jobMdlArrayForLogin(jobListMdlArray(), [this](const PelJobListSettingMdl& job) {
+QVariantList PelAgentSession::pipeJobMdlArrayForLogin() const {
+    return PelAgentLink::jobMdlArrayForLogin(mCntlr.jobListMdlArray(), [this](const PelJobListSettingMdl& job) {
         return PelAgentLink::defaultIconPath(
-            job, [this](const QString& id) { return valueForPluginIDWithType(id, 4).toString(); });
+            job, [this](const QString& id) { return mCntlr.valueForPluginIDWithType(id, 4).toString(); });
     });
 }
 
-std::optional<QVariantMap> AppMainCntlr::pipeAppSettingForLogin() const {
-    const std::shared_ptr<PelPrefsSettingMdl> prefs = prefsSettingObj();
-    if (!appSettingObj() || !prefs || jobListMdlArray().empty()) return std::nullopt;
-    return PelAgentLink::appSettingForLogin(isModalWindow(), appState(), prefs->isShowPlugInScan(),
+std::optional<QVariantMap> PelAgentSession::pipeAppSettingForLogin() const {
+    const std::shared_ptr<PelPrefsSettingMdl> prefs = mCntlr.prefsSettingObj();
+    if (!mCntlr.appSettingObj() || !prefs || mCntlr.jobListMdlArray().empty()) return std::nullopt;
+    return PelAgentLink::appSettingForLogin(mCntlr.isModalWindow(), mCntlr.appState(), prefs->isShowPlugInScan(),
                                             prefs->isPELResiding(), pipeJobMdlArrayForLogin());
 }
 
-void AppMainCntlr::saveAppSettingForLogin() {
+void PelAgentSession::saveAppSettingForLogin() {
     const auto record = pipeAppSettingForLogin();
     if (!record) return;
     const QString oneKeyFile = PelUtilsMethod::currentOSVersion() >= 0x1080

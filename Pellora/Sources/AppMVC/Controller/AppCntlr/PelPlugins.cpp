@@ -1,4 +1,6 @@
-// AppMainCntlr(Plugin): the output plug-in host as the rest of the application sees it.
+// PelPlugins: the output plug-in host as the rest of the application sees it.
+#include "PelPlugins.h"
+
 #include "AppMainCntlr.h"
 
 #include <QFileInfo>
@@ -18,25 +20,25 @@ constexpr int kBuiltInOutputFunctions = 4;
 
 }  // namespace
 
-PelPluginHost& AppMainCntlr::pluginHost() {
+PelPluginHost& PelPlugins::pluginHost() {
     if (!mPluginArray) mPluginArray = std::make_shared<PelPluginHost>();
     return *mPluginArray;
 }
 
-void AppMainCntlr::createPluginArray() { pluginHost().load(PelUtilsMethod::builtInPlugInsPath()); }
+void PelPlugins::createPluginArray() { pluginHost().load(PelUtilsMethod::builtInPlugInsPath()); }
 
-void AppMainCntlr::releasePluginArray() {
+void PelPlugins::releasePluginArray() {
     if (mPluginArray) mPluginArray->release();
     mPluginArray.reset();
     mPluginMenuEntries.clear();
 }
 
-void AppMainCntlr::checkPluginAndSetup() {
+void PelPlugins::checkPluginAndSetup() {
     mPluginMenuEntries.clear();
     PelPluginHost& host = pluginHost();
     for (int i = 0; i < host.count(); ++i) {
         const QString id = host.idAt(i);
-        PluginMenuEntry entry;
+        MenuEntry entry;
         entry.pluginID = id;
         entry.title = host.valueForPluginIDWithType(id, 1).toString();
         const QString icon = host.valueForPluginIDWithType(id, 4).toString();
@@ -49,55 +51,57 @@ void AppMainCntlr::checkPluginAndSetup() {
     checkJobFunctionTypeByPluginID();
 }
 
-void AppMainCntlr::setupAndAddDataToPluginDict() { pluginHost().setupAndAddData(jobListMdlArray()); }
+void PelPlugins::setupAndAddDataToPluginDict() { pluginHost().setupAndAddData(mCntlr.jobListMdlArray()); }
 
-void AppMainCntlr::checkJobFunctionTypeByPluginID() { pluginHost().checkJobFunctionTypeByPluginID(jobListMdlArray()); }
+void PelPlugins::checkJobFunctionTypeByPluginID() {
+    pluginHost().checkJobFunctionTypeByPluginID(mCntlr.jobListMdlArray());
+}
 
-std::shared_ptr<PelJobListSettingMdl> AppMainCntlr::pluginModData(const QString& pluginID) const {
+std::shared_ptr<PelJobListSettingMdl> PelPlugins::pluginModData(const QString& pluginID) const {
     return mPluginArray ? mPluginArray->modData(pluginID) : nullptr;
 }
 
-std::optional<QStringList> AppMainCntlr::supportedFileTypeList(const QString& pluginID) const {
+std::optional<QStringList> PelPlugins::supportedFileTypeList(const QString& pluginID) const {
     return mPluginArray ? mPluginArray->supportedFileTypeList(pluginID) : PelPluginHost().supportedFileTypeList(pluginID);
 }
 
-std::optional<QList<int>> AppMainCntlr::supportedFileTypeValueList(const QString& pluginID) const {
+std::optional<QList<int>> PelPlugins::supportedFileTypeValueList(const QString& pluginID) const {
     return mPluginArray ? mPluginArray->supportedFileTypeValueList(pluginID)
                         : PelPluginHost().supportedFileTypeValueList(pluginID);
 }
 
-int AppMainCntlr::countOfPluginArray() const { return mPluginArray ? mPluginArray->count() : 0; }
+int PelPlugins::countOfPluginArray() const { return mPluginArray ? mPluginArray->count() : 0; }
 
-QString AppMainCntlr::pluginIDAtIndex(int index) const { return mPluginArray ? mPluginArray->idAt(index) : QString(); }
+QString PelPlugins::pluginIDAtIndex(int index) const { return mPluginArray ? mPluginArray->idAt(index) : QString(); }
 
-PelOutputPlugin* AppMainCntlr::pluginObjectAtIndex(int index) const {
+PelOutputPlugin* PelPlugins::pluginObjectAtIndex(int index) const {
     return mPluginArray ? mPluginArray->objectAt(index) : nullptr;
 }
 
-int AppMainCntlr::indexOfPluginArrayByPluginID(const QString& pluginID) const {
+int PelPlugins::indexOfPluginArrayByPluginID(const QString& pluginID) const {
     return mPluginArray ? mPluginArray->indexOf(pluginID) : -1;
 }
 
-PelOutputPlugin* AppMainCntlr::pluginObjectByID(const QString& pluginID) const {
+PelOutputPlugin* PelPlugins::pluginObjectByID(const QString& pluginID) const {
     return mPluginArray ? mPluginArray->objectByID(pluginID) : nullptr;
 }
 
-QVariant AppMainCntlr::valueForPluginIDWithType(const QString& pluginID, int type) const {
+QVariant PelPlugins::valueForPluginIDWithType(const QString& pluginID, int type) const {
     return mPluginArray ? mPluginArray->valueForPluginIDWithType(pluginID, type) : QVariant();
 }
 
-void AppMainCntlr::removeFromPluginArray(const QString& pluginID) {
-    const int index = pluginHost().remove(pluginID, jobListMdlArray());
+void PelPlugins::removeFromPluginArray(const QString& pluginID) {
+    const int index = pluginHost().remove(pluginID, mCntlr.jobListMdlArray());
     if (index < 0) return;
-    mPluginMenuEntries.removeIf([&](const PluginMenuEntry& e) { return e.pluginID == pluginID; });
+    mPluginMenuEntries.removeIf([&](const MenuEntry& e) { return e.pluginID == pluginID; });
     for (int i = 0; i < mPluginMenuEntries.size(); ++i) mPluginMenuEntries[i].tag = kBuiltInOutputFunctions + i;
 }
 
-void AppMainCntlr::connectOrDisconnectForAllPlugin(bool connect) {
+void PelPlugins::connectOrDisconnectForAllPlugin(bool connect) {
     if (mPluginArray) mPluginArray->connectOrDisconnectAll(connect);
 }
 
-std::optional<QByteArray> AppMainCntlr::pluginsData() {
+std::optional<QByteArray> PelPlugins::pluginsData() {
     if (countOfPluginArray() == 0) return std::nullopt;
     connectOrDisconnectForAllPlugin(false);
     connectOrDisconnectForAllPlugin(true);
@@ -106,7 +110,7 @@ std::optional<QByteArray> AppMainCntlr::pluginsData() {
     return PelUtilsMethod::encodeDictToData(stored.toMap());
 }
 
-void AppMainCntlr::loadPluginsData(const QByteArray& data) {
+void PelPlugins::loadPluginsData(const QByteArray& data) {
     connectOrDisconnectForAllPlugin(false);
     if (const auto dict = PelUtilsMethod::decodeDataToDict(data))
         pelModelEnv().userDefaults->setObject(kPluginsDefaultsKey, *dict);
@@ -115,7 +119,7 @@ void AppMainCntlr::loadPluginsData(const QByteArray& data) {
     checkJobFunctionTypeByPluginID();
 }
 
-int AppMainCntlr::copyPluginJobID(const PelJobListSettingMdl& job, QString* newID) {
+int PelPlugins::copyPluginJobID(const PelJobListSettingMdl& job, QString* newID) {
     if (newID) newID->clear();
     PelOutputPlugin* plugin = pluginObjectByID(job.jList_PluginID().value_or(QString()));
     const QString jobID = job.jList_PluginGUID().value_or(QString());
@@ -130,13 +134,13 @@ int AppMainCntlr::copyPluginJobID(const PelJobListSettingMdl& job, QString* newI
     return 0;
 }
 
-void AppMainCntlr::deletePluginJobID(const PelJobListSettingMdl& job) {
+void PelPlugins::deletePluginJobID(const PelJobListSettingMdl& job) {
     PelOutputPlugin* plugin = pluginObjectByID(job.jList_PluginID().value_or(QString()));
     const QString jobID = job.jList_PluginGUID().value_or(QString());
     if (plugin && !jobID.isEmpty()) plugin->deleteID(jobID);
 }
 
-void AppMainCntlr::showPluginError(int code) {
+void PelPlugins::showPluginError(int code) {
     KD_Message::showErrorPanel(PelError(QStringLiteral("Err_NotPossibleContinue"),
                                         QVariantMap{{QString::fromLatin1(PelError::kPluginErrCodeKey), code}}));
 }

@@ -1,7 +1,41 @@
-// Members of AppMainCntlr's Plugin concern (included inside the class body).
-// The output plug-in host: the loaded plug-ins (PelPluginHost), their menu entries and
-// default job data, and the plug-in side of job settings and settings backups.
+// PelPlugins: the output plug-ins as the rest of the application sees them. It keeps the
+// loaded plug-ins (a PelPluginHost), their entries in the output-function menus and their
+// default job data, and does the plug-in side of job settings and settings backups.
+//
+// The controller owns one for its whole life and offers its calls under their own names;
+// the job slots come from the controller. Main thread only.
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include <memory>
+#include <optional>
+
+class AppMainCntlr;
+class PelJobListSettingMdl;
+class PelOutputPlugin;
+class PelPluginHost;
+
+class PelPlugins {
 public:
+    // One entry of the output-function menus (tags 3005 and 5001) per plug-in, with the
+    // formats its file-format menu (5012) offers.
+    struct MenuEntry {
+        QString pluginID;
+        QString title;
+        QString iconPath;  // empty: the generic plug-in icon
+        int tag = 0;
+        QList<int> formats;
+    };
+
+    explicit PelPlugins(AppMainCntlr& cntlr) : mCntlr(cntlr) {}
+    PelPlugins(const PelPlugins&) = delete;
+    PelPlugins& operator=(const PelPlugins&) = delete;
+
     // At start: loads every bundle of the built-in plug-ins folder.
     void createPluginArray();
     // At quit: disconnects every plug-in and drops the list.
@@ -12,26 +46,17 @@ public:
     void setupAndAddDataToPluginDict();
     void checkJobFunctionTypeByPluginID();
 
-    // One entry of the output-function menus (tags 3005 and 5001) per plug-in, with the
-    // formats its file-format menu (5012) offers.
-    struct PluginMenuEntry {
-        QString pluginID;
-        QString title;
-        QString iconPath;  // empty: the generic plug-in icon
-        int tag = 0;
-        QList<int> formats;
-    };
     // The entries checkPluginAndSetup made (the window adds them to its menus).
-    QList<PluginMenuEntry> pluginMenuEntries() const { return mPluginMenuEntries; }
+    QList<MenuEntry> pluginMenuEntries() const { return mPluginMenuEntries; }
 
     std::shared_ptr<PelJobListSettingMdl> pluginModData(const QString& pluginID) const;
     std::optional<QStringList> supportedFileTypeList(const QString& pluginID) const;
     std::optional<QList<int>> supportedFileTypeValueList(const QString& pluginID) const;
     int countOfPluginArray() const;
     QString pluginIDAtIndex(int index) const;
-    class PelOutputPlugin* pluginObjectAtIndex(int index) const;
+    PelOutputPlugin* pluginObjectAtIndex(int index) const;
     int indexOfPluginArrayByPluginID(const QString& pluginID) const;
-    class PelOutputPlugin* pluginObjectByID(const QString& pluginID) const;
+    PelOutputPlugin* pluginObjectByID(const QString& pluginID) const;
     // Types 0-4 strings, 5-7 booleans; invalid for an unknown id or type.
     QVariant valueForPluginIDWithType(const QString& pluginID, int type) const;
     // Uninstalling: unloads the plug-in and turns its jobs into save jobs.
@@ -48,10 +73,11 @@ public:
     // Non-zero plug-in results: the "Err_NotPossibleContinue" alert with the code.
     static void showPluginError(int code);
 
-    class PelPluginHost& pluginHost();
+    // The loaded plug-ins; made on first use.
+    PelPluginHost& pluginHost();
 
 private:
-    std::shared_ptr<class PelPluginHost> mPluginArray;
-    QList<PluginMenuEntry> mPluginMenuEntries;
-
-public:
+    AppMainCntlr& mCntlr;
+    std::shared_ptr<PelPluginHost> mPluginArray;
+    QList<MenuEntry> mPluginMenuEntries;
+};

@@ -1,6 +1,8 @@
 // The scan run: Start, the scanner ready, pages arriving, the finish and written-page
 // bookkeeping, the confirm view's output start, continuing a run, the cancel protocol,
 // leaving for the main view, and the page list with its lock.
+#include "PelScanRun.h"
+
 #include "AppMainCntlr.h"
 
 #include <algorithm>
@@ -24,56 +26,58 @@ const QString kFinishScanKey = QStringLiteral("finishScan");
 
 }  // namespace
 
+std::atomic<bool> PelScanRun::sIsInvalidScanCancelOnMain{false};
+
 // ---- Start ------------------------------------------------------------------------------
 
-void AppMainCntlr::executeScan(int senderTag)
+void PelScanRun::executeScan(int senderTag)
 {
-    mUI->endProcWindow();
-    mUI->closePrefsPanel();
-    mUI->endEditingShortLifeText(true);
-    CntlSender sender;
+    mCntlr.ui()->endProcWindow();
+    mCntlr.ui()->closePrefsPanel();
+    mCntlr.ui()->endEditingShortLifeText(true);
+    AppMainCntlr::CntlSender sender;
     sender.tag = senderTag;
-    if (!checkSettingValue(sender))
+    if (!mCntlr.checkSettingValue(sender))
         return;
     if (!isCheckValidSyncDriver() || !isCheckValidSelectedJob())
         return;
-    clearExceptTargetFuncByIndex(-1, true, false);
+    mCntlr.clearExceptTargetFuncByIndex(-1, true, false);
     executeScanOnCntlr();
 }
 
-bool AppMainCntlr::executeScanOnCntlr()
+bool PelScanRun::executeScanOnCntlr()
 {
     clearIsFinScan();
     if (isRunningScanThread() || readImgFileForJobScnCount() > 0)
         return false;
     mIsScnCancelOnMain = false;
-    if (mDeviceCntlr)
-        mDeviceCntlr->setIsScanCancel(false);
+    if (mCntlr.deviceCntlr())
+        mCntlr.deviceCntlr()->setIsScanCancel(false);
     mIsWriteFileCancel = false;
-    if (!mDeviceCntlr)
+    if (!mCntlr.deviceCntlr())
         return false;
-    return mDeviceCntlr->openDS(curScnMdlApp(), false);
+    return mCntlr.deviceCntlr()->openDS(mCntlr.curScnMdlApp(), false);
 }
 
-void AppMainCntlr::scanReadyByTwainCB()
+void PelScanRun::scanReadyByTwainCB()
 {
-    if (!isMainTopState())
+    if (!mCntlr.isMainTopState())
         return;
-    setIsErrInFinalOutput(false);
-    setIsContinueScanState(isCurValidContinueScan());
-    mUI->transitionViewToScanning();
+    mCntlr.setIsErrInFinalOutput(false);
+    mCntlr.setIsContinueScanState(mCntlr.isCurValidContinueScan());
+    mCntlr.ui()->transitionViewToScanning();
     setIsOpenPDF(false);
     setWritedFilesSizePDF(0);
-    const bool newPluginFolder = curScanModeType() == 0 || curFuncTypeApp() == 4;
+    const bool newPluginFolder = mCntlr.curScanModeType() == 0 || mCntlr.curFuncTypeApp() == 4;
     PelUtilsMethod::createTmpFolder(newPluginFolder);
     initImgInfoArray();
-    setPageActivity(-1, PageActivity::None);
-    setAppState(kStateReady);
-    mUI->orderFrontMainWindow();
-    mUI->changeKeyView();
+    mCntlr.setPageActivity(-1, AppMainCntlr::PageActivity::None);
+    mCntlr.setAppState(AppMainCntlr::kStateReady);
+    mCntlr.ui()->orderFrontMainWindow();
+    mCntlr.ui()->changeKeyView();
 }
 
-void AppMainCntlr::addImgInfo(const PelScannedPage& page)
+void PelScanRun::addImgInfo(const PelScannedPage& page)
 {
     if (page.record.isEmpty())
         return;
@@ -85,24 +89,25 @@ void AppMainCntlr::addImgInfo(const PelScannedPage& page)
         index = int(mImgInfoArray->size());
         mImgInfoArray->push_back(page.record);
     }
-    const int m = curScanModeType();
-    const int f = curFuncTypeApp();
+    const int m = mCntlr.curScanModeType();
+    const int f = mCntlr.curFuncTypeApp();
     // Every page is shown as it arrives, whatever its writer is doing.
     {
         const QImage preview = page.preview;
         const QImage thumbnail = page.thumbnail;
-        performOnMainWaiting([this, index, preview, thumbnail] { mUI->displayOfPreview(index, preview, thumbnail); });
+        mCntlr.performOnMainWaiting(
+            [this, index, preview, thumbnail] { mCntlr.ui()->displayOfPreview(index, preview, thumbnail); });
     }
-    refreshPageProgress();
+    mCntlr.refreshPageProgress();
     if (m == 0 || f == 2)
         return;
     // The writer is counted before its thread starts, so that nothing sees "no writer
     // alive" between the page's arrival and the writer's start.
     upReadImgFileForJobScnCount();
-    auto peers = mPeers;
+    auto peers = mCntlr.sharedPeers();
     const QImage preview = page.preview;
     const QImage thumbnail = page.thumbnail;
-    performOnNewThread([this, peers, index, preview, thumbnail] {
+    mCntlr.performOnNewThread([this, peers, index, preview, thumbnail] {
         peers->readImgFileForJobScn(index, preview, thumbnail);
         downReadImgFileForJobScnCount();
     });
@@ -110,13 +115,14 @@ void AppMainCntlr::addImgInfo(const PelScannedPage& page)
 
 // ---- Finish and output start ------------------------------------------------------------
 
-void AppMainCntlr::performFinishScanLater()
+void PelScanRun::performFinishScanLater()
 {
-    kd::Delayed::cancelPreviousPerformRequests(this, kFinishScanKey);
-    kd::Delayed::performAfterDelay(this, kFinishScanKey, [this] { finishScan(); }, 0.0, kd::RunLoopMode::Default);
+    // Requested for the controller, so that its end cancels it with its other requests.
+    kd::Delayed::cancelPreviousPerformRequests(&mCntlr, kFinishScanKey);
+    kd::Delayed::performAfterDelay(&mCntlr, kFinishScanKey, [this] { finishScan(); }, 0.0, kd::RunLoopMode::Default);
 }
 
-void AppMainCntlr::finishScan()
+void PelScanRun::finishScan()
 {
     if (isRunningScanThread() || readImgFileForJobScnCount() > 0) {
         performFinishScanLater();
@@ -124,43 +130,43 @@ void AppMainCntlr::finishScan()
     }
     if (countOfImgInfoDict() == 0)
         return;
-    if (!tmpJobSettingMdl()) {
-        if (auto selected = selJobListMdl())
-            setTmpJobSettingMdl(std::shared_ptr<PelJobListSettingMdl>(selected->copy()));
+    if (!mCntlr.tmpJobSettingMdl()) {
+        if (auto selected = mCntlr.selJobListMdl())
+            mCntlr.setTmpJobSettingMdl(std::shared_ptr<PelJobListSettingMdl>(selected->copy()));
     }
     mIsScnCancelOnMain = false;
-    if (mDeviceCntlr)
-        mDeviceCntlr->setIsScanCancel(false);
+    if (mCntlr.deviceCntlr())
+        mCntlr.deviceCntlr()->setIsScanCancel(false);
     mIsWriteFileCancel = false;
-    mUI->transitionViewToConfirmOutput();
-    setAppState(kStateConfirm);
-    if (curScanModeType() == 1 && !isCurConfirmOutput())
+    mCntlr.ui()->transitionViewToConfirmOutput();
+    mCntlr.setAppState(AppMainCntlr::kStateConfirm);
+    if (mCntlr.curScanModeType() == 1 && !mCntlr.isCurConfirmOutput())
         executeFunction(-1);
 }
 
-void AppMainCntlr::executeFunction(int senderTag)
+void PelScanRun::executeFunction(int senderTag)
 {
-    const int tag = senderTag < 0 ? kTagConfirmExecute : senderTag;
-    if (tag == kTagConfirmCancel) {
+    const int tag = senderTag < 0 ? AppMainCntlr::kTagConfirmExecute : senderTag;
+    if (tag == AppMainCntlr::kTagConfirmCancel) {
         cancelToMain();
         return;
     }
-    if (tag != kTagConfirmExecute)
+    if (tag != AppMainCntlr::kTagConfirmExecute)
         return;
     try {
         if (senderTag >= 0) {
-            CntlSender sender;
+            AppMainCntlr::CntlSender sender;
             sender.tag = senderTag;
-            if (!checkSettingValue(sender))
+            if (!mCntlr.checkSettingValue(sender))
                 return;
         }
-        mPeers->checkClosePDF();
-        setAppState(kStateOutputStarted);
-        const int m = curScanModeType();
+        mCntlr.peers()->checkClosePDF();
+        mCntlr.setAppState(AppMainCntlr::kStateOutputStarted);
+        const int m = mCntlr.curScanModeType();
         if (m == 0) {
             // The free-scan slot remembers the output chosen at confirm.
-            const auto work = tmpJobSettingMdl();
-            const auto slot0 = jobListMdlAtIndex(PelJobListSettingMdl::kFreeScanSlot);
+            const auto work = mCntlr.tmpJobSettingMdl();
+            const auto slot0 = mCntlr.jobListMdlAtIndex(PelJobListSettingMdl::kFreeScanSlot);
             if (work && slot0 && work != slot0) {
                 slot0->setJList_FunctionType(work->jList_FunctionType());
                 if (work->jList_FuncSettingMdl())
@@ -168,10 +174,11 @@ void AppMainCntlr::executeFunction(int senderTag)
                 slot0->setJList_PluginID(work->jList_PluginID());
                 slot0->setJList_PluginGUID(work->jList_PluginGUID());
             }
-            clearExceptTargetFuncByIndex(0, false, false);
+            mCntlr.clearExceptTargetFuncByIndex(0, false, false);
         }
-        const int f = curFuncTypeApp();
-        setAppState(f == 2 ? kStatePrint : (m == 1 ? kStateAfterConfirm : kStateWriteAll));
+        const int f = mCntlr.curFuncTypeApp();
+        mCntlr.setAppState(f == 2 ? AppMainCntlr::kStatePrint
+                                  : (m == 1 ? AppMainCntlr::kStateAfterConfirm : AppMainCntlr::kStateWriteAll));
     } catch (...) {
         KD_Message::showErrorPanel(std::current_exception());
     }
@@ -179,50 +186,51 @@ void AppMainCntlr::executeFunction(int senderTag)
 
 // ---- Continuing a run -------------------------------------------------------------------
 
-void AppMainCntlr::backToScan()
+void PelScanRun::backToScan()
 {
-    setIsContinueScanState(true);
-    mUI->transitionViewToScanning();
-    setAppState(kStateScanFinished);
+    mCntlr.setIsContinueScanState(true);
+    mCntlr.ui()->transitionViewToScanning();
+    mCntlr.setAppState(AppMainCntlr::kStateScanFinished);
 }
 
-void AppMainCntlr::againExeScan(bool senderEnabled)
+void PelScanRun::againExeScan(bool senderEnabled)
 {
     if (!senderEnabled)
         return;
-    if (isContinueScanState())
+    if (mCntlr.isContinueScanState())
         executeScan(-1);
 }
 
 // ---- The process window -----------------------------------------------------------------
 
-void AppMainCntlr::actionFromProcWindow(int senderTag)
+void PelScanRun::actionFromProcWindow(int senderTag)
 {
-    if (senderTag == kTagProcCancel) {
-        if (appState() != kStateScanning)
+    if (senderTag == AppMainCntlr::kTagProcCancel) {
+        if (mCntlr.appState() != AppMainCntlr::kStateScanning)
             return;
-        const auto scan = curScnMdlApp();
+        const auto scan = mCntlr.curScnMdlApp();
         const bool prescanCounts = scan && !scan->isFullAutoMode() &&
                                    (scan->isUseDriverSetting() || scan->scnStColType() != 0) &&
                                    scan->ccap_KDI_PRESCAN() != 0;
         const unsigned pages = countOfImgInfoDict();
-        const bool dialogMode = mDeviceCntlr && mDeviceCntlr->isOpenScnPanel();
-        if (!dialogMode && !(!isOpenZQWin() && (pages > 0 || !prescanCounts)))
+        const bool dialogMode = mCntlr.deviceCntlr() && mCntlr.deviceCntlr()->isOpenScnPanel();
+        if (!dialogMode && !(!mCntlr.isOpenZQWin() && (pages > 0 || !prescanCounts)))
             return;
         if (pages > 0 &&
             KD_Message::showPanel("Confirm", "Cnfm_ScanCancelYesOrNo", "OK", "Cancel", nullptr, 1, 1, true) !=
                 KD_Message::kResultFirst)
             return;
-        if (appState() == kStateScanning) {
-            mUI->setStateInfoStrForProcWin(PelBundleAccess::localizedString("ScanState_ScningCancel"), QString());
-            mUI->disableProcCancelButton();
+        if (mCntlr.appState() == AppMainCntlr::kStateScanning) {
+            mCntlr.ui()->setStateInfoStrForProcWin(PelBundleAccess::localizedString("ScanState_ScningCancel"),
+                                                   QString());
+            mCntlr.ui()->disableProcCancelButton();
             mIsScnCancelOnMain = true;
         }
-    } else if (senderTag == kTagProcBackToMain) {
-        mUI->endProcWindow();
+    } else if (senderTag == AppMainCntlr::kTagProcBackToMain) {
+        mCntlr.ui()->endProcWindow();
         cancelToMain();
-    } else if (senderTag == kTagProcOpenFolder) {
-        setIsAutoCloseApp(false);
+    } else if (senderTag == AppMainCntlr::kTagProcOpenFolder) {
+        mCntlr.setIsAutoCloseApp(false);
         const QString folder = outputFolderForOpen();
         if (KD_Func::isDirectory(folder)) {
             // The folder is one argument of the opener, never a command line.
@@ -233,23 +241,23 @@ void AppMainCntlr::actionFromProcWindow(int senderTag)
     }
 }
 
-QString AppMainCntlr::outputFolderForOpen() const
+QString PelScanRun::outputFolderForOpen() const
 {
-    const auto func = curFuncMdlApp();
+    const auto func = mCntlr.curFuncMdlApp();
     if (!func)
         return QString();
-    const int fIndex = PelFuncSettingMdl::fIndexByFType(curFuncTypeApp());
-    return saveFolderForType(func.get(), fIndex, func->saveType(fIndex));
+    const int fIndex = PelFuncSettingMdl::fIndexByFType(mCntlr.curFuncTypeApp());
+    return AppMainCntlr::saveFolderForType(func.get(), fIndex, func->saveType(fIndex));
 }
 
-int AppMainCntlr::askLeaveScanRun(bool forQuit, bool senderIsJobTable)
+int PelScanRun::askLeaveScanRun(bool forQuit, bool senderIsJobTable)
 {
     const unsigned pages = countOfImgInfoDict();
     if (pages == 0 && (forQuit || senderIsJobTable))
         return KD_Message::showPanel("Confirm", "Cnfm_QuitAppYesOrNo", "OK", "Cancel", nullptr, 1, 1, true);
-    const QString firstWritten = mPeers->firstWrittenFilePath();
-    if (pages > 0 && curScanModeType() == 1 && curFuncTypeApp() != 1 && appState() == kStateConfirm &&
-        !firstWritten.isEmpty()) {
+    const QString firstWritten = mCntlr.peers()->firstWrittenFilePath();
+    if (pages > 0 && mCntlr.curScanModeType() == 1 && mCntlr.curFuncTypeApp() != 1 &&
+        mCntlr.appState() == AppMainCntlr::kStateConfirm && !firstWritten.isEmpty()) {
         const QString folder = QFileInfo(firstWritten).absolutePath();
         const QString text =
             kd::formatString(PelBundleAccess::localizedString("Cnfm_ScanCancelToMainYesOrNoOrCancel"), {folder});
@@ -259,11 +267,11 @@ int AppMainCntlr::askLeaveScanRun(bool forQuit, bool senderIsJobTable)
     return KD_Message::showPanel("Confirm", "Cnfm_ScanCancelToMainYesOrNo", "OK", "Cancel", nullptr, 1, 1, true);
 }
 
-bool AppMainCntlr::clearProcessAndShiftToMain(LeaveSender sender)
+bool PelScanRun::clearProcessAndShiftToMain(LeaveSender sender)
 {
     bool deleteFiles = false;
     bool cancelled = false;
-    if (isValidCancelState()) {
+    if (mCntlr.isValidCancelState()) {
         if (sender == LeaveSender::Number) {
             deleteFiles = true;
         } else if (countOfImgInfoDict() > 0 || sender != LeaveSender::None) {
@@ -272,103 +280,103 @@ bool AppMainCntlr::clearProcessAndShiftToMain(LeaveSender sender)
                 return false;
             deleteFiles = answer == KD_Message::kResultFirst;
         }
-        performOnMainWaiting([this] { scanCancelOnMain(); });
+        mCntlr.performOnMainWaiting([this] { scanCancelOnMain(); });
         cancelled = true;
     } else if (sender == LeaveSender::Number) {
         return false;
     }
-    mPeers->checkClosePDF();
-    mUI->transitionViewToMain();
-    setAppState(kStateMain);
-    setTmpJobSettingMdl(nullptr);
-    mPeers->clearTmpWriteFileNames();
+    mCntlr.peers()->checkClosePDF();
+    mCntlr.ui()->transitionViewToMain();
+    mCntlr.setAppState(AppMainCntlr::kStateMain);
+    mCntlr.setTmpJobSettingMdl(nullptr);
+    mCntlr.peers()->clearTmpWriteFileNames();
     releaseImgInfoArray(deleteFiles);
     PelUtilsMethod::removeTmpFolder();
     return cancelled;
 }
 
-void AppMainCntlr::cancelToMain()
+void PelScanRun::cancelToMain()
 {
     clearProcessAndShiftToMain(LeaveSender::None);
 }
 
 // ---- Cancel protocol --------------------------------------------------------------------
 
-void AppMainCntlr::scanCancelOnMain()
+void PelScanRun::scanCancelOnMain()
 {
     mIsWriteFileCancel = true;
     cancelDriver(true);
 }
 
-void AppMainCntlr::scanCancelOnMainFromDeviveCntlr()
+void PelScanRun::scanCancelOnMainFromDeviveCntlr()
 {
-    const int s = appState();
+    const int s = mCntlr.appState();
     const bool pass = (s >= 100 && s <= 102 && wasSentCancelToDSOnCntlr()) || (s >= 103 && s <= 199);
     if (!pass)
         return;
     bool expected = false;
     if (!sIsInvalidScanCancelOnMain.compare_exchange_strong(expected, true))
         return;
-    performOnMainWaiting([this] { scanCancelOnMain(); });
+    mCntlr.performOnMainWaiting([this] { scanCancelOnMain(); });
 }
 
-void AppMainCntlr::setIsInvalidScanCancelOnMain(bool invalid)
+void PelScanRun::setIsInvalidScanCancelOnMain(bool invalid)
 {
     sIsInvalidScanCancelOnMain = invalid;
 }
 
-bool AppMainCntlr::isInvalidScanCancelOnMain() const
+bool PelScanRun::isInvalidScanCancelOnMain() const
 {
     return sIsInvalidScanCancelOnMain.load();
 }
 
 // ---- Device-controller wrappers ---------------------------------------------------------
 
-uint32_t AppMainCntlr::curDSStateOnCntlr() const
+uint32_t PelScanRun::curDSStateOnCntlr() const
 {
-    return mDeviceCntlr ? mDeviceCntlr->curDSState() : 10;
+    return mCntlr.deviceCntlr() ? mCntlr.deviceCntlr()->curDSState() : 10;
 }
 
-bool AppMainCntlr::isReadyScan() const
+bool PelScanRun::isReadyScan() const
 {
     const uint32_t state = curDSStateOnCntlr();
     return state == 30 || state == 80;
 }
 
-bool AppMainCntlr::wasSentCancelToDSOnCntlr() const
+bool PelScanRun::wasSentCancelToDSOnCntlr() const
 {
-    return mDeviceCntlr && mDeviceCntlr->wasSentCancelToDS();
+    return mCntlr.deviceCntlr() && mCntlr.deviceCntlr()->wasSentCancelToDS();
 }
 
-void AppMainCntlr::cancelDriver(bool cancel)
+void PelScanRun::cancelDriver(bool cancel)
 {
-    if (!mDeviceCntlr)
+    if (!mCntlr.deviceCntlr())
         return;
-    auto device = mDeviceCntlr;
-    performOnMainWaiting([device, cancel] { device->setIsScanCancel(cancel); });
+    AppMainCntlrDevice* device = mCntlr.deviceCntlr();
+    mCntlr.performOnMainWaiting([device, cancel] { device->setIsScanCancel(cancel); });
 }
 
-bool AppMainCntlr::isCancelDriver() const
+bool PelScanRun::isCancelDriver() const
 {
-    return mDeviceCntlr && mDeviceCntlr->isScanCancel();
+    return mCntlr.deviceCntlr() && mCntlr.deviceCntlr()->isScanCancel();
 }
 
-bool AppMainCntlr::isRunningScanThread() const
+bool PelScanRun::isRunningScanThread() const
 {
-    return mDeviceCntlr && mDeviceCntlr->isRunningMemXfer();
+    return mCntlr.deviceCntlr() && mCntlr.deviceCntlr()->isRunningMemXfer();
 }
 
-bool AppMainCntlr::isFinishScan() const
+bool PelScanRun::isFinishScan() const
 {
-    return mDeviceCntlr && mDeviceCntlr->isFinishMSGReset();
+    return mCntlr.deviceCntlr() && mCntlr.deviceCntlr()->isFinishMSGReset();
 }
 
-bool AppMainCntlr::isValidSyncDriver() const
+bool PelScanRun::isValidSyncDriver() const
 {
-    return !isRunningScanThread() && isReadyScan() && isStandbyScnState();
+    return !isRunningScanThread() && isReadyScan() && mCntlr.isStandbyScnState();
 }
 
-bool AppMainCntlr::isCheckValidSyncDriver()
+bool PelScanRun::isCheckValidSyncDriver()
 {
     if (isValidSyncDriver())
         return true;
@@ -376,9 +384,9 @@ bool AppMainCntlr::isCheckValidSyncDriver()
     return false;
 }
 
-bool AppMainCntlr::isCheckValidSelectedJob()
+bool PelScanRun::isCheckValidSelectedJob()
 {
-    if (curScanModeType() == 0 || selectedIndexOfMainJobTableView() != -1)
+    if (mCntlr.curScanModeType() == 0 || mCntlr.selectedIndexOfMainJobTableView() != -1)
         return true;
     KD_Message::showPanel("Error", "Err_NoSelectedJob", "OK", nullptr, nullptr, 2, 0, true);
     return false;
@@ -386,17 +394,17 @@ bool AppMainCntlr::isCheckValidSelectedJob()
 
 // ---- Page list --------------------------------------------------------------------------
 
-void AppMainCntlr::initImgInfoArray()
+void PelScanRun::initImgInfoArray()
 {
     {
         std::lock_guard lock(mImgInfoLck);
         if (!mImgInfoArray)
             mImgInfoArray.emplace();
     }
-    mPeers->initWriteFilePathArray();
+    mCntlr.peers()->initWriteFilePathArray();
 }
 
-void AppMainCntlr::releaseImgInfoArray(bool deleteWrittenFiles)
+void PelScanRun::releaseImgInfoArray(bool deleteWrittenFiles)
 {
     {
         std::lock_guard lock(mImgInfoLck);
@@ -404,28 +412,28 @@ void AppMainCntlr::releaseImgInfoArray(bool deleteWrittenFiles)
             return;
         mImgInfoArray.reset();
     }
-    if (mDeviceCntlr)
-        mDeviceCntlr->resetTmpFileIndex();
+    if (mCntlr.deviceCntlr())
+        mCntlr.deviceCntlr()->resetTmpFileIndex();
     clearIsFinScanAndWritedFile();
-    resetWritedFileSize();
-    setIsCheckedMailSize(false);
-    setIsCancelMailAttached(false);
-    setSizeOverIndex(-2);
-    mPeers->releaseWriteFilePathArray(deleteWrittenFiles);
+    mCntlr.resetWritedFileSize();
+    mCntlr.setIsCheckedMailSize(false);
+    mCntlr.setIsCancelMailAttached(false);
+    mCntlr.setSizeOverIndex(-2);
+    mCntlr.peers()->releaseWriteFilePathArray(deleteWrittenFiles);
     setIsOpenPDF(false);
     setWritedFilesSizePDF(0);
-    setTmpJobSettingMdl(nullptr);
-    mPeers->clearTmpWriteFileNames();
-    mUI->resetPreviewArea();
+    mCntlr.setTmpJobSettingMdl(nullptr);
+    mCntlr.peers()->clearTmpWriteFileNames();
+    mCntlr.ui()->resetPreviewArea();
 }
 
-bool AppMainCntlr::hasImgInfoArray() const
+bool PelScanRun::hasImgInfoArray() const
 {
     std::lock_guard lock(mImgInfoLck);
     return mImgInfoArray.has_value();
 }
 
-std::optional<QVariantMap> AppMainCntlr::imgInfoAtIndex(int index) const
+std::optional<QVariantMap> PelScanRun::imgInfoAtIndex(int index) const
 {
     std::lock_guard lock(mImgInfoLck);
     if (!mImgInfoArray || index < 0 || size_t(index) >= mImgInfoArray->size())
@@ -433,7 +441,7 @@ std::optional<QVariantMap> AppMainCntlr::imgInfoAtIndex(int index) const
     return (*mImgInfoArray)[size_t(index)];
 }
 
-std::optional<QVariantMap> AppMainCntlr::imgInfoByName(const QString& name) const
+std::optional<QVariantMap> PelScanRun::imgInfoByName(const QString& name) const
 {
     std::lock_guard lock(mImgInfoLck);
     if (!mImgInfoArray)
@@ -445,19 +453,19 @@ std::optional<QVariantMap> AppMainCntlr::imgInfoByName(const QString& name) cons
     return std::nullopt;
 }
 
-unsigned AppMainCntlr::countOfImgInfoDict() const
+unsigned PelScanRun::countOfImgInfoDict() const
 {
     std::lock_guard lock(mImgInfoLck);
     return mImgInfoArray ? unsigned(mImgInfoArray->size()) : 0U;
 }
 
-std::vector<QVariantMap> AppMainCntlr::imgInfoArrayCopy() const
+std::vector<QVariantMap> PelScanRun::imgInfoArrayCopy() const
 {
     std::lock_guard lock(mImgInfoLck);
     return mImgInfoArray ? *mImgInfoArray : std::vector<QVariantMap>();
 }
 
-void AppMainCntlr::replaceImgInfoByParam(int index, const QString& key, const QVariant& value)
+void PelScanRun::replaceImgInfoByParam(int index, const QString& key, const QVariant& value)
 {
     if (key != QLatin1String(kImgInfoRotateKey) || !value.isValid())
         return;
@@ -473,7 +481,7 @@ void AppMainCntlr::replaceImgInfoByParam(int index, const QString& key, const QV
     (*mImgInfoArray)[size_t(index)] = record;
 }
 
-bool AppMainCntlr::removeImgInfoAtIndex(int index)
+bool PelScanRun::removeImgInfoAtIndex(int index)
 {
     std::lock_guard lock(mImgInfoLck);
     if (!mImgInfoArray || index < 0 || size_t(index) >= mImgInfoArray->size())
@@ -482,7 +490,7 @@ bool AppMainCntlr::removeImgInfoAtIndex(int index)
     return true;
 }
 
-bool AppMainCntlr::moveImgInfo(int from, int to)
+bool PelScanRun::moveImgInfo(int from, int to)
 {
     std::lock_guard lock(mImgInfoLck);
     if (!mImgInfoArray)
@@ -498,7 +506,16 @@ bool AppMainCntlr::moveImgInfo(int from, int to)
     return true;
 }
 
-void AppMainCntlr::removeDisusedTmpFile()
+void PelScanRun::removeImgInfoOverIndex(int keep)
+{
+    std::lock_guard lock(mImgInfoLck);
+    if (isWriteFileCancel() && mImgInfoArray && !mImgInfoArray->empty()) {
+        while (mImgInfoArray->size() > size_t(keep + 1))
+            mImgInfoArray->pop_back();
+    }
+}
+
+void PelScanRun::removeDisusedTmpFile()
 {
     const QString folder = PelUtilsMethod::tmpImageFolderPath();
     auto names = KD_Func::directoryFilesAtPath(folder);
@@ -517,7 +534,7 @@ void AppMainCntlr::removeDisusedTmpFile()
     }
 }
 
-bool AppMainCntlr::isFinScanAndWritedFile(bool finished, int index)
+bool PelScanRun::isFinScanAndWritedFile(bool finished, int index)
 {
     std::lock_guard finishLock(mFinScanAndWritedFileLck);
     if (index < 0)
@@ -528,20 +545,20 @@ bool AppMainCntlr::isFinScanAndWritedFile(bool finished, int index)
     return mIsFinScanLastIndex && countOfImgInfoDict() == unsigned(mCountWritedFile);
 }
 
-void AppMainCntlr::clearIsFinScanAndWritedFile()
+void PelScanRun::clearIsFinScanAndWritedFile()
 {
     std::lock_guard lock(mFinScanAndWritedFileLck);
     mIsFinScanLastIndex = false;
     mCountWritedFile = 0;
 }
 
-void AppMainCntlr::clearIsFinScan()
+void PelScanRun::clearIsFinScan()
 {
     std::lock_guard lock(mFinScanAndWritedFileLck);
     mIsFinScanLastIndex = false;
 }
 
-int AppMainCntlr::countWritedFile() const
+int PelScanRun::countWritedFile() const
 {
     std::lock_guard lock(mFinScanAndWritedFileLck);
     return mCountWritedFile;

@@ -1,48 +1,74 @@
-// Members of AppMainCntlr's ScanRun concern (included inside the class body).
-// The scan run: start, pages arriving, finish, continue, cancel, and the page list.
+// PelScanRun: the scan run of the main controller: Start, the scanner ready, pages arriving,
+// the finish and written-page bookkeeping, the confirm view's output start, continuing a
+// run, the cancel protocol, leaving for the main view, and the page list with its lock.
+//
+// The controller owns one for its whole life and offers its calls under their own names;
+// the run reaches the window, the device port, the peers and the state machine through the
+// controller. Page-list and bookkeeping calls may come from any thread: every access to the
+// list is under the page-list lock, and the flags are atomic. The lock order is the finish
+// lock, then the page-list lock.
+#pragma once
+
+#include <QString>
+#include <QVariant>
+#include <QVariantMap>
+
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+#include "PelDeviceCntlrDelegate.h"
+
+class AppMainCntlr;
+
+class PelScanRun {
 public:
     // Page record keys (the device controller's record).
     static constexpr const char* kImgInfoNameKey = "ImgInfo_NameKey";
     static constexpr const char* kImgInfoRotateKey = "ImgInfo_RotateKey";
 
-    // View tags of the buttons that reach the scan run.
-    static constexpr int kTagStart = 3000;
-    static constexpr int kTagConfirmCancel = 5026;
-    static constexpr int kTagConfirmExecute = 5027;
-    static constexpr int kTagProcCancel = 7003;
-    static constexpr int kTagProcBackToMain = 7004;
-    static constexpr int kTagProcOpenFolder = 7005;
+    // The sender of a request to leave the scan run for the main view.
+    enum class LeaveSender { None, Number, JobTable, Other };
+
+    explicit PelScanRun(AppMainCntlr& cntlr) : mCntlr(cntlr) {}
+    PelScanRun(const PelScanRun&) = delete;
+    PelScanRun& operator=(const PelScanRun&) = delete;
 
     // ---- Scan flow (main thread) -------------------------------------------------------
     // The Start button (tag 3000) or nothing (-1).
-    void executeScan(int senderTag = kTagStart);
+    void executeScan(int senderTag);
     bool executeScanOnCntlr();
-    void scanReadyByTwainCB() override;
-    void addImgInfo(const PelScannedPage& page) override;
+    void scanReadyByTwainCB();
+    void addImgInfo(const PelScannedPage& page);
     void finishScan();
+    // finishScan on the next turn of the main event loop (one request at a time).
+    void performFinishScanLater();
     // The confirm view's buttons; -1 counts as execute (5027) without a settings check.
-    void executeFunction(int senderTag = -1);
+    void executeFunction(int senderTag);
     void backToScan();
     // The scan-again button; acts only when it is enabled.
-    void againExeScan(bool senderEnabled = true);
+    void againExeScan(bool senderEnabled);
     // The process window's buttons 7003, 7004, 7005.
     void actionFromProcWindow(int senderTag);
-    // The sender of a request to leave the scan run for the main view.
-    enum class LeaveSender { None, Number, JobTable, Other };
     bool clearProcessAndShiftToMain(LeaveSender sender);
     void cancelToMain();
     // The folder the open-folder button opens; empty when none.
     QString outputFolderForOpen() const;
+    // The question before leaving a scan run or quitting: 1 delete written files, 0
+    // cancel, -1 keep them.
+    int askLeaveScanRun(bool forQuit, bool senderIsJobTable);
 
     // ---- Cancel protocol ---------------------------------------------------------------
     void scanCancelOnMain();
-    void scanCancelOnMainFromDeviveCntlr() override;
+    void scanCancelOnMainFromDeviveCntlr();
     void setIsScnCancelOnMain(bool value) { mIsScnCancelOnMain.store(value); }
-    bool isScnCancelOnMain() const override { return mIsScnCancelOnMain.load(); }
-    void setIsInvalidScanCancelOnMain(bool invalid) override;
+    bool isScnCancelOnMain() const { return mIsScnCancelOnMain.load(); }
+    void setIsInvalidScanCancelOnMain(bool invalid);
     bool isInvalidScanCancelOnMain() const;
     // The writers' stop flag.
-    void setIsWriteFileCancel(bool cancel) override { mIsWriteFileCancel.store(cancel); }
+    void setIsWriteFileCancel(bool cancel) { mIsWriteFileCancel.store(cancel); }
     bool isWriteFileCancel() const { return mIsWriteFileCancel.load(); }
 
     // ---- Device-controller wrappers ----------------------------------------------------
@@ -64,7 +90,7 @@ public:
     bool hasImgInfoArray() const;
     std::optional<QVariantMap> imgInfoAtIndex(int index) const;
     std::optional<QVariantMap> imgInfoByName(const QString& name) const;
-    unsigned countOfImgInfoDict() const override;
+    unsigned countOfImgInfoDict() const;
     // A copy of the whole list (empty without a list).
     std::vector<QVariantMap> imgInfoArrayCopy() const;
     // [index, key, value]: only the rotation key is replaced.
@@ -74,10 +100,12 @@ public:
     // Moves a page the user dragged in the preview to `to` (an index after its removal), in one
     // locked step; false when either index is out of range.
     bool moveImgInfo(int from, int to);
+    // After a cancelled write only: drops every page after index `keep`, in one locked step.
+    void removeImgInfoOverIndex(int keep);
     void removeDisusedTmpFile();
     // Finish bookkeeping: index < 0 marks the last page in (finished), else the page
     // index written. True when the last page is in and every page is written.
-    bool isFinScanAndWritedFile(bool finished, int index) override;
+    bool isFinScanAndWritedFile(bool finished, int index);
     void clearIsFinScanAndWritedFile();
     void clearIsFinScan();
     int countWritedFile() const;
@@ -92,15 +120,21 @@ public:
     void setWritedFilesSizePDF(uint64_t size) { mWritedFilesSizePDF.store(size); }
     uint64_t writedFilesSizePDF() const { return mWritedFilesSizePDF.load(); }
 
-    // The window's delegate calls handed through (preview size, status line).
-    QSizeF previewSizeByMainWindow(bool atMinimumWindowSize) const override;
-    void setStateInfoStrForProcWinForPfm(const QStringList& stateAndInfo) override;
-    void sendChangeValidWatchingDeviceBtn(bool valid) override;
-
 private:
-    void performFinishScanLater();
-    // The question before leaving a scan run or quitting: 1 delete written files, 0
-    // cancel, -1 keep them.
-    int askLeaveScanRun(bool forQuit, bool senderIsJobTable);
+    AppMainCntlr& mCntlr;
+    // The page list of the running scan run (none outside a run) and its lock. The lock
+    // lives as long as the controller, so a thread waiting on it never finds it gone.
+    std::optional<std::vector<QVariantMap>> mImgInfoArray;
+    mutable std::mutex mImgInfoLck;
+    bool mIsFinScanLastIndex = false;
+    int mCountWritedFile = 0;
+    mutable std::mutex mFinScanAndWritedFileLck;
+    std::atomic<bool> mIsScnCancelOnMain{false};
+    std::atomic<int> mReadImgFileForJobScnCount{0};
+    std::atomic<bool> mIsWriteFileCancel{false};
+    std::atomic<bool> mIsOpenPDF{false};
+    std::atomic<uint64_t> mWritedFilesSizePDF{0};
 
-public:
+    // The user's cancel of this scan has been passed on.
+    static std::atomic<bool> sIsInvalidScanCancelOnMain;
+};
