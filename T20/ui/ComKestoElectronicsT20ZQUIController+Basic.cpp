@@ -22,7 +22,7 @@
 #include "kd/Twain.h"
 #include "kd/TwainCustom.h"
 #include "ui/ComKestoElectronicsT20ZQUIController.h"
-#include "ui/ZQBasicState.h"
+#include "ui/ZQBasicPanel.h"
 #include "ui/ZQControlsByTag.h"
 #include "ui/ZQPaperList.h"
 #include "ui/ZQPaperRecords.h"
@@ -45,14 +45,17 @@ struct SheetSlider {
     uint16_t capId;
 };
 constexpr SheetSlider kPageTypeSliders[] = {
-    {160, 167, CCAP_KDI_DETECTPAGETYPE_THRESHOLD},  {161, 168, CCAP_KDI_DETECTPAGETYPE_AMOUNT},
-    {163, 164, CCAP_KDI_TEXTENHANCE_BRIGHTNESS},    {165, 166, CCAP_KDI_TEXTENHANCE_CONTRAST},
-    {500, 502, CCAP_KDI_DETECTPAGETYPE_GRAY_THRESHOLD}, {501, 503, CCAP_KDI_DETECTPAGETYPE_GRAY_AMOUNT},
+    {+ZQTag::PageTypeThreshold, +ZQTag::PageTypeThresholdValue, CCAP_KDI_DETECTPAGETYPE_THRESHOLD},
+    {+ZQTag::PageTypeAmount, +ZQTag::PageTypeAmountValue, CCAP_KDI_DETECTPAGETYPE_AMOUNT},
+    {+ZQTag::PageTypeTextBrightness, +ZQTag::PageTypeTextBrightnessValue, CCAP_KDI_TEXTENHANCE_BRIGHTNESS},
+    {+ZQTag::PageTypeTextContrast, +ZQTag::PageTypeTextContrastValue, CCAP_KDI_TEXTENHANCE_CONTRAST},
+    {+ZQTag::PageTypeGrayThreshold, +ZQTag::PageTypeGrayThresholdValue, CCAP_KDI_DETECTPAGETYPE_GRAY_THRESHOLD},
+    {+ZQTag::PageTypeGrayAmount, +ZQTag::PageTypeGrayAmountValue, CCAP_KDI_DETECTPAGETYPE_GRAY_AMOUNT},
 };
-constexpr SheetSlider kBlankSkipSlider = {170, 171, CCAP_KDI_BLANKSKIPSLICE3};
+constexpr SheetSlider kBlankSkipSlider = {+ZQTag::BlankSkipSensitivity, +ZQTag::BlankSkipSensitivityValue, CCAP_KDI_BLANKSKIPSLICE3};
 
-constexpr int kTagPageTypeMode = 169;
-constexpr int kTagPageTypeBWMode = 162;
+constexpr int kTagPageTypeMode = +ZQTag::PageTypeMode;
+constexpr int kTagPageTypeBWMode = +ZQTag::PageTypeBWMode;
 
 QComboBox* Combo(QWidget* container, int tag) { return qobject_cast<QComboBox*>(ViewWithTag(container, tag)); }
 
@@ -88,9 +91,9 @@ QString ZQBasicLocalized(const QString& key) {
 // Views
 // ---------------------------------------------------------------------------------------
 
-ComKestoElectronicsT20ZQUIController::ZQBasicState& ComKestoElectronicsT20ZQUIController::basicState() {
+ZQBasicPanel& ComKestoElectronicsT20ZQUIController::basicState() {
     if (mBasic == nullptr) {
-        mBasic = std::make_shared<ZQBasicState>();
+        mBasic = std::make_shared<ZQBasicPanel>();
         auto& center = kd::NotificationCenter::defaultCenter();
         for (const char* name : {kZQBasicCropChangingNotification, kZQBasicCropChangedNotification}) {
             const QString notification = QString::fromLatin1(name);
@@ -155,14 +158,14 @@ void OnField(QWidget* view, int tag, Fn action) {
 }
 
 void FillResolutionItems(QWidget* view) {
-    QComboBox* combo = Combo(view, 103);
+    QComboBox* combo = Combo(view, +ZQTag::Resolution);
     if (combo == nullptr || combo->count() > 0) return;
     for (int dpi : kResolutions) AddItem(combo, QStringLiteral("%1 dpi").arg(dpi), dpi);
     AddItem(combo, ZQBasicLocalized(QStringLiteral("Resolution Auto")), kZQResolutionTagAuto);
 }
 
 void FillScanOptionItems(QWidget* view) {
-    QComboBox* combo = Combo(view, 122);
+    QComboBox* combo = Combo(view, +ZQTag::ScanOption);
     if (combo == nullptr || combo->count() > 0) return;
     for (const char* key : {"ScanOption Continuous", "ScanOption ContinuousWait", "ScanOption OnePage"})
         combo->addItem(ZQBasicLocalized(QString::fromLatin1(key)));
@@ -171,7 +174,7 @@ void FillScanOptionItems(QWidget* view) {
 }  // namespace
 
 void ComKestoElectronicsT20ZQUIController::initBasicSettingUI() {
-    ZQBasicState& state = basicState();
+    ZQBasicPanel& state = basicState();
     if (!state.loaded) {
         state.loaded = true;
         for (QWidget* view : loadPanelNib(QStringLiteral("KestZQUI+Basic"))) {
@@ -199,17 +202,17 @@ void ComKestoElectronicsT20ZQUIController::initBasicSettingUI() {
         setScanAreaSettingView(state.areaFields);
         for (QWidget* view : {state.simpleView, state.advanceView}) {
             if (view == nullptr) continue;
-            OnCombo(view, 100, [this](QWidget* s) { changeColorModeControls(s); });
-            OnCombo(view, 102, [this](QWidget* s) { changePaperSizeControls(s); });
-            OnCombo(view, 103, [this](QWidget* s) { changeResolutionControls(s); });
-            OnCombo(view, 110, [this](QWidget* s) { changeScanSideControls(s); });
-            OnButton(view, 120, [this](QWidget* s) { changeSkewCorrectionControls(s); });
-            OnCombo(view, 122, [this](QWidget* s) { changScanOptionControls(s); });
-            OnButton(view, 182, [this](QWidget* s) { changeScanAreaSettingControls(s); });
+            OnCombo(view, +ZQTag::ColorMode, [this](QWidget* s) { changeColorModeControls(s); });
+            OnCombo(view, +ZQTag::PaperSize, [this](QWidget* s) { changePaperSizeControls(s); });
+            OnCombo(view, +ZQTag::Resolution, [this](QWidget* s) { changeResolutionControls(s); });
+            OnCombo(view, +ZQTag::ScanSide, [this](QWidget* s) { changeScanSideControls(s); });
+            OnButton(view, +ZQTag::SkewCorrection, [this](QWidget* s) { changeSkewCorrectionControls(s); });
+            OnCombo(view, +ZQTag::ScanOption, [this](QWidget* s) { changScanOptionControls(s); });
+            OnButton(view, +ZQTag::CustomArea, [this](QWidget* s) { changeScanAreaSettingControls(s); });
             FillResolutionItems(view);
             FillScanOptionItems(view);
         }
-        for (int tag : {185, 186}) OnField(state.areaFields, tag, [this](QWidget* s) { changeScanSize(s); });
+        for (int tag : {+ZQTag::AreaWidth, +ZQTag::AreaHeight}) OnField(state.areaFields, tag, [this](QWidget* s) { changeScanSize(s); });
 
         for (QWidget* sheet : {state.detectPageTypePanel, state.blankSkipPanel}) {
             if (sheet == nullptr) continue;
@@ -219,7 +222,7 @@ void ComKestoElectronicsT20ZQUIController::initBasicSettingUI() {
                 if (!tag.isValid() || qobject_cast<QPushButton*>(button) == nullptr) continue;
                 QObject::connect(button, &QAbstractButton::clicked, button, [this, sheet, button] {
                     sheet->hide();
-                    ZQBasicState& s = basicState();
+                    ZQBasicPanel& s = basicState();
                     auto didEnd = s.sheetDidEnd;
                     s.sheetDidEnd = nullptr;
                     if (didEnd != nullptr) (this->*didEnd)(button->property("tag").toInt());
@@ -242,16 +245,16 @@ void ComKestoElectronicsT20ZQUIController::initBasicSettingUI() {
 
         if (QWidget* panel = state.customPaperPanel) {
             panel->hide();
-            for (int tag : {901, 902}) OnField(panel, tag, [this](QWidget* s) { changeCustomPaper(s); });
-            OnCombo(panel, 903, [this](QWidget* s) { changeCustomPaper(s); });
-            OnButton(panel, 904, [this](QWidget* s) { changeCustomPaper(s); });
-            OnButton(panel, 905, [this](QWidget* s) { changeCustomPaper(s); });
+            for (int tag : {+ZQTag::CustomPaperWidth, +ZQTag::CustomPaperHeight}) OnField(panel, tag, [this](QWidget* s) { changeCustomPaper(s); });
+            OnCombo(panel, +ZQTag::CustomPaperUnit, [this](QWidget* s) { changeCustomPaper(s); });
+            OnButton(panel, +ZQTag::CustomPaperSave, [this](QWidget* s) { changeCustomPaper(s); });
+            OnButton(panel, +ZQTag::CustomPaperRemove, [this](QWidget* s) { changeCustomPaper(s); });
             OnButton(panel, kZQBasicTagOK, [this](QWidget* s) { exitPaperEditPanel(s); });
-            OnButton(panel, 2, [this](QWidget* s) { exitPaperEditPanel(s); });
-            if (auto* name = qobject_cast<QLineEdit*>(ViewWithTag(panel, 900))) {
+            OnButton(panel, +ZQTag::Cancel, [this](QWidget* s) { exitPaperEditPanel(s); });
+            if (auto* name = qobject_cast<QLineEdit*>(ViewWithTag(panel, ZQTag::CustomPaperName))) {
                 QObject::connect(name, &QLineEdit::textChanged, name, [this, name] { customPaperControlTextDidChange(name); });
             }
-            if (auto* table = qobject_cast<QAbstractItemView*>(ViewWithTag(panel, 906))) {
+            if (auto* table = qobject_cast<QAbstractItemView*>(ViewWithTag(panel, ZQTag::CustomPaperTable))) {
                 if (table->selectionModel() != nullptr)
                     QObject::connect(table->selectionModel(), &QItemSelectionModel::selectionChanged, table,
                                      [this, table] { customPaperTableViewSelectionDidChange(table); });
@@ -262,18 +265,18 @@ void ComKestoElectronicsT20ZQUIController::initBasicSettingUI() {
         palette->setProperty("kdBasicWired", true);
         // The moire pop-up goes under the image palette's own controls when the palette
         // brings none; the palette owns it.
-        if (ViewWithTag(palette, 121) == nullptr) {
+        if (ViewWithTag(palette, ZQTag::ReduceMoire) == nullptr) {
             constexpr int kRowHeight = 32;
             const int top = palette->height();
             auto* label = new ComKestoElectronicsT20FStaticTextField(palette);
             label->setText(ZQBasicLocalized(QStringLiteral("ReduceMoire Title")));
             label->setGeometry(10, top + 4, 170, 24);
             auto* moire = new QComboBox(palette);
-            moire->setProperty("tag", 121);
+            moire->setProperty("tag", +ZQTag::ReduceMoire);
             moire->setGeometry(190, top + 4, std::max(120, palette->width() - 200), 24);
             palette->resize(palette->width(), top + kRowHeight);
         }
-        OnCombo(palette, 121, [this](QWidget* s) { changeReduceMoireControls(s); });
+        OnCombo(palette, +ZQTag::ReduceMoire, [this](QWidget* s) { changeReduceMoireControls(s); });
     }
 
     buildColorModeControls();
@@ -284,9 +287,9 @@ void ComKestoElectronicsT20ZQUIController::initBasicSettingUI() {
     buildScanSideControls();
     updateScanSideControls();
     QWidget* view = currentView();
-    SetItemHidden(view, 124, true);
-    QWidget* anchor = ViewWithTag(view, 330);
-    QWidget* skew = ViewWithTag(view, 120);
+    SetItemHidden(view, ZQTag::BasicSpare, true);
+    QWidget* anchor = ViewWithTag(view, ZQTag::TextDirection);
+    QWidget* skew = ViewWithTag(view, ZQTag::SkewCorrection);
     // The check box sits 2 points above the text-direction control when both share a view;
     // Qt measures y from the top.
     if (anchor != nullptr && skew != nullptr && anchor->parentWidget() == skew->parentWidget())
@@ -302,11 +305,11 @@ void ComKestoElectronicsT20ZQUIController::initBasicSettingUI() {
 void ComKestoElectronicsT20ZQUIController::syncBasicSettingUI() {
     QWidget* view = currentView();
     const bool preview = hasScanImage();
-    for (int tag : {100, 102, 110, 103}) SetItemEnabled(view, tag, !preview);
-    SetItemEnabled(view, 120, !preview && GetCapSIntValue(settings(), CCAP_KDI_FOLDLARGESIZE) == 0);
+    for (int tag : {+ZQTag::ColorMode, +ZQTag::PaperSize, +ZQTag::ScanSide, +ZQTag::Resolution}) SetItemEnabled(view, tag, !preview);
+    SetItemEnabled(view, ZQTag::SkewCorrection, !preview && GetCapSIntValue(settings(), CCAP_KDI_FOLDLARGESIZE) == 0);
     if (!isSimpleMode()) {
-        SetItemEnabled(basicImagePalette(), 121, !preview);
-        SetItemEnabled(view, 122, !preview);
+        SetItemEnabled(basicImagePalette(), ZQTag::ReduceMoire, !preview);
+        SetItemEnabled(view, ZQTag::ScanOption, !preview);
     }
     updateSkewCorrectionControls();
     basicSyncStaticText(view);
@@ -317,7 +320,7 @@ void ComKestoElectronicsT20ZQUIController::syncBasicSettingUI() {
 // ---------------------------------------------------------------------------------------
 
 void ComKestoElectronicsT20ZQUIController::buildColorModeControls() {
-    QComboBox* combo = Combo(currentView(), 100);
+    QComboBox* combo = Combo(currentView(), +ZQTag::ColorMode);
     if (combo == nullptr) return;
     combo->clear();
     if (GetCapSIntValue(settings(), CCAP_KDI_PRESCAN) != 1)
@@ -350,12 +353,12 @@ void ComKestoElectronicsT20ZQUIController::updateColorModeControls() {
             tag = ZQPaperHalftoneRecordIs(halftone.data(), halftone.size(), kHalftoneErrorDiffusion) ? kColorED : kColorBW;
         }
     }
-    SetMenuItemIntValue(currentView(), 100, tag);
+    SetMenuItemIntValue(currentView(), ZQTag::ColorMode, tag);
 }
 
 void ComKestoElectronicsT20ZQUIController::changeColorModeControls(QWidget* sender) {
     CCapPool* pool = settings();
-    const int tag = GetMenuItemIntValue(currentView(), 100);
+    const int tag = GetMenuItemIntValue(currentView(), ZQTag::ColorMode);
     auto writeHalftone = [pool](const char* name) {
         const ZQHalftoneRecord record = ZQPaperMakeHalftoneRecord(name);
         SetCapStrValueBounded(pool, ICAP_HALFTONES, record.data(), record.size());
@@ -394,8 +397,8 @@ void ComKestoElectronicsT20ZQUIController::changeDetectPageTypePanelControls(QWi
     const int mode = GetItemIntValue(sheet, kTagPageTypeMode);
     const int bwMode = GetItemIntValue(sheet, kTagPageTypeBWMode);
     SetItemEnabled(sheet, kTagPageTypeBWMode, mode != 1);
-    for (int tag : {163, 205, 206, 165, 215, 216}) SetItemEnabled(sheet, tag, mode != 1 && bwMode == 2);
-    for (int tag : {500, 501}) SetItemEnabled(sheet, tag, mode != 1 && mode != 2);
+    for (int tag : {+ZQTag::PageTypeTextBrightness, +ZQTag::BrightnessDarkMark, +ZQTag::BrightnessLightMark, +ZQTag::PageTypeTextContrast, +ZQTag::ContrastLowMark, +ZQTag::ContrastHighMark}) SetItemEnabled(sheet, tag, mode != 1 && bwMode == 2);
+    for (int tag : {+ZQTag::PageTypeGrayThreshold, +ZQTag::PageTypeGrayAmount}) SetItemEnabled(sheet, tag, mode != 1 && mode != 2);
     basicSyncStaticText(sheet);
 }
 
@@ -403,14 +406,14 @@ void ComKestoElectronicsT20ZQUIController::detectPageTypeSheetDidEnd(int returnC
     QWidget* sheet = mBasic != nullptr ? mBasic->detectPageTypePanel : nullptr;
     if (returnCode != kZQBasicTagOK || sheet == nullptr) return;
     CCapPool* pool = settings();
-    SetCapSIntValue(pool, CCAP_KDI_DETECTPAGETYPE_THRESHOLD, GetItemIntValue(sheet, 160));
-    SetCapSIntValue(pool, CCAP_KDI_DETECTPAGETYPE_AMOUNT, GetItemIntValue(sheet, 161));
+    SetCapSIntValue(pool, CCAP_KDI_DETECTPAGETYPE_THRESHOLD, GetItemIntValue(sheet, ZQTag::PageTypeThreshold));
+    SetCapSIntValue(pool, CCAP_KDI_DETECTPAGETYPE_AMOUNT, GetItemIntValue(sheet, ZQTag::PageTypeAmount));
     SetCapSIntValue(pool, CCAP_KDI_DETECTPAGETYPE_MODE, GetItemIntValue(sheet, kTagPageTypeMode));
     SetCapSIntValue(pool, CCAP_KDIM_DETECTPAGETYPE_BWMODE, GetItemIntValue(sheet, kTagPageTypeBWMode));
-    SetCapSIntValue(pool, CCAP_KDI_TEXTENHANCE_BRIGHTNESS, GetItemIntValue(sheet, 163));
-    SetCapSIntValue(pool, CCAP_KDI_TEXTENHANCE_CONTRAST, GetItemIntValue(sheet, 165));
-    SetCapSIntValue(pool, CCAP_KDI_DETECTPAGETYPE_GRAY_THRESHOLD, GetItemIntValue(sheet, 500));
-    SetCapSIntValue(pool, CCAP_KDI_DETECTPAGETYPE_GRAY_AMOUNT, GetItemIntValue(sheet, 501));
+    SetCapSIntValue(pool, CCAP_KDI_TEXTENHANCE_BRIGHTNESS, GetItemIntValue(sheet, ZQTag::PageTypeTextBrightness));
+    SetCapSIntValue(pool, CCAP_KDI_TEXTENHANCE_CONTRAST, GetItemIntValue(sheet, ZQTag::PageTypeTextContrast));
+    SetCapSIntValue(pool, CCAP_KDI_DETECTPAGETYPE_GRAY_THRESHOLD, GetItemIntValue(sheet, ZQTag::PageTypeGrayThreshold));
+    SetCapSIntValue(pool, CCAP_KDI_DETECTPAGETYPE_GRAY_AMOUNT, GetItemIntValue(sheet, ZQTag::PageTypeGrayAmount));
     basicSyncOtherPanels(true, false, false, false);
     basicUpdateFavorite();
 }
@@ -424,7 +427,7 @@ QVariantMap* ComKestoElectronicsT20ZQUIController::supportedPapers() {
     if (value.canConvert<QVariantMap*>()) {
         if (QVariantMap* papers = value.value<QVariantMap*>()) return papers;
     }
-    ZQBasicState& state = basicState();
+    ZQBasicPanel& state = basicState();
     if (state.localPapers.isEmpty()) state.localPapers = value.toMap();
     return &state.localPapers;
 }
@@ -438,7 +441,7 @@ QVariantList ComKestoElectronicsT20ZQUIController::customPapers() {
 }
 
 void ComKestoElectronicsT20ZQUIController::buildPaperSizeControls() {
-    QComboBox* combo = Combo(currentView(), 102);
+    QComboBox* combo = Combo(currentView(), +ZQTag::PaperSize);
     if (combo == nullptr) return;
     combo->clear();
     AddItem(combo, ZQBasicLocalized(QStringLiteral("DETECT")), kZQPaperTagDetect);
@@ -464,11 +467,11 @@ void ComKestoElectronicsT20ZQUIController::buildPaperSizeControls() {
 
 void ComKestoElectronicsT20ZQUIController::updatePaperSizeControls() {
     QWidget* view = currentView();
-    QComboBox* combo = Combo(view, 102);
+    QComboBox* combo = Combo(view, +ZQTag::PaperSize);
     CCapPool* pool = settings();
     bool reset = false;
     if (GetCapSIntValue(pool, CCAP_KDI_DETECTPAGESIZE) != 0) {
-        SetMenuItemIntValue(view, 102, kZQPaperTagDetect);
+        SetMenuItemIntValue(view, ZQTag::PaperSize, kZQPaperTagDetect);
     } else {
         const int32_t paper = GetCapSIntValue(pool, CCAP_KDIM_PAPERSIZE);
         if (paper == kZQPaperTagCustom) {
@@ -479,14 +482,14 @@ void ComKestoElectronicsT20ZQUIController::updatePaperSizeControls() {
             if (index < 0) reset = true;
             else combo->setCurrentIndex(index);
         } else {
-            SetMenuItemIntValue(view, 102, paper);
+            SetMenuItemIntValue(view, ZQTag::PaperSize, paper);
         }
     }
     if (!reset && (combo == nullptr || ItemEnabled(combo, combo->currentIndex()))) return;
     // The stored paper cannot be shown or used: fall back to the default and apply it as a
     // user change would.
     ResetCapValue(pool, CCAP_KDIM_PAPERSIZE);
-    SetMenuItemIntValue(view, 102, GetCapSIntValue(pool, CCAP_KDIM_PAPERSIZE));
+    SetMenuItemIntValue(view, ZQTag::PaperSize, GetCapSIntValue(pool, CCAP_KDIM_PAPERSIZE));
     changePaperSizeControls(combo);
 }
 
@@ -496,7 +499,7 @@ void ComKestoElectronicsT20ZQUIController::changePaperSizeControls(QWidget* send
     float width = GetCapFloatValue(pool, ICAP_PHYSICALWIDTH);
     float height = GetCapFloatValue(pool, ICAP_PHYSICALHEIGHT);
     QString recordName;
-    int tag = GetMenuItemIntValue(view, 102);
+    int tag = GetMenuItemIntValue(view, ZQTag::PaperSize);
     bool detect = false;
 
     if (tag == kZQPaperTagCustomize) {
@@ -526,7 +529,7 @@ void ComKestoElectronicsT20ZQUIController::changePaperSizeControls(QWidget* send
         SetCapSIntValue(pool, CCAP_KDIM_PAPERSIZE, tag);
         SetCapSIntValue(pool, CCAP_KDI_DETECTPAGESIZE, 0);
         if (tag == kZQPaperTagCustom) {
-            if (QComboBox* combo = Combo(view, 102)) recordName = combo->currentText();
+            if (QComboBox* combo = Combo(view, +ZQTag::PaperSize)) recordName = combo->currentText();
             ZQPaperSizeByName(customPapers(), recordName, false, &width, &height);
         } else if (tag != kZQPaperTagMaxSize) {
             ZQPaperSizeByID(originalPapers(), tag, true, &width, &height);
@@ -557,17 +560,17 @@ void ComKestoElectronicsT20ZQUIController::updateResolutionControls() {
     if (GetCapSIntValue(pool, CCAP_KDI_AUTORESOLUTION) != 0) {
         SetCapFloatValue(pool, ICAP_XRESOLUTION, 300.0f);
         SetCapFloatValue(pool, ICAP_YRESOLUTION, 300.0f);
-        SetMenuItemIntValue(currentView(), 103, kZQResolutionTagAuto);
+        SetMenuItemIntValue(currentView(), ZQTag::Resolution, kZQResolutionTagAuto);
         return;
     }
-    SetMenuItemIntValue(currentView(), 103, GetCapSIntValue(pool, ICAP_XRESOLUTION));
+    SetMenuItemIntValue(currentView(), ZQTag::Resolution, GetCapSIntValue(pool, ICAP_XRESOLUTION));
 }
 
 void ComKestoElectronicsT20ZQUIController::changeResolutionControls(QWidget* sender) {
     (void)sender;
     CCapPool* pool = settings();
-    const int tag = GetMenuItemIntValue(currentView(), 103);
-    if (tag == -1 && Combo(currentView(), 103) == nullptr) return;
+    const int tag = GetMenuItemIntValue(currentView(), ZQTag::Resolution);
+    if (tag == -1 && Combo(currentView(), +ZQTag::Resolution) == nullptr) return;
     SetCapSIntValue(pool, CCAP_KDI_AUTORESOLUTION, tag < 0 ? 1 : 0);
     const float dpi = tag < 0 ? 300.0f : static_cast<float>(tag);
     SetCapFloatValue(pool, ICAP_XRESOLUTION, dpi);
@@ -586,7 +589,7 @@ void ComKestoElectronicsT20ZQUIController::changeResolutionControls(QWidget* sen
 // ---------------------------------------------------------------------------------------
 
 void ComKestoElectronicsT20ZQUIController::buildScanSideControls() {
-    QComboBox* combo = Combo(currentView(), 110);
+    QComboBox* combo = Combo(currentView(), +ZQTag::ScanSide);
     if (combo == nullptr) return;
     combo->clear();
     combo->addItem(ZQBasicLocalized(QStringLiteral("ScanSide OneSide")));
@@ -602,12 +605,12 @@ void ComKestoElectronicsT20ZQUIController::updateScanSideControls() {
     if (GetCapSIntValue(pool, CCAP_KDI_BLANKSKIP) != 0) index = 2;
     else if (GetCapSIntValue(pool, CAP_DUPLEXENABLED) != 0) index = 1;
     else if (GetCapSIntValue(pool, CCAP_KDI_FOLDLARGESIZE) != 0) index = 3;
-    SetItemIntValue(currentView(), 110, index);
+    SetItemIntValue(currentView(), ZQTag::ScanSide, index);
 }
 
 void ComKestoElectronicsT20ZQUIController::changeScanSideControls(QWidget* sender) {
     CCapPool* pool = settings();
-    const int index = GetItemIntValue(currentView(), 110);
+    const int index = GetItemIntValue(currentView(), ZQTag::ScanSide);
     SetCapSIntValue(pool, CAP_DUPLEXENABLED, index == 1 || index == 2 ? 1 : 0);
     SetCapSIntValue(pool, CCAP_KDI_BLANKSKIP, index == 2 ? 1 : 0);
     SetCapSIntValue(pool, CCAP_KDI_FOLDLARGESIZE, index == 3 ? 1 : 0);
@@ -637,13 +640,13 @@ void ComKestoElectronicsT20ZQUIController::blankSkipSheetDidEnd(int returnCode) 
 void ComKestoElectronicsT20ZQUIController::updateSkewCorrectionControls() {
     CCapPool* pool = settings();
     const bool on = GetCapSIntValue(pool, CCAP_KDI_DESKEW) != 0 || GetCapSIntValue(pool, CCAP_KDI_FOLDLARGESIZE) != 0;
-    SetItemIntValue(currentView(), 120, on ? 1 : 0);
+    SetItemIntValue(currentView(), ZQTag::SkewCorrection, on ? 1 : 0);
 }
 
 void ComKestoElectronicsT20ZQUIController::changeSkewCorrectionControls(QWidget* sender) {
     (void)sender;
-    if (ViewWithTag(currentView(), 120) == nullptr) return;
-    SetCapSIntValue(settings(), CCAP_KDI_DESKEW, GetItemIntValue(currentView(), 120));
+    if (ViewWithTag(currentView(), ZQTag::SkewCorrection) == nullptr) return;
+    SetCapSIntValue(settings(), CCAP_KDI_DESKEW, GetItemIntValue(currentView(), ZQTag::SkewCorrection));
     changeScanAreaSettingControls(nullptr);
     basicSyncOtherPanels(false, false, true, false);
     basicClearFavorite();
@@ -660,7 +663,7 @@ void ComKestoElectronicsT20ZQUIController::changeSkewMethodControls(QWidget* sen
 
 void ComKestoElectronicsT20ZQUIController::buildReduceMoireControls() {
     if (isSimpleMode()) return;
-    QComboBox* combo = Combo(basicImagePalette(), 121);
+    QComboBox* combo = Combo(basicImagePalette(), +ZQTag::ReduceMoire);
     if (combo == nullptr) return;
     const float dpi = GetCapFloatValue(settings(), ICAP_XRESOLUTION);
     combo->clear();
@@ -672,13 +675,13 @@ void ComKestoElectronicsT20ZQUIController::buildReduceMoireControls() {
 
 void ComKestoElectronicsT20ZQUIController::updateReduceMoireControls() {
     if (isSimpleMode()) return;
-    SetMenuItemIntValue(basicImagePalette(), 121, GetCapSIntValue(settings(), CCAP_KDI_REDUCE_MOIRE));
+    SetMenuItemIntValue(basicImagePalette(), ZQTag::ReduceMoire, GetCapSIntValue(settings(), CCAP_KDI_REDUCE_MOIRE));
 }
 
 void ComKestoElectronicsT20ZQUIController::changeReduceMoireControls(QWidget* sender) {
     (void)sender;
     if (!isSimpleMode()) {
-        const int tag = GetMenuItemIntValue(basicImagePalette(), 121);
+        const int tag = GetMenuItemIntValue(basicImagePalette(), ZQTag::ReduceMoire);
         if (tag > 0) SetCapSIntValue(settings(), CCAP_KDI_REDUCE_MOIRE, tag);
     }
     basicClearFavorite();
@@ -693,13 +696,13 @@ void ComKestoElectronicsT20ZQUIController::updateScanOptionControls() {
     const int32_t count = GetCapSIntValue(pool, CAP_XFERCOUNT);
     int index = 2;
     if (count == -1 || count > 1) index = GetCapSIntValue(pool, CAP_AUTOFEED) != 0 ? 1 : 0;
-    SetItemIntValue(currentView(), 122, index);
+    SetItemIntValue(currentView(), ZQTag::ScanOption, index);
 }
 
 void ComKestoElectronicsT20ZQUIController::changScanOptionControls(QWidget* sender) {
     (void)sender;
     CCapPool* pool = settings();
-    switch (GetItemIntValue(currentView(), 122)) {
+    switch (GetItemIntValue(currentView(), ZQTag::ScanOption)) {
     case 0:
         SetCapSIntValue(pool, CAP_XFERCOUNT, -1);
         SetCapSIntValue(pool, CAP_AUTOFEED, 0);

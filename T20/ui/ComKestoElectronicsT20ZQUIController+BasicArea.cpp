@@ -15,7 +15,7 @@
 #include "kd/TwainCustom.h"
 #include "ui/ComKestoElectronicsT20ZQUIController.h"
 #include "ui/ZQAreaGeometry.h"
-#include "ui/ZQBasicState.h"
+#include "ui/ZQBasicPanel.h"
 #include "ui/ZQControlsByTag.h"
 #include "ui/ZQPaperList.h"
 #include "ui/ZQPaperRecords.h"
@@ -24,13 +24,13 @@
 
 namespace {
 
-constexpr int kTagAreaWidth = 185;
-constexpr int kTagAreaHeight = 186;
-constexpr int kTagAreaWidthUnit = 180;
-constexpr int kTagAreaHeightUnit = 181;
-constexpr int kTagCustomArea = 182;
-constexpr int kTagUnit = 187;
-constexpr int kTagMargin = 189;
+constexpr int kTagAreaWidth = +ZQTag::AreaWidth;
+constexpr int kTagAreaHeight = +ZQTag::AreaHeight;
+constexpr int kTagAreaWidthUnit = +ZQTag::AreaWidthUnit;
+constexpr int kTagAreaHeightUnit = +ZQTag::AreaHeightUnit;
+constexpr int kTagCustomArea = +ZQTag::CustomArea;
+constexpr int kTagUnit = +ZQTag::Unit;
+constexpr int kTagMargin = +ZQTag::MarginText;
 
 // The number a size field showed last, in the field's unit (the cell's represented object).
 const char* const kShownValueProperty = "representedObject";

@@ -17,7 +17,7 @@
 #include "kd/TwainCustom.h"
 #include "ui/ComKestoElectronicsT20ZQUIController.h"
 #include "ui/ZQAreaGeometry.h"
-#include "ui/ZQBasicState.h"
+#include "ui/ZQBasicPanel.h"
 #include "ui/ZQControlsByTag.h"
 #include "ui/ZQPaperList.h"
 #include "ui/ZQPaperRecords.h"
@@ -25,14 +25,14 @@
 
 namespace {
 
-constexpr int kTagName = 900;
-constexpr int kTagWidth = 901;
-constexpr int kTagHeight = 902;
-constexpr int kTagUnit = 903;
-constexpr int kTagSave = 904;
-constexpr int kTagRemove = 905;
-constexpr int kTagTable = 906;
-constexpr int kTagPreferenceUnit = 187;
+constexpr int kTagName = +ZQTag::CustomPaperName;
+constexpr int kTagWidth = +ZQTag::CustomPaperWidth;
+constexpr int kTagHeight = +ZQTag::CustomPaperHeight;
+constexpr int kTagUnit = +ZQTag::CustomPaperUnit;
+constexpr int kTagSave = +ZQTag::CustomPaperSave;
+constexpr int kTagRemove = +ZQTag::CustomPaperRemove;
+constexpr int kTagTable = +ZQTag::CustomPaperTable;
+constexpr int kTagPreferenceUnit = +ZQTag::Unit;
 // Answer of containsOriginalPaperNames for the reserved item names.
 constexpr int kReservedPaperName = 1000;
 
@@ -79,7 +79,7 @@ int ComKestoElectronicsT20ZQUIController::runModalPaperEditPanel(QString* name) 
     QWidget* panel = customPaperPanel();
     if (panel == nullptr) return 0;
     CCapPool* pool = settings();
-    ZQBasicState& state = basicState();
+    ZQBasicPanel& state = basicState();
     state.temporaryData = ZQPaperReadStoredPapers();
 
     float width = GetCapFloatValue(pool, ICAP_PHYSICALWIDTH);
@@ -129,7 +129,7 @@ int ComKestoElectronicsT20ZQUIController::runModalPaperEditPanel(QString* name) 
 }
 
 int ComKestoElectronicsT20ZQUIController::runPaperPanelModalLoop(QWidget* panel) {
-    ZQBasicState& state = basicState();
+    ZQBasicPanel& state = basicState();
     QEventLoop loop;
     state.paperLoop = &loop;
     state.paperResult = 0;
@@ -144,7 +144,7 @@ int ComKestoElectronicsT20ZQUIController::runPaperPanelModalLoop(QWidget* panel)
 }
 
 void ComKestoElectronicsT20ZQUIController::exitPaperEditPanel(QWidget* sender) {
-    ZQBasicState& state = basicState();
+    ZQBasicPanel& state = basicState();
     if (QWidget* panel = customPaperPanel()) panel->hide();
     state.paperResult = sender != nullptr ? sender->property("tag").toInt() : 0;
     if (state.paperLoop != nullptr) state.paperLoop->exit(state.paperResult);
@@ -186,7 +186,7 @@ void ComKestoElectronicsT20ZQUIController::changeCustomPaper(QWidget* sender) {
     QWidget* panel = customPaperPanel();
     if (panel == nullptr || sender == nullptr) return;
     CCapPool* pool = settings();
-    ZQBasicState& state = basicState();
+    ZQBasicPanel& state = basicState();
     const QString name = ZQPaperCleanName(GetItemString(panel, kTagName));
     const int tag = sender->property("tag").toInt();
 

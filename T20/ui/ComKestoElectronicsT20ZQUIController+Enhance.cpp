@@ -19,19 +19,19 @@
 namespace {
 
 // Tags of the image palette and the mode views.
-constexpr int kTagEdgeEmphasis = 302;
-constexpr int kTagImageRotate = 311;
-constexpr int kTagInverse = 320;
-constexpr int kTagRecognizeDirection = 330;
-constexpr int kTagBleedThrough = 340;
-constexpr int kTagBleedThroughThreshold = 341;
-constexpr int kTagColorSaturation = 350;
-constexpr int kTagRemoveShadow = 351;
-constexpr int kTagDropOutFront = 362;
-constexpr int kTagDropOutBack = 364;
-constexpr int kTagEPubFilter = 370;
-constexpr int kTagImagePaletteButton = 607;
-constexpr int kTagInfoToolButton = 705;
+constexpr int kTagEdgeEmphasis = +ZQTag::EdgeEmphasis;
+constexpr int kTagImageRotate = +ZQTag::ImageRotate;
+constexpr int kTagInverse = +ZQTag::Inverse;
+constexpr int kTagRecognizeDirection = +ZQTag::TextDirection;
+constexpr int kTagBleedThrough = +ZQTag::BleedThrough;
+constexpr int kTagBleedThroughThreshold = +ZQTag::BleedThroughThreshold;
+constexpr int kTagColorSaturation = +ZQTag::ColorSaturation;
+constexpr int kTagRemoveShadow = +ZQTag::RemoveShadow;
+constexpr int kTagDropOutFront = +ZQTag::ColorDropOutFront;
+constexpr int kTagDropOutBack = +ZQTag::ColorDropOutBack;
+constexpr int kTagEPubFilter = +ZQTag::EPubFilter;
+constexpr int kTagImagePaletteButton = +ZQTag::ImagePaletteButton;
+constexpr int kTagInfoToolButton = +ZQTag::Info;
 
 // The drop-out pop-ups' last item stands for colour enhancement.
 constexpr int kDropOutColorEnhanceIndex = 4;
@@ -71,56 +71,56 @@ void ShowOrHidePalette(QWidget* palette) {
 // ---------------------------------------------------------------------------------------
 
 void ComKestoElectronicsT20ZQUIController::loadEnhanceWindows() {
-    if (mEnhanceWindowsLoaded) return;
-    mEnhanceWindowsLoaded = true;
+    if (mEnhance->windowsLoaded) return;
+    mEnhance->windowsLoaded = true;
     for (QWidget* window : loadPanelNib(QStringLiteral("KestZQUI+Enhance"))) {
         const QString name = window->objectName();
-        if (name == QLatin1String("mImagePalette")) mImagePalette = window;
-        else if (name == QLatin1String("mPreferencePalette")) mPreferencePalette = window;
-        else if (name == QLatin1String("mInfoPanel")) mInfoPanel = window;
-        else if (name == QLatin1String("mMaintenancePanel")) mMaintenancePanel = window;
-        else if (name == QLatin1String("mFavoritePanel")) mFavoritePanel = window;
-        else if (name == QLatin1String("mScannerInfoView")) mScannerInfoView = window;
-        else if (name == QLatin1String("mPadCountView")) mPadCountView = window;
-        else if (name == QLatin1String("mEnhanceSimpleView")) mEnhanceSimpleView = window;
-        else if (name == QLatin1String("mEnhanceAdvanceView")) mEnhanceAdvanceView = window;
+        if (name == QLatin1String("mImagePalette")) mEnhance->imagePalette = window;
+        else if (name == QLatin1String("mPreferencePalette")) mEnhance->preferencePalette = window;
+        else if (name == QLatin1String("mInfoPanel")) mEnhance->infoPanel = window;
+        else if (name == QLatin1String("mMaintenancePanel")) mEnhance->maintenancePanel = window;
+        else if (name == QLatin1String("mFavoritePanel")) mEnhance->favoritePanel = window;
+        else if (name == QLatin1String("mScannerInfoView")) mEnhance->scannerInfoView = window;
+        else if (name == QLatin1String("mPadCountView")) mEnhance->padCountView = window;
+        else if (name == QLatin1String("mEnhanceSimpleView")) mEnhance->simpleView = window;
+        else if (name == QLatin1String("mEnhanceAdvanceView")) mEnhance->advanceView = window;
     }
-    for (QWidget* palette : {mImagePalette, mPreferencePalette}) {
+    for (QWidget* palette : {mEnhance->imagePalette, mEnhance->preferencePalette}) {
         if (palette != nullptr) palette->setWindowFlag(Qt::Tool, true);
     }
-    if (mMaintenancePanel != nullptr)
-        mMaintenanceTextView = mMaintenancePanel->findChild<QWidget*>(QStringLiteral("mMaintenanceTextView"));
-    ZQEnhanceWithholdItem(mImagePalette, kTagEdgeEmphasis, kEdgeEmphasisNoLevelIndex);
-    ZQEnhanceWithholdItem(mImagePalette, kTagEPubFilter, kEPubFilterNoSettingIndex);
-    insertPanel(simpleModeView(), mEnhanceSimpleView);
-    insertPanel(advanceModeView(), mEnhanceAdvanceView);
+    if (mEnhance->maintenancePanel != nullptr)
+        mEnhance->maintenanceTextView = mEnhance->maintenancePanel->findChild<QWidget*>(QStringLiteral("mMaintenanceTextView"));
+    ZQEnhanceWithholdItem(mEnhance->imagePalette, kTagEdgeEmphasis, kEdgeEmphasisNoLevelIndex);
+    ZQEnhanceWithholdItem(mEnhance->imagePalette, kTagEPubFilter, kEPubFilterNoSettingIndex);
+    insertPanel(simpleModeView(), mEnhance->simpleView);
+    insertPanel(advanceModeView(), mEnhance->advanceView);
 
     // Image palette and the text-direction boxes.
     auto wire = [this](QWidget* container, int tag, void (ComKestoElectronicsT20ZQUIController::*change)(QWidget*)) {
         ZQEnhanceConnect(container, tag, [this, change](QWidget* sender) { (this->*change)(sender); });
     };
     using C = ComKestoElectronicsT20ZQUIController;
-    wire(mImagePalette, kTagEdgeEmphasis, &C::changeEdgeEmphasisControls);
-    wire(mImagePalette, kTagImageRotate, &C::changeImageRotateControls);
-    wire(mImagePalette, kTagInverse, &C::changeInverseControls);
-    wire(mImagePalette, kTagBleedThrough, &C::changeBleedThroughControls);
-    wire(mImagePalette, kTagBleedThroughThreshold, &C::changeBleedThroughControls);
-    wire(mImagePalette, kTagColorSaturation, &C::changeColorSaturationControls);
-    wire(mImagePalette, kTagRemoveShadow, &C::changeRemoveShadowControls);
-    wire(mImagePalette, kTagDropOutFront, &C::changeColorDropOutControls);
-    wire(mImagePalette, kTagDropOutBack, &C::changeColorDropOutControls);
-    wire(mImagePalette, kTagEPubFilter, &C::changeEPubFilterControls);
-    wire(mEnhanceSimpleView, kTagRecognizeDirection, &C::changeRecognizeDirectionDetectControls);
-    wire(mEnhanceAdvanceView, kTagRecognizeDirection, &C::changeRecognizeDirectionDetectControls);
-    wire(mEnhanceAdvanceView, kTagImagePaletteButton, &C::showHideImagePalette);
+    wire(mEnhance->imagePalette, kTagEdgeEmphasis, &C::changeEdgeEmphasisControls);
+    wire(mEnhance->imagePalette, kTagImageRotate, &C::changeImageRotateControls);
+    wire(mEnhance->imagePalette, kTagInverse, &C::changeInverseControls);
+    wire(mEnhance->imagePalette, kTagBleedThrough, &C::changeBleedThroughControls);
+    wire(mEnhance->imagePalette, kTagBleedThroughThreshold, &C::changeBleedThroughControls);
+    wire(mEnhance->imagePalette, kTagColorSaturation, &C::changeColorSaturationControls);
+    wire(mEnhance->imagePalette, kTagRemoveShadow, &C::changeRemoveShadowControls);
+    wire(mEnhance->imagePalette, kTagDropOutFront, &C::changeColorDropOutControls);
+    wire(mEnhance->imagePalette, kTagDropOutBack, &C::changeColorDropOutControls);
+    wire(mEnhance->imagePalette, kTagEPubFilter, &C::changeEPubFilterControls);
+    wire(mEnhance->simpleView, kTagRecognizeDirection, &C::changeRecognizeDirectionDetectControls);
+    wire(mEnhance->advanceView, kTagRecognizeDirection, &C::changeRecognizeDirectionDetectControls);
+    wire(mEnhance->advanceView, kTagImagePaletteButton, &C::showHideImagePalette);
     wire(mainWindow(), kTagInfoToolButton, &C::showScannerInformationPanel);
     wireExtraControls();
     wireFavoriteControls();
 
     // The scanner information of the window's set-up; read here when the set-up has none.
-    mEnhanceScannerInfo = scannerInfo();
+    mEnhance->scannerInfo = scannerInfo();
     QVariantMap info;
-    if (mEnhanceScannerInfo.isEmpty() && enhanceGetScannerInfo(&info)) mEnhanceScannerInfo = info;
+    if (mEnhance->scannerInfo.isEmpty() && enhanceGetScannerInfo(&info)) mEnhance->scannerInfo = info;
 }
 
 // ---------------------------------------------------------------------------------------
@@ -151,62 +151,62 @@ void ComKestoElectronicsT20ZQUIController::syncImageEnhanceUI() {
     const bool detectPageType = GetCapSIntValue(mSettings, CCAP_KDI_DETECTPAGETYPE) != 0;
     const int32_t pageTypeMode = GetCapSIntValue(mSettings, CCAP_KDI_DETECTPAGETYPE_MODE);
 
-    SetItemEnabled(mImagePalette, kTagEdgeEmphasis, !preview && !textEnhance);
-    SetItemEnabled(mImagePalette, kTagImageRotate,
+    SetItemEnabled(mEnhance->imagePalette, kTagEdgeEmphasis, !preview && !textEnhance);
+    SetItemEnabled(mEnhance->imagePalette, kTagImageRotate,
                    !preview && GetCapSIntValue(mSettings, CCAP_KDI_RECOGNIZE_DIRECTION) == 0);
-    SetItemEnabled(mImagePalette, kTagInverse, !preview && (pixelType == 0 || detectPageType));
+    SetItemEnabled(mEnhance->imagePalette, kTagInverse, !preview && (pixelType == 0 || detectPageType));
     const bool bleedThrough = !preview && !textEnhance && !detectPageType;
-    SetItemEnabled(mImagePalette, kTagBleedThrough, bleedThrough);
-    SetItemEnabled(mImagePalette, kTagBleedThroughThreshold,
+    SetItemEnabled(mEnhance->imagePalette, kTagBleedThrough, bleedThrough);
+    SetItemEnabled(mEnhance->imagePalette, kTagBleedThroughThreshold,
                    bleedThrough && GetCapSIntValue(mSettings, CCAP_KDI_BLEEDTHROUGH) != 0);
     const bool dropOut = !preview && pixelType != 2 && !detectPageType;
-    SetItemEnabled(mImagePalette, kTagDropOutFront, dropOut);
-    SetItemEnabled(mImagePalette, kTagDropOutBack, dropOut);
-    SetItemEnabled(mImagePalette, kTagColorSaturation,
+    SetItemEnabled(mEnhance->imagePalette, kTagDropOutFront, dropOut);
+    SetItemEnabled(mEnhance->imagePalette, kTagDropOutBack, dropOut);
+    SetItemEnabled(mEnhance->imagePalette, kTagColorSaturation,
                    !preview && ((!detectPageType && (pixelType == 1 || pixelType == 2)) ||
                                 (detectPageType && pageTypeMode == 1)));
-    SetItemEnabled(mImagePalette, kTagRemoveShadow, !preview);
+    SetItemEnabled(mEnhance->imagePalette, kTagRemoveShadow, !preview);
     SetItemEnabled(advanceModeView(), kTagImagePaletteButton, !preview);
-    SetItemEnabled(mImagePalette, kTagEPubFilter, !preview && !detectPageType && pixelType == 0);
-    ZQEnhanceSyncStaticLabels(mImagePalette);
+    SetItemEnabled(mEnhance->imagePalette, kTagEPubFilter, !preview && !detectPageType && pixelType == 0);
+    ZQEnhanceSyncStaticLabels(mEnhance->imagePalette);
 }
 
 void ComKestoElectronicsT20ZQUIController::updateEdgeEmphasisControls() {
     if (isSimpleMode()) return;
-    ZQEnhanceSetValue(mImagePalette, kTagEdgeEmphasis, GetCapSIntValue(mSettings, CCAP_KDI_EDGEEMPHASIS));
+    ZQEnhanceSetValue(mEnhance->imagePalette, kTagEdgeEmphasis, GetCapSIntValue(mSettings, CCAP_KDI_EDGEEMPHASIS));
 }
 
 void ComKestoElectronicsT20ZQUIController::changeEdgeEmphasisControls(QWidget* sender) {
-    SetCapSIntValue(mSettings, CCAP_KDI_EDGEEMPHASIS, GetItemIntValue(mImagePalette, SenderTag(sender)));
+    SetCapSIntValue(mSettings, CCAP_KDI_EDGEEMPHASIS, GetItemIntValue(mEnhance->imagePalette, SenderTag(sender)));
     changeFavoriteControls(nullptr);
 }
 
 void ComKestoElectronicsT20ZQUIController::updateImageRotateControls() {
     if (isSimpleMode()) return;
-    ZQEnhanceSetValue(mImagePalette, kTagImageRotate, GetCapSIntValue(mSettings, CCAP_KDI_DATAORIENTATION) - 1);
+    ZQEnhanceSetValue(mEnhance->imagePalette, kTagImageRotate, GetCapSIntValue(mSettings, CCAP_KDI_DATAORIENTATION) - 1);
 }
 
 void ComKestoElectronicsT20ZQUIController::changeImageRotateControls(QWidget* sender) {
-    SetCapSIntValue(mSettings, CCAP_KDI_DATAORIENTATION, GetItemIntValue(mImagePalette, SenderTag(sender)) + 1);
+    SetCapSIntValue(mSettings, CCAP_KDI_DATAORIENTATION, GetItemIntValue(mEnhance->imagePalette, SenderTag(sender)) + 1);
     resetScanArea();
     changeFavoriteControls(nullptr);
 }
 
 void ComKestoElectronicsT20ZQUIController::updateInverseControls() {
     if (isSimpleMode()) return;
-    ZQEnhanceSetValue(mImagePalette, kTagInverse, OnOffIndexFor(GetCapSIntValue(mSettings, CCAP_KDI_REVERSESCANTYPE)));
+    ZQEnhanceSetValue(mEnhance->imagePalette, kTagInverse, OnOffIndexFor(GetCapSIntValue(mSettings, CCAP_KDI_REVERSESCANTYPE)));
 }
 
 void ComKestoElectronicsT20ZQUIController::changeInverseControls(QWidget* sender) {
-    SetCapSIntValue(mSettings, CCAP_KDI_REVERSESCANTYPE, ValueForOnOffIndex(GetItemIntValue(mImagePalette, SenderTag(sender))));
+    SetCapSIntValue(mSettings, CCAP_KDI_REVERSESCANTYPE, ValueForOnOffIndex(GetItemIntValue(mEnhance->imagePalette, SenderTag(sender))));
     changeFavoriteControls(nullptr);
 }
 
 void ComKestoElectronicsT20ZQUIController::updateRecognizeDirectionDetectControls() {
     const int32_t value = GetCapSIntValue(mSettings, CCAP_KDI_RECOGNIZE_DIRECTION);
     // Both mode views carry the box; the hidden one is shown again only after a reset.
-    ZQEnhanceSetValue(mEnhanceSimpleView, kTagRecognizeDirection, value);
-    ZQEnhanceSetValue(mEnhanceAdvanceView, kTagRecognizeDirection, value);
+    ZQEnhanceSetValue(mEnhance->simpleView, kTagRecognizeDirection, value);
+    ZQEnhanceSetValue(mEnhance->advanceView, kTagRecognizeDirection, value);
 }
 
 void ComKestoElectronicsT20ZQUIController::changeRecognizeDirectionDetectControls(QWidget* sender) {
@@ -221,17 +221,17 @@ void ComKestoElectronicsT20ZQUIController::changeRecognizeDirectionDetectControl
 
 void ComKestoElectronicsT20ZQUIController::updateBleedThroughControls() {
     if (isSimpleMode()) return;
-    ZQEnhanceSetValue(mImagePalette, kTagBleedThrough, OnOffIndexFor(GetCapSIntValue(mSettings, CCAP_KDI_BLEEDTHROUGH)));
-    ZQEnhanceSetValue(mImagePalette, kTagBleedThroughThreshold,
+    ZQEnhanceSetValue(mEnhance->imagePalette, kTagBleedThrough, OnOffIndexFor(GetCapSIntValue(mSettings, CCAP_KDI_BLEEDTHROUGH)));
+    ZQEnhanceSetValue(mEnhance->imagePalette, kTagBleedThroughThreshold,
                       GetCapSIntValue(mSettings, CCAP_KDI_BLEEDTHROUGH_THRESHOLD));
 }
 
 void ComKestoElectronicsT20ZQUIController::changeBleedThroughControls(QWidget* sender) {
     if (SenderTag(sender) == kTagBleedThroughThreshold) {
-        SetCapSIntValue(mSettings, CCAP_KDI_BLEEDTHROUGH_THRESHOLD, GetItemIntValue(mImagePalette, kTagBleedThroughThreshold));
+        SetCapSIntValue(mSettings, CCAP_KDI_BLEEDTHROUGH_THRESHOLD, GetItemIntValue(mEnhance->imagePalette, kTagBleedThroughThreshold));
     } else {
         SetCapSIntValue(mSettings, CCAP_KDI_BLEEDTHROUGH,
-                        ValueForOnOffIndex(GetItemIntValue(mImagePalette, kTagBleedThrough)));
+                        ValueForOnOffIndex(GetItemIntValue(mEnhance->imagePalette, kTagBleedThrough)));
     }
     syncImageEnhanceUI();
     changeFavoriteControls(nullptr);
@@ -239,21 +239,21 @@ void ComKestoElectronicsT20ZQUIController::changeBleedThroughControls(QWidget* s
 
 void ComKestoElectronicsT20ZQUIController::updateColorSaturationControls() {
     if (isSimpleMode()) return;
-    ZQEnhanceSetValue(mImagePalette, kTagColorSaturation, OnOffIndexFor(GetCapSIntValue(mSettings, CCAP_KDI_COLORSATURATION)));
+    ZQEnhanceSetValue(mEnhance->imagePalette, kTagColorSaturation, OnOffIndexFor(GetCapSIntValue(mSettings, CCAP_KDI_COLORSATURATION)));
 }
 
 void ComKestoElectronicsT20ZQUIController::changeColorSaturationControls(QWidget* sender) {
-    SetCapSIntValue(mSettings, CCAP_KDI_COLORSATURATION, ValueForOnOffIndex(GetItemIntValue(mImagePalette, SenderTag(sender))));
+    SetCapSIntValue(mSettings, CCAP_KDI_COLORSATURATION, ValueForOnOffIndex(GetItemIntValue(mEnhance->imagePalette, SenderTag(sender))));
     changeFavoriteControls(nullptr);
 }
 
 void ComKestoElectronicsT20ZQUIController::updateRemoveShadowControls() {
     if (isSimpleMode()) return;
-    ZQEnhanceSetValue(mImagePalette, kTagRemoveShadow, OnOffIndexFor(GetCapSIntValue(mSettings, CCAP_KDI_REMOVESHADOW)));
+    ZQEnhanceSetValue(mEnhance->imagePalette, kTagRemoveShadow, OnOffIndexFor(GetCapSIntValue(mSettings, CCAP_KDI_REMOVESHADOW)));
 }
 
 void ComKestoElectronicsT20ZQUIController::changeRemoveShadowControls(QWidget* sender) {
-    SetCapSIntValue(mSettings, CCAP_KDI_REMOVESHADOW, ValueForOnOffIndex(GetItemIntValue(mImagePalette, SenderTag(sender))));
+    SetCapSIntValue(mSettings, CCAP_KDI_REMOVESHADOW, ValueForOnOffIndex(GetItemIntValue(mEnhance->imagePalette, SenderTag(sender))));
     changeFavoriteControls(nullptr);
 }
 
@@ -264,7 +264,7 @@ void ComKestoElectronicsT20ZQUIController::updateColorDropOutControls() {
         const uint16_t enhance = back ? kdBackSideCap(CCAP_KDI_COLORENHANCE) : CCAP_KDI_COLORENHANCE;
         const int index = GetCapSIntValue(mSettings, enhance) != 0 ? kDropOutColorEnhanceIndex
                                                                     : GetCapSIntValue(mSettings, dropOut);
-        ZQEnhanceSetValue(mImagePalette, back ? kTagDropOutBack : kTagDropOutFront, index);
+        ZQEnhanceSetValue(mEnhance->imagePalette, back ? kTagDropOutBack : kTagDropOutFront, index);
     }
 }
 
@@ -272,7 +272,7 @@ void ComKestoElectronicsT20ZQUIController::changeColorDropOutControls(QWidget* s
     const bool back = SenderTag(sender) == kTagDropOutBack;
     const uint16_t dropOut = back ? kdBackSideCap(CCAP_KDI_DROPOUT) : CCAP_KDI_DROPOUT;
     const uint16_t enhance = back ? kdBackSideCap(CCAP_KDI_COLORENHANCE) : CCAP_KDI_COLORENHANCE;
-    const int index = GetItemIntValue(mImagePalette, back ? kTagDropOutBack : kTagDropOutFront);
+    const int index = GetItemIntValue(mEnhance->imagePalette, back ? kTagDropOutBack : kTagDropOutFront);
     if (index == kDropOutColorEnhanceIndex) {
         SetCapSIntValue(mSettings, dropOut, 0);
         SetCapSIntValue(mSettings, enhance, 1);
@@ -286,15 +286,15 @@ void ComKestoElectronicsT20ZQUIController::changeColorDropOutControls(QWidget* s
 
 void ComKestoElectronicsT20ZQUIController::updateEPubFilterControls() {
     if (isSimpleMode()) return;
-    ZQEnhanceSetValue(mImagePalette, kTagEPubFilter, GetCapSIntValue(mSettings, CCAP_KDI_EPUBFILTER));
+    ZQEnhanceSetValue(mEnhance->imagePalette, kTagEPubFilter, GetCapSIntValue(mSettings, CCAP_KDI_EPUBFILTER));
 }
 
 void ComKestoElectronicsT20ZQUIController::changeEPubFilterControls(QWidget* sender) {
-    SetCapSIntValue(mSettings, CCAP_KDI_EPUBFILTER, GetItemIntValue(mImagePalette, SenderTag(sender)));
+    SetCapSIntValue(mSettings, CCAP_KDI_EPUBFILTER, GetItemIntValue(mEnhance->imagePalette, SenderTag(sender)));
     changeFavoriteControls(nullptr);
 }
 
-void ComKestoElectronicsT20ZQUIController::showHideImagePalette(QWidget*) { ShowOrHidePalette(mImagePalette); }
+void ComKestoElectronicsT20ZQUIController::showHideImagePalette(QWidget*) { ShowOrHidePalette(mEnhance->imagePalette); }
 
 // ---------------------------------------------------------------------------------------
 // What this concern reaches elsewhere

@@ -25,38 +25,38 @@
 
 namespace {
 
-constexpr int kTagDoubleFeed = 411;
-constexpr int kTagDoubleFeedKind = 412;
-constexpr int kTagAdvanceExtra1 = 605;
-constexpr int kTagAdvanceExtra2 = 606;
-constexpr int kTagFeederJamless = 400;
-constexpr int kTagManualFeed = 420;
-constexpr int kTagWaitTime = 422;
-constexpr int kTagWaitTimeText = 423;
-constexpr int kTagUnit = 187;
-constexpr int kTagMargin = 188;
-constexpr int kTagMarginText = 189;
-constexpr int kTagRotateFeeding = 190;
-constexpr int kTagCompactPaletteMarker = 191;
+constexpr int kTagDoubleFeed = +ZQTag::DoubleFeed;
+constexpr int kTagDoubleFeedKind = +ZQTag::DoubleFeedKind;
+constexpr int kTagAdvanceExtra1 = +ZQTag::PreferencePaletteButton;
+constexpr int kTagAdvanceExtra2 = +ZQTag::FeedingLabel;
+constexpr int kTagFeederJamless = +ZQTag::FeederJamless;
+constexpr int kTagManualFeed = +ZQTag::ManualFeed;
+constexpr int kTagWaitTime = +ZQTag::ManualFeedWaitTime;
+constexpr int kTagWaitTimeText = +ZQTag::ManualFeedWaitText;
+constexpr int kTagUnit = +ZQTag::Unit;
+constexpr int kTagMargin = +ZQTag::Margin;
+constexpr int kTagMarginText = +ZQTag::MarginText;
+constexpr int kTagRotateFeeding = +ZQTag::RotateFeedingDirection;
+constexpr int kTagCompactPaletteMarker = +ZQTag::CompactPaletteMarker;
 
-constexpr int kTagInfoName = 450;
-constexpr int kTagInfoBundleVersion = 451;
-constexpr int kTagInfoVersion = 452;
-constexpr int kTagInfoTotalCount = 453;
-constexpr int kTagInfoRollerCount = 454;
-constexpr int kTagInfoPadCount = 455;
-constexpr int kTagInfoPlaceholder = 456;
-constexpr int kTagInfoCardCount = 457;
-constexpr int kTagInfoMaintenanceButton = 458;
+constexpr int kTagInfoName = +ZQTag::InfoScannerName;
+constexpr int kTagInfoBundleVersion = +ZQTag::InfoBundleVersion;
+constexpr int kTagInfoVersion = +ZQTag::InfoScannerVersion;
+constexpr int kTagInfoTotalCount = +ZQTag::InfoTotalCount;
+constexpr int kTagInfoRollerCount = +ZQTag::InfoRollerCount;
+constexpr int kTagInfoPadCount = +ZQTag::InfoPadCount;
+constexpr int kTagInfoPlaceholder = +ZQTag::InfoPlaceholder;
+constexpr int kTagInfoCardCount = +ZQTag::InfoCardCount;
+constexpr int kTagInfoMaintenanceButton = +ZQTag::InfoMaintenanceButton;
 
-constexpr int kTagMaintRollerCount = 460;
-constexpr int kTagMaintPadCount = 461;
-constexpr int kTagMaintIcon = 462;
-constexpr int kTagMaintRollerReset = 464;
-constexpr int kTagMaintPadReset = 465;
-constexpr int kTagMaintMaxLength = 466;
-constexpr int kTagMaintRemoved = 468;
-constexpr int kTagMaintPadAnchor = 469;
+constexpr int kTagMaintRollerCount = +ZQTag::MaintenanceRollerCount;
+constexpr int kTagMaintPadCount = +ZQTag::MaintenancePadCount;
+constexpr int kTagMaintIcon = +ZQTag::MaintenanceIcon;
+constexpr int kTagMaintRollerReset = +ZQTag::MaintenanceRollerReset;
+constexpr int kTagMaintPadReset = +ZQTag::MaintenancePadReset;
+constexpr int kTagMaintMaxLength = +ZQTag::MaintenanceMaxLength;
+constexpr int kTagMaintRemoved = +ZQTag::MaintenanceVerticalScaling;
+constexpr int kTagMaintPadAnchor = +ZQTag::MaintenancePadAnchor;
 
 // Manual feed pop-up: index 1 manual feed (2), index 2 manual feed with a wait time (3).
 constexpr int kManualFeedOn = 2;
@@ -137,32 +137,32 @@ void ComKestoElectronicsT20ZQUIController::wireExtraControls() {
     auto wire = [this](QWidget* container, int tag, void (C::*change)(QWidget*)) {
         ZQEnhanceConnect(container, tag, [this, change](QWidget* sender) { (this->*change)(sender); });
     };
-    wire(mEnhanceSimpleView, kTagDoubleFeed, &C::changeDoubleFeedControls);
-    wire(mEnhanceAdvanceView, kTagDoubleFeed, &C::changeDoubleFeedControls);
-    wire(mEnhanceAdvanceView, kTagDoubleFeedKind, &C::changeDoubleFeedControls);
-    wire(mEnhanceAdvanceView, kTagAdvanceExtra1, &C::showHidePreferencePalette);
-    wire(mPreferencePalette, kTagFeederJamless, &C::changeFeederJamlessControls);
-    wire(mPreferencePalette, kTagManualFeed, &C::changeManualFeedControls);
-    wire(mPreferencePalette, kTagWaitTime, &C::changeManualFeedControls);
-    wire(mPreferencePalette, kTagUnit, &C::changeUnitControls);
-    wire(mPreferencePalette, kTagMargin, &C::changeMarginControls);
-    wire(mPreferencePalette, kTagRotateFeeding, &C::changeRotateFeedingDirectionControls);
-    wire(mInfoPanel, kTagInfoMaintenanceButton, &C::showMaintenancePanel);
-    wire(mMaintenancePanel, kTagMaintRollerReset, &C::resetRollerCounter);
-    wire(mMaintenancePanel, kTagMaintPadReset, &C::resetRollerCounter);
-    wire(mPadCountView, kTagMaintPadReset, &C::resetRollerCounter);
-    wire(mMaintenancePanel, kTagMaintMaxLength, &C::changeMaxScanLength);
-    for (QWidget* panel : {mInfoPanel, mMaintenancePanel}) {
+    wire(mEnhance->simpleView, kTagDoubleFeed, &C::changeDoubleFeedControls);
+    wire(mEnhance->advanceView, kTagDoubleFeed, &C::changeDoubleFeedControls);
+    wire(mEnhance->advanceView, kTagDoubleFeedKind, &C::changeDoubleFeedControls);
+    wire(mEnhance->advanceView, kTagAdvanceExtra1, &C::showHidePreferencePalette);
+    wire(mEnhance->preferencePalette, kTagFeederJamless, &C::changeFeederJamlessControls);
+    wire(mEnhance->preferencePalette, kTagManualFeed, &C::changeManualFeedControls);
+    wire(mEnhance->preferencePalette, kTagWaitTime, &C::changeManualFeedControls);
+    wire(mEnhance->preferencePalette, kTagUnit, &C::changeUnitControls);
+    wire(mEnhance->preferencePalette, kTagMargin, &C::changeMarginControls);
+    wire(mEnhance->preferencePalette, kTagRotateFeeding, &C::changeRotateFeedingDirectionControls);
+    wire(mEnhance->infoPanel, kTagInfoMaintenanceButton, &C::showMaintenancePanel);
+    wire(mEnhance->maintenancePanel, kTagMaintRollerReset, &C::resetRollerCounter);
+    wire(mEnhance->maintenancePanel, kTagMaintPadReset, &C::resetRollerCounter);
+    wire(mEnhance->padCountView, kTagMaintPadReset, &C::resetRollerCounter);
+    wire(mEnhance->maintenancePanel, kTagMaintMaxLength, &C::changeMaxScanLength);
+    for (QWidget* panel : {mEnhance->infoPanel, mEnhance->maintenancePanel}) {
         if (panel == nullptr) continue;
         for (QAbstractButton* button : panel->findChildren<QAbstractButton*>()) {
             if (button->property("kdExitsPanel").toBool())
                 QObject::connect(button, &QAbstractButton::clicked, panel, [panel] { panel->close(); });
         }
     }
-    ZQEnhanceOnClose(mInfoPanel, [this] {
-        ComKestoElectronicsT20FWindow::endModalWindow(mInfoPanel);
+    ZQEnhanceOnClose(mEnhance->infoPanel, [this] {
+        ComKestoElectronicsT20FWindow::endModalWindow(mEnhance->infoPanel);
         // The palettes come back to life with the panel gone.
-        for (QWidget* palette : {mImagePalette, mPreferencePalette, palette(kZQGammaPalette)}) {
+        for (QWidget* palette : {mEnhance->imagePalette, mEnhance->preferencePalette, palette(kZQGammaPalette)}) {
             if (palette == nullptr || !palette->property("kdEnhanceShielded").toBool()) continue;
             palette->setProperty("kdEnhanceShielded", false);
             ComKestoElectronicsT20FWindow::removeShieldWindow(palette);
@@ -170,8 +170,8 @@ void ComKestoElectronicsT20ZQUIController::wireExtraControls() {
                 keyPanel->setBecomesKeyOnlyIfNeeded(false);
         }
     });
-    ZQEnhanceOnClose(mMaintenancePanel, [this] {
-        ComKestoElectronicsT20FWindow::endModalWindow(mMaintenancePanel);
+    ZQEnhanceOnClose(mEnhance->maintenancePanel, [this] {
+        ComKestoElectronicsT20FWindow::endModalWindow(mEnhance->maintenancePanel);
         exitMaintenancePanel();
     });
 }
@@ -188,19 +188,19 @@ void ComKestoElectronicsT20ZQUIController::initExtraSettingUI() {
     syncPreferencePalette();
 }
 
-// A palette built with the marker 191 has no margin and feeding-direction rows: they go, and
+// A palette built with the compact-palette marker has no margin and feeding-direction rows: they go, and
 // the palette closes the gap they leave above the unit row.
 void ComKestoElectronicsT20ZQUIController::layOutPreferencePalette() {
-    QWidget* marker = ViewWithTag(mPreferencePalette, kTagCompactPaletteMarker);
+    QWidget* marker = ViewWithTag(mEnhance->preferencePalette, kTagCompactPaletteMarker);
     if (marker == nullptr) return;
-    QWidget* unit = ViewWithTag(mPreferencePalette, kTagUnit);
-    QWidget* rotate = ViewWithTag(mPreferencePalette, kTagRotateFeeding);
+    QWidget* unit = ViewWithTag(mEnhance->preferencePalette, kTagUnit);
+    QWidget* rotate = ViewWithTag(mEnhance->preferencePalette, kTagRotateFeeding);
     int removed = 0;
     if (unit != nullptr && rotate != nullptr) removed = unit->y() - rotate->y() - 4;
-    QList<QWidget*> doomed{marker, ViewWithTag(mPreferencePalette, kTagMarginText),
-                           ViewWithTag(mPreferencePalette, kTagMargin), rotate};
+    QList<QWidget*> doomed{marker, ViewWithTag(mEnhance->preferencePalette, kTagMarginText),
+                           ViewWithTag(mEnhance->preferencePalette, kTagMargin), rotate};
     if (rotate != nullptr) {
-        for (QLabel* label : mPreferencePalette->findChildren<QLabel*>()) {
+        for (QLabel* label : mEnhance->preferencePalette->findChildren<QLabel*>()) {
             if (label->buddy() == rotate) doomed << label;
         }
     }
@@ -208,7 +208,7 @@ void ComKestoElectronicsT20ZQUIController::layOutPreferencePalette() {
     if (removed > 0 && unit != nullptr) {
         QWidget* content = unit->parentWidget();
         ShiftChildrenBelow(content, unit->y(), -removed);
-        GrowHeight(mPreferencePalette, -removed);
+        GrowHeight(mEnhance->preferencePalette, -removed);
     }
 }
 
@@ -217,8 +217,8 @@ void ComKestoElectronicsT20ZQUIController::layOutPreferencePalette() {
 // ---------------------------------------------------------------------------------------
 
 void ComKestoElectronicsT20ZQUIController::buildDoubleFeedControls() {
-    const bool ultrasonic = mEnhanceScannerInfo.value(QStringLiteral("SupportDfdByUSS")).toBool();
-    if (auto* kind = qobject_cast<QComboBox*>(ViewWithTag(mEnhanceAdvanceView, kTagDoubleFeedKind))) {
+    const bool ultrasonic = mEnhance->scannerInfo.value(QStringLiteral("SupportDfdByUSS")).toBool();
+    if (auto* kind = qobject_cast<QComboBox*>(ViewWithTag(mEnhance->advanceView, kTagDoubleFeedKind))) {
         const QSignalBlocker quiet(kind);
         kind->clear();
         auto add = [kind](const char* key, int tag) {
@@ -229,17 +229,17 @@ void ComKestoElectronicsT20ZQUIController::buildDoubleFeedControls() {
         add("DetectDoubleFeed Length", kDoubleFeedLength);
         if (ultrasonic) add("DetectDoubleFeed UltraSonic&Length", kDoubleFeedBoth);
     }
-    SetItemHidden(mEnhanceSimpleView, kTagDoubleFeed, !ultrasonic);
+    SetItemHidden(mEnhance->simpleView, kTagDoubleFeed, !ultrasonic);
 }
 
 void ComKestoElectronicsT20ZQUIController::updateDoubleFeedControls() {
     const int32_t ultrasonic = GetCapSIntValue(mSettings, CCAP_KDI_DETECTDBLFEED_ULTRASONIC) != 0 ? 1 : 0;
     const int32_t length = GetCapSIntValue(mSettings, CCAP_KDI_DETECTDBLFEED_LENGTH) != 0 ? 1 : 0;
-    ZQEnhanceSetValue(mEnhanceSimpleView, kTagDoubleFeed, ultrasonic);
-    ZQEnhanceSetValue(mEnhanceAdvanceView, kTagDoubleFeed, (ultrasonic + 2 * length) != 0 ? 1 : 0);
-    if (QWidget* kind = ViewWithTag(mEnhanceAdvanceView, kTagDoubleFeedKind)) {
+    ZQEnhanceSetValue(mEnhance->simpleView, kTagDoubleFeed, ultrasonic);
+    ZQEnhanceSetValue(mEnhance->advanceView, kTagDoubleFeed, (ultrasonic + 2 * length) != 0 ? 1 : 0);
+    if (QWidget* kind = ViewWithTag(mEnhance->advanceView, kTagDoubleFeedKind)) {
         const QSignalBlocker quiet(kind);
-        SetMenuItemIntValue(mEnhanceAdvanceView, kTagDoubleFeedKind, ultrasonic + 2 * length);
+        SetMenuItemIntValue(mEnhance->advanceView, kTagDoubleFeedKind, ultrasonic + 2 * length);
     }
 }
 
@@ -247,9 +247,9 @@ void ComKestoElectronicsT20ZQUIController::changeDoubleFeedControls(QWidget* sen
     const int tag = SenderTag(sender);
     if (isSimpleMode()) {
         if (tag == kTagDoubleFeed)
-            SetCapSIntValue(mSettings, CCAP_KDI_DETECTDBLFEED_ULTRASONIC, GetItemIntValue(mEnhanceSimpleView, kTagDoubleFeed));
-    } else if (tag != kTagDoubleFeed || GetItemIntValue(mEnhanceAdvanceView, kTagDoubleFeed) != 0) {
-        int kind = GetMenuItemIntValue(mEnhanceAdvanceView, kTagDoubleFeedKind);
+            SetCapSIntValue(mSettings, CCAP_KDI_DETECTDBLFEED_ULTRASONIC, GetItemIntValue(mEnhance->simpleView, kTagDoubleFeed));
+    } else if (tag != kTagDoubleFeed || GetItemIntValue(mEnhance->advanceView, kTagDoubleFeed) != 0) {
+        int kind = GetMenuItemIntValue(mEnhance->advanceView, kTagDoubleFeedKind);
         // With no item chosen the length detection, which every scanner has, is meant.
         if (kind <= 0) kind = kDoubleFeedLength;
         SetCapSIntValue(mSettings, CCAP_KDI_DETECTDBLFEED_ULTRASONIC, (kind & kDoubleFeedUltrasonic) != 0 ? 1 : 0);
@@ -280,89 +280,89 @@ void ComKestoElectronicsT20ZQUIController::syncExtraSettingUI() {
 void ComKestoElectronicsT20ZQUIController::syncPreferencePalette() {
     const bool preview = hasScanImage();
     for (int tag : {kTagFeederJamless, kTagManualFeed, kTagUnit, kTagRotateFeeding})
-        SetItemEnabled(mPreferencePalette, tag, !preview);
-    SetItemEnabled(mPreferencePalette, kTagWaitTime, !preview && GetItemIntValue(mPreferencePalette, kTagManualFeed) == 2);
-    SetItemEnabled(mPreferencePalette, kTagMargin,
+        SetItemEnabled(mEnhance->preferencePalette, tag, !preview);
+    SetItemEnabled(mEnhance->preferencePalette, kTagWaitTime, !preview && GetItemIntValue(mEnhance->preferencePalette, kTagManualFeed) == 2);
+    SetItemEnabled(mEnhance->preferencePalette, kTagMargin,
                    !preview && GetCapSIntValue(mSettings, CCAP_KDI_DESKEW) == 0 &&
                        GetCapSIntValue(mSettings, CCAP_KDI_FOLDLARGESIZE) == 0 &&
                        GetCapSIntValue(mSettings, CCAP_KDI_DETECTPAGESIZE) == 0);
-    ZQEnhanceSyncStaticLabels(mPreferencePalette);
-    SetItemString(mPreferencePalette, kTagWaitTimeText,
+    ZQEnhanceSyncStaticLabels(mEnhance->preferencePalette);
+    SetItemString(mEnhance->preferencePalette, kTagWaitTimeText,
                   kd::format(ZQEnhanceLocalized(QStringLiteral("WaitTimeSecond")),
-                             GetItemIntValue(mPreferencePalette, kTagWaitTime)));
+                             GetItemIntValue(mEnhance->preferencePalette, kTagWaitTime)));
 }
 
 void ComKestoElectronicsT20ZQUIController::updateFeederJamlessControls() {
-    ZQEnhanceSetValue(mPreferencePalette, kTagFeederJamless, GetCapSIntValue(mSettings, CCAP_KDI_FEEDER_JAMLESS));
+    ZQEnhanceSetValue(mEnhance->preferencePalette, kTagFeederJamless, GetCapSIntValue(mSettings, CCAP_KDI_FEEDER_JAMLESS));
 }
 
 void ComKestoElectronicsT20ZQUIController::changeFeederJamlessControls(QWidget*) {
-    SetCapSIntValue(mSettings, CCAP_KDI_FEEDER_JAMLESS, GetItemIntValue(mPreferencePalette, kTagFeederJamless));
+    SetCapSIntValue(mSettings, CCAP_KDI_FEEDER_JAMLESS, GetItemIntValue(mEnhance->preferencePalette, kTagFeederJamless));
     changeFavoriteControls(nullptr);
 }
 
 void ComKestoElectronicsT20ZQUIController::updateManualFeedControls() {
     const int32_t manual = GetCapSIntValue(mSettings, CCAP_KDI_MANUALFEED);
-    ZQEnhanceSetValue(mPreferencePalette, kTagManualFeed,
+    ZQEnhanceSetValue(mEnhance->preferencePalette, kTagManualFeed,
                       manual == kManualFeedOn ? 1 : (manual == kManualFeedWithWait ? 2 : 0));
-    ZQEnhanceSetValue(mPreferencePalette, kTagWaitTime, GetCapSIntValue(mSettings, CCAP_KDI_AUTOSTARTDELAY));
+    ZQEnhanceSetValue(mEnhance->preferencePalette, kTagWaitTime, GetCapSIntValue(mSettings, CCAP_KDI_AUTOSTARTDELAY));
 }
 
 void ComKestoElectronicsT20ZQUIController::changeManualFeedControls(QWidget* sender) {
     const int tag = SenderTag(sender);
     if (tag == kTagManualFeed) {
-        const int index = GetItemIntValue(mPreferencePalette, kTagManualFeed);
+        const int index = GetItemIntValue(mEnhance->preferencePalette, kTagManualFeed);
         SetCapSIntValue(mSettings, CCAP_KDI_MANUALFEED,
                         index == 1 ? kManualFeedOn : (index == 2 ? kManualFeedWithWait : 0));
     } else if (tag == kTagWaitTime) {
-        SetCapSIntValue(mSettings, CCAP_KDI_AUTOSTARTDELAY, GetItemIntValue(mPreferencePalette, kTagWaitTime));
+        SetCapSIntValue(mSettings, CCAP_KDI_AUTOSTARTDELAY, GetItemIntValue(mEnhance->preferencePalette, kTagWaitTime));
     }
     syncPreferencePalette();
     changeFavoriteControls(nullptr);
 }
 
 void ComKestoElectronicsT20ZQUIController::updateUnitControls() {
-    ZQEnhanceSetValue(mPreferencePalette, kTagUnit, GetCapSIntValue(mSettings, CCAP_KDIM_UNIT));
+    ZQEnhanceSetValue(mEnhance->preferencePalette, kTagUnit, GetCapSIntValue(mSettings, CCAP_KDIM_UNIT));
 }
 
 void ComKestoElectronicsT20ZQUIController::changeUnitControls(QWidget*) {
-    SetCapSIntValue(mSettings, CCAP_KDIM_UNIT, GetItemIntValue(mPreferencePalette, kTagUnit));
+    SetCapSIntValue(mSettings, CCAP_KDIM_UNIT, GetItemIntValue(mEnhance->preferencePalette, kTagUnit));
     enhanceSyncAreaSelectionUI();
     syncPreferencePalette();
     changeFavoriteControls(nullptr);
 }
 
 void ComKestoElectronicsT20ZQUIController::updateMarginControls() {
-    ZQEnhanceSetValue(mPreferencePalette, kTagMargin, GetCapSIntValue(mSettings, CCAP_KDI_MARGINLENGTH));
+    ZQEnhanceSetValue(mEnhance->preferencePalette, kTagMargin, GetCapSIntValue(mSettings, CCAP_KDI_MARGINLENGTH));
 }
 
 void ComKestoElectronicsT20ZQUIController::changeMarginControls(QWidget*) {
-    SetCapSIntValue(mSettings, CCAP_KDI_MARGINLENGTH, GetItemIntValue(mPreferencePalette, kTagMargin));
+    SetCapSIntValue(mSettings, CCAP_KDI_MARGINLENGTH, GetItemIntValue(mEnhance->preferencePalette, kTagMargin));
     enhanceSyncAreaSelectionUI();
     syncPreferencePalette();
     changeFavoriteControls(nullptr);
 }
 
 void ComKestoElectronicsT20ZQUIController::updateRotateFeedingDirectionControls() {
-    ZQEnhanceSetValue(mPreferencePalette, kTagRotateFeeding,
+    ZQEnhanceSetValue(mEnhance->preferencePalette, kTagRotateFeeding,
                       OnOffIndexFor(GetCapSIntValue(mSettings, CCAP_KDI_ROTATEFEEDINGDIRECTION)));
 }
 
 void ComKestoElectronicsT20ZQUIController::changeRotateFeedingDirectionControls(QWidget*) {
     SetCapSIntValue(mSettings, CCAP_KDI_ROTATEFEEDINGDIRECTION,
-                    ValueForOnOffIndex(GetItemIntValue(mPreferencePalette, kTagRotateFeeding)));
+                    ValueForOnOffIndex(GetItemIntValue(mEnhance->preferencePalette, kTagRotateFeeding)));
     changeFavoriteControls(nullptr);
 }
 
 void ComKestoElectronicsT20ZQUIController::showHidePreferencePalette(QWidget*) {
-    if (mPreferencePalette == nullptr) return;
-    if (mPreferencePalette->isVisible()) {
-        mPreferencePalette->hide();
+    if (mEnhance->preferencePalette == nullptr) return;
+    if (mEnhance->preferencePalette->isVisible()) {
+        mEnhance->preferencePalette->hide();
         return;
     }
-    mPreferencePalette->show();
-    mPreferencePalette->raise();
-    mPreferencePalette->activateWindow();
+    mEnhance->preferencePalette->show();
+    mEnhance->preferencePalette->raise();
+    mEnhance->preferencePalette->activateWindow();
 }
 
 // ---------------------------------------------------------------------------------------
@@ -371,56 +371,56 @@ void ComKestoElectronicsT20ZQUIController::showHidePreferencePalette(QWidget*) {
 
 void ComKestoElectronicsT20ZQUIController::initScannerInformationPanel() {
     loadEnhanceWindows();
-    if (mInfoPanel != nullptr && mScannerInfoView != nullptr && !mInfoPanel->isAncestorOf(mScannerInfoView)) {
-        delete ViewWithTag(mInfoPanel, kTagInfoRollerCount);
-        if (QWidget* placeholder = ViewWithTag(mInfoPanel, kTagInfoPlaceholder)) {
+    if (mEnhance->infoPanel != nullptr && mEnhance->scannerInfoView != nullptr && !mEnhance->infoPanel->isAncestorOf(mEnhance->scannerInfoView)) {
+        delete ViewWithTag(mEnhance->infoPanel, kTagInfoRollerCount);
+        if (QWidget* placeholder = ViewWithTag(mEnhance->infoPanel, kTagInfoPlaceholder)) {
             const QRect frame = placeholder->geometry();
             QWidget* content = placeholder->parentWidget();
             delete placeholder;
-            const int grow = mScannerInfoView->height() - frame.height();
+            const int grow = mEnhance->scannerInfoView->height() - frame.height();
             ShiftChildrenBelow(content, frame.y() + frame.height(), grow);
-            mScannerInfoView = AdoptView(mScannerInfoView, content);
-            mScannerInfoView->move(frame.x(), frame.y());
-            mScannerInfoView->show();
-            GrowHeight(mInfoPanel, grow);
+            mEnhance->scannerInfoView = AdoptView(mEnhance->scannerInfoView, content);
+            mEnhance->scannerInfoView->move(frame.x(), frame.y());
+            mEnhance->scannerInfoView->show();
+            GrowHeight(mEnhance->infoPanel, grow);
         }
     }
-    if (mMaintenancePanel != nullptr && mPadCountView != nullptr && !mMaintenancePanel->isAncestorOf(mPadCountView))
+    if (mEnhance->maintenancePanel != nullptr && mEnhance->padCountView != nullptr && !mEnhance->maintenancePanel->isAncestorOf(mEnhance->padCountView))
         layOutMaintenancePanel();
-    if (mMaintenanceTextView != nullptr) {
-        mMaintenanceTextView->setFont(QFontDatabase::systemFont(QFontDatabase::GeneralFont));
-        if (auto* text = qobject_cast<QTextEdit*>(mMaintenanceTextView)) text->setReadOnly(true);
+    if (mEnhance->maintenanceTextView != nullptr) {
+        mEnhance->maintenanceTextView->setFont(QFontDatabase::systemFont(QFontDatabase::GeneralFont));
+        if (auto* text = qobject_cast<QTextEdit*>(mEnhance->maintenanceTextView)) text->setReadOnly(true);
     }
 }
 
 // The pad counter row goes under the roller reset button; the spare row of the length
-// choice and the view of 468 go, and the panel closes the gaps they leave.
+// choice and the vertical-scaling view go, and the panel closes the gaps they leave.
 void ComKestoElectronicsT20ZQUIController::layOutMaintenancePanel() {
-    QWidget* rollerReset = ViewWithTag(mMaintenancePanel, kTagMaintRollerReset);
-    QWidget* anchor = ViewWithTag(mMaintenancePanel, kTagMaintPadAnchor);
-    QWidget* content = rollerReset != nullptr ? rollerReset->parentWidget() : mMaintenancePanel;
-    const int padHeight = mPadCountView->height();
+    QWidget* rollerReset = ViewWithTag(mEnhance->maintenancePanel, kTagMaintRollerReset);
+    QWidget* anchor = ViewWithTag(mEnhance->maintenancePanel, kTagMaintPadAnchor);
+    QWidget* content = rollerReset != nullptr ? rollerReset->parentWidget() : mEnhance->maintenancePanel;
+    const int padHeight = mEnhance->padCountView->height();
     const int padTop = rollerReset != nullptr ? rollerReset->geometry().bottom() + 1 : 0;
     ShiftChildrenBelow(content, padTop, padHeight);
-    GrowHeight(mMaintenancePanel, padHeight);
-    mPadCountView = AdoptView(mPadCountView, content);
-    mPadCountView->move(anchor != nullptr ? anchor->x() : 0, padTop);
-    mPadCountView->show();
+    GrowHeight(mEnhance->maintenancePanel, padHeight);
+    mEnhance->padCountView = AdoptView(mEnhance->padCountView, content);
+    mEnhance->padCountView->move(anchor != nullptr ? anchor->x() : 0, padTop);
+    mEnhance->padCountView->show();
     // The anchor only marks where the pad's row goes; it shows nothing.
     if (anchor != nullptr) anchor->hide();
 
-    if (QWidget* removed = ViewWithTag(mMaintenancePanel, kTagMaintRemoved)) {
+    if (QWidget* removed = ViewWithTag(mEnhance->maintenancePanel, kTagMaintRemoved)) {
         QWidget* enclosing = removed->parentWidget();
-        if (enclosing != nullptr && enclosing != content && enclosing != mMaintenancePanel) {
+        if (enclosing != nullptr && enclosing != content && enclosing != mEnhance->maintenancePanel) {
             const QRect frame = enclosing->geometry();
             QWidget* holder = enclosing->parentWidget();
             delete enclosing;
             ShiftChildrenBelow(holder, frame.y() + frame.height(), -frame.height());
-            GrowHeight(mMaintenancePanel, -frame.height());
+            GrowHeight(mEnhance->maintenancePanel, -frame.height());
         }
     }
 
-    if (QWidget* matrix = ViewWithTag(mMaintenancePanel, kTagMaintMaxLength)) {
+    if (QWidget* matrix = ViewWithTag(mEnhance->maintenancePanel, kTagMaintMaxLength)) {
         QList<QWidget*> rows = ZQMatrixRows(matrix);
         if (!rows.isEmpty()) {
             QWidget* last = rows.takeLast();
@@ -429,23 +429,23 @@ void ComKestoElectronicsT20ZQUIController::layOutMaintenancePanel() {
             const int matrixBottom = matrix->geometry().bottom() + 1;
             matrix->resize(matrix->width(), matrix->height() - cellHeight);
             ShiftChildrenBelow(matrix->parentWidget(), matrixBottom, -cellHeight);
-            GrowHeight(mMaintenancePanel, -cellHeight);
+            GrowHeight(mEnhance->maintenancePanel, -cellHeight);
         }
     }
 }
 
 void ComKestoElectronicsT20ZQUIController::updateScannerInformationPanelControls() {
-    const QVariantMap& info = mEnhanceScannerInfo;
-    SetItemString(mInfoPanel, kTagInfoName, info.value(QStringLiteral("ScannerName")).toString());
+    const QVariantMap& info = mEnhance->scannerInfo;
+    SetItemString(mEnhance->infoPanel, kTagInfoName, info.value(QStringLiteral("ScannerName")).toString());
     const kd::Bundle* bundle = kd::Bundle::withIdentifier(QStringLiteral("com.kestoElectronics.t20"));
     if (bundle == nullptr) bundle = &kd::Bundle::main();
-    SetItemString(mInfoPanel, kTagInfoBundleVersion,
+    SetItemString(mEnhance->infoPanel, kTagInfoBundleVersion,
                   bundle->objectForInfoDictionaryKey(QStringLiteral("CFBundleVersion")).toString());
-    SetItemString(mInfoPanel, kTagInfoVersion, info.value(QStringLiteral("ScannerVersion")).toString());
-    SetItemString(mInfoPanel, kTagInfoTotalCount, CountText(info, "TotalScanCount"));
-    SetItemString(mInfoPanel, kTagInfoRollerCount, CountText(info, "RollerCount"));
-    SetItemString(mInfoPanel, kTagInfoPadCount, CountText(info, "PadCount"));
-    SetItemString(mInfoPanel, kTagInfoCardCount, CountText(info, "TotalCardScanCount"));
+    SetItemString(mEnhance->infoPanel, kTagInfoVersion, info.value(QStringLiteral("ScannerVersion")).toString());
+    SetItemString(mEnhance->infoPanel, kTagInfoTotalCount, CountText(info, "TotalScanCount"));
+    SetItemString(mEnhance->infoPanel, kTagInfoRollerCount, CountText(info, "RollerCount"));
+    SetItemString(mEnhance->infoPanel, kTagInfoPadCount, CountText(info, "PadCount"));
+    SetItemString(mEnhance->infoPanel, kTagInfoCardCount, CountText(info, "TotalCardScanCount"));
 }
 
 void ComKestoElectronicsT20ZQUIController::showScannerInformationPanel(QWidget*) {
@@ -454,19 +454,19 @@ void ComKestoElectronicsT20ZQUIController::showScannerInformationPanel(QWidget*)
         showDeviceNotFoundError();
         return;
     }
-    mEnhanceScannerInfo = info;
+    mEnhance->scannerInfo = info;
     updateScannerInformationPanelControls();
-    if (mInfoPanel == nullptr) return;
+    if (mEnhance->infoPanel == nullptr) return;
     // Open palettes are dead while the panel runs.
-    for (QWidget* palette : {mImagePalette, mPreferencePalette, palette(kZQGammaPalette)}) {
+    for (QWidget* palette : {mEnhance->imagePalette, mEnhance->preferencePalette, palette(kZQGammaPalette)}) {
         if (palette == nullptr || !palette->isVisible() || ComKestoElectronicsT20FWindow::shieldWindow(palette) != nullptr)
             continue;
         palette->setProperty("kdEnhanceShielded", true);
         ComKestoElectronicsT20FWindow::setShieldWindow(palette, false);
         if (auto* keyPanel = dynamic_cast<ComKestoElectronicsT20FKeyPanel*>(palette)) keyPanel->setBecomesKeyOnlyIfNeeded(true);
     }
-    CentreOnScreen(mInfoPanel);
-    ComKestoElectronicsT20FWindow::beginModalWindow(mInfoPanel, mainWindow());
+    CentreOnScreen(mEnhance->infoPanel);
+    ComKestoElectronicsT20FWindow::beginModalWindow(mEnhance->infoPanel, mainWindow());
 }
 
 // ---------------------------------------------------------------------------------------
@@ -474,16 +474,16 @@ void ComKestoElectronicsT20ZQUIController::showScannerInformationPanel(QWidget*)
 // ---------------------------------------------------------------------------------------
 
 void ComKestoElectronicsT20ZQUIController::showMaintenancePanel(QWidget*) {
-    if (mMaintenancePanel == nullptr) return;
-    if (auto* icon = qobject_cast<QLabel*>(ViewWithTag(mMaintenancePanel, kTagMaintIcon)))
+    if (mEnhance->maintenancePanel == nullptr) return;
+    if (auto* icon = qobject_cast<QLabel*>(ViewWithTag(mEnhance->maintenancePanel, kTagMaintIcon)))
         icon->setPixmap(createAlertIcon(QSize(32, 32), false));
     updateMaintenancePanelControls(false);
-    CentreOnScreen(mMaintenancePanel);
-    ComKestoElectronicsT20FWindow::beginModalWindow(mMaintenancePanel, mInfoPanel);
+    CentreOnScreen(mEnhance->maintenancePanel);
+    ComKestoElectronicsT20FWindow::beginModalWindow(mEnhance->maintenancePanel, mEnhance->infoPanel);
 }
 
 void ComKestoElectronicsT20ZQUIController::setMaintenanceTextEnabled(bool enabled) {
-    auto* text = qobject_cast<QTextEdit*>(mMaintenanceTextView);
+    auto* text = qobject_cast<QTextEdit*>(mEnhance->maintenanceTextView);
     if (text == nullptr) return;
     QPalette palette = text->palette();
     palette.setColor(QPalette::Text, enabled ? palette.color(QPalette::Active, QPalette::WindowText)
@@ -501,22 +501,22 @@ void ComKestoElectronicsT20ZQUIController::setMaintenanceTextEnabled(bool enable
 
 void ComKestoElectronicsT20ZQUIController::updateMaintenancePanelControls(bool keepSelection) {
     const bool preview = hasScanImage();
-    if (auto* text = qobject_cast<QTextEdit*>(mMaintenanceTextView))
+    if (auto* text = qobject_cast<QTextEdit*>(mEnhance->maintenanceTextView))
         text->setPlainText(ZQEnhanceLocalized(QStringLiteral("LongDocumentMode Info")));
-    SetItemString(mMaintenancePanel, kTagMaintRollerCount, CountText(mEnhanceScannerInfo, "RollerCount"));
-    SetItemString(mMaintenancePanel, kTagMaintPadCount, CountText(mEnhanceScannerInfo, "PadCount"));
-    SetItemEnabled(mMaintenancePanel, kTagMaintRollerReset, !preview);
-    SetItemEnabled(mMaintenancePanel, kTagMaintPadReset, !preview);
-    QWidget* matrix = ViewWithTag(mMaintenancePanel, kTagMaintMaxLength);
+    SetItemString(mEnhance->maintenancePanel, kTagMaintRollerCount, CountText(mEnhance->scannerInfo, "RollerCount"));
+    SetItemString(mEnhance->maintenancePanel, kTagMaintPadCount, CountText(mEnhance->scannerInfo, "PadCount"));
+    SetItemEnabled(mEnhance->maintenancePanel, kTagMaintRollerReset, !preview);
+    SetItemEnabled(mEnhance->maintenancePanel, kTagMaintPadReset, !preview);
+    QWidget* matrix = ViewWithTag(mEnhance->maintenancePanel, kTagMaintMaxLength);
     if (!keepSelection)
-        ZQMatrixSelectRow(matrix, MaxScanLengthRow(mEnhanceScannerInfo.value(QStringLiteral("MaxScanLength")).toUInt()));
+        ZQMatrixSelectRow(matrix, MaxScanLengthRow(mEnhance->scannerInfo.value(QStringLiteral("MaxScanLength")).toUInt()));
     setMaintenanceTextEnabled(!preview && ZQMatrixSelectedRow(matrix) != 0);
-    SetItemEnabled(mMaintenancePanel, kTagMaintMaxLength, !preview);
-    ZQEnhanceSyncStaticLabels(mMaintenancePanel);
+    SetItemEnabled(mEnhance->maintenancePanel, kTagMaintMaxLength, !preview);
+    ZQEnhanceSyncStaticLabels(mEnhance->maintenancePanel);
 }
 
 void ComKestoElectronicsT20ZQUIController::changeMaxScanLength(QWidget*) {
-    setMaintenanceTextEnabled(ZQMatrixSelectedRow(ViewWithTag(mMaintenancePanel, kTagMaintMaxLength)) != 0);
+    setMaintenanceTextEnabled(ZQMatrixSelectedRow(ViewWithTag(mEnhance->maintenancePanel, kTagMaintMaxLength)) != 0);
 }
 
 void ComKestoElectronicsT20ZQUIController::resetRollerCounter(QWidget* sender) {
@@ -532,7 +532,7 @@ void ComKestoElectronicsT20ZQUIController::resetRollerCounter(QWidget* sender) {
         showDeviceNotFoundError();
         return;
     }
-    mEnhanceScannerInfo = info;
+    mEnhance->scannerInfo = info;
     // The exchange reminder for the fresh part may appear again.
     QVariantMap preferences;
     if (enhanceReadPreferences(&preferences)) {
@@ -544,8 +544,8 @@ void ComKestoElectronicsT20ZQUIController::resetRollerCounter(QWidget* sender) {
 }
 
 void ComKestoElectronicsT20ZQUIController::exitMaintenancePanel() {
-    const int selected = ZQMatrixSelectedRow(ViewWithTag(mMaintenancePanel, kTagMaintMaxLength));
-    const int current = MaxScanLengthRow(mEnhanceScannerInfo.value(QStringLiteral("MaxScanLength")).toUInt());
+    const int selected = ZQMatrixSelectedRow(ViewWithTag(mEnhance->maintenancePanel, kTagMaintMaxLength));
+    const int current = MaxScanLengthRow(mEnhance->scannerInfo.value(QStringLiteral("MaxScanLength")).toUInt());
     bool failed = false;
     // No row chosen means nothing to send.
     if (selected >= 0 && selected < 3 && selected != current) {
@@ -558,7 +558,7 @@ void ComKestoElectronicsT20ZQUIController::exitMaintenancePanel() {
             resetScanArea();
             if (GetCapSIntValue(mSettings, CCAP_KDIM_PAPERSIZE) == -1) enhanceDecideScanArea();
             QVariantMap info;
-            if (enhanceGetScannerInfo(&info)) mEnhanceScannerInfo = info;
+            if (enhanceGetScannerInfo(&info)) mEnhance->scannerInfo = info;
             else failed = true;
         }
     }

@@ -23,12 +23,12 @@
 
 namespace {
 
-constexpr int kTagFavoritePopUp = 50;
-constexpr int kTagFavoriteName = 930;
-constexpr int kTagFavoriteSave = 931;
-constexpr int kTagFavoriteRemove = 932;
-constexpr int kTagFavoriteTable = 933;
-constexpr int kTagFavoritePanelOK = 1;
+constexpr int kTagFavoritePopUp = +ZQTag::FavoritePopUp;
+constexpr int kTagFavoriteName = +ZQTag::FavoriteName;
+constexpr int kTagFavoriteSave = +ZQTag::FavoriteSave;
+constexpr int kTagFavoriteRemove = +ZQTag::FavoriteRemove;
+constexpr int kTagFavoriteTable = +ZQTag::FavoriteTable;
+constexpr int kTagFavoritePanelOK = +ZQTag::SheetOK;
 
 // Item tags of the favourite pop-up.
 constexpr int kFavoriteItemNone = 0;
@@ -55,20 +55,20 @@ void ComKestoElectronicsT20ZQUIController::wireFavoriteControls() {
     auto wire = [this](QWidget* container, int tag, void (C::*action)(QWidget*)) {
         ZQEnhanceConnect(container, tag, [this, action](QWidget* sender) { (this->*action)(sender); });
     };
-    wire(mEnhanceAdvanceView, kTagFavoritePopUp, &C::changeFavoriteControls);
-    wire(mFavoritePanel, kTagFavoriteSave, &C::changeFavoriteItems);
-    wire(mFavoritePanel, kTagFavoriteRemove, &C::changeFavoriteItems);
-    if (mFavoritePanel == nullptr) return;
-    for (QAbstractButton* button : mFavoritePanel->findChildren<QAbstractButton*>()) {
+    wire(mEnhance->advanceView, kTagFavoritePopUp, &C::changeFavoriteControls);
+    wire(mEnhance->favoritePanel, kTagFavoriteSave, &C::changeFavoriteItems);
+    wire(mEnhance->favoritePanel, kTagFavoriteRemove, &C::changeFavoriteItems);
+    if (mEnhance->favoritePanel == nullptr) return;
+    for (QAbstractButton* button : mEnhance->favoritePanel->findChildren<QAbstractButton*>()) {
         const int tag = button->property("tag").toInt();
         if (tag == kTagFavoriteSave || tag == kTagFavoriteRemove || !button->property("kdExitsPanel").toBool()) continue;
         QObject::connect(button, &QAbstractButton::clicked, button, [this, button] { exitFavoritePanel(button); });
     }
-    if (auto* field = qobject_cast<QLineEdit*>(ViewWithTag(mFavoritePanel, kTagFavoriteName))) {
+    if (auto* field = qobject_cast<QLineEdit*>(ViewWithTag(mEnhance->favoritePanel, kTagFavoriteName))) {
         field->setMaxLength(kZQFavoriteNameMaxLength);
         QObject::connect(field, &QLineEdit::textEdited, field, [this, field] { favoriteControlTextDidChange(field); });
     }
-    if (QTableWidget* table = FavoriteTable(mFavoritePanel)) {
+    if (QTableWidget* table = FavoriteTable(mEnhance->favoritePanel)) {
         table->setSelectionBehavior(QAbstractItemView::SelectRows);
         table->setSelectionMode(QAbstractItemView::SingleSelection);
         table->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -83,7 +83,7 @@ void ComKestoElectronicsT20ZQUIController::wireFavoriteControls() {
 
 void ComKestoElectronicsT20ZQUIController::buildFavoriteControls() {
     loadEnhanceWindows();
-    auto* popUp = qobject_cast<QComboBox*>(ViewWithTag(mEnhanceAdvanceView, kTagFavoritePopUp));
+    auto* popUp = qobject_cast<QComboBox*>(ViewWithTag(mEnhance->advanceView, kTagFavoritePopUp));
     if (popUp == nullptr) return;
     QVariantMap preferences;
     enhanceReadPreferences(&preferences);
@@ -111,9 +111,9 @@ void ComKestoElectronicsT20ZQUIController::updateFavoriteControls() {
     const ZQNameRecordValue value = DecodeZQNameRecord(record);
     int index = 0;
     if (value.kind == EZQNameRecordKind::FullAuto) {
-        index = std::max(0, GetMenuItemWithTag(mEnhanceAdvanceView, kTagFavoritePopUp, kFavoriteItemFullAuto));
+        index = std::max(0, GetMenuItemWithTag(mEnhance->advanceView, kTagFavoritePopUp, kFavoriteItemFullAuto));
     } else if (value.kind == EZQNameRecordKind::Named) {
-        if (auto* popUp = qobject_cast<QComboBox*>(ViewWithTag(mEnhanceAdvanceView, kTagFavoritePopUp))) {
+        if (auto* popUp = qobject_cast<QComboBox*>(ViewWithTag(mEnhance->advanceView, kTagFavoritePopUp))) {
             for (int i = 0; i < popUp->count(); ++i) {
                 if (popUp->itemData(i, kMenuItemTagRole).isValid() && popUp->itemText(i) == value.name) {
                     index = i;
@@ -122,20 +122,20 @@ void ComKestoElectronicsT20ZQUIController::updateFavoriteControls() {
             }
         }
     }
-    ZQEnhanceSetValue(mEnhanceAdvanceView, kTagFavoritePopUp, index);
-    SetItemEnabled(mEnhanceAdvanceView, kTagFavoritePopUp, !hasScanImage());
-    ZQEnhanceSyncStaticLabels(mEnhanceAdvanceView);
+    ZQEnhanceSetValue(mEnhance->advanceView, kTagFavoritePopUp, index);
+    SetItemEnabled(mEnhance->advanceView, kTagFavoritePopUp, !hasScanImage());
+    ZQEnhanceSyncStaticLabels(mEnhance->advanceView);
 }
 
 void ComKestoElectronicsT20ZQUIController::changeFavoriteControls(QWidget* sender) {
-    const int tag = sender != nullptr ? GetMenuItemIntValue(mEnhanceAdvanceView, kTagFavoritePopUp) : kFavoriteItemNone;
+    const int tag = sender != nullptr ? GetMenuItemIntValue(mEnhance->advanceView, kTagFavoritePopUp) : kFavoriteItemNone;
     ZQNameRecord record{};
     if (tag == kFavoriteItemFullAuto || tag == kFavoriteItemStored) {
         if (tag == kFavoriteItemFullAuto) {
             record = ZQFullAutoNameRecord();
             performFullAutoSetting();
         } else {
-            const QString title = GetItemString(mEnhanceAdvanceView, kTagFavoritePopUp);
+            const QString title = GetItemString(mEnhance->advanceView, kTagFavoritePopUp);
             QVariantMap preferences;
             enhanceReadPreferences(&preferences);
             for (const QVariant& entry : preferences.value(kFavoriteSettingsKey).toList()) {
@@ -178,23 +178,23 @@ void ComKestoElectronicsT20ZQUIController::changeFavoriteControls(QWidget* sende
 
 int ComKestoElectronicsT20ZQUIController::runModalFavoritePanel(QString* chosenName) {
     if (chosenName != nullptr) chosenName->clear();
-    auto* dialog = qobject_cast<QDialog*>(mFavoritePanel);
+    auto* dialog = qobject_cast<QDialog*>(mEnhance->favoritePanel);
     if (dialog == nullptr) return 0;
     int32_t version = 0;
     FlatteningCaps(mSettings, &version);
     QVariantMap preferences;
     enhanceReadPreferences(&preferences);
 
-    mFavoriteWorkingList = QVariantList{QVariantMap{{kNameKey, L("FavoriteSetting FullAuto")}}};
-    mFavoriteWorkingList += ZQFavoritesOfVersion(preferences.value(kFavoriteSettingsKey), version);
+    mEnhance->favoriteWorkingList = QVariantList{QVariantMap{{kNameKey, L("FavoriteSetting FullAuto")}}};
+    mEnhance->favoriteWorkingList += ZQFavoritesOfVersion(preferences.value(kFavoriteSettingsKey), version);
     reloadFavoriteTable();
-    SetItemEnabled(mFavoritePanel, kTagFavoritePanelOK, false);
+    SetItemEnabled(mEnhance->favoritePanel, kTagFavoritePanelOK, false);
     // No character is refused, at most 32 are taken.
-    if (auto* filtered = dynamic_cast<ComKestoElectronicsT20FTextField*>(ViewWithTag(mFavoritePanel, kTagFavoriteName))) {
+    if (auto* filtered = dynamic_cast<ComKestoElectronicsT20FTextField*>(ViewWithTag(mEnhance->favoritePanel, kTagFavoriteName))) {
         filtered->setInvalidCharsInString(QString());
         filtered->setValidLength(kZQFavoriteNameMaxLength);
     }
-    if (auto* field = qobject_cast<QLineEdit*>(ViewWithTag(mFavoritePanel, kTagFavoriteName))) {
+    if (auto* field = qobject_cast<QLineEdit*>(ViewWithTag(mEnhance->favoritePanel, kTagFavoriteName))) {
         field->setText(untitledFavoriteName());
         field->setProperty(kRepresentedObject, QVariant());
         field->setFocus(Qt::OtherFocusReason);
@@ -206,10 +206,10 @@ int ComKestoElectronicsT20ZQUIController::runModalFavoritePanel(QString* chosenN
     const int result = kd::runModal(*dialog);
 
     if (result == kTagFavoritePanelOK) {
-        const QWidget* field = ViewWithTag(mFavoritePanel, kTagFavoriteName);
+        const QWidget* field = ViewWithTag(mEnhance->favoritePanel, kTagFavoriteName);
         const QString saved = field != nullptr ? field->property(kRepresentedObject).toString() : QString();
         if (chosenName != nullptr && !saved.isEmpty() && containsFavoriteDataNames(saved) != -1) *chosenName = saved;
-        QVariantList stored = mFavoriteWorkingList;
+        QVariantList stored = mEnhance->favoriteWorkingList;
         if (!stored.isEmpty()) stored.removeFirst();
         // Read again just before writing, so that keys others wrote meanwhile survive.
         QVariantMap current;
@@ -217,16 +217,16 @@ int ComKestoElectronicsT20ZQUIController::runModalFavoritePanel(QString* chosenN
         preferences.insert(kFavoriteSettingsKey, stored);
         enhanceWritePreferences(preferences);
     }
-    mFavoriteWorkingList.clear();
+    mEnhance->favoriteWorkingList.clear();
     return result;
 }
 
 void ComKestoElectronicsT20ZQUIController::exitFavoritePanel(QWidget* sender) {
-    if (auto* dialog = qobject_cast<QDialog*>(mFavoritePanel)) dialog->done(SenderTag(sender));
+    if (auto* dialog = qobject_cast<QDialog*>(mEnhance->favoritePanel)) dialog->done(SenderTag(sender));
 }
 
 void ComKestoElectronicsT20ZQUIController::reloadFavoriteTable() {
-    QTableWidget* table = FavoriteTable(mFavoritePanel);
+    QTableWidget* table = FavoriteTable(mEnhance->favoritePanel);
     if (table == nullptr) return;
     const QSignalBlocker quiet(table);
     table->clearSelection();
@@ -239,12 +239,12 @@ void ComKestoElectronicsT20ZQUIController::reloadFavoriteTable() {
 }
 
 void ComKestoElectronicsT20ZQUIController::changeFavoriteItems(QWidget* sender) {
-    auto* field = qobject_cast<QLineEdit*>(ViewWithTag(mFavoritePanel, kTagFavoriteName));
+    auto* field = qobject_cast<QLineEdit*>(ViewWithTag(mEnhance->favoritePanel, kTagFavoriteName));
     if (field == nullptr) return;
     const QString name = ZQCleanFavoriteName(field->text());
     const int tag = SenderTag(sender);
     if (tag == kTagFavoriteSave) {
-        if (name.isEmpty() || mFavoriteWorkingList.size() > kZQFavoriteMaxCount) return;
+        if (name.isEmpty() || mEnhance->favoriteWorkingList.size() > kZQFavoriteMaxCount) return;
         int index = containsFavoriteDataNames(name);
         if (index == kZQFavoriteReservedName) {
             ZQEnhanceAlert alert;
@@ -266,21 +266,21 @@ void ComKestoElectronicsT20ZQUIController::changeFavoriteItems(QWidget* sender) 
         int32_t version = 0;
         const QByteArray data = FlatteningCaps(mSettings, &version);
         const QVariantMap entry{{kNameKey, name}, {kDataVersionKey, version}, {kDataKey, data}};
-        if (index > 0) mFavoriteWorkingList[index] = entry;
-        else mFavoriteWorkingList.append(entry);
+        if (index > 0) mEnhance->favoriteWorkingList[index] = entry;
+        else mEnhance->favoriteWorkingList.append(entry);
         field->setProperty(kRepresentedObject, name);
     } else if (tag == kTagFavoriteRemove) {
-        QTableWidget* table = FavoriteTable(mFavoritePanel);
+        QTableWidget* table = FavoriteTable(mEnhance->favoritePanel);
         const int row = table != nullptr ? table->currentRow() : -1;
-        if (row <= 0 || row >= mFavoriteWorkingList.size()) return;
+        if (row <= 0 || row >= mEnhance->favoriteWorkingList.size()) return;
         ZQEnhanceAlert alert;
         alert.messageKey = QStringLiteral("RemoveFavoriteMessage");
-        alert.name = mFavoriteWorkingList[row].toMap().value(kNameKey).toString();
+        alert.name = mEnhance->favoriteWorkingList[row].toMap().value(kNameKey).toString();
         alert.withCancel = true;
         // Removing loses the favourite: a reflexive Return must not do it.
         alert.returnOnCancel = true;
         if (runEnhanceAlert(alert) != kZQEnhanceAlertOK) return;
-        mFavoriteWorkingList.removeAt(row);
+        mEnhance->favoriteWorkingList.removeAt(row);
     } else {
         return;
     }
@@ -288,47 +288,36 @@ void ComKestoElectronicsT20ZQUIController::changeFavoriteItems(QWidget* sender) 
     field->setText(untitledFavoriteName());
     field->setFocus(Qt::OtherFocusReason);
     syncFavoriteUI();
-    SetItemEnabled(mFavoritePanel, kTagFavoritePanelOK, true);
+    SetItemEnabled(mEnhance->favoritePanel, kTagFavoritePanelOK, true);
 }
 
 void ComKestoElectronicsT20ZQUIController::syncFavoriteUI() {
-    const QString typed = GetItemString(mFavoritePanel, kTagFavoriteName);
-    SetItemEnabled(mFavoritePanel, kTagFavoriteSave,
-                   !typed.trimmed().isEmpty() && mFavoriteWorkingList.size() < kZQFavoriteMaxCount + 1);
-    QTableWidget* table = FavoriteTable(mFavoritePanel);
+    const QString typed = GetItemString(mEnhance->favoritePanel, kTagFavoriteName);
+    SetItemEnabled(mEnhance->favoritePanel, kTagFavoriteSave,
+                   !typed.trimmed().isEmpty() && mEnhance->favoriteWorkingList.size() < kZQFavoriteMaxCount + 1);
+    QTableWidget* table = FavoriteTable(mEnhance->favoritePanel);
     const int row = table != nullptr && table->selectionModel() != nullptr && table->selectionModel()->hasSelection()
                         ? table->currentRow()
                         : -1;
-    SetItemEnabled(mFavoritePanel, kTagFavoriteRemove, row > 0);
-}
-
-int ComKestoElectronicsT20ZQUIController::containsFavoriteDataNames(const QString& name) const {
-    for (const char* reserved : {"FavoriteSetting", "FavoriteSetting Add/Remove", "FavoriteSetting FullAuto"}) {
-        if (name == L(reserved)) return kZQFavoriteReservedName;
-    }
-    return ZQFavoriteIndexOf(mFavoriteWorkingList, name);
-}
-
-QString ComKestoElectronicsT20ZQUIController::untitledFavoriteName() const {
-    return ZQUntitledName(L("FavoriteName"), [this](const QString& name) { return containsFavoriteDataNames(name) != -1; });
+    SetItemEnabled(mEnhance->favoritePanel, kTagFavoriteRemove, row > 0);
 }
 
 int ComKestoElectronicsT20ZQUIController::numberOfRowsInFavoriteTableView(QWidget* table) const {
     if (table == nullptr || table->property("tag").toInt() != kTagFavoriteTable) return 0;
-    return static_cast<int>(mFavoriteWorkingList.size());
+    return static_cast<int>(mEnhance->favoriteWorkingList.size());
 }
 
 QVariant ComKestoElectronicsT20ZQUIController::favoriteTableViewObjectValue(QWidget* table, int row) const {
     if (row < 0 || row >= numberOfRowsInFavoriteTableView(table)) return QVariant();
-    return mFavoriteWorkingList[row].toMap().value(kNameKey);
+    return mEnhance->favoriteWorkingList[row].toMap().value(kNameKey);
 }
 
 void ComKestoElectronicsT20ZQUIController::favoriteTableViewSelectionDidChange(QWidget* table) {
     auto* tableWidget = qobject_cast<QTableWidget*>(table);
     if (tableWidget == nullptr || tableWidget->property("tag").toInt() != kTagFavoriteTable) return;
-    if (mFavoritePanel != nullptr && mFavoritePanel->isVisible() && tableWidget->selectionModel()->hasSelection()) {
+    if (mEnhance->favoritePanel != nullptr && mEnhance->favoritePanel->isVisible() && tableWidget->selectionModel()->hasSelection()) {
         const QVariant name = favoriteTableViewObjectValue(table, tableWidget->currentRow());
-        if (name.isValid()) SetItemString(mFavoritePanel, kTagFavoriteName, name.toString());
+        if (name.isValid()) SetItemString(mEnhance->favoritePanel, kTagFavoriteName, name.toString());
     }
     syncFavoriteUI();
 }

@@ -41,9 +41,14 @@ struct StepRow {
 };
 
 constexpr StepRow kStepControls[] = {
-    {205, "SPL_BrightnessHi", false}, {206, "SPL_BirghtnessLow", false}, {215, "SPL_ContrastHi", false},
-    {216, "SPL_ContrastLow", false},  {207, "SPL_BrightnessHi", true},   {208, "SPL_BirghtnessLow", true},
-    {217, "SPL_ContrastHi", true},    {218, "SPL_ContrastLow", true},
+    {+ZQTag::BrightnessDarkMark, "SPL_BrightnessHi", false},
+    {+ZQTag::BrightnessLightMark, "SPL_BirghtnessLow", false},
+    {+ZQTag::ContrastLowMark, "SPL_ContrastHi", false},
+    {+ZQTag::ContrastHighMark, "SPL_ContrastLow", false},
+    {+ZQTag::BackBrightnessDarkMark, "SPL_BrightnessHi", true},
+    {+ZQTag::BackBrightnessLightMark, "SPL_BirghtnessLow", true},
+    {+ZQTag::BackContrastLowMark, "SPL_ContrastHi", true},
+    {+ZQTag::BackContrastHighMark, "SPL_ContrastLow", true},
 };
 
 // The image names of a row: all six looks, or only normal and disabled.
@@ -107,11 +112,11 @@ void ComKestoElectronicsT20ZQUIController::setupRollOverButtons() {
         }
     }
 
-    if (!mRollOverInitiator) mRollOverInitiator = std::make_shared<ComKestoElectronicsT20FRollOverInitiator>();
-    if (!mScanPanelRollOverInitiator)
-        mScanPanelRollOverInitiator = std::make_shared<ComKestoElectronicsT20FRollOverInitiator>();
-    mRollOverInitiator->startWithWindow(mainWindow());
-    mScanPanelRollOverInitiator->startWithWindow(scanPanel());
+    if (!mEnhance->rollOverInitiator) mEnhance->rollOverInitiator = std::make_shared<ComKestoElectronicsT20FRollOverInitiator>();
+    if (!mEnhance->scanPanelRollOverInitiator)
+        mEnhance->scanPanelRollOverInitiator = std::make_shared<ComKestoElectronicsT20FRollOverInitiator>();
+    mEnhance->rollOverInitiator->startWithWindow(mainWindow());
+    mEnhance->scanPanelRollOverInitiator->startWithWindow(scanPanel());
 }
 
 QStringList ZQRollOverImageNames() {

@@ -36,11 +36,11 @@
 
 namespace {
 
-constexpr int kTagPrescanBox = 430;
-constexpr int kTagZoomIn = 701;
-constexpr int kTagZoomOut = 702;
-constexpr int kTagCropMode = 703;
-constexpr int kTagDragImageMode = 704;
+constexpr int kTagPrescanBox = +ZQTag::PrescanBox;
+constexpr int kTagZoomIn = +ZQTag::ZoomIn;
+constexpr int kTagZoomOut = +ZQTag::ZoomOut;
+constexpr int kTagCropMode = +ZQTag::CropMode;
+constexpr int kTagDragImageMode = +ZQTag::DragImageMode;
 
 // Resolution of a page measured in 1/1200 inch.
 constexpr float kAreaResolution = 1200.0f;
@@ -88,27 +88,27 @@ void AnimateFrames(const QList<QPair<QWidget*, QRect>>& moves) {
 
 ComKestoElectronicsT20ZQPreviewFrameView* ComKestoElectronicsT20ZQUIController::previewFrame() const {
     loadPrescanViews();
-    return mPreviewFrameView;
+    return mPrescan->previewFrameView;
 }
 
 QScrollArea* ComKestoElectronicsT20ZQUIController::previewScrollView() const {
     loadPrescanViews();
-    return mPreviewFrame;
+    return mPrescan->previewFrame;
 }
 
 QWidget* ComKestoElectronicsT20ZQUIController::previewFrameBox() const {
     loadPrescanViews();
-    return mPreviewFrameBox;
+    return mPrescan->previewFrameBox;
 }
 
 QWidget* ComKestoElectronicsT20ZQUIController::toolView() const {
     loadPrescanViews();
-    return mToolView;
+    return mPrescan->toolView;
 }
 
 // Loading changes no setting, so it may run from the const accessors on first use.
 void ComKestoElectronicsT20ZQUIController::loadPrescanViews() const {
-    if (mPrescanViews != nullptr || mainWindow() == nullptr) return;
+    if (mPrescan->views != nullptr || mainWindow() == nullptr) return;
     auto* self = const_cast<ComKestoElectronicsT20ZQUIController*>(this);
     self->loadPrescanViewsNow();
 }
@@ -116,28 +116,28 @@ void ComKestoElectronicsT20ZQUIController::loadPrescanViews() const {
 void ComKestoElectronicsT20ZQUIController::loadPrescanViewsNow() {
     const QList<QWidget*> loaded = loadPanelNib(QStringLiteral("KestZQUI+Prescan"));
     for (QWidget* view : loaded)
-        if (view->objectName() == QLatin1String("mPrescanViews")) mPrescanViews = view;
-    if (mPrescanViews == nullptr) return;
-    mToolView = mPrescanViews->findChild<QWidget*>(QStringLiteral("mToolView"));
-    mPreviewFrameBox = mPrescanViews->findChild<QWidget*>(QStringLiteral("mPreviewFrameBox"));
-    mPreviewFrame = mPrescanViews->findChild<QScrollArea*>(QStringLiteral("mPreviewFrame"));
-    mSimPreviewControlSeparator2 = mPrescanViews->findChild<QWidget*>(QStringLiteral("mSimPreviewControlSeparator2"));
-    mSimPreviewControllerView = mPrescanViews->findChild<QWidget*>(QStringLiteral("mSimPreviewControllerView"));
-    if (mPreviewFrame != nullptr) {
-        mPreviewFrame->setWidgetResizable(false);
-        mPreviewFrameView = new ComKestoElectronicsT20ZQPreviewFrameView;
-        mPreviewFrame->setWidget(mPreviewFrameView);
+        if (view->objectName() == QLatin1String("mPrescanViews")) mPrescan->views = view;
+    if (mPrescan->views == nullptr) return;
+    mPrescan->toolView = mPrescan->views->findChild<QWidget*>(QStringLiteral("mToolView"));
+    mPrescan->previewFrameBox = mPrescan->views->findChild<QWidget*>(QStringLiteral("mPreviewFrameBox"));
+    mPrescan->previewFrame = mPrescan->views->findChild<QScrollArea*>(QStringLiteral("mPreviewFrame"));
+    mPrescan->simPreviewControlSeparator2 = mPrescan->views->findChild<QWidget*>(QStringLiteral("mSimPreviewControlSeparator2"));
+    mPrescan->simPreviewControllerView = mPrescan->views->findChild<QWidget*>(QStringLiteral("mSimPreviewControllerView"));
+    if (mPrescan->previewFrame != nullptr) {
+        mPrescan->previewFrame->setWidgetResizable(false);
+        mPrescan->previewFrameView = new ComKestoElectronicsT20ZQPreviewFrameView;
+        mPrescan->previewFrame->setWidget(mPrescan->previewFrameView);
     }
-    if (mPreviewFrameBox != nullptr) {
+    if (mPrescan->previewFrameBox != nullptr) {
         // The box starts out of the window; its frame is kept bottom-up, as the window's
         // layout arithmetic wants it, against the window's height at set-up.
-        const QRect box = mPreviewFrameBox->geometry();
-        mPreviewFramePos = box.y();
-        mPreviewBoxFrame = zqpreview::flipRect(QRectF(box), mainWindow()->height()).toRect();
+        const QRect box = mPrescan->previewFrameBox->geometry();
+        mPrescan->previewFramePos = box.y();
+        mPrescan->previewBoxFrame = zqpreview::flipRect(QRectF(box), mainWindow()->height()).toRect();
     }
-    if (auto* simple = mPrescanViews->findChild<QWidget*>(QStringLiteral("mSimplePrescanView")))
+    if (auto* simple = mPrescan->views->findChild<QWidget*>(QStringLiteral("mSimplePrescanView")))
         insertPanel(simpleModeView(), simple);
-    if (auto* advance = mPrescanViews->findChild<QWidget*>(QStringLiteral("mAdvancePrescanView")))
+    if (auto* advance = mPrescan->views->findChild<QWidget*>(QStringLiteral("mAdvancePrescanView")))
         insertPanel(advanceModeView(), advance);
     wirePrescanActions();
 }
@@ -147,28 +147,28 @@ void ComKestoElectronicsT20ZQUIController::wirePrescanActions() {
         if (auto* button = qobject_cast<QAbstractButton*>(ViewWithTag(container, tag)))
             QObject::connect(button, &QAbstractButton::clicked, button, action);
     };
-    connectTag(mToolView, kTagZoomIn, [this] { changePreviewZoom(kTagZoomIn); });
-    connectTag(mToolView, kTagZoomOut, [this] { changePreviewZoom(kTagZoomOut); });
-    connectTag(mToolView, kTagCropMode, [this] { changePreviewMode(kTagCropMode); });
-    connectTag(mToolView, kTagDragImageMode, [this] { changePreviewMode(kTagDragImageMode); });
+    connectTag(mPrescan->toolView, kTagZoomIn, [this] { changePreviewZoom(kTagZoomIn); });
+    connectTag(mPrescan->toolView, kTagZoomOut, [this] { changePreviewZoom(kTagZoomOut); });
+    connectTag(mPrescan->toolView, kTagCropMode, [this] { changePreviewMode(kTagCropMode); });
+    connectTag(mPrescan->toolView, kTagDragImageMode, [this] { changePreviewMode(kTagDragImageMode); });
     for (QWidget* modeView : {simpleModeView(), advanceModeView()})
         connectTag(modeView, kTagPrescanBox, [this] { changePrescanControls(); });
 }
 
 void ComKestoElectronicsT20ZQUIController::setScanAreaSettingView(QWidget* view) {
     loadPrescanViews();
-    if (view == mScanAreaSettingView || mPrescanViews == nullptr) return;
-    mScanAreaSettingView = view;
+    if (view == mPrescan->scanAreaSettingView || mPrescan->views == nullptr) return;
+    mPrescan->scanAreaSettingView = view;
     if (view == nullptr) return;
     // Taking the view onto the holder makes the controller's holder its owner, so it goes
     // away once, with the window or the holder, wherever it is then.
-    insertPanel(mPrescanViews, view);
+    insertPanel(mPrescan->views, view);
     view->hide();
 }
 
 void ComKestoElectronicsT20ZQUIController::initPrescanUI() {
     loadPrescanViews();
-    if (mPrescanMinWindowWidth < 0 && mainWindow() != nullptr) mPrescanMinWindowWidth = mainWindow()->minimumWidth();
+    if (mPrescan->minWindowWidth < 0 && mainWindow() != nullptr) mPrescan->minWindowWidth = mainWindow()->minimumWidth();
     updatePrescanControls();
     updatePreviewMode();
     syncPrescanUI();
@@ -179,16 +179,16 @@ void ComKestoElectronicsT20ZQUIController::initPrescanUI() {
 // ---------------------------------------------------------------------------------------
 
 void ComKestoElectronicsT20ZQUIController::setScanImage(const QImage& image, const QVariantList& params) {
-    mScanImage = QImage();
+    mPrescan->scanImage = QImage();
     mPositioningPrescanMode = !image.isNull() && params.value(1).toBool();
     int resolution = kEmptyPreviewResolution;
     QSizeF size(0, 0);
     if (!image.isNull()) {
         resolution = params.value(0).toInt();
         size = QSizeF(image.size());
-        mScanImage = image;
+        mPrescan->scanImage = image;
     }
-    ComKestoElectronicsT20ZQPreviewFrameView* view = mPreviewFrameView;
+    ComKestoElectronicsT20ZQPreviewFrameView* view = mPrescan->previewFrameView;
     if (view != nullptr) {
         if (!image.isNull() && !mPositioningPrescanMode) {
             view->setBaseResolution(static_cast<float>(resolution));
@@ -241,14 +241,14 @@ std::optional<QImage> ComKestoElectronicsT20ZQUIController::filterPreviewImage(c
 }
 
 void ComKestoElectronicsT20ZQUIController::applyImageFilter() {
-    ComKestoElectronicsT20ZQPreviewFrameView* view = mPreviewFrameView;
+    ComKestoElectronicsT20ZQPreviewFrameView* view = mPrescan->previewFrameView;
     if (view == nullptr) return;
-    if (mScanImage.isNull()) {
+    if (mPrescan->scanImage.isNull()) {
         view->setPreviewImage(QImage());
     } else if (mPositioningPrescanMode) {
-        view->setPreviewImage(mScanImage);
+        view->setPreviewImage(mPrescan->scanImage);
     } else {
-        const std::optional<QImage> filtered = filterPreviewImage(mScanImage);
+        const std::optional<QImage> filtered = filterPreviewImage(mPrescan->scanImage);
         if (!filtered) {
             view->setPreviewImage(QImage());
             mHasPreviewImage = false;
@@ -346,8 +346,8 @@ void ComKestoElectronicsT20ZQUIController::syncPrescanUI() {
 
     bool showArea = false;
     if (isSimpleMode()) {
-        if (mSimPreviewControlSeparator2 != nullptr) mSimPreviewControlSeparator2->setHidden(!prescan);
-        if (mSimPreviewControllerView != nullptr) mSimPreviewControllerView->setHidden(!prescan);
+        if (mPrescan->simPreviewControlSeparator2 != nullptr) mPrescan->simPreviewControlSeparator2->setHidden(!prescan);
+        if (mPrescan->simPreviewControllerView != nullptr) mPrescan->simPreviewControllerView->setHidden(!prescan);
         SetItemEnabled(currentView(), kZQTagSimpleScan, !image);
         SetItemEnabled(currentView(), kZQTagSimpleContinueScan, image);
         showScanAreaSettingView(false, prescan);
@@ -363,7 +363,7 @@ void ComKestoElectronicsT20ZQUIController::syncPrescanUI() {
     showPreviewArea(showArea, true);
     RecalcKeyViewLoop(window);
 
-    ComKestoElectronicsT20ZQPreviewFrameView* view = mPreviewFrameView;
+    ComKestoElectronicsT20ZQPreviewFrameView* view = mPrescan->previewFrameView;
     const bool shown = view != nullptr && view->hasPreviewImage();
     const float zoom = view != nullptr ? view->zoomRatio() : 1.0f;
     SetItemEnabled(window, kTagZoomIn, shown && zoom < zqpreview::kMaxZoom);
@@ -376,9 +376,9 @@ void ComKestoElectronicsT20ZQUIController::syncPrescanUI() {
 }
 
 void ComKestoElectronicsT20ZQUIController::updatePreviewMode() {
-    const bool drag = mPreviewFrameView != nullptr && mPreviewFrameView->dragImageMode();
-    SetItemIntValue(mToolView, kTagDragImageMode, drag ? 1 : 0);
-    SetItemIntValue(mToolView, kTagCropMode, drag ? 0 : 1);
+    const bool drag = mPrescan->previewFrameView != nullptr && mPrescan->previewFrameView->dragImageMode();
+    SetItemIntValue(mPrescan->toolView, kTagDragImageMode, drag ? 1 : 0);
+    SetItemIntValue(mPrescan->toolView, kTagCropMode, drag ? 0 : 1);
 }
 
 void ComKestoElectronicsT20ZQUIController::updatePrescanControls() {
@@ -392,7 +392,7 @@ void ComKestoElectronicsT20ZQUIController::updatePrescanControls() {
 // ---------------------------------------------------------------------------------------
 
 void ComKestoElectronicsT20ZQUIController::changePreviewZoom(int tag) {
-    ComKestoElectronicsT20ZQPreviewFrameView* view = mPreviewFrameView;
+    ComKestoElectronicsT20ZQPreviewFrameView* view = mPrescan->previewFrameView;
     if (view == nullptr) return;
     const int zoom = zqpreview::steppedZoom(view->zoomRatio(), tag == kTagZoomIn ? 1 : -1);
     view->setZoomRatio(static_cast<float>(zoom));
@@ -403,7 +403,7 @@ void ComKestoElectronicsT20ZQUIController::changePreviewZoom(int tag) {
 }
 
 void ComKestoElectronicsT20ZQUIController::changePreviewMode(int tag) {
-    if (mPreviewFrameView != nullptr) mPreviewFrameView->setDragImageMode(tag == kTagDragImageMode);
+    if (mPrescan->previewFrameView != nullptr) mPrescan->previewFrameView->setDragImageMode(tag == kTagDragImageMode);
     updatePreviewMode();
     syncPrescanUI();
 }
@@ -435,9 +435,9 @@ void ComKestoElectronicsT20ZQUIController::changePrescanControls() {
 // ---------------------------------------------------------------------------------------
 
 void ComKestoElectronicsT20ZQUIController::showScanAreaSettingView(bool show, bool animate) {
-    QWidget* box = mPreviewFrameBox;
-    QWidget* preview = mPreviewFrame;
-    QWidget* strip = mScanAreaSettingView;
+    QWidget* box = mPrescan->previewFrameBox;
+    QWidget* preview = mPrescan->previewFrame;
+    QWidget* strip = mPrescan->scanAreaSettingView;
     if (box == nullptr || preview == nullptr || strip == nullptr) return;
     // Frames here are bottom-up inside the box, as the layout is written; flipRect turns
     // them into the box's top-down geometry.
@@ -475,7 +475,7 @@ void ComKestoElectronicsT20ZQUIController::showScanAreaSettingView(bool show, bo
     if (!show && inBox) {
         if (!animated) {
             strip->hide();
-            strip->setParent(mPrescanViews);
+            strip->setParent(mPrescan->views);
             place(preview, bb);
             return;
         }
@@ -487,9 +487,9 @@ void ComKestoElectronicsT20ZQUIController::showScanAreaSettingView(bool show, bo
 }
 
 void ComKestoElectronicsT20ZQUIController::animationDidEnd() {
-    if (mScanAreaSettingView != nullptr && mScanAreaSettingView->parentWidget() == mPreviewFrameBox) {
-        mScanAreaSettingView->hide();
-        mScanAreaSettingView->setParent(mPrescanViews);
+    if (mPrescan->scanAreaSettingView != nullptr && mPrescan->scanAreaSettingView->parentWidget() == mPrescan->previewFrameBox) {
+        mPrescan->scanAreaSettingView->hide();
+        mPrescan->scanAreaSettingView->setParent(mPrescan->views);
     }
 }
 
@@ -499,14 +499,14 @@ void ComKestoElectronicsT20ZQUIController::shiftWindowContent(int dx) {
     QWidget* window = mainWindow();
     if (window == nullptr || dx == 0) return;
     for (QWidget* child : window->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
-        if (child == mPreviewFrameBox || child == mToolView || child->isWindow()) continue;
+        if (child == mPrescan->previewFrameBox || child == mPrescan->toolView || child->isWindow()) continue;
         child->move(child->x() + dx, child->y());
     }
 }
 
 void ComKestoElectronicsT20ZQUIController::showPreviewArea(bool show, bool adjustFrame) {
     QWidget* window = mainWindow();
-    QWidget* box = mPreviewFrameBox;
+    QWidget* box = mPrescan->previewFrameBox;
     if (window == nullptr || box == nullptr) return;
     const bool inWindow = box->parentWidget() == window;
     const QRect w = window->geometry();
@@ -514,36 +514,36 @@ void ComKestoElectronicsT20ZQUIController::showPreviewArea(bool show, bool adjus
     const int minH = window->minimumHeight();
 
     if (show && !inWindow) {
-        const QRect p = mPreviewBoxFrame;  // bottom-up, kept from when the box was last in the window
+        const QRect p = mPrescan->previewBoxFrame;  // bottom-up, kept from when the box was last in the window
         const int d = p.x() + p.width() + 2;
         window->setMaximumSize(QWIDGETSIZE_MAX, maxH);
-        window->setMinimumSize(std::max(0, mPrescanMinWindowWidth), minH);
+        window->setMinimumSize(std::max(0, mPrescan->minWindowWidth), minH);
         window->setGeometry(w.x() - d, w.y(), w.width() + d, w.height());
         shiftWindowContent(d);
-        const int height = w.height() - (mPreviewFramePos + p.y());
+        const int height = w.height() - (mPrescan->previewFramePos + p.y());
         const QRectF boxUp(p.x(), p.y(), p.width(), height);
         box->setParent(window);
         box->setGeometry(zqpreview::flipRect(boxUp, w.height()).toRect());
         box->show();
-        if (mToolView != nullptr) {
-            const QRectF toolUp(p.x(), p.y() + height + kToolViewGap, mToolView->width(), mToolView->height());
-            mToolView->setParent(window);
-            mToolView->setGeometry(zqpreview::flipRect(toolUp, w.height()).toRect());
-            mToolView->show();
+        if (mPrescan->toolView != nullptr) {
+            const QRectF toolUp(p.x(), p.y() + height + kToolViewGap, mPrescan->toolView->width(), mPrescan->toolView->height());
+            mPrescan->toolView->setParent(window);
+            mPrescan->toolView->setGeometry(zqpreview::flipRect(toolUp, w.height()).toRect());
+            mPrescan->toolView->show();
         }
         if (adjustFrame) fitWindowToScreen();
         return;
     }
     if (!show && inWindow) {
         const QRectF boxUp = zqpreview::flipRect(QRectF(box->geometry()), w.height());
-        mPreviewBoxFrame = boxUp.toRect();
+        mPrescan->previewBoxFrame = boxUp.toRect();
         box->hide();
-        box->setParent(mPrescanViews);
-        if (mToolView != nullptr) {
-            mToolView->hide();
-            mToolView->setParent(mPrescanViews);
+        box->setParent(mPrescan->views);
+        if (mPrescan->toolView != nullptr) {
+            mPrescan->toolView->hide();
+            mPrescan->toolView->setParent(mPrescan->views);
         }
-        mPreviewFramePos = static_cast<int>(w.height() - (boxUp.height() + boxUp.y()));
+        mPrescan->previewFramePos = static_cast<int>(w.height() - (boxUp.height() + boxUp.y()));
         QTabWidget* tab = settingModeTab();
         const int tabX = tab != nullptr ? tab->x() : 0;
         const int nw = w.width() - tabX;

@@ -1,5 +1,5 @@
-// The scan panel: a small floating panel with Scan (800), Stop (801) and a status text
-// (802), used while the scanner waits for paper or for the user. Each button keeps a
+// The scan panel: a small floating panel with Scan (ScanPanelScan), Stop (ScanPanelStop) and a
+// status text (ScanPanelText), used while the scanner waits for paper or for the user. Each button keeps a
 // pressed mark (its "representedObject" property, a bool) until the marks are cleared;
 // the text keeps the last flags word it was given.
 #include <QAbstractButton>

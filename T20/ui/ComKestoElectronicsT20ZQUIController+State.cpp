@@ -85,13 +85,13 @@ constexpr int kPaletteMargin = 2;
 constexpr int kPreviewAreaGap = 2;
 
 // Item tags inside the alerts.
-constexpr int kTagAlertDefault = 1;
-constexpr int kTagAlertIcon = 1000;
-constexpr int kTagAlertDoNotShow = 1001;
-constexpr int kTagAlertMessage = 1002;
-constexpr int kTagDoubleFeedClose = 2;
-constexpr int kTagDoubleFeedThumbnail = 2000;
-constexpr int kTagAlertText = 2001;
+constexpr int kTagAlertDefault = +ZQTag::AlertDefault;
+constexpr int kTagAlertIcon = +ZQTag::AlertIcon;
+constexpr int kTagAlertDoNotShow = +ZQTag::AlertDoNotShow;
+constexpr int kTagAlertMessage = +ZQTag::AlertMessage;
+constexpr int kTagDoubleFeedClose = +ZQTag::Cancel;
+constexpr int kTagDoubleFeedThumbnail = +ZQTag::AlertThumbnail;
+constexpr int kTagAlertText = +ZQTag::AlertText;
 constexpr int kAlertIconSide = 64;
 
 const char* const kAlertLoopProperty = "kdAlertLoop";
@@ -157,11 +157,11 @@ void ComKestoElectronicsT20ZQUIController::loadStateAlerts() {
     const QList<QWidget*> loaded = loadPanelNib(QStringLiteral("KestZQUI+State"));
     for (QWidget* window : loaded) {
         const QString name = window->objectName();
-        if (name == QLatin1String("mResetSettingsAlert")) mResetSettingsAlert = window;
-        else if (name == QLatin1String("mRollerExchangeAlert")) mRollerExchangeAlert = window;
-        else if (name == QLatin1String("mPadExchangeAlert")) mPadExchangeAlert = window;
-        else if (name == QLatin1String("mDoubleFeedErrorAlert")) mDoubleFeedErrorAlert = window;
-        else if (name == QLatin1String("mContinueModeAlert")) mContinueModeAlert = window;
+        if (name == QLatin1String("mResetSettingsAlert")) mAlerts->resetSettingsAlert = window;
+        else if (name == QLatin1String("mRollerExchangeAlert")) mAlerts->rollerExchangeAlert = window;
+        else if (name == QLatin1String("mPadExchangeAlert")) mAlerts->padExchangeAlert = window;
+        else if (name == QLatin1String("mDoubleFeedErrorAlert")) mAlerts->doubleFeedErrorAlert = window;
+        else if (name == QLatin1String("mContinueModeAlert")) mAlerts->continueModeAlert = window;
         else continue;
         for (QWidget* item : window->findChildren<QWidget*>()) {
             const QString key = item->property("kdTextKey").toString();
@@ -177,19 +177,19 @@ void ComKestoElectronicsT20ZQUIController::loadStateAlerts() {
         // any other alert ends with 0.
         window->installEventFilter(new AlertEventWatcher(window, QEvent::Close, [this](QWidget* alert) {
             if (alert->property(kAlertLoopProperty).isValid() && alert->property(kAlertResultProperty).isNull())
-                exitModalAlert(alert == mDoubleFeedErrorAlert ? ViewWithTag(alert, kTagDoubleFeedClose) : alert);
+                exitModalAlert(alert == mAlerts->doubleFeedErrorAlert ? ViewWithTag(alert, kTagDoubleFeedClose) : alert);
         }));
     }
-    if (mDoubleFeedErrorAlert != nullptr) {
-        mDoubleFeedErrorAlert->installEventFilter(new AlertEventWatcher(
-            mDoubleFeedErrorAlert, QEvent::Resize, [this](QWidget*) { centreDoubleFeedSpinner(); }));
+    if (mAlerts->doubleFeedErrorAlert != nullptr) {
+        mAlerts->doubleFeedErrorAlert->installEventFilter(new AlertEventWatcher(
+            mAlerts->doubleFeedErrorAlert, QEvent::Resize, [this](QWidget*) { centreDoubleFeedSpinner(); }));
         centreDoubleFeedSpinner();
     }
 }
 
 // The spinner turns over the middle of the page thumbnail whatever size the alert takes.
 void ComKestoElectronicsT20ZQUIController::centreDoubleFeedSpinner() {
-    QWidget* alert = mDoubleFeedErrorAlert;
+    QWidget* alert = mAlerts->doubleFeedErrorAlert;
     QWidget* thumbnail = ViewWithTag(alert, kTagDoubleFeedThumbnail);
     QProgressBar* spinner = DoubleFeedSpinner(alert);
     if (thumbnail == nullptr || spinner == nullptr || spinner->parentWidget() == nullptr) return;
@@ -256,11 +256,11 @@ QPixmap ComKestoElectronicsT20ZQUIController::createAlertIcon(const QSize& size,
 
 int ComKestoElectronicsT20ZQUIController::runModalResetSettingsAlert() {
     if (ReadPreferences().value(kResetMessageNotDisplayedKey).toBool()) return 1;
-    if (mResetSettingsAlert == nullptr) return 1;
-    SetItemPixmap(mResetSettingsAlert, kTagAlertIcon, createAlertIcon(QSize(kAlertIconSide, kAlertIconSide), true));
-    const int result = runModalAlertWindow(mResetSettingsAlert);
+    if (mAlerts->resetSettingsAlert == nullptr) return 1;
+    SetItemPixmap(mAlerts->resetSettingsAlert, kTagAlertIcon, createAlertIcon(QSize(kAlertIconSide, kAlertIconSide), true));
+    const int result = runModalAlertWindow(mAlerts->resetSettingsAlert);
     if (result != 1) return result;
-    if (IsChecked(mResetSettingsAlert, kTagAlertDoNotShow)) StorePreference(kResetMessageNotDisplayedKey, true);
+    if (IsChecked(mAlerts->resetSettingsAlert, kTagAlertDoNotShow)) StorePreference(kResetMessageNotDisplayedKey, true);
     return 1;
 }
 
@@ -273,7 +273,7 @@ bool ComKestoElectronicsT20ZQUIController::confirmModeSwitch() {
 }
 
 int ComKestoElectronicsT20ZQUIController::runModalContinueModeAlert(bool endOfBatchDoubleFeed, const QString& message) {
-    QWidget* alert = endOfBatchDoubleFeed ? mDoubleFeedErrorAlert : mContinueModeAlert;
+    QWidget* alert = endOfBatchDoubleFeed ? mAlerts->doubleFeedErrorAlert : mAlerts->continueModeAlert;
     if (alert == nullptr) return 0;
     setScanPanelEnabled(false);
 
@@ -283,7 +283,7 @@ int ComKestoElectronicsT20ZQUIController::runModalContinueModeAlert(bool endOfBa
     if (endOfBatchDoubleFeed) {
         task = std::make_shared<ZQThumbnailTaskState>();
         task->flags = ZQThumbnailTaskState::kRunning;
-        mThumbnailTask = task;
+        mAlerts->thumbnailTask = task;
         // The filter a prescan's page goes through is read here, from the window's controls.
         QVariantMap filter;
         if (GetCapSIntValue(mSettings, CCAP_KDI_PRESCAN) == 1) filter = currentImageFilterParam();
@@ -310,7 +310,7 @@ int ComKestoElectronicsT20ZQUIController::runModalContinueModeAlert(bool endOfBa
         while ((task->read() & ZQThumbnailTaskState::kRunning) != 0) kd::MainThread::runEventLoopFor(0.01, kd::RunLoopMode::Common);
         worker.join();
         QCoreApplication::sendPostedEvents();
-        mThumbnailTask.reset();
+        mAlerts->thumbnailTask.reset();
         SetItemPixmap(alert, kTagDoubleFeedThumbnail, QPixmap());
     }
     setScanPanelEnabled(true);
@@ -321,7 +321,7 @@ void ComKestoElectronicsT20ZQUIController::showThumbnailImage(std::shared_ptr<ZQ
                                                               const QVariantMap& filter) {
     const QImage image = createThumbnailImage(
         [state] { return (state->read() & ZQThumbnailTaskState::kNotWanted) != 0; }, filter);
-    QPointer<QWidget> alert(mDoubleFeedErrorAlert);
+    QPointer<QWidget> alert(mAlerts->doubleFeedErrorAlert);
     kd::MainThread::perform([alert, image, state] {
         if (alert == nullptr || (state->read() & ZQThumbnailTaskState::kNotWanted) != 0) return;
         if (!image.isNull()) {
@@ -338,7 +338,7 @@ void ComKestoElectronicsT20ZQUIController::showThumbnailImage(std::shared_ptr<ZQ
 }
 
 int ComKestoElectronicsT20ZQUIController::runModalRollerExchangeAlert(const QString& message, bool pad, bool backgroundOnly) {
-    QWidget* alert = pad ? mPadExchangeAlert : mRollerExchangeAlert;
+    QWidget* alert = pad ? mAlerts->padExchangeAlert : mAlerts->rollerExchangeAlert;
     const QString key = pad ? kPadExchangeMessageNotDisplayedKey : kRollerExchangeMessageNotDisplayedKey;
     if (ReadPreferences().value(key).toBool()) return 1;
     if (alert == nullptr) return 1;
@@ -435,7 +435,7 @@ void ComKestoElectronicsT20ZQUIController::fitRestoredFrame(const QRect& frame) 
     const bool shown = box->parentWidget() == mWindow;
     // Out of the window first, so the area's width and place are those it will come back with.
     if (shown) showPreviewArea(false, false);
-    const int areaWidth = mPreviewBoxFrame.x() + mPreviewBoxFrame.width() + kPreviewAreaGap;
+    const int areaWidth = mPrescan->previewBoxFrame.x() + mPrescan->previewBoxFrame.width() + kPreviewAreaGap;
     const QRect without = frame.adjusted(areaWidth, 0, 0, 0);
     // A window without its preview area keeps its width (see showPreviewArea).
     const int minimumWidth = mWindow->minimumWidth();
@@ -540,7 +540,7 @@ void ComKestoElectronicsT20ZQUIController::decorateSetupViews() {
     if (line.isNull()) return;
     line = line.transformed(QTransform().scale(1, -1));
     for (const char* name : {"mSimPreviewControlSeparator1", "mSimPreviewControlSeparator2"}) {
-        for (QWidget* holder : {mainWindow(), mPrescanViews}) {
+        for (QWidget* holder : {mainWindow(), mPrescan->views}) {
             QWidget* separator = holder != nullptr ? holder->findChild<QWidget*>(QString::fromLatin1(name)) : nullptr;
             if (separator == nullptr) continue;
             ZQPatternViewSetPatternImage(separator, line);

@@ -30,31 +30,31 @@ namespace {
 
 // Tags of the tone controls.
 enum : int {
-    kTagBrightness = 202,
-    kTagBrightnessNudge = 203,
-    kTagBrightnessField = 204,
-    kTagBackBrightnessEnabled = 220,
-    kTagBackBrightness = 223,
-    kTagBackBrightnessValue = 225,
-    kTagContrast = 212,
-    kTagContrastNudge = 213,
-    kTagContrastField = 214,
-    kTagBackContrastEnabled = 230,
-    kTagBackContrast = 233,
-    kTagBackContrastValue = 235,
-    kTagColorMode = 100,
-    kTagResolution = 103,
-    kTagTextDirection = 330,
-    kTagGammaMode = 240,
-    kTagGammaPaletteButton = 241,
-    kTagGammaChannel = 246,
-    kTagGammaMethod = 247,
-    kTagGammaSlider = 244,
-    kTagEdgeEmphasis = 302,
-    kTagOrientation = 311,
-    kTagReverse = 320,
-    kTagSaturation = 350,
-    kTagEPubFilter = 370,
+    kTagBrightness = +ZQTag::Brightness,
+    kTagBrightnessNudge = +ZQTag::BrightnessNudge,
+    kTagBrightnessField = +ZQTag::BrightnessField,
+    kTagBackBrightnessEnabled = +ZQTag::BackBrightnessEnabled,
+    kTagBackBrightness = +ZQTag::BackBrightness,
+    kTagBackBrightnessValue = +ZQTag::BackBrightnessValue,
+    kTagContrast = +ZQTag::Contrast,
+    kTagContrastNudge = +ZQTag::ContrastNudge,
+    kTagContrastField = +ZQTag::ContrastField,
+    kTagBackContrastEnabled = +ZQTag::BackContrastEnabled,
+    kTagBackContrast = +ZQTag::BackContrast,
+    kTagBackContrastValue = +ZQTag::BackContrastValue,
+    kTagColorMode = +ZQTag::ColorMode,
+    kTagResolution = +ZQTag::Resolution,
+    kTagTextDirection = +ZQTag::TextDirection,
+    kTagGammaMode = +ZQTag::GammaMode,
+    kTagGammaPaletteButton = +ZQTag::GammaPaletteButton,
+    kTagGammaChannel = +ZQTag::GammaChannel,
+    kTagGammaMethod = +ZQTag::GammaMethod,
+    kTagGammaSlider = +ZQTag::GammaSlider,
+    kTagEdgeEmphasis = +ZQTag::EdgeEmphasis,
+    kTagOrientation = +ZQTag::ImageRotate,
+    kTagReverse = +ZQTag::Inverse,
+    kTagSaturation = +ZQTag::ColorSaturation,
+    kTagEPubFilter = +ZQTag::EPubFilter,
 };
 
 // Colour modes by the tag of the colour-mode pop-up's item.
@@ -117,10 +117,10 @@ void SetEnabledTags(QWidget* view, std::initializer_list<int> tags, bool enabled
 // caption of a tone row greys with its row's slider.
 void SyncToneCaptions(QWidget* view) {
     static const std::pair<int, std::initializer_list<int>> rows[] = {
-        {kTagBrightness, {205, 206}},
-        {kTagBackBrightness, {207, 208}},
-        {kTagContrast, {215, 216}},
-        {kTagBackContrast, {217, 218}},
+        {kTagBrightness, {+ZQTag::BrightnessDarkMark, +ZQTag::BrightnessLightMark}},
+        {kTagBackBrightness, {+ZQTag::BackBrightnessDarkMark, +ZQTag::BackBrightnessLightMark}},
+        {kTagContrast, {+ZQTag::ContrastLowMark, +ZQTag::ContrastHighMark}},
+        {kTagBackContrast, {+ZQTag::BackContrastLowMark, +ZQTag::BackContrastHighMark}},
     };
     for (const auto& [control, captions] : rows) {
         QWidget* c = ViewWithTag(view, control);
@@ -155,36 +155,36 @@ void ComKestoElectronicsT20ZQUIController::loadToneViews() {
     const QList<QWidget*> views = loadPanelNib(QStringLiteral("KestZQUI+Tone"));
     for (QWidget* view : views) {
         const QString name = view->objectName();
-        if (name == QLatin1String("mToneSimpleView")) mToneSimpleView = view;
-        else if (name == QLatin1String("mAdvToneSettingScroller")) mAdvToneSettingScroller = qobject_cast<QScrollArea*>(view);
-        else if (name == QLatin1String("mAdvImageSettingView")) mAdvImageSettingView = view;
-        else if (name == QLatin1String("mGammaPalette")) mGammaPalette = view;
-        else if (name == QLatin1String("mCustomGammaPanel")) mCustomGammaPanel = view;
+        if (name == QLatin1String("mToneSimpleView")) mTone->simpleView = view;
+        else if (name == QLatin1String("mAdvToneSettingScroller")) mTone->advToneSettingScroller = qobject_cast<QScrollArea*>(view);
+        else if (name == QLatin1String("mAdvImageSettingView")) mTone->advImageSettingView = view;
+        else if (name == QLatin1String("mGammaPalette")) mTone->gammaPalette = view;
+        else if (name == QLatin1String("mCustomGammaPanel")) mTone->customGammaPanel = view;
     }
-    if (mGammaPalette != nullptr) {
-        mGammaPalette->setWindowFlag(Qt::Tool, true);
-        mGammaView = mGammaPalette->findChild<ComKestoElectronicsT20ZQGammaCurveView*>(QStringLiteral("mGammaView"));
+    if (mTone->gammaPalette != nullptr) {
+        mTone->gammaPalette->setWindowFlag(Qt::Tool, true);
+        mTone->gammaView = mTone->gammaPalette->findChild<ComKestoElectronicsT20ZQGammaCurveView*>(QStringLiteral("mGammaView"));
     }
-    if (mCustomGammaPanel != nullptr) mCustomGammaPanel->setWindowModality(Qt::ApplicationModal);
+    if (mTone->customGammaPanel != nullptr) mTone->customGammaPanel->setWindowModality(Qt::ApplicationModal);
     wireToneActions();
     wireGammaActions();
     wireCustomGammaActions();
 }
 
 void ComKestoElectronicsT20ZQUIController::buildToneSettingView() {
-    if (mToneSimpleView == nullptr && mAdvImageSettingView == nullptr) loadToneViews();
-    if (mAdvToneSettingScroller == nullptr || mAdvImageSettingView == nullptr) return;
-    if (mAdvToneSettingScroller->widget() == mAdvImageSettingView) return;
-    mAdvToneDesignedHeight = mAdvImageSettingView->height();
-    mAdvToneSettingScroller->verticalScrollBar()->setProperty("tag", mAdvToneDesignedHeight);
-    mAdvToneSettingScroller->setWidgetResizable(false);
+    if (mTone->simpleView == nullptr && mTone->advImageSettingView == nullptr) loadToneViews();
+    if (mTone->advToneSettingScroller == nullptr || mTone->advImageSettingView == nullptr) return;
+    if (mTone->advToneSettingScroller->widget() == mTone->advImageSettingView) return;
+    mTone->advToneDesignedHeight = mTone->advImageSettingView->height();
+    mTone->advToneSettingScroller->verticalScrollBar()->setProperty("tag", mTone->advToneDesignedHeight);
+    mTone->advToneSettingScroller->setWidgetResizable(false);
     // In a window narrower than the sliders the scroller scrolls across too, instead of
     // standing past its holder's edge with the fields cut off.
-    mAdvToneSettingScroller->setMinimumWidth(0);
+    mTone->advToneSettingScroller->setMinimumWidth(0);
     // The scroll view owns its document view from now on.
-    mTopLevelObjects.removeAll(mAdvImageSettingView);
-    mAdvToneSettingScroller->setWidget(mAdvImageSettingView);
-    mAdvImageSettingView->show();
+    mTopLevelObjects.removeAll(mTone->advImageSettingView);
+    mTone->advToneSettingScroller->setWidget(mTone->advImageSettingView);
+    mTone->advImageSettingView->show();
 
     // The view follows its scroll view's visible height, as the clip view's frame changes.
     class ClipWatcher : public QObject {
@@ -198,28 +198,28 @@ void ComKestoElectronicsT20ZQUIController::buildToneSettingView() {
     private:
         ComKestoElectronicsT20ZQUIController* mOwner;
     };
-    mAdvToneSettingScroller->viewport()->installEventFilter(new ClipWatcher(mAdvToneSettingScroller, this));
+    mTone->advToneSettingScroller->viewport()->installEventFilter(new ClipWatcher(mTone->advToneSettingScroller, this));
     adjustToneSettingView();
-    mAdvToneSettingScroller->verticalScrollBar()->setValue(0);
+    mTone->advToneSettingScroller->verticalScrollBar()->setValue(0);
 }
 
 void ComKestoElectronicsT20ZQUIController::adjustToneSettingView() {
-    if (mAdvToneSettingScroller == nullptr || mAdvImageSettingView == nullptr) return;
-    const int visible = mAdvToneSettingScroller->viewport()->height();
-    const int height = mAdvImageSettingView->height();
-    const int width = mAdvImageSettingView->width();
+    if (mTone->advToneSettingScroller == nullptr || mTone->advImageSettingView == nullptr) return;
+    const int visible = mTone->advToneSettingScroller->viewport()->height();
+    const int height = mTone->advImageSettingView->height();
+    const int width = mTone->advImageSettingView->width();
     if (visible > height) {
-        mAdvImageSettingView->resize(width, visible);
-    } else if (height != mAdvToneDesignedHeight) {
-        mAdvImageSettingView->resize(width, std::max(visible, mAdvToneDesignedHeight));
+        mTone->advImageSettingView->resize(width, visible);
+    } else if (height != mTone->advToneDesignedHeight) {
+        mTone->advImageSettingView->resize(width, std::max(visible, mTone->advToneDesignedHeight));
     }
 }
 
 void ComKestoElectronicsT20ZQUIController::wireToneActions() {
     // The advanced tone view's button is the way to the gamma palette.
-    if (auto* button = qobject_cast<QAbstractButton*>(ViewWithTag(mAdvImageSettingView, kTagGammaPaletteButton)))
+    if (auto* button = qobject_cast<QAbstractButton*>(ViewWithTag(mTone->advImageSettingView, kTagGammaPaletteButton)))
         QObject::connect(button, &QAbstractButton::clicked, button, [this] { showHideGammaPalette(); });
-    for (QWidget* view : {mToneSimpleView, mAdvImageSettingView}) {
+    for (QWidget* view : {mTone->simpleView, mTone->advImageSettingView}) {
         if (view == nullptr) continue;
         for (const ToneColumn* column : {&kBrightness, &kContrast}) {
             const bool brightness = column == &kBrightness;
@@ -254,17 +254,17 @@ void ComKestoElectronicsT20ZQUIController::wireToneActions() {
 // ---------------------------------------------------------------------------------------
 
 void ComKestoElectronicsT20ZQUIController::initToneSettingUI() {
-    if (mToneSimpleView != nullptr && mToneSimpleView->parentWidget() == nullptr)
-        insertPanel(simpleModeView(), mToneSimpleView);
-    if (mAdvToneSettingScroller != nullptr && mAdvToneSettingScroller->parentWidget() == nullptr)
-        insertPanel(advanceModeView(), mAdvToneSettingScroller);
-    SetUpKeyboardScrolling(mAdvImageSettingView);
+    if (mTone->simpleView != nullptr && mTone->simpleView->parentWidget() == nullptr)
+        insertPanel(simpleModeView(), mTone->simpleView);
+    if (mTone->advToneSettingScroller != nullptr && mTone->advToneSettingScroller->parentWidget() == nullptr)
+        insertPanel(advanceModeView(), mTone->advToneSettingScroller);
+    SetUpKeyboardScrolling(mTone->advImageSettingView);
     updateBrightnessControls();
     updateContrastControls();
-    if (mToneSimpleView != nullptr) {
+    if (mTone->simpleView != nullptr) {
         static const QRegularExpression digits(QStringLiteral("[0123456789]*"));
         for (int tag : {kTagBrightnessField, kTagContrastField}) {
-            if (auto* field = qobject_cast<QLineEdit*>(ViewWithTag(mToneSimpleView, tag))) {
+            if (auto* field = qobject_cast<QLineEdit*>(ViewWithTag(mTone->simpleView, tag))) {
                 if (qobject_cast<const QRegularExpressionValidator*>(field->validator()) == nullptr)
                     field->setValidator(new QRegularExpressionValidator(digits, field));
                 field->setMaxLength(3);
@@ -287,14 +287,14 @@ void ComKestoElectronicsT20ZQUIController::updateToneControls(bool brightness) {
     const ToneColumn& column = brightness ? kBrightness : kContrast;
     const int32_t index = isTextEnhanceMode() ? GetCapSIntValue(mSettings, column.textEnhanceCap)
                                               : SliderIndexOf(mSettings, column.cap);
-    for (QWidget* view : {mToneSimpleView, mAdvImageSettingView}) {
+    for (QWidget* view : {mTone->simpleView, mTone->advImageSettingView}) {
         if (view == nullptr) continue;
         const QSignalBlocker quietSlider(ViewWithTag(view, column.slider));
         SetItemIntValue(view, column.slider, index);
         SetItemString(view, column.field, QString::number(index));
     }
-    if (mAdvImageSettingView == nullptr) return;
-    QWidget* view = mAdvImageSettingView;
+    if (mTone->advImageSettingView == nullptr) return;
+    QWidget* view = mTone->advImageSettingView;
     const QSignalBlocker quietCheck(ViewWithTag(view, column.backEnabled));
     const QSignalBlocker quietBack(ViewWithTag(view, column.backSlider));
     SetItemIntValue(view, column.backEnabled, GetCapUIntValue(mSettings, column.backEnabledCap) != 0 ? 1 : 0);
@@ -310,11 +310,11 @@ void ComKestoElectronicsT20ZQUIController::changeToneControls(QWidget* sender, b
     const ToneColumn& column = brightness ? kBrightness : kContrast;
     // The sender's own view: the simple or the advanced tone view.
     QWidget* view = nullptr;
-    for (QWidget* candidate : {mToneSimpleView, mAdvImageSettingView}) {
+    for (QWidget* candidate : {mTone->simpleView, mTone->advImageSettingView}) {
         if (candidate != nullptr && sender != nullptr && (candidate == sender || candidate->isAncestorOf(sender)))
             view = candidate;
     }
-    if (view == nullptr) view = isSimpleMode() ? mToneSimpleView : mAdvImageSettingView;
+    if (view == nullptr) view = isSimpleMode() ? mTone->simpleView : mTone->advImageSettingView;
     if (view == nullptr) return;
     const int tag = Tag(sender);
 
@@ -340,7 +340,7 @@ void ComKestoElectronicsT20ZQUIController::changeToneControls(QWidget* sender, b
         SetItemString(view, column.field, QString::number(index));
         if (!isTextEnhanceMode()) {
             SetValueOfIndex(mSettings, column.cap, index);
-            if (view == mToneSimpleView) SetValueOfIndex(mSettings, column.backCap, index);
+            if (view == mTone->simpleView) SetValueOfIndex(mSettings, column.backCap, index);
         } else {
             SetCapSIntValue(mSettings, column.textEnhanceCap, index);
         }
@@ -371,29 +371,37 @@ void ComKestoElectronicsT20ZQUIController::syncToneSettingUI() {
     const bool prescan = GetCapSIntValue(mSettings, CCAP_KDI_PRESCAN) == 1;
     const uint32_t method = GetCapUIntValue(mSettings, CCAP_KDIM_GAMMAMETHOD);
 
-    if (mToneSimpleView != nullptr)
-        SetEnabledTags(mToneSimpleView, {202, 203, 204, 205, 206, 212, 213, 214, 215, 216}, image);
-    if (QWidget* view = mAdvImageSettingView) {
-        SetEnabledTags(view, {202, 203, 204, 205, 206, 212, 213, 214, 215, 216}, text || !gamma);
+    // The front side's brightness and contrast rows, in both views.
+    const std::initializer_list<int> frontTone = {
+        +ZQTag::Brightness,         +ZQTag::BrightnessNudge, +ZQTag::BrightnessField, +ZQTag::BrightnessDarkMark,
+        +ZQTag::BrightnessLightMark, +ZQTag::Contrast,        +ZQTag::ContrastNudge,   +ZQTag::ContrastField,
+        +ZQTag::ContrastLowMark,    +ZQTag::ContrastHighMark};
+    if (mTone->simpleView != nullptr) SetEnabledTags(mTone->simpleView, frontTone, image);
+    if (QWidget* view = mTone->advImageSettingView) {
+        SetEnabledTags(view, frontTone, text || !gamma);
         const bool backChoice = !gamma && !text && !prescan;
         SetEnabledTags(view, {kTagBackBrightnessEnabled, kTagBackContrastEnabled}, backChoice);
         const bool back = backChoice && !image;
-        SetEnabledTags(view, {kTagBackBrightness, kTagBackBrightnessValue, 207, 208},
+        SetEnabledTags(view,
+                       {kTagBackBrightness, kTagBackBrightnessValue, +ZQTag::BackBrightnessDarkMark,
+                        +ZQTag::BackBrightnessLightMark},
                        back && GetCapUIntValue(mSettings, CCAP_KDIM_BACKBRIGHTNESSENABLED) != 0);
-        SetEnabledTags(view, {kTagBackContrast, kTagBackContrastValue, 217, 218},
+        SetEnabledTags(view,
+                       {kTagBackContrast, kTagBackContrastValue, +ZQTag::BackContrastLowMark,
+                        +ZQTag::BackContrastHighMark},
                        back && GetCapUIntValue(mSettings, CCAP_KDIM_BACKCONTRASTENABLED) != 0);
     }
-    if (mGammaPalette != nullptr) {
-        SetItemEnabled(mGammaPalette, kTagGammaChannel, gamma);
-        SetItemEnabled(mGammaPalette, kTagGammaMethod, gamma);
+    if (mTone->gammaPalette != nullptr) {
+        SetItemEnabled(mTone->gammaPalette, kTagGammaChannel, gamma);
+        SetItemEnabled(mTone->gammaPalette, kTagGammaMethod, gamma);
         const int channel = selectedGammaChannel();
         const bool byValue = channel < 0 || ((method >> channel) & 1u) == 0;
-        SetItemEnabled(mGammaPalette, kTagGammaSlider, gamma && byValue);
-        SetItemEnabled(mGammaPalette, 245, gamma && byValue);
-        if (mGammaView != nullptr) mGammaView->setEnabled(gamma);
+        SetItemEnabled(mTone->gammaPalette, kTagGammaSlider, gamma && byValue);
+        SetItemEnabled(mTone->gammaPalette, ZQTag::GammaValueText, gamma && byValue);
+        if (mTone->gammaView != nullptr) mTone->gammaView->setEnabled(gamma);
     }
 
-    for (QWidget* view : {mToneSimpleView, mAdvImageSettingView}) {
+    for (QWidget* view : {mTone->simpleView, mTone->advImageSettingView}) {
         if (view == nullptr) continue;
         if (auto* slider = qobject_cast<QSlider*>(ViewWithTag(view, kTagContrast))) {
             const QSignalBlocker quiet(slider);
@@ -407,13 +415,13 @@ void ComKestoElectronicsT20ZQUIController::syncToneSettingUI() {
             slider->setTickPosition(QSlider::TicksBelow);
         }
     }
-    if (mToneSimpleView != nullptr) {
-        if (auto* field = qobject_cast<QLineEdit*>(ViewWithTag(mToneSimpleView, kTagContrastField)))
+    if (mTone->simpleView != nullptr) {
+        if (auto* field = qobject_cast<QLineEdit*>(ViewWithTag(mTone->simpleView, kTagContrastField)))
             field->setMaxLength(text ? 3 : 1);
     }
     updateBrightnessControls();
     updateContrastControls();
-    for (QWidget* view : {mToneSimpleView, mAdvImageSettingView})
+    for (QWidget* view : {mTone->simpleView, mTone->advImageSettingView})
         if (view != nullptr) SyncToneCaptions(view);
 }
 
@@ -425,12 +433,12 @@ QVariantMap ComKestoElectronicsT20ZQUIController::currentImageFilterParam() {
     QVariantMap d;
     const bool simple = isSimpleMode();
     QWidget* view = currentView();
-    QWidget* toneView = simple ? mToneSimpleView : mAdvImageSettingView;
+    QWidget* toneView = simple ? mTone->simpleView : mTone->advImageSettingView;
     QWidget* imagePalette = nullptr;
     for (QWidget* window : mTopLevelObjects)
         if (window->objectName() == QLatin1String("mImagePalette")) imagePalette = window;
     const int colorMode = GetMenuItemIntValue(view, kTagColorMode);
-    const int gammaIndex = GetItemIntValue(mGammaPalette, kTagGammaMode);
+    const int gammaIndex = GetItemIntValue(mTone->gammaPalette, kTagGammaMode);
     const bool gammaOn = gammaIndex > 0;
 
     auto putToneLevels = [&] {
@@ -438,13 +446,13 @@ QVariantMap ComKestoElectronicsT20ZQUIController::currentImageFilterParam() {
         d.insert(ZQToneKey::Contrast, GetItemIntValue(toneView, kTagContrast));
     };
     auto putTable = [&](int channel) {
-        auto* channels = qobject_cast<QComboBox*>(ViewWithTag(mGammaPalette, kTagGammaChannel));
-        if (channels == nullptr || mGammaView == nullptr) return;
+        auto* channels = qobject_cast<QComboBox*>(ViewWithTag(mTone->gammaPalette, kTagGammaChannel));
+        if (channels == nullptr || mTone->gammaView == nullptr) return;
         const int item = channels->findData(channel, kMenuItemTagRole);
         if (item < 0) return;
         const int method = channels->itemData(item, kZQGammaMethodRole).toInt();
         QByteArray table(256, '\0');
-        mGammaView->gammaTable(reinterpret_cast<uint8_t*>(table.data()), channel, method);
+        mTone->gammaView->gammaTable(reinterpret_cast<uint8_t*>(table.data()), channel, method);
         d.insert(ZQToneGammaTableKey(channel), table);
     };
 

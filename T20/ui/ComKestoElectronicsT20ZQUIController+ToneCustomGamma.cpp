@@ -27,15 +27,15 @@
 namespace {
 
 enum : int {
-    kTagOK = 1,
-    kTagName = 920,
-    kTagAdd = 921,
-    kTagRemove = 922,
-    kTagList = 923,
+    kTagOK = +ZQTag::SheetOK,
+    kTagName = +ZQTag::CustomGammaName,
+    kTagAdd = +ZQTag::CustomGammaAdd,
+    kTagRemove = +ZQTag::CustomGammaRemove,
+    kTagList = +ZQTag::CustomGammaList,
 };
 
 // containsCustomGammaDataNames's answer for a reserved title.
-constexpr int kReservedName = 1000;
+constexpr int kReservedName = ZQTonePanel::kReservedName;
 
 int Tag(const QWidget* w) { return w != nullptr ? w->property("tag").toInt() : 0; }
 
@@ -54,7 +54,7 @@ QByteArray CurveOf(CCapPool* pool, uint16_t cap) {
 }  // namespace
 
 void ComKestoElectronicsT20ZQUIController::wireCustomGammaActions() {
-    QWidget* panel = mCustomGammaPanel;
+    QWidget* panel = mTone->customGammaPanel;
     if (panel == nullptr) return;
     for (int tag : {kTagAdd, kTagRemove}) {
         if (auto* button = qobject_cast<QAbstractButton*>(ViewWithTag(panel, tag)))
@@ -71,52 +71,33 @@ void ComKestoElectronicsT20ZQUIController::wireCustomGammaActions() {
         QObject::connect(field, &QLineEdit::textChanged, field, [this] { customGammaControlTextDidChange(); });
 }
 
-int ComKestoElectronicsT20ZQUIController::containsCustomGammaDataNames(const QString& name) const {
-    for (int i = 0; i < mTemporaryData.size(); ++i)
-        if (mTemporaryData.at(i).toMap().value(ZQCustomGammaKey::Name).toString() == name) return i;
-    for (const char* reserved : {"Gamma Normal", "Gamma Custom", "Gamma Add/Remove"})
-        if (name == ZQToneLocalized(reserved)) return kReservedName;
-    return -1;
-}
-
-QString ComKestoElectronicsT20ZQUIController::untitledGammaDataName() const {
-    const QString base = ZQToneLocalized("CustomGammaName");
-    if (containsCustomGammaDataNames(base) == -1) return base;
-    // The list holds at most 50 sets, so a free number is always found well before this.
-    for (int n = 2; n < 1000; ++n) {
-        const QString name = kd::formatString(QStringLiteral("%@-%d"), {base, n});
-        if (containsCustomGammaDataNames(name) == -1) return name;
-    }
-    return base;
-}
-
 void ComKestoElectronicsT20ZQUIController::syncCustomGammaUI() {
-    QWidget* panel = mCustomGammaPanel;
+    QWidget* panel = mTone->customGammaPanel;
     if (panel == nullptr) return;
     const QString name = GetItemString(panel, kTagName).trimmed();
-    SetItemEnabled(panel, kTagAdd, !name.isEmpty() && mTemporaryData.size() < kZQCustomGammaMaxSets);
+    SetItemEnabled(panel, kTagAdd, !name.isEmpty() && mTone->customGammaWorkingList.size() < kZQCustomGammaMaxSets);
     auto* list = qobject_cast<QListWidget*>(ViewWithTag(panel, kTagList));
     SetItemEnabled(panel, kTagRemove, list != nullptr && !list->selectedItems().isEmpty());
 }
 
 void ComKestoElectronicsT20ZQUIController::customGammaTableViewSelectionDidChange() {
-    QWidget* panel = mCustomGammaPanel;
+    QWidget* panel = mTone->customGammaPanel;
     auto* list = qobject_cast<QListWidget*>(ViewWithTag(panel, kTagList));
     if (list == nullptr) return;
     if (panel->isVisible() && list->currentRow() >= 0 && !list->selectedItems().isEmpty())
         SetItemString(panel, kTagName,
-                      mTemporaryData.value(list->currentRow()).toMap().value(ZQCustomGammaKey::Name).toString());
+                      mTone->customGammaWorkingList.value(list->currentRow()).toMap().value(ZQCustomGammaKey::Name).toString());
     syncCustomGammaUI();
 }
 
 void ComKestoElectronicsT20ZQUIController::customGammaControlTextDidChange() { syncCustomGammaUI(); }
 
 void ComKestoElectronicsT20ZQUIController::selectCustomGammaItem() {
-    QWidget* panel = mCustomGammaPanel;
+    QWidget* panel = mTone->customGammaPanel;
     if (auto* list = qobject_cast<QListWidget*>(ViewWithTag(panel, kTagList))) {
         const QSignalBlocker quiet(list);
         list->clear();
-        for (const QVariant& set : mTemporaryData) list->addItem(set.toMap().value(ZQCustomGammaKey::Name).toString());
+        for (const QVariant& set : mTone->customGammaWorkingList) list->addItem(set.toMap().value(ZQCustomGammaKey::Name).toString());
         list->clearSelection();
         list->setCurrentRow(-1);
     }
@@ -159,12 +140,12 @@ QVariantMap ComKestoElectronicsT20ZQUIController::customGammaSetFromSettings(con
 }
 
 void ComKestoElectronicsT20ZQUIController::changeCustomGammaItems(QWidget* sender) {
-    QWidget* panel = mCustomGammaPanel;
+    QWidget* panel = mTone->customGammaPanel;
     if (panel == nullptr) return;
     const int tag = Tag(sender);
     if (tag == kTagAdd) {
         const QString name = GetItemString(panel, kTagName).trimmed().left(kZQCustomGammaNameLength);
-        if (name.isEmpty() || mTemporaryData.size() >= kZQCustomGammaMaxSets) return;
+        if (name.isEmpty() || mTone->customGammaWorkingList.size() >= kZQCustomGammaMaxSets) return;
         const int i = containsCustomGammaDataNames(name);
         if (i == kReservedName) {
             runCustomGammaAlert(kd::formatString(ZQToneLocalized("CustomGammaNotUsed Message"), {name}),
@@ -176,18 +157,18 @@ void ComKestoElectronicsT20ZQUIController::changeCustomGammaItems(QWidget* sende
                                           ZQToneLocalized("Cancel")) != 1)
             return;
         const QVariantMap set = customGammaSetFromSettings(name);
-        if (i >= 0) mTemporaryData[i] = set;
-        else mTemporaryData.append(set);
-        mCustomGammaRememberedName = name;
+        if (i >= 0) mTone->customGammaWorkingList[i] = set;
+        else mTone->customGammaWorkingList.append(set);
+        mTone->customGammaRememberedName = name;
     } else if (tag == kTagRemove) {
         auto* list = qobject_cast<QListWidget*>(ViewWithTag(panel, kTagList));
         const int row = list != nullptr && !list->selectedItems().isEmpty() ? list->currentRow() : -1;
-        if (row < 0 || row >= mTemporaryData.size()) return;
-        const QString name = mTemporaryData.at(row).toMap().value(ZQCustomGammaKey::Name).toString();
+        if (row < 0 || row >= mTone->customGammaWorkingList.size()) return;
+        const QString name = mTone->customGammaWorkingList.at(row).toMap().value(ZQCustomGammaKey::Name).toString();
         if (runCustomGammaAlert(kd::formatString(ZQToneLocalized("RemoveCustomGammaMessage"), {name}), QString(),
                                 ZQToneLocalized("OK"), ZQToneLocalized("Cancel")) != 1)
             return;
-        mTemporaryData.removeAt(row);
+        mTone->customGammaWorkingList.removeAt(row);
     } else {
         return;
     }
@@ -197,10 +178,10 @@ void ComKestoElectronicsT20ZQUIController::changeCustomGammaItems(QWidget* sende
 
 int ComKestoElectronicsT20ZQUIController::runModalCustomGammaPanel(QString* name) {
     if (name != nullptr) *name = QString();
-    QWidget* panel = mCustomGammaPanel;
+    QWidget* panel = mTone->customGammaPanel;
     if (panel == nullptr) return 0;
     std::optional<QVariantMap> preferences = CDataSourcePreferences::Read();
-    mTemporaryData = preferences ? preferences->value(ZQCustomGammaKey::UserGammaDatas).toList() : QVariantList();
+    mTone->customGammaWorkingList = preferences ? preferences->value(ZQCustomGammaKey::UserGammaDatas).toList() : QVariantList();
     SetItemEnabled(panel, kTagOK, false);
     // Any character, at most 32 of them; the field keeps its own filter.
     if (auto* field = dynamic_cast<ComKestoElectronicsT20FTextField*>(ViewWithTag(panel, kTagName))) {
@@ -208,27 +189,27 @@ int ComKestoElectronicsT20ZQUIController::runModalCustomGammaPanel(QString* name
         field->setValidLength(kZQCustomGammaNameLength);
     }
     if (auto* field = qobject_cast<QLineEdit*>(ViewWithTag(panel, kTagName))) field->setMaxLength(kZQCustomGammaNameLength);
-    mCustomGammaRememberedName.clear();
+    mTone->customGammaRememberedName.clear();
     selectCustomGammaItem();
 
     const int result = runCustomGammaPanelLoop();
     if (result == kTagOK) {
         QVariantMap stored = preferences ? *preferences : QVariantMap();
-        stored.insert(ZQCustomGammaKey::UserGammaDatas, mTemporaryData);
+        stored.insert(ZQCustomGammaKey::UserGammaDatas, mTone->customGammaWorkingList);
         CDataSourcePreferences::Write(stored);
-        const int found = containsCustomGammaDataNames(mCustomGammaRememberedName);
-        if (name != nullptr && !mCustomGammaRememberedName.isEmpty() && found >= 0 && found != kReservedName)
-            *name = mCustomGammaRememberedName;
+        const int found = containsCustomGammaDataNames(mTone->customGammaRememberedName);
+        if (name != nullptr && !mTone->customGammaRememberedName.isEmpty() && found >= 0 && found != kReservedName)
+            *name = mTone->customGammaRememberedName;
     }
-    mTemporaryData.clear();
+    mTone->customGammaWorkingList.clear();
     return result;
 }
 
 int ComKestoElectronicsT20ZQUIController::runCustomGammaPanelLoop() {
-    QWidget* panel = mCustomGammaPanel;
-    mCustomGammaResult = 0;
+    QWidget* panel = mTone->customGammaPanel;
+    mTone->customGammaResult = 0;
     QEventLoop loop;
-    mCustomGammaLoop = &loop;
+    mTone->customGammaLoop = &loop;
     panel->show();
     panel->raise();
     panel->activateWindow();
@@ -236,15 +217,15 @@ int ComKestoElectronicsT20ZQUIController::runCustomGammaPanelLoop() {
         kd::ModalSession session;
         loop.exec();
     }
-    mCustomGammaLoop = nullptr;
+    mTone->customGammaLoop = nullptr;
     panel->hide();
-    return mCustomGammaResult;
+    return mTone->customGammaResult;
 }
 
 void ComKestoElectronicsT20ZQUIController::exitCustomGammaPanel(QWidget* sender) {
-    if (mCustomGammaPanel != nullptr) mCustomGammaPanel->hide();
-    mCustomGammaResult = Tag(sender);
-    if (mCustomGammaLoop != nullptr) mCustomGammaLoop->exit(mCustomGammaResult);
+    if (mTone->customGammaPanel != nullptr) mTone->customGammaPanel->hide();
+    mTone->customGammaResult = Tag(sender);
+    if (mTone->customGammaLoop != nullptr) mTone->customGammaLoop->exit(mTone->customGammaResult);
 }
 
 int ComKestoElectronicsT20ZQUIController::runCustomGammaAlert(const QString& message, const QString& info,

@@ -27,13 +27,13 @@
 namespace {
 
 enum : int {
-    kTagGammaMode = 240,
-    kTagGammaSlider = 244,
-    kTagGammaText = 245,
-    kTagGammaChannel = 246,
-    kTagGammaMethod = 247,
-    kTagInputBar = 248,
-    kTagOutputBar = 249,
+    kTagGammaMode = +ZQTag::GammaMode,
+    kTagGammaSlider = +ZQTag::GammaSlider,
+    kTagGammaText = +ZQTag::GammaValueText,
+    kTagGammaChannel = +ZQTag::GammaChannel,
+    kTagGammaMethod = +ZQTag::GammaMethod,
+    kTagInputBar = +ZQTag::GammaInputBar,
+    kTagOutputBar = +ZQTag::GammaOutputBar,
 };
 
 // Tags of the gamma-mode pop-up's items.
@@ -51,27 +51,27 @@ QString GammaText(float gamma) { return QString::asprintf("%.01f", double(gamma)
 }  // namespace
 
 void ComKestoElectronicsT20ZQUIController::wireGammaActions() {
-    if (mGammaPalette == nullptr) return;
+    if (mTone->gammaPalette == nullptr) return;
     for (int tag : {kTagGammaMode, kTagGammaChannel}) {
-        if (auto* combo = qobject_cast<QComboBox*>(ViewWithTag(mGammaPalette, tag)))
+        if (auto* combo = qobject_cast<QComboBox*>(ViewWithTag(mTone->gammaPalette, tag)))
             QObject::connect(combo, &QComboBox::activated, combo, [this, combo] { changeGammaControls(combo); });
     }
-    if (auto* slider = qobject_cast<QAbstractSlider*>(ViewWithTag(mGammaPalette, kTagGammaSlider)))
+    if (auto* slider = qobject_cast<QAbstractSlider*>(ViewWithTag(mTone->gammaPalette, kTagGammaSlider)))
         QObject::connect(slider, &QAbstractSlider::valueChanged, slider, [this, slider] { changeGammaControls(slider); });
-    if (QWidget* matrix = ViewWithTag(mGammaPalette, kTagGammaMethod)) {
+    if (QWidget* matrix = ViewWithTag(mTone->gammaPalette, kTagGammaMethod)) {
         for (QAbstractButton* row : matrix->findChildren<QAbstractButton*>())
             QObject::connect(row, &QAbstractButton::clicked, matrix, [this, matrix] { changeGammaControls(matrix); });
     }
     // The view's edits reach the palette through the notification center. The registration
     // goes with the palette, which the controller owns.
-    QPointer<QWidget> palette(mGammaPalette);
+    QPointer<QWidget> palette(mTone->gammaPalette);
     auto& center = kd::NotificationCenter::defaultCenter();
     const auto token = center.addObserver(this, QString::fromLatin1(kZQGammaViewCurveEditNotification),
                                           [this, palette](kd::Notification& n) {
                                               if (!palette) return;
                                               handleGammaViewCurveEdit(static_cast<const QVariant*>(n.object));
                                           });
-    QObject::connect(mGammaPalette, &QObject::destroyed, [token] {
+    QObject::connect(mTone->gammaPalette, &QObject::destroyed, [token] {
         kd::NotificationCenter::defaultCenter().removeObserver(token);
     });
 }
@@ -81,11 +81,11 @@ QVariantList* ComKestoElectronicsT20ZQUIController::userGammaDatas() const {
 }
 
 int ComKestoElectronicsT20ZQUIController::selectedGammaChannel() const {
-    return GetMenuItemIntValue(mGammaPalette, kTagGammaChannel);
+    return GetMenuItemIntValue(mTone->gammaPalette, kTagGammaChannel);
 }
 
 int ComKestoElectronicsT20ZQUIController::gammaMethodRow() const {
-    QWidget* matrix = ViewWithTag(mGammaPalette, kTagGammaMethod);
+    QWidget* matrix = ViewWithTag(mTone->gammaPalette, kTagGammaMethod);
     if (matrix == nullptr) return 0;
     for (QAbstractButton* row : matrix->findChildren<QAbstractButton*>())
         if (row->isChecked()) return row->property("row").toInt();
@@ -93,7 +93,7 @@ int ComKestoElectronicsT20ZQUIController::gammaMethodRow() const {
 }
 
 void ComKestoElectronicsT20ZQUIController::selectGammaMethodRow(int row) {
-    QWidget* matrix = ViewWithTag(mGammaPalette, kTagGammaMethod);
+    QWidget* matrix = ViewWithTag(mTone->gammaPalette, kTagGammaMethod);
     if (matrix == nullptr) return;
     for (QAbstractButton* button : matrix->findChildren<QAbstractButton*>()) {
         const QSignalBlocker quiet(button);
@@ -103,21 +103,21 @@ void ComKestoElectronicsT20ZQUIController::selectGammaMethodRow(int row) {
 
 void ComKestoElectronicsT20ZQUIController::showGammaValue(float gamma) {
     {
-        const QSignalBlocker quiet(ViewWithTag(mGammaPalette, kTagGammaSlider));
-        SetItemIntValue(mGammaPalette, kTagGammaSlider, int(std::trunc(gamma * 10.0f)));
+        const QSignalBlocker quiet(ViewWithTag(mTone->gammaPalette, kTagGammaSlider));
+        SetItemIntValue(mTone->gammaPalette, kTagGammaSlider, int(std::trunc(gamma * 10.0f)));
     }
-    SetItemString(mGammaPalette, kTagGammaText, GammaText(gamma));
+    SetItemString(mTone->gammaPalette, kTagGammaText, GammaText(gamma));
 }
 
 void ComKestoElectronicsT20ZQUIController::redrawGammaBar(int tag, bool isLinear) {
-    auto* bar = qobject_cast<QLabel*>(ViewWithTag(mGammaPalette, tag));
-    if (bar == nullptr || mGammaView == nullptr) return;
-    bar->setPixmap(QPixmap::fromImage(mGammaView->createGammaCurveBarWithSize(bar->size(), isLinear)));
+    auto* bar = qobject_cast<QLabel*>(ViewWithTag(mTone->gammaPalette, tag));
+    if (bar == nullptr || mTone->gammaView == nullptr) return;
+    bar->setPixmap(QPixmap::fromImage(mTone->gammaView->createGammaCurveBarWithSize(bar->size(), isLinear)));
 }
 
 void ComKestoElectronicsT20ZQUIController::buildGammaControls() {
-    if (mGammaPalette == nullptr) return;
-    if (auto* modes = qobject_cast<QComboBox*>(ViewWithTag(mGammaPalette, kTagGammaMode))) {
+    if (mTone->gammaPalette == nullptr) return;
+    if (auto* modes = qobject_cast<QComboBox*>(ViewWithTag(mTone->gammaPalette, kTagGammaMode))) {
         const QSignalBlocker quiet(modes);
         modes->clear();
         modes->addItem(ZQToneLocalized("Gamma Normal"), kModeNormal);
@@ -134,7 +134,7 @@ void ComKestoElectronicsT20ZQUIController::buildGammaControls() {
         modes->addItem(ZQToneLocalized("Gamma Add/Remove"));
         modes->setItemData(modes->count() - 1, kModeAddRemove, kMenuItemTagRole);
     }
-    if (auto* channels = qobject_cast<QComboBox*>(ViewWithTag(mGammaPalette, kTagGammaChannel))) {
+    if (auto* channels = qobject_cast<QComboBox*>(ViewWithTag(mTone->gammaPalette, kTagGammaChannel))) {
         const QSignalBlocker quiet(channels);
         channels->clear();
         QList<int> offered;
@@ -162,8 +162,8 @@ void ComKestoElectronicsT20ZQUIController::writeCustomGammaName(const QString& n
 }
 
 void ComKestoElectronicsT20ZQUIController::updateGammaControls() {
-    if (mGammaPalette == nullptr) return;
-    auto* modes = qobject_cast<QComboBox*>(ViewWithTag(mGammaPalette, kTagGammaMode));
+    if (mTone->gammaPalette == nullptr) return;
+    auto* modes = qobject_cast<QComboBox*>(ViewWithTag(mTone->gammaPalette, kTagGammaMode));
     const int mode = GetCapSIntValue(mSettings, CCAP_KDIM_GAMMAMODE);
     if (modes != nullptr) {
         const QSignalBlocker quiet(modes);
@@ -175,49 +175,49 @@ void ComKestoElectronicsT20ZQUIController::updateGammaControls() {
                 for (int i = 0; i < modes->count() && found < 0; ++i)
                     if (modes->itemData(i, kMenuItemTagRole).toInt() == kModeCustomSet && modes->itemText(i) == name)
                         found = i;
-                modes->setCurrentIndex(found >= 0 ? found : GetMenuItemWithTag(mGammaPalette, kTagGammaMode, kModeCustom));
+                modes->setCurrentIndex(found >= 0 ? found : GetMenuItemWithTag(mTone->gammaPalette, kTagGammaMode, kModeCustom));
             }
         } else {
-            SetMenuItemIntValue(mGammaPalette, kTagGammaMode, mode);
+            SetMenuItemIntValue(mTone->gammaPalette, kTagGammaMode, mode);
         }
     }
     {
-        const QSignalBlocker quiet(ViewWithTag(mGammaPalette, kTagGammaChannel));
-        SetMenuItemIntValue(mGammaPalette, kTagGammaChannel, mActiveGammaChannel);
+        const QSignalBlocker quiet(ViewWithTag(mTone->gammaPalette, kTagGammaChannel));
+        SetMenuItemIntValue(mTone->gammaPalette, kTagGammaChannel, mTone->activeGammaChannel);
     }
-    auto* channels = qobject_cast<QComboBox*>(ViewWithTag(mGammaPalette, kTagGammaChannel));
+    auto* channels = qobject_cast<QComboBox*>(ViewWithTag(mTone->gammaPalette, kTagGammaChannel));
     const int channel = selectedGammaChannel();
     const int method = channels != nullptr && channels->currentIndex() >= 0
                            ? channels->itemData(channels->currentIndex(), kZQGammaMethodRole).toInt()
                            : 0;
     selectGammaMethodRow(method);
-    if (mGammaView != nullptr) {
-        if (channel >= 0) mGammaView->setActiveChannel(channel);
-        mGammaView->setInputMethod(method);
+    if (mTone->gammaView != nullptr) {
+        if (channel >= 0) mTone->gammaView->setActiveChannel(channel);
+        mTone->gammaView->setInputMethod(method);
         std::array<uint8_t, 256> curve{};
         for (uint16_t c = 0; c < 4; ++c) {
-            mGammaView->setGamma(GetCapFloatValue(mSettings, uint16_t(CCAP_KDIM_GRAYGAMMA + c)), c);
-            mGammaView->setGamma(GetCapFloatValue(mSettings, kdBackSideCap(uint16_t(CCAP_KDIM_GRAYGAMMA + c))), c + 4);
+            mTone->gammaView->setGamma(GetCapFloatValue(mSettings, uint16_t(CCAP_KDIM_GRAYGAMMA + c)), c);
+            mTone->gammaView->setGamma(GetCapFloatValue(mSettings, kdBackSideCap(uint16_t(CCAP_KDIM_GRAYGAMMA + c))), c + 4);
             for (int back = 0; back < 2; ++back) {
                 const uint16_t cap = uint16_t(CCAP_KDIM_GRAYCURVE + c);
                 if (GetCapStrValueBounded(mSettings, back != 0 ? kdBackSideCap(cap) : cap, curve.data(), curve.size()) ==
                     curve.size())
-                    mGammaView->setGammaTable(curve.data(), c + 4 * back, kZQGammaMethodCurve);
+                    mTone->gammaView->setGammaTable(curve.data(), c + 4 * back, kZQGammaMethodCurve);
             }
         }
-        showGammaValue(mGammaView->gammaWithChannel(channel >= 0 ? channel : 0));
+        showGammaValue(mTone->gammaView->gammaWithChannel(channel >= 0 ? channel : 0));
     }
     redrawGammaBar(kTagInputBar, true);
     redrawGammaBar(kTagOutputBar, mode == kModeNormal);
 }
 
 void ComKestoElectronicsT20ZQUIController::decideGammaSettings() {
-    if (mGammaPalette == nullptr) return;
-    const int mode = GetMenuItemIntValue(mGammaPalette, kTagGammaMode);
+    if (mTone->gammaPalette == nullptr) return;
+    const int mode = GetMenuItemIntValue(mTone->gammaPalette, kTagGammaMode);
     if (mode != kModeAddRemove) SetCapSIntValue(mSettings, CCAP_KDIM_GAMMAMODE, mode);
     const int channel = selectedGammaChannel();
-    if (channel >= 0) mActiveGammaChannel = channel;
-    if (auto* channels = qobject_cast<QComboBox*>(ViewWithTag(mGammaPalette, kTagGammaChannel))) {
+    if (channel >= 0) mTone->activeGammaChannel = channel;
+    if (auto* channels = qobject_cast<QComboBox*>(ViewWithTag(mTone->gammaPalette, kTagGammaChannel))) {
         uint32_t method = GetCapUIntValue(mSettings, CCAP_KDIM_GAMMAMETHOD);
         for (int i = 0; i < channels->count(); ++i) {
             const int c = channels->itemData(i, kMenuItemTagRole).toInt();
@@ -227,14 +227,14 @@ void ComKestoElectronicsT20ZQUIController::decideGammaSettings() {
         }
         SetCapUIntValue(mSettings, CCAP_KDIM_GAMMAMETHOD, method);
     }
-    if (mGammaView == nullptr) return;
+    if (mTone->gammaView == nullptr) return;
     std::array<uint8_t, 256> curve{};
     for (uint16_t c = 0; c < 4; ++c) {
-        SetCapFloatValue(mSettings, uint16_t(CCAP_KDIM_GRAYGAMMA + c), mGammaView->gammaWithChannel(c));
-        SetCapFloatValue(mSettings, kdBackSideCap(uint16_t(CCAP_KDIM_GRAYGAMMA + c)), mGammaView->gammaWithChannel(c + 4));
+        SetCapFloatValue(mSettings, uint16_t(CCAP_KDIM_GRAYGAMMA + c), mTone->gammaView->gammaWithChannel(c));
+        SetCapFloatValue(mSettings, kdBackSideCap(uint16_t(CCAP_KDIM_GRAYGAMMA + c)), mTone->gammaView->gammaWithChannel(c + 4));
         for (int back = 0; back < 2; ++back) {
             const uint16_t cap = uint16_t(CCAP_KDIM_GRAYCURVE + c);
-            mGammaView->gammaTable(curve.data(), c + 4 * back, kZQGammaMethodCurve);
+            mTone->gammaView->gammaTable(curve.data(), c + 4 * back, kZQGammaMethodCurve);
             SetCapStrValueBounded(mSettings, back != 0 ? kdBackSideCap(cap) : cap, curve.data(), curve.size());
         }
     }
@@ -259,27 +259,27 @@ void ComKestoElectronicsT20ZQUIController::loadCustomGammaSet(const QVariantMap&
 }
 
 void ComKestoElectronicsT20ZQUIController::changeGammaControls(QWidget* sender, bool refreshOnly) {
-    if (mGammaPalette == nullptr) return;
-    auto* channels = qobject_cast<QComboBox*>(ViewWithTag(mGammaPalette, kTagGammaChannel));
+    if (mTone->gammaPalette == nullptr) return;
+    auto* channels = qobject_cast<QComboBox*>(ViewWithTag(mTone->gammaPalette, kTagGammaChannel));
     int channel = selectedGammaChannel();
     const int row = gammaMethodRow();
-    const int mode = GetMenuItemIntValue(mGammaPalette, kTagGammaMode);
+    const int mode = GetMenuItemIntValue(mTone->gammaPalette, kTagGammaMode);
     const int tag = Tag(sender);
     auto selectCustom = [this] {
         SetCapSIntValue(mSettings, CCAP_KDIM_GAMMAMODE, kModeCustom);
-        const QSignalBlocker quiet(ViewWithTag(mGammaPalette, kTagGammaMode));
-        SetMenuItemIntValue(mGammaPalette, kTagGammaMode, kModeCustom);
+        const QSignalBlocker quiet(ViewWithTag(mTone->gammaPalette, kTagGammaMode));
+        SetMenuItemIntValue(mTone->gammaPalette, kTagGammaMode, kModeCustom);
     };
-    const float viewGamma = mGammaView != nullptr && channel >= 0 ? mGammaView->gammaWithChannel(channel) : 1.0f;
+    const float viewGamma = mTone->gammaView != nullptr && channel >= 0 ? mTone->gammaView->gammaWithChannel(channel) : 1.0f;
     float g = 1.0f;
 
     if (refreshOnly || tag == kTagGammaChannel) {
         const int method = channels != nullptr && channels->currentIndex() >= 0
                                ? channels->itemData(channels->currentIndex(), kZQGammaMethodRole).toInt()
                                : 0;
-        if (mGammaView != nullptr) {
-            if (channel >= 0) mGammaView->setActiveChannel(channel);
-            mGammaView->setInputMethod(method);
+        if (mTone->gammaView != nullptr) {
+            if (channel >= 0) mTone->gammaView->setActiveChannel(channel);
+            mTone->gammaView->setInputMethod(method);
         }
         selectGammaMethodRow(method);
         g = viewGamma;
@@ -303,7 +303,7 @@ void ComKestoElectronicsT20ZQUIController::changeGammaControls(QWidget* sender, 
             }
         } else if (mode == kModeCustomSet) {
             SetCapSIntValue(mSettings, CCAP_KDIM_GAMMAMODE, kModeCustomSet);
-            const QString name = GetItemString(mGammaPalette, kTagGammaMode);
+            const QString name = GetItemString(mTone->gammaPalette, kTagGammaMode);
             if (const QVariantList* sets = userGammaDatas()) {
                 for (const QVariant& set : *sets) {
                     if (set.toMap().value(ZQCustomGammaKey::Name).toString() == name) {
@@ -319,23 +319,23 @@ void ComKestoElectronicsT20ZQUIController::changeGammaControls(QWidget* sender, 
         }
         updateGammaControls();
         channel = selectedGammaChannel();
-        g = mGammaView != nullptr && channel >= 0 ? mGammaView->gammaWithChannel(channel) : 1.0f;
+        g = mTone->gammaView != nullptr && channel >= 0 ? mTone->gammaView->gammaWithChannel(channel) : 1.0f;
     } else if (tag == kTagGammaMethod) {
-        if (mGammaView != nullptr && row != mGammaView->inputMethod()) selectCustom();
-        if (mGammaView != nullptr) mGammaView->setInputMethod(row);
+        if (mTone->gammaView != nullptr && row != mTone->gammaView->inputMethod()) selectCustom();
+        if (mTone->gammaView != nullptr) mTone->gammaView->setInputMethod(row);
         if (channels != nullptr && channels->currentIndex() >= 0)
             channels->setItemData(channels->currentIndex(), row, kZQGammaMethodRole);
         g = viewGamma;
     } else if (tag == kTagGammaSlider) {
-        g = float(GetItemIntValue(mGammaPalette, kTagGammaSlider)) / 10.0f;
+        g = float(GetItemIntValue(mTone->gammaPalette, kTagGammaSlider)) / 10.0f;
         if (g != viewGamma) selectCustom();
     }
 
     if (sender != nullptr || refreshOnly) {
-        if (mGammaView != nullptr && channel >= 0) mGammaView->setGamma(g, channel);
+        if (mTone->gammaView != nullptr && channel >= 0) mTone->gammaView->setGamma(g, channel);
         showGammaValue(g);
     }
-    int modeInEffect = GetMenuItemIntValue(mGammaPalette, kTagGammaMode);
+    int modeInEffect = GetMenuItemIntValue(mTone->gammaPalette, kTagGammaMode);
     if (modeInEffect == kModeAddRemove) modeInEffect = GetCapSIntValue(mSettings, CCAP_KDIM_GAMMAMODE);
     redrawGammaBar(kTagOutputBar, modeInEffect == kModeNormal);
     decideGammaSettings();
@@ -345,38 +345,38 @@ void ComKestoElectronicsT20ZQUIController::changeGammaControls(QWidget* sender, 
 }
 
 void ComKestoElectronicsT20ZQUIController::handleGammaViewCurveEdit(const QVariant* object) {
-    if (mGammaPalette == nullptr || mGammaView == nullptr) return;
-    QWidget* slider = ViewWithTag(mGammaPalette, kTagGammaSlider);
-    if (mGammaView->inputMethod() == kZQGammaMethodValue && object != nullptr && object->canConvert<float>()) {
+    if (mTone->gammaPalette == nullptr || mTone->gammaView == nullptr) return;
+    QWidget* slider = ViewWithTag(mTone->gammaPalette, kTagGammaSlider);
+    if (mTone->gammaView->inputMethod() == kZQGammaMethodValue && object != nullptr && object->canConvert<float>()) {
         const int s = int(std::trunc(object->toFloat() * 10.0f));
-        const int previous = GetItemIntValue(mGammaPalette, kTagGammaSlider);
+        const int previous = GetItemIntValue(mTone->gammaPalette, kTagGammaSlider);
         {
             const QSignalBlocker quiet(slider);
-            SetItemIntValue(mGammaPalette, kTagGammaSlider, s);
+            SetItemIntValue(mTone->gammaPalette, kTagGammaSlider, s);
         }
         if (s != previous) {
             SetCapSIntValue(mSettings, CCAP_KDIM_GAMMAMODE, kModeCustom);
-            const QSignalBlocker quiet(ViewWithTag(mGammaPalette, kTagGammaMode));
-            SetMenuItemIntValue(mGammaPalette, kTagGammaMode, kModeCustom);
+            const QSignalBlocker quiet(ViewWithTag(mTone->gammaPalette, kTagGammaMode));
+            SetMenuItemIntValue(mTone->gammaPalette, kTagGammaMode, kModeCustom);
         }
         changeGammaControls(slider);
         return;
     }
     SetCapSIntValue(mSettings, CCAP_KDIM_GAMMAMODE, kModeCustom);
     {
-        const QSignalBlocker quiet(ViewWithTag(mGammaPalette, kTagGammaMode));
-        SetMenuItemIntValue(mGammaPalette, kTagGammaMode, kModeCustom);
+        const QSignalBlocker quiet(ViewWithTag(mTone->gammaPalette, kTagGammaMode));
+        SetMenuItemIntValue(mTone->gammaPalette, kTagGammaMode, kModeCustom);
     }
     changeGammaControls(nullptr);
 }
 
 void ComKestoElectronicsT20ZQUIController::showHideGammaPalette() {
-    if (mGammaPalette == nullptr) return;
-    if (mGammaPalette->isVisible()) {
-        mGammaPalette->hide();
+    if (mTone->gammaPalette == nullptr) return;
+    if (mTone->gammaPalette->isVisible()) {
+        mTone->gammaPalette->hide();
         return;
     }
-    mGammaPalette->show();
-    mGammaPalette->raise();
-    mGammaPalette->activateWindow();
+    mTone->gammaPalette->show();
+    mTone->gammaPalette->raise();
+    mTone->gammaPalette->activateWindow();
 }

@@ -203,7 +203,7 @@ bool ComKestoElectronicsT20ZQUIController::setupMainUIWithParam(QVariantMap* par
     mUIParameters = *parameters;
     mIsSetupSequence = !scanning;
     mSettings = nullptr;
-    mActiveGammaChannel = 0;
+    mTone->activeGammaChannel = 0;
     mMinWindowWidth = mWindow->minimumWidth();
     if (std::optional<QVariantMap> info = getScannerInfo()) mScannerInfo = *info;
     if (mUIParameters.contains(QStringLiteral("CapabiltyObject")))
@@ -514,7 +514,7 @@ void ComKestoElectronicsT20ZQUIController::setScanAreaToPhysicalSize() {
 void ComKestoElectronicsT20ZQUIController::resetSettingsForSimpleScan() { resetCaps(true); }
 
 void ComKestoElectronicsT20ZQUIController::performReset() {
-    mActiveGammaChannel = 0;
+    mTone->activeGammaChannel = 0;
     resetCaps(false);
     setScanAreaToPhysicalSize();
     clearScanImage();

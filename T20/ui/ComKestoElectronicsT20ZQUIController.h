@@ -10,14 +10,15 @@
 //
 // Windows come from the resource "KestZQUI.ui" (outlets by objectName: mWindow,
 // mProgressWindow, mScanPanel; inside mWindow: mSettingModeTab, mSimpleModeView,
-// mAdvanceModeView). Buttons by tag: settings window 600/610 Scan, 601 Preview (advanced
-// mode), 611 the simple mode's scan after its prescan, 2 Cancel, 3 OK, 4 Reset, 705 scanner
-// information, 706 help; progress window 2 Cancel;
-// scan panel 800 Scan, 801 Stop, 802 status text.
+// mAdvanceModeView). Buttons by tag (ZQSettingsWindowTags.h): the settings window's
+// AdvancedScan/SimpleScan, AdvancedPreview (advanced mode), SimpleContinueScan (the simple
+// mode's scan after its prescan), Cancel, OK, Reset, Info (scanner information) and Help;
+// the progress window's Cancel; the scan panel's ScanPanelScan, ScanPanelStop and
+// ScanPanelText.
 //
 // The panels (basic settings, scan area, image enhancement, tone, extra settings, prescan,
 // scanner information, favourites) and the window state are concerns of this class, each
-// with a members fragment and a source file of its own.
+// with a section below, source files of its own and a class that keeps its state.
 #pragma once
 
 #include <QImage>
@@ -33,6 +34,12 @@
 #include <optional>
 
 #include "Host/IZQUIController.h"
+#include "ui/ZQBasicPanel.h"
+#include "ui/ZQEnhancePanel.h"
+#include "ui/ZQPrescanPanel.h"
+#include "ui/ZQSettingsWindowTags.h"
+#include "ui/ZQStateAlerts.h"
+#include "ui/ZQTonePanel.h"
 
 class CCapPool;
 class IZQDriver;
@@ -63,24 +70,23 @@ enum EZQScanMode : int32_t {
 };
 
 // Tags of the window's controls named by the data source's contract.
-inline constexpr int kZQTagCancel = 2;
-inline constexpr int kZQTagOK = 3;
-inline constexpr int kZQTagReset = 4;
-inline constexpr int kZQTagAdvancedScan = 600;
-inline constexpr int kZQTagAdvancedPreview = 601;
-inline constexpr int kZQTagSimpleScan = 610;
-inline constexpr int kZQTagSimpleContinueScan = 611;
-inline constexpr int kZQTagInfo = 705;
-inline constexpr int kZQTagHelp = 706;
-inline constexpr int kZQTagScanPanelScan = 800;
-inline constexpr int kZQTagScanPanelStop = 801;
-inline constexpr int kZQTagScanPanelText = 802;
+inline constexpr int kZQTagCancel = +ZQTag::Cancel;
+inline constexpr int kZQTagOK = +ZQTag::OK;
+inline constexpr int kZQTagReset = +ZQTag::Reset;
+inline constexpr int kZQTagAdvancedScan = +ZQTag::AdvancedScan;
+inline constexpr int kZQTagAdvancedPreview = +ZQTag::AdvancedPreview;
+inline constexpr int kZQTagSimpleScan = +ZQTag::SimpleScan;
+inline constexpr int kZQTagSimpleContinueScan = +ZQTag::SimpleContinueScan;
+inline constexpr int kZQTagInfo = +ZQTag::Info;
+inline constexpr int kZQTagHelp = +ZQTag::Help;
+inline constexpr int kZQTagScanPanelScan = +ZQTag::ScanPanelScan;
+inline constexpr int kZQTagScanPanelStop = +ZQTag::ScanPanelStop;
+inline constexpr int kZQTagScanPanelText = +ZQTag::ScanPanelText;
 
 // The palettes of the advanced mode, in the order their state is saved.
 inline constexpr int kZQImagePalette = 0;
 inline constexpr int kZQGammaPalette = 1;
 inline constexpr int kZQPreferencePalette = 2;
-
 
 class ComKestoElectronicsT20ZQUIController : public IZQUIController {
 public:
@@ -151,15 +157,501 @@ public:
     QWidget* scanPanel() const { return mScanPanel; }
     QTabWidget* settingModeTab() const { return mSettingModeTab; }
 
+    // The panels are concerns of this class, each in source files of its own
+    // (ComKestoElectronicsT20ZQUIController+<Concern>*.cpp) with what it keeps in a class
+    // of its own that the controller owns: ZQStateAlerts, ZQBasicPanel, ZQEnhancePanel,
+    // ZQTonePanel and ZQPrescanPanel. The set-up and the actions above call their hooks.
+
+    // ===== window state, alerts, help and scanner access =====
+public:
+    // ----- scanner access (ComKestoElectronicsT20ZQUIController+StateScanner.cpp) -----
+    // The driver the data source handed over as "ScannerObject"; null without one.
+    IZQDriver* scanner() const;
+    // Reads "ScannerInfo", "ServiceData" and "MaxScanLength" from the driver into a dictionary
+    // ("ScannerName", "ScannerVersion", "SupportDfdByUSS", "TotalScanCount", "RollerCount",
+    // "PadCount", "TotalCardScanCount", "MaxScanLength", "VerticalScalingControlValue");
+    // nothing as soon as one read fails.
+    std::optional<QVariantMap> getScannerInfo();
+    // The information read at set-up (or the last successful getScannerInfo).
+    const QVariantMap& scannerInfo() const { return mScannerInfo; }
+    // Runs the driver's preview filter over the image's pixels (8-bit grey or 24-bit RGB).
+    // A filter that works in place changes `image` and answers a null image; a filter that
+    // changes the size answers a new image. Null also on any failure.
+    QImage applyFilterWithImage(QImage& image, const QVariantMap& attributes);
+    QImage applyFilterWithImage(QImage& image, const SImageFilterParam& filter);
+    // Maintenance: false without a driver or when the driver reports an error.
+    bool clearRollerCount(bool pad);
+    bool setMaxScanLength(uint32_t length);
+    bool setVerticalScalingControlValue(double value);
+    // The page the driver holds (the last page read), at full size; `progress` is asked after
+    // each row and stops the copy by answering true. When a prescan is set up, the page goes
+    // through the preview filter `filter` in place (currentImageFilterParam, read by the caller
+    // on the main thread: the window's controls are not to be read from a task). Null when
+    // cancelled or on failure. May run on a worker thread.
+    QImage createThumbnailImage(const std::function<bool()>& progress, const QVariantMap& filter);
+
+    // ----- window state, alerts and help (ComKestoElectronicsT20ZQUIController+State.cpp) -----
+    // 1 when suppressed or confirmed, otherwise the tag of the button that ended the alert.
+    int runModalResetSettingsAlert();
+    // The caution icon of `size`, badged with the application's icon on the lower right.
+    QPixmap createAlertIcon(const QSize& size, bool badgeAppIcon) const;
+    // Raises the window above the other modal panels.
+    static void bringToFront(QWidget* window);
+    // Opens the help book (installed on first use into the user's data folder).
+    void showZQHelp();
+    // The alerts of the .ui (nullptr when missing), for tests and the panels.
+    QWidget* resetSettingsAlert() const { return mAlerts->resetSettingsAlert; }
+    QWidget* rollerExchangeAlert() const { return mAlerts->rollerExchangeAlert; }
+    QWidget* padExchangeAlert() const { return mAlerts->padExchangeAlert; }
+    QWidget* doubleFeedErrorAlert() const { return mAlerts->doubleFeedErrorAlert; }
+    QWidget* continueModeAlert() const { return mAlerts->continueModeAlert; }
+    // The palettes of the advanced mode (kZQImagePalette, kZQGammaPalette,
+    // kZQPreferencePalette), found by their objectName among the loaded windows: mImagePalette,
+    // mGammaPalette, mPreferencePalette. Null when no panel made it.
+    QWidget* palette(int which) const;
+    // Ends the modal run of the sender's window with the sender's tag (the alerts' buttons).
+    void exitModalAlert(QWidget* sender);
 protected:
-    // The panels are concerns of this class: each declares its members in a fragment
-    // included here and defines them in the source file of the same name. The set-up and
-    // the actions above call their hooks.
-#include "ui/ComKestoElectronicsT20ZQUIController+State.members"
-#include "ui/ComKestoElectronicsT20ZQUIController+Basic.members"
-#include "ui/ComKestoElectronicsT20ZQUIController+Enhance.members"
-#include "ui/ComKestoElectronicsT20ZQUIController+Tone.members"
-#include "ui/ComKestoElectronicsT20ZQUIController+Prescan.members"
+    // The controller takes a window that a panel built in code (a palette, a panel) as one of
+    // its own: found by objectName like the loaded ones and deleted with the controller.
+    void adoptTopLevelWindow(QWidget* window);
+    // The modal run of one alert window: shows it and runs until a button ends it with its
+    // tag. Tests override it to answer without a user.
+    virtual int runModalAlertWindow(QWidget* alert);
+    // The background form of an exchange alert (a host without windows): asks the desktop's
+    // notification with one button and one check box; answers whether the default button
+    // was chosen with the box on, nothing when no notification could be made.
+    virtual std::optional<bool> runUserNotification(const QString& header, const QString& buttonTitle,
+                                                const QString& checkBoxTitle);
+    // Opens a help page (a local file); tests override it.
+    virtual bool openHelpPage(const QString& path);
+    // Body of the double-feed alert's thumbnail task.
+    void showThumbnailImage(std::shared_ptr<ZQThumbnailTaskState> state, const QVariantMap& filter);
+    void loadStateAlerts();
+    // The scan-area strip on the colour of an inactive selection, and the simple mode's
+    // preview-control separators drawn with the link line (when the bundle has its image).
+    void decorateSetupViews();
+    void centreDoubleFeedSpinner();
+    // The frame (and in a scanning dialog the mode) stored for this kind of dialog; nothing when
+    // no frame was stored. The frame is that of the whole window, preview area included.
+    std::optional<QRect> restoreWindowState();
+    // Once the panels have decided whether the preview area shows, gives the window the stored
+    // frame with the preview area, or that frame less the area's part on the left.
+    void fitRestoredFrame(const QRect& frame);
+    // Selects a mode tab without the reset a user's switch brings.
+    void selectSettingModeQuietly(int index);
+    void placePalettesAfresh();
+    static bool CopyFolder(const QString& source, const QString& destination);
+
+    // Whether the user lets a mode switch drop the settings (the reset alert).
+    virtual bool confirmModeSwitch();
+    // The window state kept in the preferences file.
+    virtual void saveMainUISettings();
+    virtual void storeWindowState();
+    // The palettes of the advanced mode, shown and hidden with it.
+    virtual void savePalettes();
+    virtual void restorePalettes();
+    virtual void hidePalettes();
+    // Refreshes every panel's controls from the capabilities.
+    virtual void syncAllSettingUI();
+    // Typing in a filtered field that has no action of its own (the list panels' name and
+    // size fields), by the field's window.
+    virtual void fieldTextDidChange(QWidget* field);
+
+    // ===== basic settings, custom paper sizes and the scan area =====
+protected:
+    // Change methods take the control that was used, or null when another method runs them; only
+    // a control (a user change) opens a sheet or runs the follow-ups of a paper size change.
+    virtual void initBasicSettingUI();
+    virtual void initAreaSelectionUI();
+    // Takes the scan-area controls into the capabilities: for a prescan decideScanArea(true),
+    // otherwise refrectScanAreaControls and decideScanArea(false).
+    virtual void takeScanAreaControls(bool forPrescan);
+    virtual void resetScanArea();
+
+    // ----- basic settings panel (ComKestoElectronicsT20ZQUIController+Basic.cpp) -----
+    void syncBasicSettingUI();
+    void buildColorModeControls();
+    void updateColorModeControls();
+    void changeColorModeControls(QWidget* sender);
+    void changeDetectPageTypePanelControls(QWidget* sender);
+    void detectPageTypeSheetDidEnd(int returnCode);
+    void buildPaperSizeControls();
+    void updatePaperSizeControls();
+    void changePaperSizeControls(QWidget* sender);
+    void updateResolutionControls();
+    void changeResolutionControls(QWidget* sender);
+    void buildScanSideControls();
+    void updateScanSideControls();
+    void changeScanSideControls(QWidget* sender);
+    void blankSkipSheetDidEnd(int returnCode);
+    void updateSkewCorrectionControls();
+    void changeSkewCorrectionControls(QWidget* sender);
+    void updateSkewMethodControls();
+    void changeSkewMethodControls(QWidget* sender);
+    void buildReduceMoireControls();
+    void updateReduceMoireControls();
+    void changeReduceMoireControls(QWidget* sender);
+    void updateScanOptionControls();
+    void changScanOptionControls(QWidget* sender);
+
+    // The palettes holding the moire pop-up (ReduceMoire) and the unit and margin controls (Unit,
+    // MarginText);
+    // null while the window has none.
+    virtual QWidget* basicImagePalette() const;
+    virtual QWidget* basicPreferencePalette() const;
+    // Shows a sheet window-modally on the settings window; its button tagged 1 ends it with 1,
+    // any other button with that button's tag, and then `didEnd` runs with that code.
+    virtual void beginBasicSheet(QWidget* sheet, void (ComKestoElectronicsT20ZQUIController::*didEnd)(int));
+    QWidget* basicSheet(const char* objectName) const;
+
+    // ----- custom paper sizes (ComKestoElectronicsT20ZQUIController+BasicPaper.cpp) -----
+    // Runs the custom paper panel; 1 for OK, which stored the list. `name` becomes the paper last
+    // saved while the panel was open, when it is still in the list (else empty).
+    virtual int runModalPaperEditPanel(QString* name);
+    void exitPaperEditPanel(QWidget* sender);
+    void changeCustomPaper(QWidget* sender);
+    void drawCustomPaperSize();
+    void setCustomPaperSize(float width, float height);
+    void setPaperSizeEditTextBehavior();
+    void syncCustomPaperUI();
+    // Index of the first built-in paper with that localised name, 1000 for a reserved name,
+    // else -1.
+    int containsOriginalPaperNames(const QString& name) const;
+    int containsCustomPaperNames(const QString& name) const;
+    QString untitledPaperName() const;
+    int numberOfRowsInCustomPaperTableView(QWidget* table) const;
+    QString customPaperTableViewObjectValue(QWidget* table, int row) const;
+    void customPaperTableViewSelectionDidChange(QWidget* table);
+    void customPaperControlTextDidChange(QWidget* field);
+    // The panel's modal run: returns the code exitPaperEditPanel ends it with.
+    virtual int runPaperPanelModalLoop(QWidget* panel);
+    // The three alerts of the panel; each answers 1 for OK and 0 for Cancel.
+    enum class EZQPaperAlert { NotUsable, AlreadyExists, Remove };
+    virtual int runPaperAlert(EZQPaperAlert alert, const QString& name);
+    QWidget* customPaperPanel() const;
+    void reloadCustomPaperTable();
+    QVariantMap* supportedPapers();
+    QVariantList originalPapers();
+    QVariantList customPapers();
+
+    // ----- scan area (ComKestoElectronicsT20ZQUIController+BasicArea.cpp) -----
+    void syncScanArea();
+    void decideScanArea(bool fromPaper);
+    void syncAreaSelectionUI();
+    void drawScanSize(float width, float height);
+    void drawMarginSize();
+    // A crop rectangle the preview frame reports while dragging (changed false) or at the end.
+    void handlePreviewFrameCropChange(const QString& name, const QRectF& crop);
+    void changeScanSize(QWidget* sender);
+    void updateScanAreaSettingControls();
+    void changeScanAreaSettingControls(QWidget* sender);
+    void refrectScanAreaControls();
+    bool customAreaAllowed();
+    int areaUnit();
+    // A control of the scan-area strip (AreaWidth, AreaHeight, AreaWidthUnit, AreaHeightUnit), found in the strip whether or not it
+    // is in the window.
+    QWidget* areaItem(int tag) const;
+
+    // The preview frame's state that the area uses (base size and resolution, minimum crop
+    // size, crop rectangle in base units, crop tracking, the empty preview's message).
+    using ZQBasicFrameState = ZQBasicPanel::FrameState;
+    const ZQBasicFrameState& areaFrame() const;
+    // The same, read again from the preview's document view when the window has one.
+    ZQBasicFrameState& frameState();
+    // Sets the crop rectangle on the preview frame: kept within the page and at least the
+    // minimum size, then reported with "PreviewFrameCropChanged".
+    void setAreaCropRect(const QRectF& crop);
+    // Sets the preview frame up for a page in 1/1200 inch.
+    void setAreaFramePage(double width, double height, double minimumCrop, const QString& message);
+    void setAreaMouseTracker(bool on);
+
+    // Calls into the other panels; each does nothing until that panel provides the operation.
+    void basicSyncOtherPanels(bool imageEnhance, bool tone, bool preferencePalette, bool extraSetting);
+    virtual void basicClearFavorite();
+    void basicUpdateFavorite();
+    void basicSyncPrescanUI();
+    void basicDropPreview();
+    void basicSyncStaticText(QWidget* view);
+
+    // What the basic concern keeps; made on first use (initBasicSettingUI makes it).
+    ZQBasicPanel& basicState();
+
+    // ===== image enhancement, preferences palette, scanner information, favourites and
+    // roll-over buttons =====
+protected:
+    // Change methods take the control that sent them (null where another method calls them
+    // without one); every user change ends by clearing the favourite name.
+    //
+    // Windows of this concern come from "KestZQUI+Enhance.ui": the image palette, the preference
+    // palette, the scanner information and maintenance panels and the favourite panel.
+
+    // ----- image enhancement (image palette; TextDirection in both mode views) -----
+    virtual void initImageEnhanceUI();
+    virtual void syncImageEnhanceUI();
+    void updateEdgeEmphasisControls();
+    void changeEdgeEmphasisControls(QWidget* sender);
+    void updateImageRotateControls();
+    void changeImageRotateControls(QWidget* sender);
+    void updateInverseControls();
+    void changeInverseControls(QWidget* sender);
+    void updateRecognizeDirectionDetectControls();
+    void changeRecognizeDirectionDetectControls(QWidget* sender);
+    // BleedThroughThreshold changes the threshold, any other sender the on/off control.
+    void updateBleedThroughControls();
+    void changeBleedThroughControls(QWidget* sender);
+    void updateColorSaturationControls();
+    void changeColorSaturationControls(QWidget* sender);
+    void updateRemoveShadowControls();
+    void changeRemoveShadowControls(QWidget* sender);
+    // ColorDropOutBack is the back side, any other sender the front.
+    void updateColorDropOutControls();
+    void changeColorDropOutControls(QWidget* sender);
+    void updateEPubFilterControls();
+    void changeEPubFilterControls(QWidget* sender);
+    void showHideImagePalette(QWidget* sender = nullptr);
+    QWidget* imagePalette() const { return mEnhance->imagePalette; }
+
+    // ----- preference palette, double feed, scanner information and maintenance -----
+    virtual void initExtraSettingUI();
+    virtual void syncExtraSettingUI();
+    virtual void syncPreferencePalette();
+    void buildDoubleFeedControls();
+    void updateDoubleFeedControls();
+    void changeDoubleFeedControls(QWidget* sender);
+    void updateFeederJamlessControls();
+    void changeFeederJamlessControls(QWidget* sender);
+    // ManualFeed the manual feed, ManualFeedWaitTime the wait time; another sender writes nothing but synchronises.
+    void updateManualFeedControls();
+    void changeManualFeedControls(QWidget* sender);
+    // Run by the area panel's initialisation as well.
+    virtual void updateUnitControls();
+    void changeUnitControls(QWidget* sender);
+    virtual void updateMarginControls();
+    void changeMarginControls(QWidget* sender);
+    void updateRotateFeedingDirectionControls();
+    void changeRotateFeedingDirectionControls(QWidget* sender);
+    void showHidePreferencePalette(QWidget* sender = nullptr);
+    QWidget* preferencePalette() const { return mEnhance->preferencePalette; }
+
+    virtual void initScannerInformationPanel();
+    void showScannerInformationPanel(QWidget* sender = nullptr);
+    void updateScannerInformationPanelControls();
+    void showMaintenancePanel(QWidget* sender = nullptr);
+    void updateMaintenancePanelControls(bool keepSelection);
+    void resetRollerCounter(QWidget* sender);
+    void changeMaxScanLength(QWidget* sender);
+    void exitMaintenancePanel();
+    void changeVerticalScalingControlValue(QWidget* sender);
+    virtual void showDeviceNotFoundError();
+    QWidget* infoPanel() const { return mEnhance->infoPanel; }
+    QWidget* maintenancePanel() const { return mEnhance->maintenancePanel; }
+    // The scanner information the panels show ("ScannerName", "ScannerVersion", the counters,
+    // "MaxScanLength", "SupportDfdByUSS"); empty until the scanner was read.
+    const QVariantMap& enhanceScannerInfo() const { return mEnhance->scannerInfo; }
+
+    // ----- favourites -----
+    virtual void buildFavoriteControls();
+    virtual void updateFavoriteControls();
+    // The favourite pop-up's action; null clears the favourite name.
+    virtual void changeFavoriteControls(QWidget* sender);
+    // Runs the favourite panel modally; on OK the list goes to the preferences file and
+    // *chosenName is the name saved last while the panel was open (empty when none is left).
+    int runModalFavoritePanel(QString* chosenName);
+    void exitFavoritePanel(QWidget* sender);
+    void changeFavoriteItems(QWidget* sender);
+    void syncFavoriteUI();
+    // Index >= 1 of the name in the working list, 1000 for a reserved name, -1 otherwise.
+    int containsFavoriteDataNames(const QString& name) const { return mEnhance->containsFavoriteDataNames(name); }
+    QString untitledFavoriteName() const { return mEnhance->untitledFavoriteName(); }
+    int numberOfRowsInFavoriteTableView(QWidget* table) const;
+    QVariant favoriteTableViewObjectValue(QWidget* table, int row) const;
+    void favoriteTableViewSelectionDidChange(QWidget* table);
+    void favoriteControlTextDidChange(QWidget* field);
+    QWidget* favoritePanel() const { return mEnhance->favoritePanel; }
+
+    // ----- roll-over buttons -----
+    virtual void setupRollOverButtons();
+
+    // ----- what this concern reaches elsewhere; tests replace these -----
+    // The data source's preferences file, read whole and written back whole and atomically.
+    // False (and *preferences untouched) when the file is missing or unreadable.
+    virtual bool enhanceReadPreferences(QVariantMap* preferences) const;
+    virtual bool enhanceWritePreferences(const QVariantMap& preferences);
+    // The scanner, through the data source. False when the scanner cannot be reached.
+    virtual bool enhanceGetScannerInfo(QVariantMap* info);
+    virtual bool enhanceClearRollerCount(bool pad);
+    virtual bool enhanceSetMaxScanLength(uint32_t micrometres);
+    // Runs an alert modally and answers the tag of the button that ended it
+    // (kZQEnhanceAlertOK or kZQEnhanceAlertCancel).
+    virtual int runEnhanceAlert(const struct ZQEnhanceAlert& alert);
+    // The scan-area panel: its refresh after the text-direction detection changed, after the
+    // unit or margin changed, the paper sizes after the physical height changed, and taking the
+    // area controls into the capabilities.
+    virtual void enhanceChangeScanAreaSettingControls();
+    virtual void enhanceSyncAreaSelectionUI();
+    virtual void enhanceRefreshPaperSizes();
+    virtual void enhanceDecideScanArea();
+
+private:
+    void loadEnhanceWindows();
+    void wireExtraControls();
+    void wireFavoriteControls();
+    void layOutPreferencePalette();
+    void layOutMaintenancePanel();
+    void setMaintenanceTextEnabled(bool enabled);
+    void reloadFavoriteTable();
+
+    // ===== tone settings, image-filter parameters and the gamma palette =====
+protected:
+    virtual void buildToneSettingView();
+    virtual void initToneSettingUI();
+public:
+    // The image-filter parameter dictionary of the window's current state, keyed as the driver
+    // reads it ("Brightness", "Contrast", "GrayToBin", "GrayGammaTable", ...); keys that do not
+    // apply are absent. ZQToneFilterParam.h turns it into the driver's record.
+    virtual QVariantMap currentImageFilterParam();
+    // Enables the tone and gamma controls and sets the contrast slider's scale from the
+    // current state; every change that affects them calls it.
+    void syncToneSettingUI();
+    // Tone controls from the capabilities.
+    void updateBrightnessControls();
+    void updateContrastControls();
+    // Actions of the tone controls (the sender is the control).
+    void changeBrightnessControls(QWidget* sender);
+    void changeContrastControls(QWidget* sender);
+    // Returns the tone capabilities to their defaults.
+    void resetToneSettings();
+    // Keeps the advanced tone view at least as tall as its scroll view shows.
+    void adjustToneSettingView();
+    // The tone views: the simple view's panel, the advanced view's scroll view and the view it
+    // scrolls, and that view's height as designed.
+    QWidget* toneSimpleView() const { return mTone->simpleView; }
+    class QScrollArea* toneSettingScroller() const { return mTone->advToneSettingScroller; }
+    QWidget* toneAdvanceView() const { return mTone->advImageSettingView; }
+    int toneDesignedHeight() const { return mTone->advToneDesignedHeight; }
+    // The gamma channel the palette shows.
+    int activeGammaChannel() const { return mTone->activeGammaChannel; }
+
+    // ----- gamma palette (ComKestoElectronicsT20ZQUIController+ToneGamma.cpp) -----
+    void buildGammaControls();
+    void updateGammaControls();
+    void decideGammaSettings();
+    // Action of the palette's controls; a null sender stands for an edit in the gamma view.
+    // refreshOnly redraws the channel display without counting as a user change (after a
+    // prescan).
+    void changeGammaControls(QWidget* sender, bool refreshOnly = false);
+    void showHideGammaPalette();
+    QWidget* gammaPalette() const { return mTone->gammaPalette; }
+    class ComKestoElectronicsT20ZQGammaCurveView* gammaView() const { return mTone->gammaView; }
+    QWidget* customGammaPanel() const { return mTone->customGammaPanel; }
+
+    // ----- custom gamma panel (ComKestoElectronicsT20ZQUIController+ToneCustomGamma.cpp) -----
+    // Runs the panel; on OK (result 1) the list is stored in the preferences file and *name
+    // receives the last set added while it is still listed (else a null string).
+    int runModalCustomGammaPanel(QString* name);
+    void exitCustomGammaPanel(QWidget* sender);
+    // CustomGammaAdd or CustomGammaRemove.
+    void changeCustomGammaItems(QWidget* sender);
+    // Index of the first set of that name in the panel's list; 1000 for a reserved title; -1.
+    int containsCustomGammaDataNames(const QString& name) const { return mTone->containsCustomGammaDataNames(name); }
+    QString untitledGammaDataName() const { return mTone->untitledGammaDataName(); }
+    void syncCustomGammaUI();
+    void customGammaTableViewSelectionDidChange();
+    void customGammaControlTextDidChange();
+    // The panel's working list (valid while it runs).
+    const QVariantList& customGammaWorkingList() const { return mTone->customGammaWorkingList; }
+
+protected:
+    // Alerts of the custom gamma panel: critical, with one or two buttons (the second the
+    // alternate, which takes the Return key). Answers 1 for the first button, 0 for the
+    // alternate. Tests override it.
+    virtual int runCustomGammaAlert(const QString& message, const QString& info, const QString& button,
+                                const QString& alternate);
+    // The panel's modal loop; answers the tag the panel ended with. Tests override it.
+    virtual int runCustomGammaPanelLoop();
+
+private:
+    void loadToneViews();
+    void wireToneActions();
+    void toneUserChanged();
+    // Asks for the preview's re-filter a second after the last change (ToneLinks.cpp).
+    void toneRequestImageFilter();
+    bool isTextEnhanceMode() const;
+    void updateToneControls(bool brightness);
+    void changeToneControls(QWidget* sender, bool brightness);
+    void handleGammaViewCurveEdit(const QVariant* object);
+    void wireGammaActions();
+    void wireCustomGammaActions();
+    int selectedGammaChannel() const;
+    void selectGammaMethodRow(int row);
+    int gammaMethodRow() const;
+    void showGammaValue(float gamma);
+    void redrawGammaBar(int tag, bool isLinear);
+    void selectCustomGammaItem();
+    QVariantList* userGammaDatas() const;
+    QVariantMap customGammaSetFromSettings(const QString& name) const;
+    void loadCustomGammaSet(const QVariantMap& set);
+    void writeCustomGammaName(const QString& name);
+    QString customGammaNameFromSettings(bool* present) const;
+
+    // ===== prescan, preview frame and keyboard focus views =====
+public:
+    // The data source hands over a prescan page: params[0] the prescan resolution in dpi,
+    // params[1] true for a positioning prescan (read only when an image is given). A null image
+    // drops the preview.
+    virtual void setScanImage(const QImage& image, const QVariantList& params);
+    // Re-filters the prescan image and shows it (unfiltered for a positioning prescan).
+    virtual void applyImageFilter();
+    // Re-filters one second after the last call (tone and gamma changes call this).
+    void requestImageFilter();
+    void cancelImageFilterRequest();
+    // Enables, shows and lays out the preview controls from the current state.
+    virtual void syncPrescanUI();
+    // The strip of scan-area fields that slides in at the bottom of the preview box; the
+    // controller takes it over (it is owned with the preview's views from then on).
+    void setScanAreaSettingView(QWidget* view);
+protected:
+    virtual void initPrescanUI();
+    // The prescan image of the preview; setting none drops it.
+    virtual void clearScanImage();
+    void updatePrescanControls();
+    void updatePreviewMode();
+    // Actions: ZoomIn/ZoomOut, CropMode/DragImageMode, PrescanBox.
+    void changePreviewZoom(int tag);
+    void changePreviewMode(int tag);
+    void changePrescanControls();
+    void showScanAreaSettingView(bool show, bool animate);
+    void animationDidEnd();
+    void showPreviewArea(bool show, bool adjustFrame);
+    // Asks before prescanning while automatic colour detection is on; true goes on. The alerts
+    // of the preview run through runPreviewAlert (true: OK), which tests replace.
+    virtual bool confirmPrescanWithColorDetect();
+    virtual bool runPreviewAlert(const QString& message, const QString& info, bool withCancel);
+    // The preview filter over a copy of the image; nothing when the driver fails.
+    std::optional<QImage> filterPreviewImage(const QImage& image);
+
+    // The preview's views: the document view (crop rectangle, zoom), its scroll area, the box
+    // around them and the tool view above. They are loaded on first use, so the panels set up
+    // before this one may use them too.
+    class ComKestoElectronicsT20ZQPreviewFrameView* previewFrame() const;
+    class QScrollArea* previewScrollView() const;
+    QWidget* previewFrameBox() const;
+    QWidget* toolView() const;
+    QWidget* scanAreaSettingView() const { return mPrescan->scanAreaSettingView; }
+    const QImage& scanImage() const { return mPrescan->scanImage; }
+    int previewFramePos() const { return mPrescan->previewFramePos; }
+
+private:
+    void loadPrescanViews() const;
+    void loadPrescanViewsNow();
+    void wirePrescanActions();
+    void syncPrescanOtherPanels();
+    void showPreviewMemoryAlert();
+    void shiftWindowContent(int dx);
+    void fitWindowToScreen();
+
+protected:
 
     // Connects the filtered text fields of a window to the delayed typing; the panels call
     // it for windows they make themselves.
@@ -201,6 +693,14 @@ private:
 
     class CloseWatcher;
 
+    // What each concern keeps (see the concern sections above); declared first so that, as
+    // before, they outlive the windows' bookkeeping below.
+    std::unique_ptr<ZQStateAlerts> mAlerts = std::make_unique<ZQStateAlerts>();
+    std::shared_ptr<ZQBasicPanel> mBasic;  // the crop observers are registered to it
+    std::unique_ptr<ZQEnhancePanel> mEnhance = std::make_unique<ZQEnhancePanel>();
+    std::unique_ptr<ZQTonePanel> mTone = std::make_unique<ZQTonePanel>();
+    std::unique_ptr<ZQPrescanPanel> mPrescan = std::make_unique<ZQPrescanPanel>();
+
     QList<QWidget*> mTopLevelObjects;  // owned; every window of the .ui
     QString mNibFolder;                 // folder of the .ui given to the constructor, if any
     QWidget* mWindow = nullptr;
@@ -215,7 +715,6 @@ private:
     CCapPool* mSettings = nullptr;
     QVariantMap mUIParameters;
     QVariantMap mScannerInfo;
-    int mActiveGammaChannel = 0;
     int mMinWindowWidth = 0;
 
     std::unique_ptr<kd::ModalSession> mProgressSession;

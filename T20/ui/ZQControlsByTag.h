@@ -16,6 +16,8 @@
 #include <QList>
 #include <QString>
 
+#include "ui/ZQSettingsWindowTags.h"
+
 class QWidget;
 
 // The item-data role of a combo box entry that holds the entry's own tag.
@@ -44,6 +46,22 @@ void SetItemEnabled(QWidget* container, int tag, bool enabled);
 void SetItemString(QWidget* container, int tag, const QString& text);
 // The control's text; a null string when no such control or it has no text.
 QString GetItemString(QWidget* container, int tag);
+
+// The same by the tag's name in the settings window's table.
+inline QWidget* ViewWithTag(QWidget* container, ZQTag tag) { return ViewWithTag(container, +tag); }
+inline int GetItemIntValue(QWidget* container, ZQTag tag) { return GetItemIntValue(container, +tag); }
+inline void SetItemIntValue(QWidget* container, ZQTag tag, int value) { SetItemIntValue(container, +tag, value); }
+inline int GetMenuItemIntValue(QWidget* container, ZQTag tag) { return GetMenuItemIntValue(container, +tag); }
+inline int GetMenuItemWithTag(QWidget* container, ZQTag tag, int itemTag) {
+    return GetMenuItemWithTag(container, +tag, itemTag);
+}
+inline void SetMenuItemIntValue(QWidget* container, ZQTag tag, int itemTag) {
+    SetMenuItemIntValue(container, +tag, itemTag);
+}
+inline void SetItemHidden(QWidget* container, ZQTag tag, bool hidden) { SetItemHidden(container, +tag, hidden); }
+inline void SetItemEnabled(QWidget* container, ZQTag tag, bool enabled) { SetItemEnabled(container, +tag, enabled); }
+inline void SetItemString(QWidget* container, ZQTag tag, const QString& text) { SetItemString(container, +tag, text); }
+inline QString GetItemString(QWidget* container, ZQTag tag) { return GetItemString(container, +tag); }
 
 // Reading order of two sibling widgets: -1 when a comes first, 1 when b does, 0 when they
 // share a row (tops within 8 pixels) and a left edge.

@@ -16,7 +16,7 @@
 #include "CZQCapabilities.h"
 #include "CapValueFunctions.h"
 #include "ui/ComKestoElectronicsT20ZQUIController.h"
-#include "ui/ZQBasicState.h"
+#include "ui/ZQBasicPanel.h"
 
 class BasicController : public ComKestoElectronicsT20ZQUIController {
 public:

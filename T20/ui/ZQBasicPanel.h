@@ -1,6 +1,9 @@
-// State of the basic settings concern of the settings window controller: its views, the
-// sheets and the custom paper panel from "KestZQUI+Basic.ui", the custom paper panel's
-// working list and the preview frame state the scan area keeps in step.
+// What the settings window keeps for the basic settings, the custom paper sizes and the scan
+// area: the views, the sheets and the custom paper panel from "KestZQUI+Basic.ui", the custom
+// paper panel's working list and modal run, and the preview frame state the scan area keeps
+// in step. The controller makes one on first use and its Basic categories (+Basic.cpp,
+// +BasicArea.cpp, +BasicPaper.cpp) fill it; the crop notifications it observes are
+// registered to it, so they end with it.
 #pragma once
 
 #include <QEventLoop>
@@ -10,23 +13,33 @@
 #include <QVariantMap>
 
 #include "Foundation/NotificationCenter.h"
-#include "ui/ComKestoElectronicsT20ZQUIController.h"
+
+class ComKestoElectronicsT20ZQUIController;
+class QWidget;
 
 inline constexpr const char* kZQBasicCropChangingNotification = "PreviewFrameCropChanging";
 inline constexpr const char* kZQBasicCropChangedNotification = "PreviewFrameCropChanged";
 
-struct ComKestoElectronicsT20ZQUIController::ZQBasicFrameState {
-    double baseWidth = 0;
-    double baseHeight = 0;
-    double baseResolution = 0;
-    double minCropWidth = 0;
-    double minCropHeight = 0;
-    QRectF cropRect;
-    bool mouseTracker = false;
-    QString infoMessage;
-};
+class ZQBasicPanel {
+public:
+    ZQBasicPanel();
+    ~ZQBasicPanel();
+    ZQBasicPanel(const ZQBasicPanel&) = delete;
+    ZQBasicPanel& operator=(const ZQBasicPanel&) = delete;
 
-struct ComKestoElectronicsT20ZQUIController::ZQBasicState {
+    // The preview frame's state that the area uses (base size and resolution, minimum crop
+    // size, crop rectangle in base units, crop tracking, the empty preview's message).
+    struct FrameState {
+        double baseWidth = 0;
+        double baseHeight = 0;
+        double baseResolution = 0;
+        double minCropWidth = 0;
+        double minCropHeight = 0;
+        QRectF cropRect;
+        bool mouseTracker = false;
+        QString infoMessage;
+    };
+
     bool loaded = false;
     QWidget* simpleView = nullptr;
     QWidget* advanceView = nullptr;
@@ -42,7 +55,7 @@ struct ComKestoElectronicsT20ZQUIController::ZQBasicState {
     QEventLoop* paperLoop = nullptr;
     int paperResult = 0;
     void (ComKestoElectronicsT20ZQUIController::*sheetDidEnd)(int) = nullptr;
-    ZQBasicFrameState frame;
+    FrameState frame;
     kd::ObserverRegistration cropChanging;
     kd::ObserverRegistration cropChanged;
 };
