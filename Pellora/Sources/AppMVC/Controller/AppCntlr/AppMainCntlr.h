@@ -36,6 +36,7 @@
 #include "PelDeviceCntlrDelegate.h"
 #include "PelFuncSettingMdl.h"
 #include "PelJobListSettingMdl.h"
+#include "PelMailLimit.h"
 #include "PelPrefsSettingMdl.h"
 #include "PelScanSettingMdl.h"
 
@@ -51,8 +52,25 @@ public:
 #include "AppMainCntlr+ActionMethod.members"
 // Job selection, job models and the job table.
 #include "AppMainCntlr+JobTable.members"
-// Mail attachment size limit.
-#include "AppMainCntlr+MailLimit.members"
+// Mail attachment size limit (PelMailLimit).
+public:
+    static constexpr uint64_t kBytesPerMegabyte = PelMailLimit::kBytesPerMegabyte;
+    bool isShowMsgLimitOverFromPrefs() const { return mMailLimit.isShowMsgLimitOverFromPrefs(); }
+    void setWritedFileSizeForPfm(const QVariantList& indexAndSize) { mMailLimit.setWritedFileSizeForPfm(indexAndSize); }
+    void setWritedFileSize(int index, uint64_t fileSize) { mMailLimit.setWritedFileSize(index, fileSize); }
+    uint64_t writedFileSize() const { return mMailLimit.writedFileSize(); }
+    void resetWritedFileSize() { mMailLimit.resetWritedFileSize(); }
+    void setIsCheckedMailSize(bool value) { mMailLimit.setIsCheckedMailSize(value); }
+    bool isCheckedMailSize() const { return mMailLimit.isCheckedMailSize(); }
+    void setIsCancelMailAttached(bool value) { mMailLimit.setIsCancelMailAttached(value); }
+    bool isCancelMailAttached() const { return mMailLimit.isCancelMailAttached(); }
+    void setSizeOverIndex(const QVariant& index) { mMailLimit.setSizeOverIndex(index); }
+    int sizeOverIndex() const { return mMailLimit.sizeOverIndex(); }
+    void removeImgInfoByIndexOver() { mMailLimit.removeImgInfoByIndexOver(); }
+
+private:
+    PelMailLimit mMailLimit{*this,          mWritedFileSize, mIsCheckedMailSize, mIsCancelMailAttached,
+                            mSizeOverIndex, mImgInfoArray,   mImgInfoLck};
 // Job list persistence.
 #include "AppMainCntlr+SaveLoad.members"
 // Output writing and destinations.
