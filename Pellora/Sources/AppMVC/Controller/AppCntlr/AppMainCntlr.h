@@ -34,6 +34,7 @@
 #include "Foundation/NotificationCenter.h"
 #include "PelAppSettingMdl.h"
 #include "PelDeviceCntlrDelegate.h"
+#include "PelFileRenamer.h"
 #include "PelFuncSettingMdl.h"
 #include "PelJobListSettingMdl.h"
 #include "PelMailLimit.h"
@@ -81,8 +82,13 @@ private:
 #include "AppMainCntlr+CreateTIFF.members"
 // Page image reader and JPEG writer.
 #include "AppMainCntlr+ReadImage.members"
-// File naming, collisions, rename and move.
-#include "AppMainCntlr+Rename.members"
+// Rename and move after the confirm view (PelFileRenamer).
+public:
+    void renameAndMoveFiles() { mFileRenamer.renameAndMoveFiles(); }
+    void checkRotateAndRemakeImg() { mFileRenamer.checkRotateAndRemakeImg(); }
+
+private:
+    PelFileRenamer mFileRenamer{*this};
 // Printing.
 #include "AppMainCntlr+Print.members"
 // Delivery to mail, applications and plug-ins.
