@@ -40,6 +40,7 @@
 #include "PelMailLimit.h"
 #include "PelPrefsSettingMdl.h"
 #include "PelScanSettingMdl.h"
+#include "PelSettingsStore.h"
 
 class AppMainCntlr : public QObject, public PelDeviceCntlrDelegate {
 public:
@@ -72,8 +73,35 @@ public:
 private:
     PelMailLimit mMailLimit{*this,          mWritedFileSize, mIsCheckedMailSize, mIsCancelMailAttached,
                             mSizeOverIndex, mImgInfoArray,   mImgInfoLck};
-// Job list persistence.
-#include "AppMainCntlr+SaveLoad.members"
+// Job list persistence (PelSettingsStore).
+public:
+    static constexpr const char* kFileVerKey = PelSettingsStore::kFileVerKey;
+    static constexpr const char* kMainWindowFrameKey = PelSettingsStore::kMainWindowFrameKey;
+    static constexpr const char* kJobListViewSizeKey = PelSettingsStore::kJobListViewSizeKey;
+    static constexpr const char* kIsShowThumbnailViewKey = PelSettingsStore::kIsShowThumbnailViewKey;
+    static constexpr const char* kMainJobJLMdlKey = PelSettingsStore::kMainJobJLMdlKey;
+    static constexpr const char* kIsShowedRegEvernoteKey = PelSettingsStore::kIsShowedRegEvernoteKey;
+    static void checkAppPlistIfDiffRemove() { PelSettingsStore::checkAppPlistIfDiffRemove(); }
+    static QString moveAsideDamagedFile(const QString& path) { return PelSettingsStore::moveAsideDamagedFile(path); }
+    static uint32_t currentFileVersion() { return PelSettingsStore::currentFileVersion(); }
+    static QString userPreferencesFilePath() { return PelSettingsStore::userPreferencesFilePath(); }
+    void loadJobListMdlFromFile() { mSettingsStore.loadJobListMdlFromFile(); }
+    void saveJobListMdlToFile() { mSettingsStore.saveJobListMdlToFile(); }
+    QByteArray jobJLMdlDictData() const { return mSettingsStore.jobJLMdlDictData(); }
+    bool loadJobJLMdlFromData(const QByteArray& data) { return mSettingsStore.loadJobJLMdlFromData(data); }
+    QByteArray appStngMdlDictData() const { return mSettingsStore.appStngMdlDictData(); }
+    bool loadAppStngMdlFromData(const QByteArray& data) { return mSettingsStore.loadAppStngMdlFromData(data); }
+    static void saveFileVersionToFile(QVariantMap& dict) { PelSettingsStore::saveFileVersionToFile(dict); }
+    static void saveFileVersionToUserDefaults() { PelSettingsStore::saveFileVersionToUserDefaults(); }
+    static uint32_t loadFileVersionFromFile(const QVariantMap& dict) { return PelSettingsStore::loadFileVersionFromFile(dict); }
+    static uint32_t loadFileVersionFromUserDefaults() { return PelSettingsStore::loadFileVersionFromUserDefaults(); }
+    static QString stringFromRect(const QRect& rect) { return PelSettingsStore::stringFromRect(rect); }
+    static std::optional<QRect> rectFromString(const QString& text) { return PelSettingsStore::rectFromString(text); }
+    static QString stringFromSize(const QSize& size) { return PelSettingsStore::stringFromSize(size); }
+    static std::optional<QSize> sizeFromString(const QString& text) { return PelSettingsStore::sizeFromString(text); }
+
+private:
+    PelSettingsStore mSettingsStore{*this};
 // Output writing and destinations.
 #include "AppMainCntlr+WriteFiles.members"
 // PDF writer.
