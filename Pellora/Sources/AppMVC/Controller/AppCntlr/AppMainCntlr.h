@@ -37,6 +37,7 @@
 #include "PelFileRenamer.h"
 #include "PelFuncSettingMdl.h"
 #include "PelJobListSettingMdl.h"
+#include "PelJobTable.h"
 #include "PelMailLimit.h"
 #include "PelPrefsSettingMdl.h"
 #include "PelScanSettingMdl.h"
@@ -52,8 +53,51 @@ public:
 #include "AppMainCntlr+ScanRun.members"
 // Main settings panel logic and the settings checks.
 #include "AppMainCntlr+ActionMethod.members"
-// Job selection, job models and the job table.
-#include "AppMainCntlr+JobTable.members"
+// Job selection, job models and the job table (PelJobTable).
+public:
+    static int btnIndexFromStatus(int status) { return PelJobTable::btnIndexFromStatus(status); }
+    static int btnStatusFromIndex(int column) { return PelJobTable::btnStatusFromIndex(column); }
+    int selectedIndexOfMainJobTableView() const { return mJobTable.selectedIndexOfMainJobTableView(); }
+    int curScanModeType() const override { return mJobTable.curScanModeType(); }
+    std::shared_ptr<PelJobListSettingMdl> jobListMdlAtIndex(int index) const { return mJobTable.jobListMdlAtIndex(index); }
+    std::shared_ptr<PelJobListSettingMdl> selJobListMdl() const { return mJobTable.selJobListMdl(); }
+    std::shared_ptr<PelJobListSettingMdl> curJobListMdl() const { return mJobTable.curJobListMdl(); }
+    int curFuncTypeApp() const override { return mJobTable.curFuncTypeApp(); }
+    std::shared_ptr<PelFuncSettingMdl> curFuncMdlApp() const { return mJobTable.curFuncMdlApp(); }
+    std::shared_ptr<PelScanSettingMdl> curScnMdlApp() const { return mJobTable.curScnMdlApp(); }
+    bool isCurConfirmOutput() const { return mJobTable.isCurConfirmOutput(); }
+    bool isCurValidContinueScan() const { return mJobTable.isCurValidContinueScan(); }
+    int countOfJLMdlForMainJLDisp() const { return mJobTable.countOfJLMdlForMainJLDisp(); }
+    void replaceMdlInJLMdlArray(std::shared_ptr<PelJobListSettingMdl> model) { mJobTable.replaceMdlInJLMdlArray(model); }
+    void setJobListMdlArray(std::vector<std::shared_ptr<PelJobListSettingMdl>> list) { mJobTable.setJobListMdlArray(list); }
+    std::vector<std::shared_ptr<PelJobListSettingMdl>> jobListMdlArray() const { return mJobTable.jobListMdlArray(); }
+    std::vector<std::shared_ptr<PelJobListSettingMdl>> jobListMdlArrayCopy() const { return mJobTable.jobListMdlArrayCopy(); }
+    void setAppSettingObj(std::shared_ptr<PelAppSettingMdl> obj) { mJobTable.setAppSettingObj(obj); }
+    std::shared_ptr<PelAppSettingMdl> appSettingObj() const { return mJobTable.appSettingObj(); }
+    void setTmpScanSettingMdl(std::shared_ptr<PelScanSettingMdl> model) { mJobTable.setTmpScanSettingMdl(model); }
+    std::shared_ptr<PelScanSettingMdl> tmpScanSettingMdl() const { return mJobTable.tmpScanSettingMdl(); }
+    void setTmpJobSettingMdl(std::shared_ptr<PelJobListSettingMdl> model) { mJobTable.setTmpJobSettingMdl(model); }
+    std::shared_ptr<PelJobListSettingMdl> tmpJobSettingMdl() const { return mJobTable.tmpJobSettingMdl(); }
+    void clearExceptTargetFuncByIndex(int index, bool isUseSelectedJob, bool isAllJobClear) { mJobTable.clearExceptTargetFuncByIndex(index, isUseSelectedJob, isAllJobClear); }
+    bool isCheckValidAddNewJob() { return mJobTable.isCheckValidAddNewJob(); }
+    void addNewJobAction() { mJobTable.addNewJobAction(); }
+    void shortLifeTextDidEndEditing(const QString& title) { mJobTable.shortLifeTextDidEndEditing(title); }
+    void confirmAssignedDeviceRdBtnPfrm(int status, int otherSlot) { mJobTable.confirmAssignedDeviceRdBtnPfrm(status, otherSlot); }
+    void initJobListMainTV() { mJobTable.initJobListMainTV(); }
+    int numberOfRowsInTableView() const { return mJobTable.numberOfRowsInTableView(); }
+    bool tableViewShouldSelectRow(int row) const { return mJobTable.tableViewShouldSelectRow(row); }
+    void tableViewSelectionDidChange() { mJobTable.tableViewSelectionDidChange(); }
+    void selectedInMainJobTable(int row) { mJobTable.selectedInMainJobTable(row); }
+    void confirmCancelFromJobTable(int row) { mJobTable.confirmCancelFromJobTable(row); }
+    void updateFocusFromJobTable() { mJobTable.updateFocusFromJobTable(); }
+    void startScanByMenu() { mJobTable.startScanByMenu(); }
+    void duplicateJobByMenu() { mJobTable.duplicateJobByMenu(); }
+    void deleteJobByMenu() { mJobTable.deleteJobByMenu(); }
+    int checkSelJobIndex(int index) const { return mJobTable.checkSelJobIndex(index); }
+    void selectJobRow(int row) { mJobTable.selectJobRow(row); }
+
+private:
+    PelJobTable mJobTable{*this, mJobListMdlArray, mTmpJobSettingMdl, mTmpScanSettingMdl, mAppSettingObj, mJobLck};
 // Mail attachment size limit (PelMailLimit).
 public:
     static constexpr uint64_t kBytesPerMegabyte = PelMailLimit::kBytesPerMegabyte;
