@@ -36,9 +36,11 @@
 #include "PelDeviceCntlrDelegate.h"
 #include "PelFileRenamer.h"
 #include "PelFuncSettingMdl.h"
+#include "PelJPEGWriter.h"
 #include "PelJobListSettingMdl.h"
 #include "PelJobTable.h"
 #include "PelMailLimit.h"
+#include "PelPageImageReader.h"
 #include "PelPrefsSettingMdl.h"
 #include "PelScanSettingMdl.h"
 #include "PelSettingsStore.h"
@@ -152,8 +154,23 @@ private:
 #include "AppMainCntlr+CreatePDF.members"
 // TIFF writer.
 #include "AppMainCntlr+CreateTIFF.members"
-// Page image reader and JPEG writer.
-#include "AppMainCntlr+ReadImage.members"
+// Page image reader (PelPageImageReader) and JPEG writer (PelJPEGWriter).
+public:
+    static int bytesPerRowByImgSetting(int imgBpp, int imgW) { return PelPageImageReader::bytesPerRowByImgSetting(imgBpp, imgW); }
+    static QImage makeImageRep(int imgBpp, int imgW, int imgH, bool isDeviceBlack) { return PelPageImageReader::makeImageRep(imgBpp, imgW, imgH, isDeviceBlack); }
+    QImage imageRepByIndex(int index, int* pImgBpp, int* pImgW, int* pImgH, float* pImgXRes, float* pImgYRes, int* pImgRot) { return mPageImageReader.imageRepByIndex(index, pImgBpp, pImgW, pImgH, pImgXRes, pImgYRes, pImgRot); }
+    static QImage rotateImageRep(const QImage& imgRep, int imgBpp, int* pImgW, int* pImgH, float* pImgXRes, float* pImgYRes, int imgRot) { return PelPageImageReader::rotateImageRep(imgRep, imgBpp, pImgW, pImgH, pImgXRes, pImgYRes, imgRot); }
+    static void rotateImage(const QImage& src, QImage& dst, int imgBpp, int imgW, int imgH, int imgRot) { PelPageImageReader::rotateImage(src, dst, imgBpp, imgW, imgH, imgRot); }
+    static void swapWHXYRes(int* pImgW, int* pImgH, float* pImgXRes, float* pImgYRes) { PelPageImageReader::swapWHXYRes(pImgW, pImgH, pImgXRes, pImgYRes); }
+    static void reversalImageBW(QImage& imgRep, int imgBpp, int imgW, int imgH, int ffType) { PelPageImageReader::reversalImageBW(imgRep, imgBpp, imgW, imgH, ffType); }
+    static void conversionRGBToBGRImage(QImage& imgRep, int imgBpp, int imgW, int imgH, int ffType) { PelPageImageReader::conversionRGBToBGRImage(imgRep, imgBpp, imgW, imgH, ffType); }
+    bool writeToJPEG(const QImage& imgRep, const QString& path, int index) { return mJPEGWriter.writeToJPEG(imgRep, path, index); }
+    static float jpegQualityForLevel(int level) { return PelJPEGWriter::jpegQualityForLevel(level); }
+    static QByteArray jpegRepresentation(const QImage& imgRep, float quality) { return PelJPEGWriter::jpegRepresentation(imgRep, quality); }
+
+private:
+    PelPageImageReader mPageImageReader{*this};
+    PelJPEGWriter mJPEGWriter{*this};
 // Rename and move after the confirm view (PelFileRenamer).
 public:
     void renameAndMoveFiles() { mFileRenamer.renameAndMoveFiles(); }
