@@ -44,6 +44,7 @@
 #include "PelPrefsSettingMdl.h"
 #include "PelScanSettingMdl.h"
 #include "PelSettingsStore.h"
+#include "PelTIFFWriter.h"
 
 class AppMainCntlr : public QObject, public PelDeviceCntlrDelegate {
 public:
@@ -152,8 +153,19 @@ private:
 #include "AppMainCntlr+WriteFiles.members"
 // PDF writer.
 #include "AppMainCntlr+CreatePDF.members"
-// TIFF writer.
-#include "AppMainCntlr+CreateTIFF.members"
+// TIFF writer (PelTIFFWriter).
+public:
+    static constexpr int kTIFFCompressionNone = PelTIFFWriter::kTIFFCompressionNone;
+    static constexpr int kTIFFCompressionGroup3 = PelTIFFWriter::kTIFFCompressionGroup3;
+    static constexpr int kTIFFCompressionGroup4 = PelTIFFWriter::kTIFFCompressionGroup4;
+    static constexpr int kTIFFGroup4MaxRows = PelTIFFWriter::kTIFFGroup4MaxRows;
+    bool writeToTIFF(QImage& imgRep, int imgBpp, const QString& path, int index, bool isLastIndex) { return mTIFFWriter.writeToTIFF(imgRep, imgBpp, path, index, isLastIndex); }
+    static QString childImgPathForMultiTiff(int index) { return PelTIFFWriter::childImgPathForMultiTiff(index); }
+    static int tiffCompressionFor(int imgBpp, int rows) { return PelTIFFWriter::tiffCompressionFor(imgBpp, rows); }
+    static QByteArray tiffRepresentation(const QImage& imgRep, int compression) { return PelTIFFWriter::tiffRepresentation(imgRep, compression); }
+
+private:
+    PelTIFFWriter mTIFFWriter{*this};
 // Page image reader (PelPageImageReader) and JPEG writer (PelJPEGWriter).
 public:
     static int bytesPerRowByImgSetting(int imgBpp, int imgW) { return PelPageImageReader::bytesPerRowByImgSetting(imgBpp, imgW); }
