@@ -40,6 +40,7 @@
 #include "PelJobListSettingMdl.h"
 #include "PelJobTable.h"
 #include "PelMailLimit.h"
+#include "PelPDFWriter.h"
 #include "PelPageImageReader.h"
 #include "PelPrefsSettingMdl.h"
 #include "PelScanSettingMdl.h"
@@ -151,8 +152,16 @@ private:
     PelSettingsStore mSettingsStore{*this};
 // Output writing and destinations.
 #include "AppMainCntlr+WriteFiles.members"
-// PDF writer.
-#include "AppMainCntlr+CreatePDF.members"
+// PDF writer (PelPDFWriter).
+public:
+    bool writeToPDF(QImage& imgRep, int imgBpp, int imgW, int imgH, float imgXRes, float imgYRes, const QString& path, int index, bool isLastIndex) { return mPDFWriter.writeToPDF(imgRep, imgBpp, imgW, imgH, imgXRes, imgYRes, path, index, isLastIndex); }
+    void recognizePDFTextAhead(const QImage& imgRep, int imgBpp, int imgW, int imgH, float imgXRes, float imgYRes) { mPDFWriter.recognizePDFTextAhead(imgRep, imgBpp, imgW, imgH, imgXRes, imgYRes); }
+    int closePDF() { return mPDFWriter.closePDF(); }
+    void checkClosePDF() { mPDFWriter.checkClosePDF(); }
+    void resetWritedFilesSizePDF() { mPDFWriter.resetWritedFilesSizePDF(); }
+
+private:
+    PelPDFWriter mPDFWriter{*this};
 // TIFF writer (PelTIFFWriter).
 public:
     static constexpr int kTIFFCompressionNone = PelTIFFWriter::kTIFFCompressionNone;
