@@ -40,6 +40,7 @@
 #include "PelJobListSettingMdl.h"
 #include "PelJobTable.h"
 #include "PelMailLimit.h"
+#include "PelOutputWriters.h"
 #include "PelPDFWriter.h"
 #include "PelPageImageReader.h"
 #include "PelPrefsSettingMdl.h"
@@ -150,8 +151,60 @@ public:
 
 private:
     PelSettingsStore mSettingsStore{*this};
-// Output writing and destinations.
-#include "AppMainCntlr+WriteFiles.members"
+// Output writing and destinations (PelOutputWriters).
+public:
+    static constexpr const char* kImageRepPointSizeKey = PelOutputWriters::kImageRepPointSizeKey;
+    static constexpr const char* kImageRepResolutionKey = PelOutputWriters::kImageRepResolutionKey;
+    static constexpr int kMaxNameAttempts = PelOutputWriters::kMaxNameAttempts;
+    void exeWriteImgFiles(int index, QImage& imgRep, int imgBpp, int imgW, int imgH, float imgXRes, float imgYRes, bool isLastIndex, const QString& remakePath, const std::optional<QVariantList>& param) { mOutputWriters.exeWriteImgFiles(index, imgRep, imgBpp, imgW, imgH, imgXRes, imgYRes, isLastIndex, remakePath, param); }
+    void writeImageFileByIndex(int index, bool isLastIndex, const QString& remakePath, const std::optional<QVariantList>& param) { mOutputWriters.writeImageFileByIndex(index, isLastIndex, remakePath, param); }
+    void readImgFiles() { mOutputWriters.readImgFiles(); }
+    void readImgFileForJobScn(const QVariantList& param) { mOutputWriters.readImgFileForJobScn(param); }
+    void readImgFileForJobScn(int index, const QImage& preview, const QImage& thumbnail) { mOutputWriters.readImgFileForJobScn(index, preview, thumbnail); }
+    int pendingJobScnPageCount() const { return mOutputWriters.pendingJobScnPageCount(); }
+    void sendAppState() { mOutputWriters.sendAppState(); }
+    void sendAppStateByErr() { mOutputWriters.sendAppStateByErr(); }
+    void waitToFinishScan() { mOutputWriters.waitToFinishScan(); }
+    static bool isMailSizeOver(const std::exception& error) { return PelOutputWriters::isMailSizeOver(error); }
+    static QString outputFolderForFunc(int funcType, const PelFuncSettingMdl* func, int fIndex) { return PelOutputWriters::outputFolderForFunc(funcType, func, fIndex); }
+    static void setImageRepSizeByResolution(QImage& imgRep, float xRes, float yRes) { PelOutputWriters::setImageRepSizeByResolution(imgRep, xRes, yRes); }
+    static QSizeF imageRepSizeInPoints(const QImage& imgRep) { return PelOutputWriters::imageRepSizeInPoints(imgRep); }
+    static bool imageRepResolution(const QImage& imgRep, double* xRes, double* yRes) { return PelOutputWriters::imageRepResolution(imgRep, xRes, yRes); }
+    static bool writeDataToNewFile(const QString& path, const QByteArray& data) { return PelOutputWriters::writeDataToNewFile(path, data); }
+    bool addWrittenSizeForMailLimit(int index, const QString& path) { return mOutputWriters.addWrittenSizeForMailLimit(index, path); }
+    void recognizeTextAhead(int index) { mOutputWriters.recognizeTextAhead(index); }
+    using PageActivity = PelOutputWriters::PageActivity;
+    void setPageActivity(int index, PageActivity activity) { mOutputWriters.setPageActivity(index, activity); }
+    void refreshPageProgress() { mOutputWriters.refreshPageProgress(); }
+    QString pageProgressText() const { return mOutputWriters.pageProgressText(); }
+    static void setPageWriteGateForTesting(std::function<void(int index, bool written)> gate) { PelOutputWriters::setPageWriteGateForTesting(std::move(gate)); }
+    void initWriteFilePathArray() { mOutputWriters.initWriteFilePathArray(); }
+    void releaseWriteFilePathArray(bool deleteFiles) { mOutputWriters.releaseWriteFilePathArray(deleteFiles); }
+    void addWriteFilePath(const QString& path) { mOutputWriters.addWriteFilePath(path); }
+    void setWriteFilePathArray(const std::optional<QStringList>& paths) { mOutputWriters.setWriteFilePathArray(paths); }
+    QString writeFilePathAtIndex(int index) const { return mOutputWriters.writeFilePathAtIndex(index); }
+    std::optional<QStringList> cpyWriteFilePathArray() const { return mOutputWriters.cpyWriteFilePathArray(); }
+    std::optional<QStringList> cpyWriteFileNameArray() const { return mOutputWriters.cpyWriteFileNameArray(); }
+    QList<QUrl> filePathUrls() const { return mOutputWriters.filePathUrls(); }
+    void setTmpWriteFileNameArray(const std::optional<QStringList>& names) { mOutputWriters.setTmpWriteFileNameArray(names); }
+    std::optional<QStringList> tmpWriteFileNameArray() const { return mOutputWriters.tmpWriteFileNameArray(); }
+    QString beginOutputFile(const QString& finalPath) { return mOutputWriters.beginOutputFile(finalPath); }
+    QString pendingOutputPath(const QString& finalPath) const { return mOutputWriters.pendingOutputPath(finalPath); }
+    bool commitOutputFile(const QString& finalPath) { return mOutputWriters.commitOutputFile(finalPath); }
+    void discardOutputFile(const QString& finalPath) { mOutputWriters.discardOutputFile(finalPath); }
+    void commitPendingOutputFiles() { mOutputWriters.commitPendingOutputFiles(); }
+    QString checkFilePath(const QString& path, bool isRenameMove) { return mOutputWriters.checkFilePath(path, isRenameMove); }
+    QString checkPathAndAddNumStrForPath(const QString& path, bool isAddedNum) const { return mOutputWriters.checkPathAndAddNumStrForPath(path, isAddedNum); }
+    bool isAddedNumInString(const QString& fileName) const { return mOutputWriters.isAddedNumInString(fileName); }
+    int numberInPath(const QString& path) const { return mOutputWriters.numberInPath(path); }
+    static QString changeNumInPath(const QString& path, int num) { return PelOutputWriters::changeNumInPath(path, num); }
+    static int maxDigNumForFileWrite(int digits) { return PelOutputWriters::maxDigNumForFileWrite(digits); }
+    using PageRange = PelOutputWriters::PageRange;
+    PageRange targetRangeByIndex(int index, int imgCnt, int* pRealIndex) const { return mOutputWriters.targetRangeByIndex(index, imgCnt, pRealIndex); }
+    static int writeFileNumber() { return PelOutputWriters::writeFileNumber(); }
+
+private:
+    PelOutputWriters mOutputWriters{*this, mUI, mWriteFilePathArray, mTmpWriteFileNameArray, mFilePathArrayLck, mReadWriteFileLck};
 // PDF writer (PelPDFWriter).
 public:
     bool writeToPDF(QImage& imgRep, int imgBpp, int imgW, int imgH, float imgXRes, float imgYRes, const QString& path, int index, bool isLastIndex) { return mPDFWriter.writeToPDF(imgRep, imgBpp, imgW, imgH, imgXRes, imgYRes, path, index, isLastIndex); }
