@@ -1,7 +1,10 @@
 // AppMainCntlr: the application's one main controller (its delegate). The class is split by
 // concern; each concern declares its members in a fragment of its own
 // (AppMainCntlr+<Concern>.members), included inside the class body below, and defines them
-// in AppMainCntlr+<Concern>.cpp. The fragments hold declarations only.
+// in AppMainCntlr+<Concern>.cpp. The fragments hold declarations only. The output concerns
+// (writers, job table, mail limit, settings store, renamer, printing) are classes of their own
+// (Pel...), owned here as members; their sections below keep the controller's method names as
+// one-line forwarders.
 #pragma once
 
 #include <QByteArray>
@@ -44,6 +47,7 @@
 #include "PelPDFWriter.h"
 #include "PelPageImageReader.h"
 #include "PelPrefsSettingMdl.h"
+#include "PelPrintJob.h"
 #include "PelScanSettingMdl.h"
 #include "PelSettingsStore.h"
 #include "PelTIFFWriter.h"
@@ -252,8 +256,12 @@ public:
 
 private:
     PelFileRenamer mFileRenamer{*this};
-// Printing.
-#include "AppMainCntlr+Print.members"
+// Printing (PelPrintJob).
+public:
+    void exePrintImgFiles() { mPrintJob.exePrintImgFiles(); }
+
+private:
+    PelPrintJob mPrintJob{*this};
 // Delivery to mail, applications and plug-ins.
 #include "AppMainCntlr+OpenApp.members"
 // Output plug-in host.
