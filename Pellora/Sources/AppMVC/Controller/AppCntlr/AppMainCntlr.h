@@ -77,15 +77,15 @@ public:
     bool isCurConfirmOutput() const { return mJobTable.isCurConfirmOutput(); }
     bool isCurValidContinueScan() const { return mJobTable.isCurValidContinueScan(); }
     int countOfJLMdlForMainJLDisp() const { return mJobTable.countOfJLMdlForMainJLDisp(); }
-    void replaceMdlInJLMdlArray(std::shared_ptr<PelJobListSettingMdl> model) { mJobTable.replaceMdlInJLMdlArray(model); }
-    void setJobListMdlArray(std::vector<std::shared_ptr<PelJobListSettingMdl>> list) { mJobTable.setJobListMdlArray(list); }
+    void replaceMdlInJLMdlArray(std::shared_ptr<PelJobListSettingMdl> model) { mJobTable.replaceMdlInJLMdlArray(std::move(model)); }
+    void setJobListMdlArray(std::vector<std::shared_ptr<PelJobListSettingMdl>> list) { mJobTable.setJobListMdlArray(std::move(list)); }
     std::vector<std::shared_ptr<PelJobListSettingMdl>> jobListMdlArray() const { return mJobTable.jobListMdlArray(); }
     std::vector<std::shared_ptr<PelJobListSettingMdl>> jobListMdlArrayCopy() const { return mJobTable.jobListMdlArrayCopy(); }
-    void setAppSettingObj(std::shared_ptr<PelAppSettingMdl> obj) { mJobTable.setAppSettingObj(obj); }
+    void setAppSettingObj(std::shared_ptr<PelAppSettingMdl> obj) { mJobTable.setAppSettingObj(std::move(obj)); }
     std::shared_ptr<PelAppSettingMdl> appSettingObj() const { return mJobTable.appSettingObj(); }
-    void setTmpScanSettingMdl(std::shared_ptr<PelScanSettingMdl> model) { mJobTable.setTmpScanSettingMdl(model); }
+    void setTmpScanSettingMdl(std::shared_ptr<PelScanSettingMdl> model) { mJobTable.setTmpScanSettingMdl(std::move(model)); }
     std::shared_ptr<PelScanSettingMdl> tmpScanSettingMdl() const { return mJobTable.tmpScanSettingMdl(); }
-    void setTmpJobSettingMdl(std::shared_ptr<PelJobListSettingMdl> model) { mJobTable.setTmpJobSettingMdl(model); }
+    void setTmpJobSettingMdl(std::shared_ptr<PelJobListSettingMdl> model) { mJobTable.setTmpJobSettingMdl(std::move(model)); }
     std::shared_ptr<PelJobListSettingMdl> tmpJobSettingMdl() const { return mJobTable.tmpJobSettingMdl(); }
     void clearExceptTargetFuncByIndex(int index, bool isUseSelectedJob, bool isAllJobClear) { mJobTable.clearExceptTargetFuncByIndex(index, isUseSelectedJob, isAllJobClear); }
     bool isCheckValidAddNewJob() { return mJobTable.isCheckValidAddNewJob(); }
@@ -107,6 +107,7 @@ public:
 
 private:
     PelJobTable mJobTable{*this, mJobListMdlArray, mTmpJobSettingMdl, mTmpScanSettingMdl, mAppSettingObj, mJobLck};
+
 // Mail attachment size limit (PelMailLimit).
 public:
     static constexpr uint64_t kBytesPerMegabyte = PelMailLimit::kBytesPerMegabyte;
@@ -124,8 +125,9 @@ public:
     void removeImgInfoByIndexOver() { mMailLimit.removeImgInfoByIndexOver(); }
 
 private:
-    PelMailLimit mMailLimit{*this,          mWritedFileSize, mIsCheckedMailSize, mIsCancelMailAttached,
-                            mSizeOverIndex, mImgInfoArray,   mImgInfoLck};
+    PelMailLimit mMailLimit{*this, mWritedFileSize, mIsCheckedMailSize, mIsCancelMailAttached, mSizeOverIndex,
+                            mImgInfoArray, mImgInfoLck};
+
 // Job list persistence (PelSettingsStore).
 public:
     static constexpr const char* kFileVerKey = PelSettingsStore::kFileVerKey;
@@ -155,6 +157,7 @@ public:
 
 private:
     PelSettingsStore mSettingsStore{*this};
+
 // Output writing and destinations (PelOutputWriters).
 public:
     static constexpr const char* kImageRepPointSizeKey = PelOutputWriters::kImageRepPointSizeKey;
@@ -209,6 +212,7 @@ public:
 
 private:
     PelOutputWriters mOutputWriters{*this, mUI, mWriteFilePathArray, mTmpWriteFileNameArray, mFilePathArrayLck, mReadWriteFileLck};
+
 // PDF writer (PelPDFWriter).
 public:
     bool writeToPDF(QImage& imgRep, int imgBpp, int imgW, int imgH, float imgXRes, float imgYRes, const QString& path, int index, bool isLastIndex) { return mPDFWriter.writeToPDF(imgRep, imgBpp, imgW, imgH, imgXRes, imgYRes, path, index, isLastIndex); }
@@ -219,6 +223,7 @@ public:
 
 private:
     PelPDFWriter mPDFWriter{*this};
+
 // TIFF writer (PelTIFFWriter).
 public:
     static constexpr int kTIFFCompressionNone = PelTIFFWriter::kTIFFCompressionNone;
@@ -232,6 +237,7 @@ public:
 
 private:
     PelTIFFWriter mTIFFWriter{*this};
+
 // Page image reader (PelPageImageReader) and JPEG writer (PelJPEGWriter).
 public:
     static int bytesPerRowByImgSetting(int imgBpp, int imgW) { return PelPageImageReader::bytesPerRowByImgSetting(imgBpp, imgW); }
@@ -249,6 +255,7 @@ public:
 private:
     PelPageImageReader mPageImageReader{*this};
     PelJPEGWriter mJPEGWriter{*this};
+
 // Rename and move after the confirm view (PelFileRenamer).
 public:
     void renameAndMoveFiles() { mFileRenamer.renameAndMoveFiles(); }
@@ -256,12 +263,14 @@ public:
 
 private:
     PelFileRenamer mFileRenamer{*this};
+
 // Printing (PelPrintJob).
 public:
     void exePrintImgFiles() { mPrintJob.exePrintImgFiles(); }
 
 private:
     PelPrintJob mPrintJob{*this};
+
 // Delivery to mail, applications and plug-ins.
 #include "AppMainCntlr+OpenApp.members"
 // Output plug-in host.
