@@ -82,10 +82,6 @@ AppMainCntlr::AppMainCntlr(std::shared_ptr<AppMainCntlrUI> ui, std::shared_ptr<A
         mZQMainWin = nullptr;
         mZQSubWin = nullptr;
         mIsAutoCloseApp = false;
-        mWritedFileSize = 0;
-        mIsCheckedMailSize = false;
-        mIsCancelMailAttached = false;
-        mSizeOverIndex = -2;
         mBeforeResp = nullptr;
         loadJobListMdlFromFile();
         setUpNotification();

@@ -1,7 +1,7 @@
 // The PDF writer's rules, apart from the main controller so that they can be driven with a
 // recorded pgkit2 and a fake controller: which page opens and which closes a file, the
 // quality and language codes, the page descriptor, the call sequence and the message key of
-// every failure. AppMainCntlr(CreatePDF) runs them with the controller as the host.
+// every failure. PelPDFWriter runs them with the controller as the host.
 #pragma once
 
 #include <QString>

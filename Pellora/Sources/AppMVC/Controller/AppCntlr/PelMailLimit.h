@@ -1,8 +1,25 @@
-// Members of AppMainCntlr's MailLimit concern (included inside the class body).
-// The mail attachment size limit: the written byte count, the one question, and trimming
-// the page list after a stopped job-scan write.
+// PelMailLimit: the mail attachment size limit of a mail job. The written byte count, the
+// one question when it passes the limit, and trimming the page list after a stopped
+// job-scan write. The counters are its own; the page list, the current job, the state and
+// the writers' cancel it reaches through the controller's public front.
+#pragma once
+
+#include <QVariant>
+#include <QVariantList>
+#include <QVariantMap>
+
+#include <atomic>
+#include <cstdint>
+
+class AppMainCntlr;
+
+class PelMailLimit {
 public:
     static constexpr uint64_t kBytesPerMegabyte = 1048576;
+
+    explicit PelMailLimit(AppMainCntlr& cntlr) : mCntlr(cntlr) {}
+    PelMailLimit(const PelMailLimit&) = delete;
+    PelMailLimit& operator=(const PelMailLimit&) = delete;
 
     bool isShowMsgLimitOverFromPrefs() const;
     // [page index, byte size]; other lengths ignored, missing numbers count as 0. From any
@@ -22,4 +39,11 @@ public:
     // main thread, waiting).
     void removeImgInfoByIndexOver();
 
-public:
+private:
+    AppMainCntlr& mCntlr;
+    std::atomic<uint64_t> mWritedFileSize{0};
+    std::atomic<bool> mIsCheckedMailSize{false};
+    std::atomic<bool> mIsCancelMailAttached{false};
+    // -2: no page over the limit yet.
+    std::atomic<int> mSizeOverIndex{-2};
+};

@@ -2,6 +2,8 @@
 // user edited there, in the folder of the job's function. Collisions add or raise a number
 // (the running number of the writers is not used); files moved before a failure keep their
 // new names and the written-file list follows them.
+#include "PelFileRenamer.h"
+
 #include "AppMainCntlr.h"
 
 #include <QFileInfo>
@@ -34,18 +36,18 @@ bool somethingAt(const QString& path) {
 
 }  // namespace
 
-void AppMainCntlr::checkRotateAndRemakeImg() { sendAppState(); }
+void PelFileRenamer::checkRotateAndRemakeImg() { mCntlr.sendAppState(); }
 
-void AppMainCntlr::renameAndMoveFiles() {
-    const std::optional<QStringList> written = cpyWriteFilePathArray();
-    const std::optional<QStringList> names = tmpWriteFileNameArray();
-    const int funcType = curFuncTypeApp();
+void PelFileRenamer::renameAndMoveFiles() {
+    const std::optional<QStringList> written = mCntlr.cpyWriteFilePathArray();
+    const std::optional<QStringList> names = mCntlr.tmpWriteFileNameArray();
+    const int funcType = mCntlr.curFuncTypeApp();
     QStringList current = written.value_or(QStringList());
     bool movedAny = false;
     bool failed = false;
     try {
-        const auto func = curFuncMdlApp();
-        const QString folder = outputFolderForFunc(funcType, func.get(), PelFuncSettingMdl::fIndexByFType(funcType));
+        const auto func = mCntlr.curFuncMdlApp();
+        const QString folder = AppMainCntlr::outputFolderForFunc(funcType, func.get(), PelFuncSettingMdl::fIndexByFType(funcType));
         if (folder.isEmpty() || !KD_Func::isDirectory(folder) || current.isEmpty() || !names || names->isEmpty())
             raise("Err_NotFoundFile");
         if (names->size() > current.size()) raise("Err_UnknownError");
@@ -60,7 +62,7 @@ void AppMainCntlr::renameAndMoveFiles() {
         for (qsizetype i = 0; i < newPaths.size(); ++i) {
             const QString& from = current.at(i);
             if (newPaths.at(i) == from) continue;
-            const QString to = checkFilePath(newPaths.at(i), true);
+            const QString to = mCntlr.checkFilePath(newPaths.at(i), true);
             if (to.isEmpty()) raise("Err_MakeFileNameFailed");
             if (!PelUtilsMethod::enhancedMovePath(from, to)) raise(somethingAt(from) ? "Err_NotMakePath" : "Err_NotFoundFile");
             if (somethingAt(from)) KD_Func::isRemoveFile(from);
@@ -69,11 +71,11 @@ void AppMainCntlr::renameAndMoveFiles() {
         }
     } catch (...) {
         failed = true;
-        if (movedAny) setWriteFilePathArray(current);
+        if (movedAny) mCntlr.setWriteFilePathArray(current);
         const std::exception_ptr error = std::current_exception();
-        performOnMainWaiting([error] { KD_Message::showErrorPanel(error); });
+        mCntlr.performOnMainWaiting([error] { KD_Message::showErrorPanel(error); });
     }
-    if (!failed && movedAny) setWriteFilePathArray(current);
-    const int next = failed ? kStateOutputFailed2 : (funcType != PelFuncSettingMdl::FuncSave ? kStateHandOver : kStateDone);
-    setAppStateNum(next);
+    if (!failed && movedAny) mCntlr.setWriteFilePathArray(current);
+    const int next = failed ? AppMainCntlr::kStateOutputFailed2 : (funcType != PelFuncSettingMdl::FuncSave ? AppMainCntlr::kStateHandOver : AppMainCntlr::kStateDone);
+    mCntlr.setAppStateNum(next);
 }

@@ -1,7 +1,21 @@
-// Members of AppMainCntlr's CreateTIFF concern (included inside the class body).
-// The TIFF writer: each page is encoded as a one-page TIFF; a page that continues a file is
-// written as a part file and appended with the application's own TIFF functions.
+// PelTIFFWriter: the TIFF writer. Each page is encoded as a one-page TIFF; a page that
+// continues a file is written as a part file and appended with the application's own TIFF
+// functions. Reaches the current job, the output files being built and the mail limit
+// through the controller's public front.
+#pragma once
+
+#include <QByteArray>
+#include <QImage>
+#include <QString>
+
+class AppMainCntlr;
+
+class PelTIFFWriter {
 public:
+    explicit PelTIFFWriter(AppMainCntlr& cntlr) : mCntlr(cntlr) {}
+    PelTIFFWriter(const PelTIFFWriter&) = delete;
+    PelTIFFWriter& operator=(const PelTIFFWriter&) = delete;
+
     // Compression codes, the values of the TIFF Compression tag.
     static constexpr int kTIFFCompressionNone = 1;
     static constexpr int kTIFFCompressionGroup3 = 3;
@@ -22,4 +36,6 @@ public:
     // be encoded.
     static QByteArray tiffRepresentation(const QImage& imgRep, int compression);
 
-public:
+private:
+    AppMainCntlr& mCntlr;
+};

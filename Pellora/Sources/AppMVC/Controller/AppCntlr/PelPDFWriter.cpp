@@ -1,5 +1,7 @@
-// AppMainCntlr(CreatePDF): the controller as the PDF writer's host. The rules live in
+// PelPDFWriter: the controller as the PDF writer's host. The rules live in
 // AppMainCntlr+CreatePDFWriter.cpp.
+#include "PelPDFWriter.h"
+
 #include <QImage>
 
 #include "AppMainCntlr+CreatePDFWriter.h"
@@ -73,33 +75,35 @@ PelPdfPage pdfPage(const QImage& imgRep, int imgBpp, int imgW, int imgH, float i
 }
 }  // namespace
 
-void AppMainCntlr::recognizePDFTextAhead(const QImage& imgRep, int imgBpp, int imgW, int imgH, float imgXRes,
+void PelPDFWriter::recognizePDFTextAhead(const QImage& imgRep, int imgBpp, int imgW, int imgH, float imgXRes,
                                          float imgYRes) {
     if (!fitsBitmap(imgRep, imgBpp, imgW, imgH)) return;
-    ControllerPdfHost host(*this);
+    ControllerPdfHost host(mCntlr);
     PelPdf::recognizeAhead(host, *PGK_functionTable(), pdfPage(imgRep, imgBpp, imgW, imgH, imgXRes, imgYRes));
 }
 
-bool AppMainCntlr::writeToPDF(QImage& imgRep, int imgBpp, int imgW, int imgH, float imgXRes, float imgYRes,
+bool PelPDFWriter::writeToPDF(QImage& imgRep, int imgBpp, int imgW, int imgH, float imgXRes, float imgYRes,
                               const QString& path, int index, bool isLastIndex) {
     if (!fitsBitmap(imgRep, imgBpp, imgW, imgH)) throw PelError(QStringLiteral("Err_FileWriteFailed"));
-    ControllerPdfHost host(*this);
+    ControllerPdfHost host(mCntlr);
     return PelPdf::writePage(host, *PGK_functionTable(), pdfPage(imgRep, imgBpp, imgW, imgH, imgXRes, imgYRes), path,
                              index, isLastIndex);
 }
 
-int AppMainCntlr::closePDF() {
-    ControllerPdfHost host(*this);
+int PelPDFWriter::closePDF() {
+    ControllerPdfHost host(mCntlr);
     return PelPdf::closePDF(host, *PGK_functionTable());
 }
 
-void AppMainCntlr::checkClosePDF() {
+void PelPDFWriter::checkClosePDF() {
     // A multi-page TIFF still growing is complete at the same moments as an open PDF.
-    commitPendingOutputFiles();
-    const int funcType = curFuncTypeApp();
+    mCntlr.commitPendingOutputFiles();
+    const int funcType = mCntlr.curFuncTypeApp();
     if (funcType == PelFuncSettingMdl::FuncPrint) return;
-    const std::shared_ptr<PelFuncSettingMdl> func = curFuncMdlApp();
+    const std::shared_ptr<PelFuncSettingMdl> func = mCntlr.curFuncMdlApp();
     if (!func) return;
     if (func->fileFormatType(PelFuncSettingMdl::fIndexByFType(funcType)) == PelFuncSettingMdl::FormatPDF)
         closePDF();
 }
+
+void PelPDFWriter::resetWritedFilesSizePDF() { mCntlr.setWritedFilesSizePDF(0); }

@@ -1,20 +1,16 @@
 // The page image reader: a raw page file (tightly packed rows, no header; 1-bit rows with
 // 0 for black, 24-bit pixels red, green, blue) becomes a page bitmap, turned by the rotation
 // the user gave it in the preview, then adapted in place to what the target format expects.
-// Also the JPEG writer, on libjpeg.
+#include "PelPageImageReader.h"
+
 #include "AppMainCntlr.h"
 
 #include <QFile>
 
 #include <algorithm>
-#include <cmath>
-#include <csetjmp>
-#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <vector>
-
-#include <jpeglib.h>
 
 #include "PelError.h"
 #include "PelUtilsMethod.h"
@@ -36,61 +32,14 @@ std::vector<uint8_t> packedRows(const QImage& image) {
     return out;
 }
 
-struct JpegErrorManager {
-    jpeg_error_mgr base;
-    std::jmp_buf jump;
-};
-
-void jpegErrorExit(j_common_ptr info) {
-    std::longjmp(reinterpret_cast<JpegErrorManager*>(info->err)->jump, 1);
-}
-
-// Only plain data live across setjmp here; every row pointer comes from the caller.
-bool encodeJpeg(const uint8_t* const* rows, int width, int height, int components, int quality, int xDpi, int yDpi,
-                unsigned char** out, unsigned long* outSize) {
-    jpeg_compress_struct info;
-    JpegErrorManager error;
-    info.err = jpeg_std_error(&error.base);
-    error.base.error_exit = jpegErrorExit;
-    if (setjmp(error.jump)) {
-        jpeg_destroy_compress(&info);
-        return false;
-    }
-    jpeg_create_compress(&info);
-    jpeg_mem_dest(&info, out, outSize);
-    info.image_width = static_cast<JDIMENSION>(width);
-    info.image_height = static_cast<JDIMENSION>(height);
-    info.input_components = components;
-    info.in_color_space = components == 3 ? JCS_RGB : JCS_GRAYSCALE;
-    jpeg_set_defaults(&info);
-    jpeg_set_quality(&info, quality, TRUE);
-    info.write_JFIF_header = TRUE;
-    info.density_unit = 1;  // dots per inch
-    info.X_density = static_cast<UINT16>(xDpi);
-    info.Y_density = static_cast<UINT16>(yDpi);
-    jpeg_start_compress(&info, TRUE);
-    while (info.next_scanline < info.image_height) {
-        JSAMPROW row = const_cast<JSAMPROW>(rows[info.next_scanline]);
-        jpeg_write_scanlines(&info, &row, 1);
-    }
-    jpeg_finish_compress(&info);
-    jpeg_destroy_compress(&info);
-    return true;
-}
-
-int clampDpi(double dpi) {
-    if (!(dpi > 0)) return 0;
-    return static_cast<int>(std::min(65535.0, std::floor(dpi + 0.5)));
-}
-
 }  // namespace
 
-int AppMainCntlr::bytesPerRowByImgSetting(int imgBpp, int imgW) {
+int PelPageImageReader::bytesPerRowByImgSetting(int imgBpp, int imgW) {
     if (imgBpp < 8) return (imgW + 7) / 8;
     return (imgBpp / 8) * imgW;
 }
 
-QImage AppMainCntlr::makeImageRep(int imgBpp, int imgW, int imgH, bool isDeviceBlack) {
+QImage PelPageImageReader::makeImageRep(int imgBpp, int imgW, int imgH, bool isDeviceBlack) {
     if (imgW <= 0 || imgH <= 0) return {};
     QImage image;
     switch (imgBpp) {
@@ -110,10 +59,10 @@ QImage AppMainCntlr::makeImageRep(int imgBpp, int imgW, int imgH, bool isDeviceB
     return image;
 }
 
-QImage AppMainCntlr::imageRepByIndex(int index, int* pImgBpp, int* pImgW, int* pImgH, float* pImgXRes, float* pImgYRes,
+QImage PelPageImageReader::imageRepByIndex(int index, int* pImgBpp, int* pImgW, int* pImgH, float* pImgXRes, float* pImgYRes,
                                      int* pImgRot) {
     if (index < 0) raise("Err_UnknownError");
-    const std::optional<QVariantMap> record = imgInfoAtIndex(index);
+    const std::optional<QVariantMap> record = mCntlr.imgInfoAtIndex(index);
     int bpp = 0, w = 0, h = 0, rot = 0;
     float xRes = 0, yRes = 0;
     QString name;
@@ -140,8 +89,8 @@ QImage AppMainCntlr::imageRepByIndex(int index, int* pImgBpp, int* pImgW, int* p
     const QString path = PelUtilsMethod::tmpImageFolderPath() + QLatin1Char('/') + name;
     if (!record || !plainName || !QFile::exists(path)) raise(PelError::kOnlyThrow);
 
-    const int funcType = curFuncTypeApp();
-    const auto func = curFuncMdlApp();
+    const int funcType = mCntlr.curFuncTypeApp();
+    const auto func = mCntlr.curFuncMdlApp();
     const int fIndex = PelFuncSettingMdl::fIndexByFType(funcType);
     const int format = func ? func->fileFormatType(fIndex) : PelFuncSettingMdl::FormatPDF;
     const bool deviceBlack = format == PelFuncSettingMdl::FormatTIFF && funcType != PelFuncSettingMdl::FuncPrint;
@@ -172,12 +121,12 @@ QImage AppMainCntlr::imageRepByIndex(int index, int* pImgBpp, int* pImgW, int* p
     return image;
 }
 
-void AppMainCntlr::swapWHXYRes(int* pImgW, int* pImgH, float* pImgXRes, float* pImgYRes) {
+void PelPageImageReader::swapWHXYRes(int* pImgW, int* pImgH, float* pImgXRes, float* pImgYRes) {
     std::swap(*pImgW, *pImgH);
     std::swap(*pImgXRes, *pImgYRes);
 }
 
-QImage AppMainCntlr::rotateImageRep(const QImage& imgRep, int imgBpp, int* pImgW, int* pImgH, float* pImgXRes,
+QImage PelPageImageReader::rotateImageRep(const QImage& imgRep, int imgBpp, int* pImgW, int* pImgH, float* pImgXRes,
                                     float* pImgYRes, int imgRot) {
     if (imgRot == 0 || imgRep.isNull()) return {};
     const bool quarter = imgRot == 1 || imgRot == 3;
@@ -192,7 +141,7 @@ QImage AppMainCntlr::rotateImageRep(const QImage& imgRep, int imgBpp, int* pImgW
     return turned;
 }
 
-void AppMainCntlr::rotateImage(const QImage& src, QImage& dst, int imgBpp, int imgW, int imgH, int imgRot) {
+void PelPageImageReader::rotateImage(const QImage& src, QImage& dst, int imgBpp, int imgW, int imgH, int imgRot) {
     if (src.isNull() || dst.isNull() || imgW != dst.width() || imgH != dst.height()) return;
     const int sw = src.width(), sh = src.height();
     if (imgBpp >= 8) {
@@ -229,7 +178,7 @@ void AppMainCntlr::rotateImage(const QImage& src, QImage& dst, int imgBpp, int i
     }
 }
 
-void AppMainCntlr::reversalImageBW(QImage& imgRep, int imgBpp, int /*imgW*/, int imgH, int ffType) {
+void PelPageImageReader::reversalImageBW(QImage& imgRep, int imgBpp, int /*imgW*/, int imgH, int ffType) {
     if (imgRep.isNull() || imgBpp >= 8) return;
     if (ffType != PelFuncSettingMdl::FormatPDF && ffType != PelFuncSettingMdl::FormatTIFF) return;
     const int rowBytes = static_cast<int>(imgRep.bytesPerLine());
@@ -239,54 +188,10 @@ void AppMainCntlr::reversalImageBW(QImage& imgRep, int imgBpp, int /*imgW*/, int
     }
 }
 
-void AppMainCntlr::conversionRGBToBGRImage(QImage& imgRep, int imgBpp, int imgW, int imgH, int ffType) {
+void PelPageImageReader::conversionRGBToBGRImage(QImage& imgRep, int imgBpp, int imgW, int imgH, int ffType) {
     if (imgRep.isNull() || imgBpp != 24 || ffType != PelFuncSettingMdl::FormatPDF) return;
     for (int y = 0; y < imgH && y < imgRep.height(); ++y) {
         uint8_t* p = imgRep.scanLine(y);
         for (int x = 0; x < imgW && x < imgRep.width(); ++x, p += 3) std::swap(p[0], p[2]);
     }
-}
-
-float AppMainCntlr::jpegQualityForLevel(int level) {
-    switch (level) {
-    case 1: return 1.0f;
-    case 2: return 0.8f;
-    case 3: return 0.6f;
-    case 4: return 0.4f;
-    default: return 0.2f;
-    }
-}
-
-QByteArray AppMainCntlr::jpegRepresentation(const QImage& imgRep, float quality) {
-    int components = 0;
-    if (imgRep.format() == QImage::Format_RGB888) components = 3;
-    else if (imgRep.format() == QImage::Format_Grayscale8) components = 1;
-    else return {};
-    double xDpi = 0, yDpi = 0;
-    if (!imageRepResolution(imgRep, &xDpi, &yDpi)) {
-        xDpi = imgRep.dotsPerMeterX() * 0.0254;
-        yDpi = imgRep.dotsPerMeterY() * 0.0254;
-    }
-    std::vector<const uint8_t*> rows(static_cast<std::size_t>(imgRep.height()));
-    for (int y = 0; y < imgRep.height(); ++y) rows[static_cast<std::size_t>(y)] = imgRep.constScanLine(y);
-    unsigned char* out = nullptr;
-    unsigned long outSize = 0;
-    const int q = std::clamp(static_cast<int>(std::lround(quality * 100.0f)), 1, 100);
-    const bool ok = encodeJpeg(rows.data(), imgRep.width(), imgRep.height(), components, q, clampDpi(xDpi),
-                               clampDpi(yDpi), &out, &outSize);
-    QByteArray data;
-    if (ok && out && outSize > 0) data = QByteArray(reinterpret_cast<const char*>(out), static_cast<qsizetype>(outSize));
-    std::free(out);
-    return data;
-}
-
-bool AppMainCntlr::writeToJPEG(const QImage& imgRep, const QString& path, int index) {
-    const auto func = curFuncMdlApp();
-    const int fIndex = PelFuncSettingMdl::fIndexByFType(curFuncTypeApp());
-    const float quality = jpegQualityForLevel(func ? func->compRate_JPEG(fIndex) : 0);
-    if (imgRep.isNull() || imgRep.depth() <= 7) raise("Err_JPEGInvalidParam");
-    const QByteArray data = jpegRepresentation(imgRep, quality);
-    if (data.isEmpty() || !writeDataToNewFile(path, data)) raise("Err_JPEGNotCreate");
-    if (addWrittenSizeForMailLimit(index, path)) raise(PelError::kMailSizeOver);
-    return true;
 }

@@ -3,6 +3,8 @@
 // new file and moves the state on. A failed page stops the output; in a job scan it also
 // stops the scanner, keeps the pages written before it and, unless the mail limit was
 // reached, removes the failing page's own file.
+#include "PelOutputWriters.h"
+
 #include "AppMainCntlr.h"
 
 #include <QFile>
@@ -27,7 +29,7 @@
 #include "PelError.h"
 #include "PelUtilsMethod.h"
 
-std::atomic<int> AppMainCntlr::sWriteFileNumber{-1};
+std::atomic<int> PelOutputWriters::sWriteFileNumber{-1};
 
 namespace {
 std::mutex sPageWriteGateLck;
@@ -127,13 +129,13 @@ bool validRecord(const QVariantList& param, int* index) {
 
 // ---- Writing one page -------------------------------------------------------------------------
 
-void AppMainCntlr::exeWriteImgFiles(int index, QImage& imgRep, int imgBpp, int imgW, int imgH, float imgXRes,
+void PelOutputWriters::exeWriteImgFiles(int index, QImage& imgRep, int imgBpp, int imgW, int imgH, float imgXRes,
                                     float imgYRes, bool isLastIndex, const QString& /*remakePath*/,
                                     const std::optional<QVariantList>& /*param: shown as the page arrived*/) {
-    const int funcType = curFuncTypeApp();
+    const int funcType = mCntlr.curFuncTypeApp();
     const int fIndex = PelFuncSettingMdl::fIndexByFType(funcType);
-    const std::shared_ptr<PelFuncSettingMdl> func = curFuncMdlApp();
-    const int scanMode = curScanModeType();
+    const std::shared_ptr<PelFuncSettingMdl> func = mCntlr.curFuncMdlApp();
+    const int scanMode = mCntlr.curScanModeType();
     QString newPath;
     try {
         if (imgRep.isNull() || imgBpp == 0 || imgW == 0 || imgH == 0 || imgXRes == 0 || imgYRes == 0) return;
@@ -175,15 +177,15 @@ void AppMainCntlr::exeWriteImgFiles(int index, QImage& imgRep, int imgBpp, int i
         bool written = false;
         switch (format) {
         case PelFuncSettingMdl::FormatPDF:
-            written = writeToPDF(imgRep, imgBpp, imgW, imgH, imgXRes, imgYRes, newPath, index, isLastIndex);
+            written = mCntlr.writeToPDF(imgRep, imgBpp, imgW, imgH, imgXRes, imgYRes, newPath, index, isLastIndex);
             break;
         case PelFuncSettingMdl::FormatTIFF:
-            written = writeToTIFF(imgRep, imgBpp, newPath, index, isLastIndex);
+            written = mCntlr.writeToTIFF(imgRep, imgBpp, newPath, index, isLastIndex);
             break;
         case PelFuncSettingMdl::FormatJPEG:
             // JPEG holds no bi-level pages: a black-and-white page is written as 8-bit grey
             // (its colour table read, its resolution kept), so that no scanned page is lost.
-            written = writeToJPEG(imgRep.depth() == 1 ? imgRep.convertToFormat(QImage::Format_Grayscale8) : imgRep,
+            written = mCntlr.writeToJPEG(imgRep.depth() == 1 ? imgRep.convertToFormat(QImage::Format_Grayscale8) : imgRep,
                                   newPath, index);
             break;
         default:
@@ -195,16 +197,16 @@ void AppMainCntlr::exeWriteImgFiles(int index, QImage& imgRep, int imgBpp, int i
         if (!newPath.isEmpty()) addWriteFilePath(newPath);
         if (isLastIndex) {
             sendAppState();
-        } else if (scanMode == kScanModeJob && funcType != kFuncPrint && isExecuteScnState() &&
-                   isFinScanAndWritedFile(false, index)) {
+        } else if (scanMode == kScanModeJob && funcType != kFuncPrint && mCntlr.isExecuteScnState() &&
+                   mCntlr.isFinScanAndWritedFile(false, index)) {
             sendAppState();
         }
     } catch (...) {
-        setIsWriteFileCancel(true);
-        if (scanMode == kScanModeJob && funcType != kFuncPrint && isExecuteScnState()) {
+        mCntlr.setIsWriteFileCancel(true);
+        if (scanMode == kScanModeJob && funcType != kFuncPrint && mCntlr.isExecuteScnState()) {
             const auto error = currentPelError(std::current_exception());
             const bool sizeOver = error && isMailSizeOver(*error);
-            cancelDriver(true);
+            mCntlr.cancelDriver(true);
             waitToFinishScan();
             if (sizeOver) {
                 // The page that crossed the limit is kept (it was shown as it arrived); later pages
@@ -221,28 +223,28 @@ void AppMainCntlr::exeWriteImgFiles(int index, QImage& imgRep, int imgBpp, int i
     }
 }
 
-void AppMainCntlr::writeImageFileByIndex(int index, bool isLastIndex, const QString& remakePath,
+void PelOutputWriters::writeImageFileByIndex(int index, bool isLastIndex, const QString& remakePath,
                                          const std::optional<QVariantList>& param) {
     int bpp = 0, w = 0, h = 0, rot = 0;
     float xRes = 0, yRes = 0;
-    QImage rep = imageRepByIndex(index, &bpp, &w, &h, &xRes, &yRes, &rot);
+    QImage rep = mCntlr.imageRepByIndex(index, &bpp, &w, &h, &xRes, &yRes, &rot);
     if (rep.isNull()) throw PelError(QStringLiteral("Err_UnknownError"));
-    const auto func = curFuncMdlApp();
-    const int fIndex = PelFuncSettingMdl::fIndexByFType(curFuncTypeApp());
+    const auto func = mCntlr.curFuncMdlApp();
+    const int fIndex = PelFuncSettingMdl::fIndexByFType(mCntlr.curFuncTypeApp());
     const int format = func ? func->fileFormatType(fIndex) : PelFuncSettingMdl::FormatPDF;
-    reversalImageBW(rep, bpp, w, h, format);
-    conversionRGBToBGRImage(rep, bpp, w, h, format);
+    mCntlr.reversalImageBW(rep, bpp, w, h, format);
+    mCntlr.conversionRGBToBGRImage(rep, bpp, w, h, format);
     exeWriteImgFiles(index, rep, bpp, w, h, xRes, yRes, isLastIndex, remakePath, param);
 }
 
 // ---- The writer threads -----------------------------------------------------------------------
 
-void AppMainCntlr::readImgFiles() {
+void PelOutputWriters::readImgFiles() {
     int written = 0;
     try {
         const QString folder = PelUtilsMethod::tmpImageFolderPath();
         if (folder.isEmpty() || !KD_Func::directoryFilesAtPath(folder)) throw PelError(QStringLiteral("Err_NotFoundFile"));
-        const unsigned count = countOfImgInfoDict();
+        const unsigned count = mCntlr.countOfImgInfoDict();
         // Pages are handed to the text recognition a core's worth ahead of the one written.
         const unsigned ahead = std::max(1u, std::thread::hardware_concurrency());
         unsigned handed = 0;
@@ -253,22 +255,22 @@ void AppMainCntlr::readImgFiles() {
         }
     } catch (...) {
         std::exception_ptr error = std::current_exception();
-        if (written > 0 && curFuncTypeApp() != kFuncMail) error = withSavedFileCount(error, written);
-        performOnMainWaiting([error] { KD_Message::showErrorPanel(error); });
+        if (written > 0 && mCntlr.curFuncTypeApp() != kFuncMail) error = withSavedFileCount(error, written);
+        mCntlr.performOnMainWaiting([error] { KD_Message::showErrorPanel(error); });
         sendAppStateByErr();
     }
 }
 
-void AppMainCntlr::readImgFileForJobScn(int index, const QImage& preview, const QImage& thumbnail) {
+void PelOutputWriters::readImgFileForJobScn(int index, const QImage& preview, const QImage& thumbnail) {
     readImgFileForJobScn(QVariantList{index, preview, thumbnail});
 }
 
-int AppMainCntlr::pendingJobScnPageCount() const {
+int PelOutputWriters::pendingJobScnPageCount() const {
     std::lock_guard lock(mJobScnPendingLck);
     return static_cast<int>(mJobScnPending.size());
 }
 
-void AppMainCntlr::readImgFileForJobScn(const QVariantList& handedOver) {
+void PelOutputWriters::readImgFileForJobScn(const QVariantList& handedOver) {
     // The scan run counts this writer in before the thread starts and out after it ends.
     int key = -1;
     validRecord(handedOver, &key);
@@ -277,7 +279,7 @@ void AppMainCntlr::readImgFileForJobScn(const QVariantList& handedOver) {
         mJobScnPending.emplace_back(key, handedOver);
     }
     // The page's text is recognised while earlier pages are written, not after them.
-    if (key >= 0 && !isWriteFileCancel()) recognizeTextAhead(key);
+    if (key >= 0 && !mCntlr.isWriteFileCancel()) recognizeTextAhead(key);
     std::lock_guard writeLock(mReadWriteFileLck);
     QVariantList param;
     {
@@ -290,23 +292,23 @@ void AppMainCntlr::readImgFileForJobScn(const QVariantList& handedOver) {
     int index = -1;
     const bool valid = validRecord(param, &index);
     try {
-        if (isWriteFileCancel()) return;
+        if (mCntlr.isWriteFileCancel()) return;
         if (!valid || index < 0) throw PelError(QStringLiteral("Err_UnknownError"));
         writeImageFileByIndex(index, false, QString(), param);
     } catch (...) {
         std::exception_ptr error = std::current_exception();
-        setIsWriteFileCancel(true);
-        cancelDriver(true);
+        mCntlr.setIsWriteFileCancel(true);
+        mCntlr.cancelDriver(true);
         if (index >= 0) {
             waitToFinishScan();
             const auto pelError = currentPelError(error);
             const bool sizeOver = pelError && isMailSizeOver(*pelError);
-            setSizeOverIndex(sizeOver ? index : index - 1);
-            removeImgInfoByIndexOver();
+            mCntlr.setSizeOverIndex(sizeOver ? index : index - 1);
+            mCntlr.removeImgInfoByIndexOver();
         }
-        if (!isMainTopState()) {
+        if (!mCntlr.isMainTopState()) {
             if (index > 0) error = withSavedFileCount(error, index);
-            performOnMainWaiting([error] { KD_Message::showErrorPanel(error); });
+            mCntlr.performOnMainWaiting([error] { KD_Message::showErrorPanel(error); });
             sendAppStateByErr();
         }
     }
@@ -314,31 +316,31 @@ void AppMainCntlr::readImgFileForJobScn(const QVariantList& handedOver) {
 
 // ---- Text recognition ahead and progress -------------------------------------------------------
 
-void AppMainCntlr::recognizeTextAhead(int index) {
+void PelOutputWriters::recognizeTextAhead(int index) {
     try {
-        const auto func = curFuncMdlApp();
-        const int fIndex = PelFuncSettingMdl::fIndexByFType(curFuncTypeApp());
-        if (!func || !isWritingFunc(curFuncTypeApp()) || func->fileFormatType(fIndex) != PelFuncSettingMdl::FormatPDF ||
+        const auto func = mCntlr.curFuncMdlApp();
+        const int fIndex = PelFuncSettingMdl::fIndexByFType(mCntlr.curFuncTypeApp());
+        if (!func || !isWritingFunc(mCntlr.curFuncTypeApp()) || func->fileFormatType(fIndex) != PelFuncSettingMdl::FormatPDF ||
             !func->isAddOCR(fIndex))
             return;
         int bpp = 0, w = 0, h = 0, rot = 0;
         float xRes = 0, yRes = 0;
         // The page as the writer will read it, so that the words found fit the page written.
-        QImage rep = imageRepByIndex(index, &bpp, &w, &h, &xRes, &yRes, &rot);
+        QImage rep = mCntlr.imageRepByIndex(index, &bpp, &w, &h, &xRes, &yRes, &rot);
         if (rep.isNull()) return;
-        reversalImageBW(rep, bpp, w, h, PelFuncSettingMdl::FormatPDF);
-        conversionRGBToBGRImage(rep, bpp, w, h, PelFuncSettingMdl::FormatPDF);
-        recognizePDFTextAhead(rep, bpp, w, h, xRes, yRes);
+        mCntlr.reversalImageBW(rep, bpp, w, h, PelFuncSettingMdl::FormatPDF);
+        mCntlr.conversionRGBToBGRImage(rep, bpp, w, h, PelFuncSettingMdl::FormatPDF);
+        mCntlr.recognizePDFTextAhead(rep, bpp, w, h, xRes, yRes);
     } catch (...) {
     }
 }
 
-void AppMainCntlr::setPageWriteGateForTesting(std::function<void(int, bool)> gate) {
+void PelOutputWriters::setPageWriteGateForTesting(std::function<void(int, bool)> gate) {
     std::lock_guard lock(sPageWriteGateLck);
     sPageWriteGate = std::move(gate);
 }
 
-void AppMainCntlr::setPageActivity(int index, PageActivity activity) {
+void PelOutputWriters::setPageActivity(int index, PageActivity activity) {
     {
         std::lock_guard lock(mPageProgressLck);
         mProgressIndex = index;
@@ -347,7 +349,7 @@ void AppMainCntlr::setPageActivity(int index, PageActivity activity) {
     publishPageProgress();
 }
 
-void AppMainCntlr::refreshPageProgress() {
+void PelOutputWriters::refreshPageProgress() {
     {
         std::lock_guard lock(mPageProgressLck);
         if (mProgressActivity == PageActivity::None) mProgressActivity = PageActivity::Scanning;
@@ -355,16 +357,16 @@ void AppMainCntlr::refreshPageProgress() {
     publishPageProgress();
 }
 
-QString AppMainCntlr::pageProgressText() const {
+QString PelOutputWriters::pageProgressText() const {
     std::lock_guard lock(mPageProgressLck);
     return mProgressText;
 }
 
-void AppMainCntlr::publishPageProgress() {
+void PelOutputWriters::publishPageProgress() {
     QString text;
     {
         std::lock_guard lock(mPageProgressLck);
-        const int count = static_cast<int>(countOfImgInfoDict());
+        const int count = static_cast<int>(mCntlr.countOfImgInfoDict());
         const int page = mProgressIndex + 1;
         auto localized = [](const char* key) { return PelBundleAccess::localizedString(QString::fromLatin1(key)); };
         switch (mProgressActivity) {
@@ -392,44 +394,44 @@ void AppMainCntlr::publishPageProgress() {
 
 // ---- Next state ---------------------------------------------------------------------------------
 
-void AppMainCntlr::sendAppState() {
-    const int scanMode = curScanModeType();
-    const int funcType = curFuncTypeApp();
+void PelOutputWriters::sendAppState() {
+    const int scanMode = mCntlr.curScanModeType();
+    const int funcType = mCntlr.curFuncTypeApp();
     int next = 0;
     if (scanMode != kScanModeFree) {
-        const int state = appState();
-        if (state >= kStateConfirm) {
-            if (isCurConfirmOutput() || isErrInFinalOutput()) next = kStateRenameAndMove;
-            else next = funcType != kFuncSave ? kStateHandOver : kStateDone;
+        const int state = mCntlr.appState();
+        if (state >= AppMainCntlr::kStateConfirm) {
+            if (mCntlr.isCurConfirmOutput() || mCntlr.isErrInFinalOutput()) next = AppMainCntlr::kStateRenameAndMove;
+            else next = funcType != kFuncSave ? AppMainCntlr::kStateHandOver : AppMainCntlr::kStateDone;
         } else {
             waitToFinishScan();
-            const int now = appState();
-            next = now <= kStateWriting ? kStateScanFinished : now;
+            const int now = mCntlr.appState();
+            next = now <= AppMainCntlr::kStateWriting ? AppMainCntlr::kStateScanFinished : now;
         }
     } else {
-        next = funcType != kFuncSave ? kStateHandOver : kStateDone;
+        next = funcType != kFuncSave ? AppMainCntlr::kStateHandOver : AppMainCntlr::kStateDone;
     }
-    setAppStateNum(next);
+    mCntlr.setAppStateNum(next);
 }
 
-void AppMainCntlr::sendAppStateByErr() {
-    const bool jobScanInScan = curScanModeType() == kScanModeJob && appState() <= kStateScanFailed;
-    setAppStateNum(jobScanInScan ? kStateScanFailed : kStateOutputFailed);
+void PelOutputWriters::sendAppStateByErr() {
+    const bool jobScanInScan = mCntlr.curScanModeType() == kScanModeJob && mCntlr.appState() <= AppMainCntlr::kStateScanFailed;
+    mCntlr.setAppStateNum(jobScanInScan ? AppMainCntlr::kStateScanFailed : AppMainCntlr::kStateOutputFailed);
 }
 
-void AppMainCntlr::waitToFinishScan() {
+void PelOutputWriters::waitToFinishScan() {
     // A controller that is going away stops waiting: the scan may never report its end.
-    while (!isFinishScan() && !isStoppingWorkThreads()) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    while (!mCntlr.isFinishScan() && !mCntlr.isStoppingWorkThreads()) std::this_thread::sleep_for(std::chrono::milliseconds(2));
 }
 
-bool AppMainCntlr::isMailSizeOver(const std::exception& error) {
+bool PelOutputWriters::isMailSizeOver(const std::exception& error) {
     const auto* e = dynamic_cast<const PelError*>(&error);
     return e && e->name() == QLatin1String(PelError::kMailSizeOver);
 }
 
 // ---- Folders, sizes and new files ---------------------------------------------------------------
 
-QString AppMainCntlr::outputFolderForFunc(int funcType, const PelFuncSettingMdl* func, int fIndex) {
+QString PelOutputWriters::outputFolderForFunc(int funcType, const PelFuncSettingMdl* func, int fIndex) {
     auto workFolder = [](const QString& folder) {
         return !folder.isEmpty() && KD_Func::isDirectory(folder) ? folder : KD_Func::defaultPictureFolder();
     };
@@ -446,7 +448,7 @@ QString AppMainCntlr::outputFolderForFunc(int funcType, const PelFuncSettingMdl*
     }
 }
 
-void AppMainCntlr::setImageRepSizeByResolution(QImage& imgRep, float xRes, float yRes) {
+void PelOutputWriters::setImageRepSizeByResolution(QImage& imgRep, float xRes, float yRes) {
     if (imgRep.isNull() || xRes <= 0 || yRes <= 0) return;
     const double w = static_cast<double>(imgRep.width()) / (static_cast<double>(xRes) / 72.0);
     const double h = static_cast<double>(imgRep.height()) / (static_cast<double>(yRes) / 72.0);
@@ -459,13 +461,13 @@ void AppMainCntlr::setImageRepSizeByResolution(QImage& imgRep, float xRes, float
     imgRep.setDotsPerMeterY(static_cast<int>(std::lround(yRes / 0.0254)));
 }
 
-QSizeF AppMainCntlr::imageRepSizeInPoints(const QImage& imgRep) {
+QSizeF PelOutputWriters::imageRepSizeInPoints(const QImage& imgRep) {
     const QStringList parts = imgRep.text(QString::fromLatin1(kImageRepPointSizeKey)).split(QLatin1Char(' '));
     if (parts.size() != 2) return {};
     return {parts[0].toDouble(), parts[1].toDouble()};
 }
 
-bool AppMainCntlr::imageRepResolution(const QImage& imgRep, double* xRes, double* yRes) {
+bool PelOutputWriters::imageRepResolution(const QImage& imgRep, double* xRes, double* yRes) {
     const QStringList parts = imgRep.text(QString::fromLatin1(kImageRepResolutionKey)).split(QLatin1Char(' '));
     bool okX = false, okY = false;
     const double x = parts.size() == 2 ? parts[0].toDouble(&okX) : 0;
@@ -497,7 +499,7 @@ int createTemporaryBeside(const QString& path, QString* temporary) {
 
 }  // namespace
 
-bool AppMainCntlr::writeDataToNewFile(const QString& path, const QByteArray& data) {
+bool PelOutputWriters::writeDataToNewFile(const QString& path, const QByteArray& data) {
     if (path.isEmpty() || data.isEmpty()) return false;
     QString temporary;
     const int fd = createTemporaryBeside(path, &temporary);
@@ -523,15 +525,15 @@ bool AppMainCntlr::writeDataToNewFile(const QString& path, const QByteArray& dat
     return ok;
 }
 
-bool AppMainCntlr::addWrittenSizeForMailLimit(int index, const QString& path) {
-    if (!isShowMsgLimitOverFromPrefs() || curFuncTypeApp() != kFuncMail || isCheckedMailSize()) return false;
-    setWritedFileSizeForPfm(QVariantList{index, static_cast<qlonglong>(PelUtilsMethod::fileBytesByPath(path))});
-    return isCancelMailAttached();
+bool PelOutputWriters::addWrittenSizeForMailLimit(int index, const QString& path) {
+    if (!mCntlr.isShowMsgLimitOverFromPrefs() || mCntlr.curFuncTypeApp() != kFuncMail || mCntlr.isCheckedMailSize()) return false;
+    mCntlr.setWritedFileSizeForPfm(QVariantList{index, static_cast<qlonglong>(PelUtilsMethod::fileBytesByPath(path))});
+    return mCntlr.isCancelMailAttached();
 }
 
 // ---- Output files being built -------------------------------------------------------------------
 
-QString AppMainCntlr::beginOutputFile(const QString& finalPath) {
+QString PelOutputWriters::beginOutputFile(const QString& finalPath) {
     if (finalPath.isEmpty() || somethingAt(finalPath)) return QString();
     QString temporary;
     const int fd = createTemporaryBeside(finalPath, &temporary);
@@ -546,13 +548,13 @@ QString AppMainCntlr::beginOutputFile(const QString& finalPath) {
     return temporary;
 }
 
-QString AppMainCntlr::pendingOutputPath(const QString& finalPath) const {
+QString PelOutputWriters::pendingOutputPath(const QString& finalPath) const {
     std::lock_guard lock(mFilePathArrayLck);
     const auto it = mPendingOutputFiles.find(finalPath);
     return it == mPendingOutputFiles.end() ? QString() : it->second;
 }
 
-bool AppMainCntlr::commitOutputFileLocked(const QString& finalPath) {
+bool PelOutputWriters::commitOutputFileLocked(const QString& finalPath) {
     const auto it = mPendingOutputFiles.find(finalPath);
     if (it == mPendingOutputFiles.end()) return false;
     const QByteArray from = QFile::encodeName(it->second), to = QFile::encodeName(finalPath);
@@ -568,12 +570,12 @@ bool AppMainCntlr::commitOutputFileLocked(const QString& finalPath) {
     return renamed;
 }
 
-bool AppMainCntlr::commitOutputFile(const QString& finalPath) {
+bool PelOutputWriters::commitOutputFile(const QString& finalPath) {
     std::lock_guard lock(mFilePathArrayLck);
     return commitOutputFileLocked(finalPath);
 }
 
-void AppMainCntlr::discardOutputFile(const QString& finalPath) {
+void PelOutputWriters::discardOutputFile(const QString& finalPath) {
     std::lock_guard lock(mFilePathArrayLck);
     const auto it = mPendingOutputFiles.find(finalPath);
     if (it == mPendingOutputFiles.end()) return;
@@ -581,14 +583,14 @@ void AppMainCntlr::discardOutputFile(const QString& finalPath) {
     mPendingOutputFiles.erase(it);
 }
 
-void AppMainCntlr::commitPendingOutputFiles() {
+void PelOutputWriters::commitPendingOutputFiles() {
     std::lock_guard lock(mFilePathArrayLck);
     while (!mPendingOutputFiles.empty()) commitOutputFileLocked(mPendingOutputFiles.begin()->first);
 }
 
 // ---- The list of written files ------------------------------------------------------------------
 
-void AppMainCntlr::initWriteFilePathArray() {
+void PelOutputWriters::initWriteFilePathArray() {
     {
         std::lock_guard lock(mFilePathArrayLck);
         if (!mWriteFilePathArray) mWriteFilePathArray = QStringList();
@@ -596,7 +598,7 @@ void AppMainCntlr::initWriteFilePathArray() {
     sWriteFileNumber.store(-1);
 }
 
-void AppMainCntlr::releaseWriteFilePathArray(bool deleteFiles) {
+void PelOutputWriters::releaseWriteFilePathArray(bool deleteFiles) {
     std::lock_guard lock(mFilePathArrayLck);
     if (deleteFiles) {
         for (const auto& [finalPath, temporary] : mPendingOutputFiles) ::unlink(QFile::encodeName(temporary).constData());
@@ -608,29 +610,29 @@ void AppMainCntlr::releaseWriteFilePathArray(bool deleteFiles) {
     mWriteFilePathArray.reset();
 }
 
-void AppMainCntlr::removeWriteFilesOfArray() {
+void PelOutputWriters::removeWriteFilesOfArray() {
     if (!mWriteFilePathArray) return;
     for (const QString& path : *mWriteFilePathArray) removeFileAt(path);
 }
 
-void AppMainCntlr::addWriteFilePath(const QString& path) {
+void PelOutputWriters::addWriteFilePath(const QString& path) {
     std::lock_guard lock(mFilePathArrayLck);
     if (path.isEmpty() || !mWriteFilePathArray) return;
     mWriteFilePathArray->append(path);
 }
 
-void AppMainCntlr::setWriteFilePathArray(const std::optional<QStringList>& paths) {
+void PelOutputWriters::setWriteFilePathArray(const std::optional<QStringList>& paths) {
     std::lock_guard lock(mFilePathArrayLck);
     mWriteFilePathArray = paths;
 }
 
-QString AppMainCntlr::writeFilePathAtIndex(int index) const {
+QString PelOutputWriters::writeFilePathAtIndex(int index) const {
     std::lock_guard lock(mFilePathArrayLck);
     if (!mWriteFilePathArray || index < 0 || index >= mWriteFilePathArray->size()) return QString();
     return mWriteFilePathArray->at(index);
 }
 
-std::optional<QStringList> AppMainCntlr::cpyWriteFilePathArray() const {
+std::optional<QStringList> PelOutputWriters::cpyWriteFilePathArray() const {
     std::lock_guard lock(mFilePathArrayLck);
     if (!mWriteFilePathArray) return std::nullopt;
     QStringList copy;
@@ -638,7 +640,7 @@ std::optional<QStringList> AppMainCntlr::cpyWriteFilePathArray() const {
     return copy;
 }
 
-std::optional<QStringList> AppMainCntlr::cpyWriteFileNameArray() const {
+std::optional<QStringList> PelOutputWriters::cpyWriteFileNameArray() const {
     const auto paths = cpyWriteFilePathArray();
     if (!paths) return std::nullopt;
     QStringList names;
@@ -650,7 +652,7 @@ std::optional<QStringList> AppMainCntlr::cpyWriteFileNameArray() const {
     return names;
 }
 
-QList<QUrl> AppMainCntlr::filePathUrls() const {
+QList<QUrl> PelOutputWriters::filePathUrls() const {
     QList<QUrl> urls;
     if (const auto paths = cpyWriteFilePathArray())
         for (const QString& path : *paths)
@@ -658,31 +660,31 @@ QList<QUrl> AppMainCntlr::filePathUrls() const {
     return urls;
 }
 
-void AppMainCntlr::setTmpWriteFileNameArray(const std::optional<QStringList>& names) {
+void PelOutputWriters::setTmpWriteFileNameArray(const std::optional<QStringList>& names) {
     std::lock_guard lock(mFilePathArrayLck);
     mTmpWriteFileNameArray = names;
 }
 
-std::optional<QStringList> AppMainCntlr::tmpWriteFileNameArray() const {
+std::optional<QStringList> PelOutputWriters::tmpWriteFileNameArray() const {
     std::lock_guard lock(mFilePathArrayLck);
     return mTmpWriteFileNameArray;
 }
 
 // ---- Names ----------------------------------------------------------------------------------------
 
-QString AppMainCntlr::currentPartFileName() const {
-    const auto func = curFuncMdlApp();
+QString PelOutputWriters::currentPartFileName() const {
+    const auto func = mCntlr.curFuncMdlApp();
     if (!func) return QString();
-    const int fIndex = PelFuncSettingMdl::fIndexByFType(curFuncTypeApp());
+    const int fIndex = PelFuncSettingMdl::fIndexByFType(mCntlr.curFuncTypeApp());
     return PelUtilsMethod::deleteSpaceHeadAndTail(func->partFileName(fIndex)).value_or(QString());
 }
 
-QString AppMainCntlr::checkFilePath(const QString& path, bool isRenameMove) {
+QString PelOutputWriters::checkFilePath(const QString& path, bool isRenameMove) {
     if (path.isEmpty()) return QString();
-    const auto func = curFuncMdlApp();
-    const int fIndex = PelFuncSettingMdl::fIndexByFType(curFuncTypeApp());
+    const auto func = mCntlr.curFuncMdlApp();
+    const int fIndex = PelFuncSettingMdl::fIndexByFType(mCntlr.curFuncTypeApp());
     const bool numbered = !isRenameMove && func && func->isAddNumber(fIndex) &&
-                          (curScanModeType() == kScanModeJob || func->isUseFNSetting(fIndex));
+                          (mCntlr.curScanModeType() == kScanModeJob || func->isUseFNSetting(fIndex));
     QString candidate = path;
     for (int attempt = 0; attempt < kMaxNameAttempts; ++attempt) {
         if (numbered) {
@@ -701,7 +703,7 @@ QString AppMainCntlr::checkFilePath(const QString& path, bool isRenameMove) {
     return QString();
 }
 
-QString AppMainCntlr::checkPathAndAddNumStrForPath(const QString& path, bool isAddedNum) const {
+QString PelOutputWriters::checkPathAndAddNumStrForPath(const QString& path, bool isAddedNum) const {
     if (path.isEmpty() || !KD_Func::isDirectory(QFileInfo(path).absolutePath())) return QString();
     QString base, ext;
     splitExtension(path, &base, &ext);
@@ -717,7 +719,7 @@ QString AppMainCntlr::checkPathAndAddNumStrForPath(const QString& path, bool isA
     return base.left(underscore) + QLatin1Char('_') + zeroPadded(value + 1, static_cast<int>(digits.size())) + ext;
 }
 
-bool AppMainCntlr::isAddedNumInString(const QString& fileName) const {
+bool PelOutputWriters::isAddedNumInString(const QString& fileName) const {
     QString base, ext;
     splitExtension(fileName, &base, &ext);
     const QString part = currentPartFileName();
@@ -730,7 +732,7 @@ bool AppMainCntlr::isAddedNumInString(const QString& fileName) const {
     return underscore >= 0 && allDigits(base.mid(underscore + 1));
 }
 
-int AppMainCntlr::numberInPath(const QString& path) const {
+int PelOutputWriters::numberInPath(const QString& path) const {
     if (path.isEmpty() || !KD_Func::isDirectory(QFileInfo(path).absolutePath())) return -1;
     QString base, ext;
     splitExtension(QFileInfo(path).fileName(), &base, &ext);
@@ -753,7 +755,7 @@ int AppMainCntlr::numberInPath(const QString& path) const {
     return static_cast<int>(value);
 }
 
-QString AppMainCntlr::changeNumInPath(const QString& path, int num) {
+QString PelOutputWriters::changeNumInPath(const QString& path, int num) {
     QString base, ext;
     splitExtension(path, &base, &ext);
     const int slash = base.lastIndexOf(QLatin1Char('/'));
@@ -763,15 +765,15 @@ QString AppMainCntlr::changeNumInPath(const QString& path, int num) {
     return base.left(underscore + 1) + zeroPadded(static_cast<qulonglong>(num), width) + ext;
 }
 
-int AppMainCntlr::maxDigNumForFileWrite(int digits) {
+int PelOutputWriters::maxDigNumForFileWrite(int digits) {
     int value = 0;
     for (int i = 0; i < digits && i < 9; ++i) value = value * 10 + 9;
     return value;
 }
 
-AppMainCntlr::PageRange AppMainCntlr::targetRangeByIndex(int index, int imgCnt, int* pRealIndex) const {
-    const auto func = curFuncMdlApp();
-    const int fIndex = PelFuncSettingMdl::fIndexByFType(curFuncTypeApp());
+PelOutputWriters::PageRange PelOutputWriters::targetRangeByIndex(int index, int imgCnt, int* pRealIndex) const {
+    const auto func = mCntlr.curFuncMdlApp();
+    const int fIndex = PelFuncSettingMdl::fIndexByFType(mCntlr.curFuncTypeApp());
     const int format = func ? func->fileFormatType(fIndex) : PelFuncSettingMdl::FormatPDF;
     if (func && (format == PelFuncSettingMdl::FormatPDF || format == PelFuncSettingMdl::FormatTIFF)) {
         const int grouping = format == PelFuncSettingMdl::FormatPDF ? func->ff_MultiType_PDF(fIndex)

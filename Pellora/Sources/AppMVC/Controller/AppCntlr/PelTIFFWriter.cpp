@@ -3,6 +3,8 @@
 // folder, turned little-endian if needed (ConvertII) and appended to its group's file
 // (ConcatTiff), after which the part file is removed. Between two pages the multi-page file
 // is always complete.
+#include "PelTIFFWriter.h"
+
 #include "AppMainCntlr.h"
 
 #include <QFileInfo>
@@ -76,12 +78,12 @@ bool writeReplacing(const QString& path, const QByteArray& data) {
 
 }  // namespace
 
-int AppMainCntlr::tiffCompressionFor(int imgBpp, int rows) {
+int PelTIFFWriter::tiffCompressionFor(int imgBpp, int rows) {
     if (imgBpp >= 8) return kTIFFCompressionNone;
     return PelUtilsMethod::isOS1030() || rows > kTIFFGroup4MaxRows ? kTIFFCompressionGroup3 : kTIFFCompressionGroup4;
 }
 
-QByteArray AppMainCntlr::tiffRepresentation(const QImage& imgRep, int compression) {
+QByteArray PelTIFFWriter::tiffRepresentation(const QImage& imgRep, int compression) {
     uint16_t bits = 0, samples = 0, photometric = 0;
     switch (imgRep.format()) {
     case QImage::Format_RGB888:
@@ -106,7 +108,7 @@ QByteArray AppMainCntlr::tiffRepresentation(const QImage& imgRep, int compressio
     }
     if (compression != kTIFFCompressionNone && bits != 1) return {};
     double xDpi = 0, yDpi = 0;
-    if (!imageRepResolution(imgRep, &xDpi, &yDpi)) {
+    if (!AppMainCntlr::imageRepResolution(imgRep, &xDpi, &yDpi)) {
         xDpi = imgRep.dotsPerMeterX() * 0.0254;
         yDpi = imgRep.dotsPerMeterY() * 0.0254;
     }
@@ -133,15 +135,15 @@ QByteArray AppMainCntlr::tiffRepresentation(const QImage& imgRep, int compressio
     return ok ? memory.data : QByteArray();
 }
 
-QString AppMainCntlr::childImgPathForMultiTiff(int index) {
+QString PelTIFFWriter::childImgPathForMultiTiff(int index) {
     const QString folder = PelUtilsMethod::createAndMultiFolderPath();
     if (folder.isEmpty() || !KD_Func::isDirectory(folder)) return folder;
     return folder + QStringLiteral("/childImg_%1.tiff").arg(index);
 }
 
-bool AppMainCntlr::writeToTIFF(QImage& imgRep, int imgBpp, const QString& path, int index, bool isLastIndex) {
-    const auto func = curFuncMdlApp();
-    const int fIndex = PelFuncSettingMdl::fIndexByFType(curFuncTypeApp());
+bool PelTIFFWriter::writeToTIFF(QImage& imgRep, int imgBpp, const QString& path, int index, bool isLastIndex) {
+    const auto func = mCntlr.curFuncMdlApp();
+    const int fIndex = PelFuncSettingMdl::fIndexByFType(mCntlr.curFuncTypeApp());
     const bool grouped = func && func->ff_MultiType_TIFF(fIndex) != 0;
     const int perFile = std::max(1, func ? func->multiPageNum_TIFF(fIndex) : 1);
     const bool isNewFile =
@@ -155,34 +157,34 @@ bool AppMainCntlr::writeToTIFF(QImage& imgRep, int imgBpp, const QString& path, 
     const bool toPath = isNewFile && !path.isEmpty();
     // A new file is built under its temporary name until its last page is in; it never
     // replaces anything. A part file is the writer's own and may.
-    const QString target = toPath ? beginOutputFile(path) : childImgPathForMultiTiff(index);
+    const QString target = toPath ? mCntlr.beginOutputFile(path) : childImgPathForMultiTiff(index);
     if (target.isEmpty() || KD_Func::isDirectory(target)) raise("Err_FileCreateFailed");
     if (!writeReplacing(target, data)) {
-        if (toPath) discardOutputFile(path);
+        if (toPath) mCntlr.discardOutputFile(path);
         raise("Err_FileCreateFailed");
     }
     // The page that ends its file (the last of its group, or the last of a free scan) makes
     // it complete; a job scan never knows its last page, and the output's start completes it.
     const bool endsFile = (grouped && (perFile == 1 || index % perFile == perFile - 1)) ||
-                          (isLastIndex && !isExecuteScnState());
+                          (isLastIndex && !mCntlr.isExecuteScnState());
 
-    const bool sizeOver = addWrittenSizeForMailLimit(index, target);
+    const bool sizeOver = mCntlr.addWrittenSizeForMailLimit(index, target);
     if (ConvertII(QFile::encodeName(target).constData()) != kPelTiffOK)
         raise(sizeOver ? PelError::kMailSizeOver : "Err_FileCreateFailed");
     if (isNewFile) {
-        if (toPath && endsFile && !commitOutputFile(path)) raise("Err_FileCreateFailed");
+        if (toPath && endsFile && !mCntlr.commitOutputFile(path)) raise("Err_FileCreateFailed");
         if (sizeOver) raise(PelError::kMailSizeOver);
         return true;
     }
 
-    const QString finalPath = writeFilePathAtIndex(group);
+    const QString finalPath = mCntlr.writeFilePathAtIndex(group);
     // Pages are only ever added to a file still being built.
-    const QString destination = finalPath.isEmpty() ? QString() : pendingOutputPath(finalPath);
+    const QString destination = finalPath.isEmpty() ? QString() : mCntlr.pendingOutputPath(finalPath);
     if (!destination.isEmpty() && QFileInfo::exists(destination) && QFileInfo::exists(target)) {
         const int32_t rc = ConcatTiff(QFile::encodeName(destination).constData(), QFile::encodeName(target).constData());
         QFile::remove(target);
         if (rc != kPelTiffOK) raise(sizeOver ? PelError::kMailSizeOver : "Err_TIFFAddPage");
-        if (endsFile && !commitOutputFile(finalPath)) raise("Err_FileCreateFailed");
+        if (endsFile && !mCntlr.commitOutputFile(finalPath)) raise("Err_FileCreateFailed");
         if (sizeOver) raise(PelError::kMailSizeOver);
         return true;
     }

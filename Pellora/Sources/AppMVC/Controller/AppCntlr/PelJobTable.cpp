@@ -1,5 +1,7 @@
 // Job selection and the job models: the twelve-slot list, the selected and current job,
 // the working copies, new jobs, the scanner's key, and the job table's actions.
+#include "PelJobTable.h"
+
 #include "AppMainCntlr.h"
 
 #include "KD_Message.h"
@@ -17,32 +19,32 @@ bool isTitled(const std::shared_ptr<PelJobListSettingMdl>& job)
 
 }  // namespace
 
-int AppMainCntlr::btnIndexFromStatus(int status)
+int PelJobTable::btnIndexFromStatus(int status)
 {
     return status == 1 ? 0 : 1;
 }
 
-int AppMainCntlr::btnStatusFromIndex(int column)
+int PelJobTable::btnStatusFromIndex(int column)
 {
     return column == 0 ? 1 : -1;
 }
 
-int AppMainCntlr::selectedIndexOfMainJobTableView() const
+int PelJobTable::selectedIndexOfMainJobTableView() const
 {
-    if (!mUI || !mUI->hasJobTable())
+    if (!mCntlr.ui() || !mCntlr.ui()->hasJobTable())
         return -1;
-    const int row = mUI->selectedRowOfJobTable();
+    const int row = mCntlr.ui()->selectedRowOfJobTable();
     if (row < 0 || row == kHeadingRow)
         return -1;
     return row;
 }
 
-int AppMainCntlr::curScanModeType() const
+int PelJobTable::curScanModeType() const
 {
     return selectedIndexOfMainJobTableView() == PelJobListSettingMdl::kFreeScanSlot ? 0 : 1;
 }
 
-std::shared_ptr<PelJobListSettingMdl> AppMainCntlr::jobListMdlAtIndex(int index) const
+std::shared_ptr<PelJobListSettingMdl> PelJobTable::jobListMdlAtIndex(int index) const
 {
     std::lock_guard lock(mJobLck);
     if (mJobListMdlArray.empty() || mJobListMdlArray.size() > size_t(kSlotCount))
@@ -52,13 +54,13 @@ std::shared_ptr<PelJobListSettingMdl> AppMainCntlr::jobListMdlAtIndex(int index)
     return mJobListMdlArray[size_t(index)];
 }
 
-std::shared_ptr<PelJobListSettingMdl> AppMainCntlr::selJobListMdl() const
+std::shared_ptr<PelJobListSettingMdl> PelJobTable::selJobListMdl() const
 {
     const int row = selectedIndexOfMainJobTableView();
     return row < 0 ? nullptr : jobListMdlAtIndex(row);
 }
 
-std::shared_ptr<PelJobListSettingMdl> AppMainCntlr::curJobListMdl() const
+std::shared_ptr<PelJobListSettingMdl> PelJobTable::curJobListMdl() const
 {
     {
         std::lock_guard lock(mJobLck);
@@ -68,37 +70,37 @@ std::shared_ptr<PelJobListSettingMdl> AppMainCntlr::curJobListMdl() const
     return selJobListMdl();
 }
 
-int AppMainCntlr::curFuncTypeApp() const
+int PelJobTable::curFuncTypeApp() const
 {
     const auto job = curJobListMdl();
     return job ? job->jList_FunctionType() : -1;
 }
 
-std::shared_ptr<PelFuncSettingMdl> AppMainCntlr::curFuncMdlApp() const
+std::shared_ptr<PelFuncSettingMdl> PelJobTable::curFuncMdlApp() const
 {
     const auto job = curJobListMdl();
     return job ? job->jList_FuncSettingMdl() : nullptr;
 }
 
-std::shared_ptr<PelScanSettingMdl> AppMainCntlr::curScnMdlApp() const
+std::shared_ptr<PelScanSettingMdl> PelJobTable::curScnMdlApp() const
 {
     const auto job = selJobListMdl();
     return job ? job->jList_ScanSettingMdl() : nullptr;
 }
 
-bool AppMainCntlr::isCurConfirmOutput() const
+bool PelJobTable::isCurConfirmOutput() const
 {
     const auto job = selJobListMdl();
     return job && job->jList_IsConfirmOutput();
 }
 
-bool AppMainCntlr::isCurValidContinueScan() const
+bool PelJobTable::isCurValidContinueScan() const
 {
     const auto job = selJobListMdl();
     return job && job->jList_IsContinueScan();
 }
 
-int AppMainCntlr::countOfJLMdlForMainJLDisp() const
+int PelJobTable::countOfJLMdlForMainJLDisp() const
 {
     std::lock_guard lock(mJobLck);
     int count = 0;
@@ -109,7 +111,7 @@ int AppMainCntlr::countOfJLMdlForMainJLDisp() const
     return count;
 }
 
-void AppMainCntlr::replaceMdlInJLMdlArray(std::shared_ptr<PelJobListSettingMdl> model)
+void PelJobTable::replaceMdlInJLMdlArray(std::shared_ptr<PelJobListSettingMdl> model)
 {
     if (!model)
         return;
@@ -124,19 +126,19 @@ void AppMainCntlr::replaceMdlInJLMdlArray(std::shared_ptr<PelJobListSettingMdl> 
     }
 }
 
-void AppMainCntlr::setJobListMdlArray(std::vector<std::shared_ptr<PelJobListSettingMdl>> list)
+void PelJobTable::setJobListMdlArray(std::vector<std::shared_ptr<PelJobListSettingMdl>> list)
 {
     std::lock_guard lock(mJobLck);
     mJobListMdlArray = std::move(list);
 }
 
-std::vector<std::shared_ptr<PelJobListSettingMdl>> AppMainCntlr::jobListMdlArray() const
+std::vector<std::shared_ptr<PelJobListSettingMdl>> PelJobTable::jobListMdlArray() const
 {
     std::lock_guard lock(mJobLck);
     return mJobListMdlArray;
 }
 
-std::vector<std::shared_ptr<PelJobListSettingMdl>> AppMainCntlr::jobListMdlArrayCopy() const
+std::vector<std::shared_ptr<PelJobListSettingMdl>> PelJobTable::jobListMdlArrayCopy() const
 {
     std::vector<std::shared_ptr<PelJobListSettingMdl>> copies;
     for (int slot = 0; slot < kSlotCount; ++slot) {
@@ -146,58 +148,58 @@ std::vector<std::shared_ptr<PelJobListSettingMdl>> AppMainCntlr::jobListMdlArray
     return copies;
 }
 
-void AppMainCntlr::setAppSettingObj(std::shared_ptr<PelAppSettingMdl> obj)
+void PelJobTable::setAppSettingObj(std::shared_ptr<PelAppSettingMdl> obj)
 {
     std::lock_guard lock(mJobLck);
     mAppSettingObj = std::move(obj);
 }
 
-std::shared_ptr<PelAppSettingMdl> AppMainCntlr::appSettingObj() const
+std::shared_ptr<PelAppSettingMdl> PelJobTable::appSettingObj() const
 {
     std::lock_guard lock(mJobLck);
     return mAppSettingObj;
 }
 
-void AppMainCntlr::setTmpScanSettingMdl(std::shared_ptr<PelScanSettingMdl> model)
+void PelJobTable::setTmpScanSettingMdl(std::shared_ptr<PelScanSettingMdl> model)
 {
     std::lock_guard lock(mJobLck);
     mTmpScanSettingMdl = std::move(model);
 }
 
-std::shared_ptr<PelScanSettingMdl> AppMainCntlr::tmpScanSettingMdl() const
+std::shared_ptr<PelScanSettingMdl> PelJobTable::tmpScanSettingMdl() const
 {
     std::lock_guard lock(mJobLck);
     return mTmpScanSettingMdl;
 }
 
-void AppMainCntlr::setTmpJobSettingMdl(std::shared_ptr<PelJobListSettingMdl> model)
+void PelJobTable::setTmpJobSettingMdl(std::shared_ptr<PelJobListSettingMdl> model)
 {
     const auto current = tmpJobSettingMdl();
     if (model == current)
         return;
-    if (curScanModeType() == 1 && curFuncTypeApp() == 4) {
+    if (curScanModeType() == 1 && curFuncTypeApp() == PelFuncSettingMdl::FuncPlugin) {
         // A plug-in job's working copy gets per-job plug-in settings of its own, and they go
         // with it.
         if (model && !current) {
             QString newID;
-            if (mPeers->copyPluginJobID(*model, &newID) == 0 && !newID.isEmpty())
+            if (mCntlr.peers()->copyPluginJobID(*model, &newID) == 0 && !newID.isEmpty())
                 model->setJList_PluginGUID(newID);
         } else if (!model && current) {
             if (current->jList_PluginGUID() && !current->jList_PluginGUID()->isEmpty())
-                mPeers->deletePluginJobID(*current);
+                mCntlr.peers()->deletePluginJobID(*current);
         }
     }
     std::lock_guard lock(mJobLck);
     mTmpJobSettingMdl = std::move(model);
 }
 
-std::shared_ptr<PelJobListSettingMdl> AppMainCntlr::tmpJobSettingMdl() const
+std::shared_ptr<PelJobListSettingMdl> PelJobTable::tmpJobSettingMdl() const
 {
     std::lock_guard lock(mJobLck);
     return mTmpJobSettingMdl;
 }
 
-void AppMainCntlr::clearExceptTargetFuncByIndex(int index, bool isUseSelectedJob, bool isAllJobClear)
+void PelJobTable::clearExceptTargetFuncByIndex(int index, bool isUseSelectedJob, bool isAllJobClear)
 {
     auto clearJob = [](const std::shared_ptr<PelJobListSettingMdl>& job) {
         if (job && job->jList_FuncSettingMdl())
@@ -212,10 +214,10 @@ void AppMainCntlr::clearExceptTargetFuncByIndex(int index, bool isUseSelectedJob
     } else if (index >= 0 && index != kHeadingRow && index < titled) {
         clearJob(jobListMdlAtIndex(index));
     }
-    mPeers->setupAndAddDataToPluginDict();
+    mCntlr.peers()->setupAndAddDataToPluginDict();
 }
 
-bool AppMainCntlr::isCheckValidAddNewJob()
+bool PelJobTable::isCheckValidAddNewJob()
 {
     if (countOfJLMdlForMainJLDisp() < kSlotCount)
         return true;
@@ -223,18 +225,18 @@ bool AppMainCntlr::isCheckValidAddNewJob()
     return false;
 }
 
-void AppMainCntlr::addNewJobAction()
+void PelJobTable::addNewJobAction()
 {
     if (!isCheckValidAddNewJob())
         return;
-    mUI->closePrefsPanel();
+    mCntlr.ui()->closePrefsPanel();
     const int titled = countOfJLMdlForMainJLDisp();
-    if (mUI->isShortLifeTextInEditing() || !mUI->hasJobTable() || titled == 0)
+    if (mCntlr.ui()->isShortLifeTextInEditing() || !mCntlr.ui()->hasJobTable() || titled == 0)
         return;
-    mUI->beginNewJobTitleEditing(titled);
+    mCntlr.ui()->beginNewJobTitleEditing(titled);
 }
 
-void AppMainCntlr::shortLifeTextDidEndEditing(const QString& title)
+void PelJobTable::shortLifeTextDidEndEditing(const QString& title)
 {
     const auto trimmed = PelUtilsMethod::deleteSpaceHeadAndTail(title);
     if (!trimmed || trimmed->isEmpty())
@@ -246,11 +248,11 @@ void AppMainCntlr::shortLifeTextDidEndEditing(const QString& title)
     std::shared_ptr<PelJobListSettingMdl> created(job->copy());
     created->setJList_Title(*trimmed);
     replaceMdlInJLMdlArray(created);
-    mUI->reloadJobTable();
+    mCntlr.ui()->reloadJobTable();
     selectJobRow(slot);
 }
 
-void AppMainCntlr::confirmAssignedDeviceRdBtnPfrm(int status, int otherSlot)
+void PelJobTable::confirmAssignedDeviceRdBtnPfrm(int status, int otherSlot)
 {
     const auto current = curJobListMdl();
     const int answer =
@@ -263,79 +265,79 @@ void AppMainCntlr::confirmAssignedDeviceRdBtnPfrm(int status, int otherSlot)
     } else {
         if (current)
             current->setJList_ScanBtnStatus(-1);
-        mUI->selectDeviceBtnColumn(btnIndexFromStatus(-1));
+        mCntlr.ui()->selectDeviceBtnColumn(btnIndexFromStatus(-1));
     }
-    mUI->updateMainTopView(false);
-    mUI->reloadJobTable();
+    mCntlr.ui()->updateMainTopView(false);
+    mCntlr.ui()->reloadJobTable();
 }
 
 // ---- The job table ----------------------------------------------------------------------
 
-void AppMainCntlr::initJobListMainTV()
+void PelJobTable::initJobListMainTV()
 {
-    mUI->reloadJobTable();
+    mCntlr.ui()->reloadJobTable();
     const auto settings = appSettingObj();
     const int stored = settings ? settings->selJobIndex() : -1;
-    mUI->selectRowOfJobTable(stored < 0 ? -1 : stored);
+    mCntlr.ui()->selectRowOfJobTable(stored < 0 ? -1 : stored);
 }
 
-int AppMainCntlr::numberOfRowsInTableView() const
+int PelJobTable::numberOfRowsInTableView() const
 {
     return countOfJLMdlForMainJLDisp();
 }
 
-bool AppMainCntlr::tableViewShouldSelectRow(int row) const
+bool PelJobTable::tableViewShouldSelectRow(int row) const
 {
-    return row != kHeadingRow && isMainTopState();
+    return row != kHeadingRow && mCntlr.isMainTopState();
 }
 
-void AppMainCntlr::tableViewSelectionDidChange()
+void PelJobTable::tableViewSelectionDidChange()
 {
-    if (!mIsInitialized)
+    if (!mCntlr.isInitialized())
         return;
     clearExceptTargetFuncByIndex(-1, false, true);
-    mUI->setNeedsDisplayMainContent();
-    const int row = mUI->selectedRowOfJobTable();
+    mCntlr.ui()->setNeedsDisplayMainContent();
+    const int row = mCntlr.ui()->selectedRowOfJobTable();
     if (row >= 0) {
         if (auto settings = appSettingObj())
             settings->setSelJobIndex(row);
-        mUI->updateMainTopView(true);
+        mCntlr.ui()->updateMainTopView(true);
     }
 }
 
-void AppMainCntlr::selectJobRow(int row)
+void PelJobTable::selectJobRow(int row)
 {
-    mUI->selectRowOfJobTable(row);
+    mCntlr.ui()->selectRowOfJobTable(row);
     if (auto settings = appSettingObj())
         settings->setSelJobIndex(row);
 }
 
-void AppMainCntlr::selectedInMainJobTable(int row)
+void PelJobTable::selectedInMainJobTable(int row)
 {
     selectJobRow(row);
 }
 
-void AppMainCntlr::confirmCancelFromJobTable(int row)
+void PelJobTable::confirmCancelFromJobTable(int row)
 {
-    if (!clearProcessAndShiftToMain(LeaveSender::JobTable)) {
-        mUI->changeKeyView();
+    if (!mCntlr.clearProcessAndShiftToMain(AppMainCntlr::LeaveSender::JobTable)) {
+        mCntlr.ui()->changeKeyView();
         return;
     }
     if (row >= 0 && row != kHeadingRow)
         selectJobRow(row);
 }
 
-void AppMainCntlr::updateFocusFromJobTable()
+void PelJobTable::updateFocusFromJobTable()
 {
-    mUI->changeKeyView();
+    mCntlr.ui()->changeKeyView();
 }
 
-void AppMainCntlr::startScanByMenu()
+void PelJobTable::startScanByMenu()
 {
-    executeScan(kTagStart);
+    mCntlr.executeScan(AppMainCntlr::kTagStart);
 }
 
-void AppMainCntlr::duplicateJobByMenu()
+void PelJobTable::duplicateJobByMenu()
 {
     if (!isCheckValidAddNewJob())
         return;
@@ -351,12 +353,12 @@ void AppMainCntlr::duplicateJobByMenu()
     copy->setJList_ScanBtnStatus(-1);
     copy->setJList_PluginID(QString());
     copy->setJList_PluginGUID(QString());
-    const bool pluginJob = source->jList_FunctionType() == 4 && source->jList_PluginID() &&
+    const bool pluginJob = source->jList_FunctionType() == PelFuncSettingMdl::FuncPlugin && source->jList_PluginID() &&
                            !source->jList_PluginID()->isEmpty() && source->jList_PluginGUID() &&
                            !source->jList_PluginGUID()->isEmpty();
     if (pluginJob) {
         QString newID;
-        const int code = mPeers->copyPluginJobID(*source, &newID);
+        const int code = mCntlr.peers()->copyPluginJobID(*source, &newID);
         if (code != 0)
             return;
         if (!newID.isEmpty()) {
@@ -366,11 +368,11 @@ void AppMainCntlr::duplicateJobByMenu()
     }
     replaceMdlInJLMdlArray(copy);
     selectJobRow(rows);
-    mUI->reloadJobTable();
-    mUI->updateMainTopView(false);
+    mCntlr.ui()->reloadJobTable();
+    mCntlr.ui()->updateMainTopView(false);
 }
 
-void AppMainCntlr::deleteJobByMenu()
+void PelJobTable::deleteJobByMenu()
 {
     const int a = selectedIndexOfMainJobTableView();
     if (a <= kHeadingRow)
@@ -388,7 +390,7 @@ void AppMainCntlr::deleteJobByMenu()
     }
     if (removed && removed->jList_PluginID() && !removed->jList_PluginID()->isEmpty() &&
         removed->jList_PluginGUID() && !removed->jList_PluginGUID()->isEmpty())
-        mPeers->deletePluginJobID(*removed);
+        mCntlr.peers()->deletePluginJobID(*removed);
     {
         std::lock_guard lock(mJobLck);
         mJobListMdlArray.erase(mJobListMdlArray.begin() + a);
@@ -407,11 +409,11 @@ void AppMainCntlr::deleteJobByMenu()
             next = 0;
     }
     selectJobRow(next);
-    mUI->reloadJobTable();
-    mUI->updateMainTopView(false);
+    mCntlr.ui()->reloadJobTable();
+    mCntlr.ui()->updateMainTopView(false);
 }
 
-int AppMainCntlr::checkSelJobIndex(int index) const
+int PelJobTable::checkSelJobIndex(int index) const
 {
     if (index < 0 || index == kHeadingRow)
         return 0;

@@ -1,7 +1,19 @@
-// Members of AppMainCntlr's CreatePDF concern (included inside the class body).
-// The PDF writer: pages go into PDF files through pgkit2, one open file at a time; the open
-// flag and the closed-file total are the Base ivars (accessors in ScanRun).
+// PelPDFWriter: the PDF writer. Pages go into PDF files through pgkit2, one open file at a
+// time; the open flag and the closed-file total are the controller's run state (accessors in
+// its scan run), reached with the current job through the controller's public front.
+#pragma once
+
+#include <QImage>
+#include <QString>
+
+class AppMainCntlr;
+
+class PelPDFWriter {
 public:
+    explicit PelPDFWriter(AppMainCntlr& cntlr) : mCntlr(cntlr) {}
+    PelPDFWriter(const PelPDFWriter&) = delete;
+    PelPDFWriter& operator=(const PelPDFWriter&) = delete;
+
     // Adds one page: opens a new file at `path` when the page starts one (an empty path for a
     // continuing page), closes the file when the page ends its group or the run. The bitmap
     // is the reader's: 24-bit blue, green, red; 8-bit grey; 1-bit with 1 = black; rows
@@ -17,6 +29,8 @@ public:
     // Closes the open file when the current job writes PDF (not for printing); a multi-page
     // TIFF still being built is completed too (commitPendingOutputFiles).
     void checkClosePDF();
-    void resetWritedFilesSizePDF() { setWritedFilesSizePDF(0); }
+    void resetWritedFilesSizePDF();
 
-public:
+private:
+    AppMainCntlr& mCntlr;
+};

@@ -1,6 +1,32 @@
-// Members of AppMainCntlr's JobTable concern (included inside the class body).
-// Job selection, the job models, the working copies and the job table's actions.
+// PelJobTable: job selection, the job models, the working copies and the job table's actions.
+#pragma once
+
+#include <QString>
+
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "PelAppSettingMdl.h"
+#include "PelFuncSettingMdl.h"
+#include "PelJobListSettingMdl.h"
+#include "PelScanSettingMdl.h"
+
+class AppMainCntlr;
+
+class PelJobTable {
 public:
+    // The job list, the working copies, the application settings and their lock are the
+    // controller's (its launch and quit set them up and drop them); this class works on them.
+    PelJobTable(AppMainCntlr& cntlr, std::vector<std::shared_ptr<PelJobListSettingMdl>>& jobListMdlArray,
+                std::shared_ptr<PelJobListSettingMdl>& tmpJobSettingMdl,
+                std::shared_ptr<PelScanSettingMdl>& tmpScanSettingMdl,
+                std::shared_ptr<PelAppSettingMdl>& appSettingObj, std::recursive_mutex& jobLck)
+        : mCntlr(cntlr), mJobListMdlArray(jobListMdlArray), mTmpJobSettingMdl(tmpJobSettingMdl),
+          mTmpScanSettingMdl(tmpScanSettingMdl), mAppSettingObj(appSettingObj), mJobLck(jobLck) {}
+    PelJobTable(const PelJobTable&) = delete;
+    PelJobTable& operator=(const PelJobTable&) = delete;
+
     // The radio column of the key option for a status, and back.
     static int btnIndexFromStatus(int status);
     static int btnStatusFromIndex(int column);
@@ -8,14 +34,14 @@ public:
     // The selected row; -1 when there is no table, no selection, or the separator row.
     int selectedIndexOfMainJobTableView() const;
     // 0 free scan (row 0 selected), 1 job scan (any other row, or none).
-    int curScanModeType() const override;
+    int curScanModeType() const;
     // The slot's job; null without a list, outside it, or when it holds more than 12 slots.
     std::shared_ptr<PelJobListSettingMdl> jobListMdlAtIndex(int index) const;
     std::shared_ptr<PelJobListSettingMdl> selJobListMdl() const;
     // The working copy when there is one, else the selected job.
     std::shared_ptr<PelJobListSettingMdl> curJobListMdl() const;
     // The current job's function (-1 without a job) and output settings.
-    int curFuncTypeApp() const override;
+    int curFuncTypeApp() const;
     std::shared_ptr<PelFuncSettingMdl> curFuncMdlApp() const;
     // Always the selected job's scan settings.
     std::shared_ptr<PelScanSettingMdl> curScnMdlApp() const;
@@ -59,4 +85,13 @@ public:
     // Selects a row in the table and stores it as the selected job.
     void selectJobRow(int row);
 
-public:
+private:
+    AppMainCntlr& mCntlr;
+    // The twelve job slots (empty when no list is loaded); mJobLck guards the list and the
+    // working copies (the writer threads read the current job).
+    std::vector<std::shared_ptr<PelJobListSettingMdl>>& mJobListMdlArray;
+    std::shared_ptr<PelJobListSettingMdl>& mTmpJobSettingMdl;
+    std::shared_ptr<PelScanSettingMdl>& mTmpScanSettingMdl;
+    std::shared_ptr<PelAppSettingMdl>& mAppSettingObj;
+    std::recursive_mutex& mJobLck;
+};

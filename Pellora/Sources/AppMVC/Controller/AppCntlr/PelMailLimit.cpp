@@ -1,37 +1,39 @@
 // The mail attachment size limit: the written bytes of a mail job are added up, the user is
 // asked once when they pass the limit, and declining stops the writers (and a job scan's
 // scan) and later trims the page list to the pages kept.
+#include "PelMailLimit.h"
+
 #include "AppMainCntlr.h"
 
 #include "KD_Message.h"
 
-bool AppMainCntlr::isShowMsgLimitOverFromPrefs() const
+bool PelMailLimit::isShowMsgLimitOverFromPrefs() const
 {
-    const auto prefs = prefsSettingObj();
+    const auto prefs = mCntlr.prefsSettingObj();
     return prefs && prefs->isShowMsgLimitOver();
 }
 
-void AppMainCntlr::setWritedFileSizeForPfm(const QVariantList& indexAndSize)
+void PelMailLimit::setWritedFileSizeForPfm(const QVariantList& indexAndSize)
 {
     if (indexAndSize.size() != 2)
         return;
     const int index = indexAndSize.at(0).toInt();
     const uint64_t size = indexAndSize.at(1).toULongLong();
-    performOnMainWaiting([this, index, size] { setWritedFileSize(index, size); });
+    mCntlr.performOnMainWaiting([this, index, size] { setWritedFileSize(index, size); });
 }
 
-void AppMainCntlr::setWritedFileSize(int index, uint64_t fileSize)
+void PelMailLimit::setWritedFileSize(int index, uint64_t fileSize)
 {
-    if (curFuncTypeApp() != 1 || !isShowMsgLimitOverFromPrefs())
+    if (mCntlr.curFuncTypeApp() != 1 || !isShowMsgLimitOverFromPrefs())
         return;
-    const int m = curScanModeType();
-    const int s = appState();
+    const int m = mCntlr.curScanModeType();
+    const int s = mCntlr.appState();
     // A job scan writes its pages while scanning; a free scan writes them at output.
     const bool counting = m == 1 ? (s >= 100 && s <= 105) : (s >= 300 && s <= 309);
     if (!counting || fileSize == 0 || isCheckedMailSize())
         return;
     const uint64_t total = mWritedFileSize.fetch_add(fileSize) + fileSize;
-    const auto prefs = prefsSettingObj();
+    const auto prefs = mCntlr.prefsSettingObj();
     const float megabytes = float(total) / float(kBytesPerMegabyte);
     if (!(megabytes > float(prefs->mailAttachLimit())))
         return;
@@ -42,28 +44,28 @@ void AppMainCntlr::setWritedFileSize(int index, uint64_t fileSize)
         return;
     setIsCancelMailAttached(true);
     mSizeOverIndex = index;
-    setIsWriteFileCancel(true);
+    mCntlr.setIsWriteFileCancel(true);
     if (m == 1)
-        cancelDriver(true);
+        mCntlr.cancelDriver(true);
 }
 
-void AppMainCntlr::setSizeOverIndex(const QVariant& index)
+void PelMailLimit::setSizeOverIndex(const QVariant& index)
 {
     if (!index.isValid())
         return;
     mSizeOverIndex = index.toInt();
 }
 
-void AppMainCntlr::removeImgInfoByIndexOver()
+void PelMailLimit::removeImgInfoByIndexOver()
 {
-    if (!isMainThread()) {
-        performOnMainWaiting([this] { removeImgInfoByIndexOver(); });
+    if (!mCntlr.isMainThread()) {
+        mCntlr.performOnMainWaiting([this] { removeImgInfoByIndexOver(); });
         return;
     }
     const int keep = sizeOverIndex();
     if (keep < -1)
         return;
-    scanRun().removeImgInfoOverIndex(keep);
-    removeDisusedTmpFile();
-    mUI->renewTempArrayOfPre(countOfImgInfoDict());
+    mCntlr.scanRun().removeImgInfoOverIndex(keep);
+    mCntlr.removeDisusedTmpFile();
+    mCntlr.ui()->renewTempArrayOfPre(mCntlr.countOfImgInfoDict());
 }

@@ -1,13 +1,52 @@
-// Members of AppMainCntlr's WriteFiles concern (included inside the class body).
-// Output writing: the one page-writing routine every output path goes through, the free-scan
-// and job-scan writer threads, the list of files written in this run, the next state after
-// writing, and file naming (collisions and the running number).
+// PelOutputWriters: output writing. The one page-writing routine every output path goes
+// through, the free-scan and job-scan writer threads, the list of files written in this run,
+// the next state after writing, and file naming (collisions and the running number).
 //
 // A page hand-over record is [page index (int), preview (QImage), thumbnail (QImage)]. The
 // page list shows every page as it arrives; the writers never wait for the preview, nor it
 // for them.
 // Failures are thrown as PelError named by a message key.
+//
+// The written-file list, the names edited at confirm, their lock and the page-write lock are
+// the controller's run state (its scan run and output steps use them too); this class is
+// handed references to them and reaches the rest through the controller's public front.
+#pragma once
+
+#include <QByteArray>
+#include <QImage>
+#include <QList>
+#include <QSizeF>
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+#include <QVariantList>
+
+#include <atomic>
+#include <exception>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "AppMainCntlrUI.h"
+
+class AppMainCntlr;
+class PelFuncSettingMdl;
+
+class PelOutputWriters {
 public:
+    PelOutputWriters(AppMainCntlr& cntlr, const std::shared_ptr<AppMainCntlrUI>& ui,
+                     std::optional<QStringList>& writeFilePathArray, std::optional<QStringList>& tmpWriteFileNameArray,
+                     std::mutex& filePathArrayLck, std::mutex& readWriteFileLck)
+        : mCntlr(cntlr), mUI(ui), mWriteFilePathArray(writeFilePathArray),
+          mTmpWriteFileNameArray(tmpWriteFileNameArray), mFilePathArrayLck(filePathArrayLck),
+          mReadWriteFileLck(readWriteFileLck) {}
+    PelOutputWriters(const PelOutputWriters&) = delete;
+    PelOutputWriters& operator=(const PelOutputWriters&) = delete;
+
     // The key under which a page bitmap carries its size in points ("w h") and the
     // resolutions it was scanned at ("x y", dots per inch), for the encoders.
     static constexpr const char* kImageRepPointSizeKey = "PelPointSize";
@@ -121,6 +160,16 @@ public:
     static int writeFileNumber() { return sWriteFileNumber.load(); }
 
 private:
+    AppMainCntlr& mCntlr;
+    // The window (its progress line is posted to it without waiting).
+    const std::shared_ptr<AppMainCntlrUI>& mUI;
+    // Written files of the run and the names edited at confirm; none outside a run.
+    std::optional<QStringList>& mWriteFilePathArray;
+    std::optional<QStringList>& mTmpWriteFileNameArray;
+    std::mutex& mFilePathArrayLck;
+    // Serialises the page writers.
+    std::mutex& mReadWriteFileLck;
+
     // Called inside mFilePathArrayLck.
     void removeWriteFilesOfArray();
     bool commitOutputFileLocked(const QString& finalPath);
@@ -141,5 +190,4 @@ private:
     PageActivity mProgressActivity = PageActivity::None;
     QString mProgressText;
     void publishPageProgress();
-
-public:
+};

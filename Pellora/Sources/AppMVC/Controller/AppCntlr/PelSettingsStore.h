@@ -1,7 +1,24 @@
-// Members of AppMainCntlr's SaveLoad concern (included inside the class body).
-// The job list and the main window's geometry in the user defaults, the settings-version
-// rule, and the blobs the settings backup carries.
+// PelSettingsStore: the job list and the main window's geometry in the user defaults, the
+// settings-version rule, and the blobs the settings backup carries.
+#pragma once
+
+#include <QByteArray>
+#include <QRect>
+#include <QSize>
+#include <QString>
+#include <QVariantMap>
+
+#include <cstdint>
+#include <optional>
+
+class AppMainCntlr;
+
+class PelSettingsStore {
 public:
+    explicit PelSettingsStore(AppMainCntlr& cntlr) : mCntlr(cntlr) {}
+    PelSettingsStore(const PelSettingsStore&) = delete;
+    PelSettingsStore& operator=(const PelSettingsStore&) = delete;
+
     static constexpr const char* kFileVerKey = "FileVerKey";
     static constexpr const char* kMainWindowFrameKey = "MainWindowFrameKey";
     static constexpr const char* kJobListViewSizeKey = "JobListViewSizeKey";
@@ -38,4 +55,6 @@ public:
     static QString stringFromSize(const QSize& size);
     static std::optional<QSize> sizeFromString(const QString& text);
 
-public:
+private:
+    AppMainCntlr& mCntlr;
+};

@@ -1,12 +1,23 @@
-// Members of AppMainCntlr's ReadImage concern (included inside the class body).
-// The page image reader (raw page file -> bitmap, turned as the user asked, adapted to the
-// output format) and the JPEG writer.
+// PelPageImageReader: the page image reader. A raw page file becomes a page bitmap, turned as
+// the user asked and adapted to the output format. Reaches the page list and the current
+// job through the controller's public front.
 //
 // Page bitmaps are QImages: 24 bits Format_RGB888 (red, green, blue), 8 bits
 // Format_Grayscale8 (0 black), 1 bit Format_Mono (most significant bit first) whose colour
 // table says which bit value is black: index 1 is black for a TIFF file of any function but
 // print, index 0 otherwise.
+#pragma once
+
+#include <QImage>
+
+class AppMainCntlr;
+
+class PelPageImageReader {
 public:
+    explicit PelPageImageReader(AppMainCntlr& cntlr) : mCntlr(cntlr) {}
+    PelPageImageReader(const PelPageImageReader&) = delete;
+    PelPageImageReader& operator=(const PelPageImageReader&) = delete;
+
     // Raw page file row length: (width + 7) / 8 below 8 bits per pixel, (bits / 8) * width
     // otherwise.
     static int bytesPerRowByImgSetting(int imgBpp, int imgW);
@@ -31,13 +42,7 @@ public:
     static void reversalImageBW(QImage& imgRep, int imgBpp, int imgW, int imgH, int ffType);
     // In place: a 24-bit page written as PDF gets blue, green, red byte order.
     static void conversionRGBToBGRImage(QImage& imgRep, int imgBpp, int imgW, int imgH, int ffType);
-    // Writes the page as a new JPEG file at `path`. Throws "Err_JPEGInvalidParam" (fewer
-    // than 8 bits), "Err_JPEGNotCreate", "NoErr_MailSizeOver".
-    bool writeToJPEG(const QImage& imgRep, const QString& path, int index);
-    // The JPEG quality factor of a compression level (1 best ... 4; others lowest).
-    static float jpegQualityForLevel(int level);
-    // The JPEG file of a page (8-bit grey or 24-bit colour) with its resolution; empty when
-    // it cannot be encoded.
-    static QByteArray jpegRepresentation(const QImage& imgRep, float quality);
 
-public:
+private:
+    AppMainCntlr& mCntlr;
+};

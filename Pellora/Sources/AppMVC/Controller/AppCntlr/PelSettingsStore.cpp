@@ -1,5 +1,7 @@
 // The job list and the main window's geometry in the user defaults, the settings-version
 // rule, and the blobs the settings backup carries.
+#include "PelSettingsStore.h"
+
 #include "AppMainCntlr.h"
 
 #include <QFile>
@@ -28,7 +30,7 @@ std::optional<uint32_t> storedFileVersion()
     const auto& defaults = pelModelEnv().userDefaults;
     if (!defaults)
         return std::nullopt;
-    const QVariant value = defaults->objectForKey(QString::fromLatin1(AppMainCntlr::kFileVerKey));
+    const QVariant value = defaults->objectForKey(QString::fromLatin1(PelSettingsStore::kFileVerKey));
     if (!value.isValid())
         return std::nullopt;
     bool ok = false;
@@ -38,7 +40,7 @@ std::optional<uint32_t> storedFileVersion()
 
 }  // namespace
 
-uint32_t AppMainCntlr::currentFileVersion()
+uint32_t PelSettingsStore::currentFileVersion()
 {
     static const uint32_t version = [] {
         bool ok = false;
@@ -48,12 +50,12 @@ uint32_t AppMainCntlr::currentFileVersion()
     return version;
 }
 
-QString AppMainCntlr::userPreferencesFilePath()
+QString PelSettingsStore::userPreferencesFilePath()
 {
     return kd::UserDefaults::standard().filePath();
 }
 
-void AppMainCntlr::checkAppPlistIfDiffRemove()
+void PelSettingsStore::checkAppPlistIfDiffRemove()
 {
     const auto stored = storedFileVersion();
     if (stored && *stored == currentFileVersion())
@@ -70,7 +72,7 @@ void AppMainCntlr::checkAppPlistIfDiffRemove()
     kd::UserDefaults::standard().synchronize();
 }
 
-QString AppMainCntlr::moveAsideDamagedFile(const QString& path)
+QString PelSettingsStore::moveAsideDamagedFile(const QString& path)
 {
     const QByteArray from = QFile::encodeName(path);
     // An older damaged copy is kept too: the next free of <name>.damaged, <name>.damaged.2, ...
@@ -85,7 +87,7 @@ QString AppMainCntlr::moveAsideDamagedFile(const QString& path)
     return QString();
 }
 
-void AppMainCntlr::loadJobListMdlFromFile()
+void PelSettingsStore::loadJobListMdlFromFile()
 {
     const auto& defaults = pelModelEnv().userDefaults;
     const QByteArray data = defaults ? defaults->objectForKey(QString::fromLatin1(kMainJobJLMdlKey)).toByteArray()
@@ -93,84 +95,84 @@ void AppMainCntlr::loadJobListMdlFromFile()
     const auto stored = storedFileVersion();
     if (!data.isEmpty() && stored && *stored == currentFileVersion() && loadJobJLMdlFromData(data))
         return;
-    setJobListMdlArray(toVector(PelJobList::factoryJobList()));
+    mCntlr.setJobListMdlArray(toVector(PelJobList::factoryJobList()));
 }
 
-void AppMainCntlr::saveJobListMdlToFile()
+void PelSettingsStore::saveJobListMdlToFile()
 {
     const auto& defaults = pelModelEnv().userDefaults;
     if (!defaults)
         return;
     saveFileVersionToUserDefaults();
-    defaults->setObject(QString::fromLatin1(kMainWindowFrameKey), stringFromRect(mUI->mainWindowFrame()));
-    if (const auto size = mUI->jobListViewSize())
+    defaults->setObject(QString::fromLatin1(kMainWindowFrameKey), stringFromRect(mCntlr.ui()->mainWindowFrame()));
+    if (const auto size = mCntlr.ui()->jobListViewSize())
         defaults->setObject(QString::fromLatin1(kJobListViewSizeKey), stringFromSize(*size));
-    defaults->setObject(QString::fromLatin1(kIsShowThumbnailViewKey), mUI->isThumbnailViewCollapsed());
+    defaults->setObject(QString::fromLatin1(kIsShowThumbnailViewKey), mCntlr.ui()->isThumbnailViewCollapsed());
     defaults->setObject(QString::fromLatin1(kMainJobJLMdlKey), jobJLMdlDictData());
 }
 
-QByteArray AppMainCntlr::jobJLMdlDictData() const
+QByteArray PelSettingsStore::jobJLMdlDictData() const
 {
     PelJobListArray list;
-    const auto jobs = jobListMdlArray();
+    const auto jobs = mCntlr.jobListMdlArray();
     for (size_t slot = 0; slot < list.size() && slot < jobs.size(); ++slot)
         list[slot] = jobs[slot];
     return PelJobList::jobListToData(list);
 }
 
-bool AppMainCntlr::loadJobJLMdlFromData(const QByteArray& data)
+bool PelSettingsStore::loadJobJLMdlFromData(const QByteArray& data)
 {
     const auto list = PelJobList::jobListFromData(data);
     if (!list)
         return false;
-    setJobListMdlArray(toVector(*list));
+    mCntlr.setJobListMdlArray(toVector(*list));
     return true;
 }
 
-QByteArray AppMainCntlr::appStngMdlDictData() const
+QByteArray PelSettingsStore::appStngMdlDictData() const
 {
-    const auto settings = appSettingObj();
+    const auto settings = mCntlr.appSettingObj();
     if (!settings)
         return QByteArray();
     return PelUtilsMethod::encodeDictToData(settings->appSttingToDict()).value_or(QByteArray());
 }
 
-bool AppMainCntlr::loadAppStngMdlFromData(const QByteArray& data)
+bool PelSettingsStore::loadAppStngMdlFromData(const QByteArray& data)
 {
     const auto dict = PelUtilsMethod::decodeDataToDict(data);
     if (!dict)
         return false;
-    setAppSettingObj(std::shared_ptr<PelAppSettingMdl>(PelAppSettingMdl::initWithAppSttingDict(&*dict)));
+    mCntlr.setAppSettingObj(std::shared_ptr<PelAppSettingMdl>(PelAppSettingMdl::initWithAppSttingDict(&*dict)));
     return true;
 }
 
-void AppMainCntlr::saveFileVersionToFile(QVariantMap& dict)
+void PelSettingsStore::saveFileVersionToFile(QVariantMap& dict)
 {
     dict.insert(QString::fromLatin1(kFileVerKey), currentFileVersion());
 }
 
-void AppMainCntlr::saveFileVersionToUserDefaults()
+void PelSettingsStore::saveFileVersionToUserDefaults()
 {
     if (const auto& defaults = pelModelEnv().userDefaults)
         defaults->setObject(QString::fromLatin1(kFileVerKey), currentFileVersion());
 }
 
-uint32_t AppMainCntlr::loadFileVersionFromFile(const QVariantMap& dict)
+uint32_t PelSettingsStore::loadFileVersionFromFile(const QVariantMap& dict)
 {
     return dict.value(QString::fromLatin1(kFileVerKey)).toUInt();
 }
 
-uint32_t AppMainCntlr::loadFileVersionFromUserDefaults()
+uint32_t PelSettingsStore::loadFileVersionFromUserDefaults()
 {
     return storedFileVersion().value_or(0);
 }
 
-QString AppMainCntlr::stringFromRect(const QRect& rect)
+QString PelSettingsStore::stringFromRect(const QRect& rect)
 {
     return QStringLiteral("{{%1, %2}, {%3, %4}}").arg(rect.x()).arg(rect.y()).arg(rect.width()).arg(rect.height());
 }
 
-std::optional<QRect> AppMainCntlr::rectFromString(const QString& text)
+std::optional<QRect> PelSettingsStore::rectFromString(const QString& text)
 {
     static const QRegularExpression pattern(
         QStringLiteral(R"(^\s*\{\s*\{\s*(-?\d+(?:\.\d+)?)\s*,\s*(-?\d+(?:\.\d+)?)\s*\}\s*,\s*\{\s*(\d+(?:\.\d+)?)\s*,\s*(\d+(?:\.\d+)?)\s*\}\s*\}\s*$)"));
@@ -181,12 +183,12 @@ std::optional<QRect> AppMainCntlr::rectFromString(const QString& text)
                  qRound(match.captured(3).toDouble()), qRound(match.captured(4).toDouble()));
 }
 
-QString AppMainCntlr::stringFromSize(const QSize& size)
+QString PelSettingsStore::stringFromSize(const QSize& size)
 {
     return QStringLiteral("{%1, %2}").arg(size.width()).arg(size.height());
 }
 
-std::optional<QSize> AppMainCntlr::sizeFromString(const QString& text)
+std::optional<QSize> PelSettingsStore::sizeFromString(const QString& text)
 {
     static const QRegularExpression pattern(
         QStringLiteral(R"(^\s*\{\s*(\d+(?:\.\d+)?)\s*,\s*(\d+(?:\.\d+)?)\s*\}\s*$)"));

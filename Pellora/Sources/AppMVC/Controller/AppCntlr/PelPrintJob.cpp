@@ -1,4 +1,6 @@
-// AppMainCntlr(Print): state 302 prints the run's pages straight from their raw page files.
+// PelPrintJob: state 302 prints the run's pages straight from their raw page files.
+#include "PelPrintJob.h"
+
 #include "AppMainCntlr.h"
 
 #include "AppMainCntlrLinkHooks.h"
@@ -8,8 +10,8 @@
 #include "PelFuncSettingMdl.h"
 #include "PelUtilsMethod.h"
 
-void AppMainCntlr::exePrintImgFiles() {
-    LinkHooks& hooks = linkHooks();
+void PelPrintJob::exePrintImgFiles() {
+    AppMainCntlr::LinkHooks& hooks = mCntlr.linkHooks();
     PelPrintableView::PageLoader loader = hooks.printPageLoader;
     if (!loader) {
         // The page reader, turned by the page's rotation; nothing once the temporary page
@@ -19,7 +21,7 @@ void AppMainCntlr::exePrintImgFiles() {
             try {
                 int bpp = 0, width = 0, height = 0, rotation = 0;
                 float xRes = 0, yRes = 0;
-                QImage image = imageRepByIndex(index, &bpp, &width, &height, &xRes, &yRes, &rotation);
+                QImage image = mCntlr.imageRepByIndex(index, &bpp, &width, &height, &xRes, &yRes, &rotation);
                 if (image.isNull()) return std::nullopt;
                 return PelPrintPage{image, xRes, yRes};
             } catch (...) {
@@ -27,13 +29,13 @@ void AppMainCntlr::exePrintImgFiles() {
             }
         };
     }
-    const std::shared_ptr<PelFuncSettingMdl> settings = curFuncMdlApp();
+    const std::shared_ptr<PelFuncSettingMdl> settings = mCntlr.curFuncMdlApp();
     const PelPrintOperation::Result result = PelPrintOperation::run(
-        settings.get(), int(countOfImgInfoDict()), loader,
+        settings.get(), int(mCntlr.countOfImgInfoDict()), loader,
         hooks.printerFactory ? hooks.printerFactory : PelPrintOperation::PrinterFactory(PelPrintOperation::systemPrinter),
         hooks.availablePrinters ? hooks.availablePrinters
                                 : std::function<QStringList()>(PelPrintOperation::availablePrinters));
     const QString key = PelPrintOperation::messageKey(result);
     if (!key.isEmpty()) KD_Message::showErrorPanel(PelError(key));
-    setAppStateNum(result == PelPrintOperation::Result::Printed ? 306 : 308);
+    mCntlr.setAppStateNum(result == PelPrintOperation::Result::Printed ? 306 : 308);
 }
