@@ -47,6 +47,7 @@
 #include "AppMainCntlrDevice.h"
 #include "AppMainCntlrPeers.h"
 #include "AppMainCntlrUI.h"
+#include "MainWindowTags.h"
 #include "Foundation/NotificationCenter.h"
 #include "PelAgentSession.h"
 #include "PelAppSettingMdl.h"
@@ -67,6 +68,7 @@
 #include "PelScanSettingMdl.h"
 #include "PelSettingsStore.h"
 #include "PelTIFFWriter.h"
+#include "ProcessWindowTags.h"
 
 class PelOutputPlugin;
 class PelPluginHost;
@@ -296,26 +298,26 @@ public:
     static constexpr const char* kImgInfoRotateKey = PelScanRun::kImgInfoRotateKey;
 
     // View tags of the buttons that reach the scan run.
-    static constexpr int kTagStart = 3000;
-    static constexpr int kTagConfirmCancel = 5026;
-    static constexpr int kTagConfirmExecute = 5027;
-    static constexpr int kTagProcCancel = 7003;
-    static constexpr int kTagProcBackToMain = 7004;
-    static constexpr int kTagProcOpenFolder = 7005;
+    static constexpr int kTagStart = kd::tagValue(MainWindowTag::Start);
+    static constexpr int kTagConfirmCancel = kd::tagValue(MainWindowTag::ConfirmCancel);
+    static constexpr int kTagConfirmExecute = kd::tagValue(MainWindowTag::ConfirmExecute);
+    static constexpr int kTagProcCancel = kd::tagValue(ProcessWindowTag::Cancel);
+    static constexpr int kTagProcBackToMain = kd::tagValue(ProcessWindowTag::BackToMain);
+    static constexpr int kTagProcOpenFolder = kd::tagValue(ProcessWindowTag::OpenFolder);
 
     // ---- Scan flow (main thread) -------------------------------------------------------
-    // The Start button (tag 3000) or nothing (-1).
+    // The Start button (MainWindowTag::Start) or nothing (-1).
     void executeScan(int senderTag = kTagStart) { mScanRun.executeScan(senderTag); }
     bool executeScanOnCntlr() { return mScanRun.executeScanOnCntlr(); }
     void scanReadyByTwainCB() override { mScanRun.scanReadyByTwainCB(); }
     void addImgInfo(const PelScannedPage& page) override { mScanRun.addImgInfo(page); }
     void finishScan() { mScanRun.finishScan(); }
-    // The confirm view's buttons; -1 counts as execute (5027) without a settings check.
+    // The confirm view's buttons; -1 counts as execute (MainWindowTag::ConfirmExecute) without a settings check.
     void executeFunction(int senderTag = -1) { mScanRun.executeFunction(senderTag); }
     void backToScan() { mScanRun.backToScan(); }
     // The scan-again button; acts only when it is enabled.
     void againExeScan(bool senderEnabled = true) { mScanRun.againExeScan(senderEnabled); }
-    // The process window's buttons 7003, 7004, 7005.
+    // The process window's buttons (ProcessWindowTag::Cancel, ::BackToMain, ::OpenFolder).
     void actionFromProcWindow(int senderTag) { mScanRun.actionFromProcWindow(senderTag); }
     bool clearProcessAndShiftToMain(LeaveSender sender) { return mScanRun.clearProcessAndShiftToMain(sender); }
     void cancelToMain() { mScanRun.cancelToMain(); }
@@ -413,14 +415,14 @@ public:
     };
 
     // View tags the checks know.
-    static constexpr int kTagJobTitle = 3003;
-    static constexpr int kTagFullAuto = 3013;
-    static constexpr int kTagColor = 4001;
-    static constexpr int kTagDriverSetting = 4015;
-    static constexpr int kTagSendApp = 5003;
-    static constexpr int kTagFreeFileName = 5007;
-    static constexpr int kTagFileFormat = 5012;
-    static constexpr int kTagSaveFolder = 5017;
+    static constexpr int kTagJobTitle = kd::tagValue(MainWindowTag::JobTitle);
+    static constexpr int kTagFullAuto = kd::tagValue(MainWindowTag::FullAuto);
+    static constexpr int kTagColor = kd::tagValue(MainWindowTag::ColorMode);
+    static constexpr int kTagDriverSetting = kd::tagValue(MainWindowTag::UseDriverSetting);
+    static constexpr int kTagSendApp = kd::tagValue(MainWindowTag::SendApp);
+    static constexpr int kTagFreeFileName = kd::tagValue(MainWindowTag::FreeFileName);
+    static constexpr int kTagFileFormat = kd::tagValue(MainWindowTag::FileFormat);
+    static constexpr int kTagSaveFolder = kd::tagValue(MainWindowTag::SaveFolder);
 
     bool checkJobTitle(const CntlSender& sender = CntlSender());
     bool checkSendToApplication(const CntlSender& sender = CntlSender());
@@ -443,28 +445,28 @@ public:
     static QString saveFolderForType(const PelFuncSettingMdl* func, int fIndex, int saveType);
 
     // ---- The main settings panel ------------------------------------------------------
-    static constexpr int kTagFunction = 3005;
-    static constexpr int kTagDeviceBtn = 3007;
-    static constexpr int kTagConfirmOutput = 3009;
-    static constexpr int kTagContinueScan = 3011;
-    static constexpr int kTagScanDisclosure = 3014;
-    static constexpr int kTagOutputDisclosure = 3015;
-    static constexpr int kTagPaperSize = 4003;
-    static constexpr int kTagResolution = 4007;
-    static constexpr int kTagSides = 4009;
-    static constexpr int kTagDeskew = 4011;
-    static constexpr int kTagTextDirection = 4013;
-    static constexpr int kTagDriverButton = 4016;
-    static constexpr int kTagConfirmFunction = 5001;
-    static constexpr int kTagFileNameRule = 5005;
-    static constexpr int kTagFileNameRuleButton = 5008;
-    static constexpr int kTagFileNameList = 5010;
-    static constexpr int kTagFileOption = 5013;
-    static constexpr int kTagLeaveFile = 5015;
-    static constexpr int kTagPluginSetting = 5019;
-    static constexpr int kTagPrinter = 5022;
-    static constexpr int kTagPageLayout = 5023;
-    static constexpr int kTagPrintLayout = 5025;
+    static constexpr int kTagFunction = kd::tagValue(MainWindowTag::Function);
+    static constexpr int kTagDeviceBtn = kd::tagValue(MainWindowTag::ScannerKey);
+    static constexpr int kTagConfirmOutput = kd::tagValue(MainWindowTag::ConfirmOutput);
+    static constexpr int kTagContinueScan = kd::tagValue(MainWindowTag::ContinuousScan);
+    static constexpr int kTagScanDisclosure = kd::tagValue(MainWindowTag::ScanSettingsDisclosure);
+    static constexpr int kTagOutputDisclosure = kd::tagValue(MainWindowTag::OutputSettingsDisclosure);
+    static constexpr int kTagPaperSize = kd::tagValue(MainWindowTag::PaperSize);
+    static constexpr int kTagResolution = kd::tagValue(MainWindowTag::Resolution);
+    static constexpr int kTagSides = kd::tagValue(MainWindowTag::Sides);
+    static constexpr int kTagDeskew = kd::tagValue(MainWindowTag::Deskew);
+    static constexpr int kTagTextDirection = kd::tagValue(MainWindowTag::TextDirection);
+    static constexpr int kTagDriverButton = kd::tagValue(MainWindowTag::DriverSettingButton);
+    static constexpr int kTagConfirmFunction = kd::tagValue(MainWindowTag::OutputFunction);
+    static constexpr int kTagFileNameRule = kd::tagValue(MainWindowTag::FileNameRule);
+    static constexpr int kTagFileNameRuleButton = kd::tagValue(MainWindowTag::FileNameRuleButton);
+    static constexpr int kTagFileNameList = kd::tagValue(MainWindowTag::JobFileName);
+    static constexpr int kTagFileOption = kd::tagValue(MainWindowTag::FileOption);
+    static constexpr int kTagLeaveFile = kd::tagValue(MainWindowTag::LeaveFile);
+    static constexpr int kTagPluginSetting = kd::tagValue(MainWindowTag::PluginSetting);
+    static constexpr int kTagPrinter = kd::tagValue(MainWindowTag::Printer);
+    static constexpr int kTagPageLayout = kd::tagValue(MainWindowTag::PageLayout);
+    static constexpr int kTagPrintLayout = kd::tagValue(MainWindowTag::PrintLayout);
     // The longest folder path the folder sheet accepts.
     static constexpr int kMaxSavePathLength = 260;
 
@@ -474,7 +476,8 @@ public:
     void driver_MSG_CLOSEDSOK_Notification();
     void controlTextDidChange(int tag, const QString& text, int selectedIndex = -1);
     void controlTextDidEndEditing(int tag, const QString& text);
-    // A disclosure button (3014, 3015) was set open or closed.
+    // A disclosure button (MainWindowTag::ScanSettingsDisclosure, ::OutputSettingsDisclosure)
+    // was set open or closed.
     void showOrHideSettingView(int tag, bool open);
     void selAppPanelDidEnd(bool ok, const QString& applicationPath);
     // The plug-in settings button: the job's plug-in shows its settings window for the job

@@ -56,14 +56,14 @@ public:
     virtual void orderFrontMainWindow() = 0;
     virtual void endProcWindow() = 0;
     virtual void resizeProcWindow() = 0;
-    // Items 7000 and 7001 of the process window.
+    // The process window's state and info lines (ProcessWindowTag::StateLine, ::InfoLine).
     virtual void setStateInfoStrForProcWin(const QString& state, const QString& info) = 0;
     // The progress line of the output (page n of N and what is done with it) for the process
     // window's info line; called only when it changed (default: not shown).
     virtual void setProgressInfoForProcWin(const QString& /*info*/) {}
-    // Disables the process window's cancel button (7003).
+    // Disables the process window's cancel button (ProcessWindowTag::Cancel).
     virtual void disableProcCancelButton() = 0;
-    // Empties the automatic-quit notice (item 7001) and re-sizes the process window.
+    // Empties the automatic-quit notice (ProcessWindowTag::InfoLine) and re-sizes the process window.
     virtual void clearAutoCloseNotice() = 0;
     // Ends the in-place new-job field; cancel empties it first.
     virtual void endEditingShortLifeText(bool cancel) = 0;
@@ -74,7 +74,7 @@ public:
     virtual void displayOfPreview(int index, const QImage& preview, const QImage& thumbnail) = 0;
     virtual void renewTempArrayOfPre(unsigned pageCount) = 0;
     virtual void resetPreviewArea() = 0;
-    // The scanner-key radios of the main view (tag 3007) select a column.
+    // The scanner-key radios of the main view (MainWindowTag::ScannerKey) select a column.
     virtual void selectDeviceBtnColumn(int column) = 0;
 
     // A main-window control's value by view tag: a field's string, a pop-up's selected
@@ -90,9 +90,10 @@ public:
     virtual void reflectValueMainView() {}
     // Enables the controls for the current job.
     virtual void changeEnabledCntlr() {}
-    // Opens the dialog a control stands for: 5003 the application sheet, 5008 the file-name
-    // rule panel, 5013 the file-option panel (argument: the format tag), 5017 the folder
-    // sheet, 5019 the plug-in's settings, 5022 the printer panel, 5023 the page layout.
+    // Opens the dialog a control (MainWindowTag) stands for: SendApp the application sheet,
+    // FileNameRuleButton the file-name rule panel, FileOption the file-option panel
+    // (argument: the format tag), SaveFolder the folder sheet, PluginSetting the plug-in's
+    // settings, Printer the printer panel, PageLayout the page layout.
     // The sheets report back through the controller's ...DidEnd members.
     virtual void openPanelForControl(int /*tag*/, const QVariant& /*argument*/) {}
     // The two disclosure buttons' states.

@@ -22,8 +22,8 @@ class PelPluginHost;
 
 class PelPlugins {
 public:
-    // One entry of the output-function menus (tags 3005 and 5001) per plug-in, with the
-    // formats its file-format menu (5012) offers.
+    // One entry of the output-function menus (MainWindowTag::Function and ::OutputFunction) per plug-in, with the
+    // formats its file-format menu (MainWindowTag::FileFormat) offers.
     struct MenuEntry {
         QString pluginID;
         QString title;

@@ -37,7 +37,7 @@ public:
     PelScanRun& operator=(const PelScanRun&) = delete;
 
     // ---- Scan flow (main thread) -------------------------------------------------------
-    // The Start button (tag 3000) or nothing (-1).
+    // The Start button (MainWindowTag::Start) or nothing (-1).
     void executeScan(int senderTag);
     bool executeScanOnCntlr();
     void scanReadyByTwainCB();
@@ -45,12 +45,12 @@ public:
     void finishScan();
     // finishScan on the next turn of the main event loop (one request at a time).
     void performFinishScanLater();
-    // The confirm view's buttons; -1 counts as execute (5027) without a settings check.
+    // The confirm view's buttons; -1 counts as execute (MainWindowTag::ConfirmExecute) without a settings check.
     void executeFunction(int senderTag);
     void backToScan();
     // The scan-again button; acts only when it is enabled.
     void againExeScan(bool senderEnabled);
-    // The process window's buttons 7003, 7004, 7005.
+    // The process window's buttons (ProcessWindowTag::Cancel, ::BackToMain, ::OpenFolder).
     void actionFromProcWindow(int senderTag);
     bool clearProcessAndShiftToMain(LeaveSender sender);
     void cancelToMain();
