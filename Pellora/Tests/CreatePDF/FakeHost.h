@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "AppMainCntlr+CreatePDFWriter.h"
+#include "PelPdf.h"
 
 struct FakePdfHost : PelPdfWriterHost {
     PelPdfSettings settings;

@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "AppMainCntlr+CreatePDFWriter.h"
+#include "PelPdf.h"
 #include "FakeHost.h"
 #include "PdfReader.h"
 #include "PelError.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "AppMainCntlr+CreatePDFWriter.h"
+#include "PelPdf.h"
 #include "FakeHost.h"
 #include "PelError.h"
 

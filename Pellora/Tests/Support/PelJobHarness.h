@@ -27,6 +27,7 @@
 #include "KdTestProcess.h"
 #include "PelJobList.h"
 #include "PelScanSettingMdl.h"
+#include "VirtualScannerClient.h"
 
 namespace peljob {
 
@@ -110,10 +111,16 @@ public:
         std::vector<std::string> args{KD_VIRTUAL_SCANNER_PATH, "serve"};
         args.insert(args.end(), sheets.begin(), sheets.end());
         mPid = kdtest::spawn(args);
-        struct stat st {};
-        for (int i = 0; i < 400 && ::stat(socketPath().c_str(), &st) != 0; ++i)
+        // Started means answering: on a loaded machine the socket can exist well before the
+        // daemon takes its first request.
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        std::string answer;
+        while (!VirtualScanner::SendControl({"status"}, &answer)) {
+            if (std::chrono::steady_clock::now() > giveUp || hasEnded())
+                return false;
             std::this_thread::sleep_for(std::chrono::milliseconds(25));
-        return ::stat(socketPath().c_str(), &st) == 0;
+        }
+        return true;
     }
     void stop()
     {

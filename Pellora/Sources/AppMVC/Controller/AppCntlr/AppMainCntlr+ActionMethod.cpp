@@ -78,7 +78,7 @@ bool AppMainCntlr::checkJobTitle(const CntlSender& sender)
 bool AppMainCntlr::checkSendToApplication(const CntlSender& sender)
 {
     const auto func = curFuncMdlApp();
-    if (!func || curFuncTypeApp() != 3)
+    if (!func || curFuncTypeApp() != PelFuncSettingMdl::FuncApplication)
         return true;
     if (!((isMainTopState() && curScanModeType() == 1) || isConfirmFuncState()))
         return true;
@@ -185,7 +185,7 @@ bool AppMainCntlr::checkSavePath(const CntlSender& sender)
 
 bool AppMainCntlr::checkPrinter(const CntlSender& /*sender*/)
 {
-    if (curFuncTypeApp() != 2 || !((isMainTopState() && curScanModeType() == 1) || isConfirmFuncState()))
+    if (curFuncTypeApp() != PelFuncSettingMdl::FuncPrint || !((isMainTopState() && curScanModeType() == 1) || isConfirmFuncState()))
         return true;
     const auto func = curFuncMdlApp();
     if (func && !func->printerName().isEmpty())

@@ -1,3 +1,2 @@
-// The class body is assembled from its concerns' fragments; this file makes sure it compiles
-// on its own even before every concern is defined.
+// The front's header on its own: this file makes sure it compiles with nothing before it.
 #include "AppMainCntlr.h"

@@ -24,7 +24,7 @@ void PelMailLimit::setWritedFileSizeForPfm(const QVariantList& indexAndSize)
 
 void PelMailLimit::setWritedFileSize(int index, uint64_t fileSize)
 {
-    if (mCntlr.curFuncTypeApp() != 1 || !isShowMsgLimitOverFromPrefs())
+    if (mCntlr.curFuncTypeApp() != PelFuncSettingMdl::FuncMail || !isShowMsgLimitOverFromPrefs())
         return;
     const int m = mCntlr.curScanModeType();
     const int s = mCntlr.appState();

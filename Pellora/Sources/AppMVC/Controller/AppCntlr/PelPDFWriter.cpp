@@ -1,10 +1,9 @@
-// PelPDFWriter: the controller as the PDF writer's host. The rules live in
-// AppMainCntlr+CreatePDFWriter.cpp.
+// PelPDFWriter: the controller as the PDF writer's host. The rules live in PelPdf.cpp.
 #include "PelPDFWriter.h"
 
 #include <QImage>
 
-#include "AppMainCntlr+CreatePDFWriter.h"
+#include "PelPdf.h"
 #include "AppMainCntlr.h"
 #include "PelError.h"
 #include "PelFuncSettingMdl.h"

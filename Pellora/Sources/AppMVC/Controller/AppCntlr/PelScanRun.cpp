@@ -68,7 +68,7 @@ void PelScanRun::scanReadyByTwainCB()
     mCntlr.ui()->transitionViewToScanning();
     setIsOpenPDF(false);
     setWritedFilesSizePDF(0);
-    const bool newPluginFolder = mCntlr.curScanModeType() == 0 || mCntlr.curFuncTypeApp() == 4;
+    const bool newPluginFolder = mCntlr.curScanModeType() == 0 || mCntlr.curFuncTypeApp() == PelFuncSettingMdl::FuncPlugin;
     PelUtilsMethod::createTmpFolder(newPluginFolder);
     initImgInfoArray();
     mCntlr.setPageActivity(-1, AppMainCntlr::PageActivity::None);
@@ -256,7 +256,7 @@ int PelScanRun::askLeaveScanRun(bool forQuit, bool senderIsJobTable)
     if (pages == 0 && (forQuit || senderIsJobTable))
         return KD_Message::showPanel("Confirm", "Cnfm_QuitAppYesOrNo", "OK", "Cancel", nullptr, 1, 1, true);
     const QString firstWritten = mCntlr.peers()->firstWrittenFilePath();
-    if (pages > 0 && mCntlr.curScanModeType() == 1 && mCntlr.curFuncTypeApp() != 1 &&
+    if (pages > 0 && mCntlr.curScanModeType() == 1 && mCntlr.curFuncTypeApp() != PelFuncSettingMdl::FuncMail &&
         mCntlr.appState() == AppMainCntlr::kStateConfirm && !firstWritten.isEmpty()) {
         const QString folder = QFileInfo(firstWritten).absolutePath();
         const QString text =

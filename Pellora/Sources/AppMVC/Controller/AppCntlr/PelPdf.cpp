@@ -1,4 +1,4 @@
-#include "AppMainCntlr+CreatePDFWriter.h"
+#include "PelPdf.h"
 
 #include <QByteArray>
 
