@@ -75,10 +75,8 @@ AppMainCntlr::AppMainCntlr(std::shared_ptr<AppMainCntlrUI> ui, std::shared_ptr<A
         mPeers->createPluginArray();
         mPeers->setAppleEvent();
         mAppState = kStateMain;
-        mAppSettingObj = std::make_shared<PelAppSettingMdl>();
+        setAppSettingObj(std::make_shared<PelAppSettingMdl>());
         mDeviceCntlr = device ? std::move(device) : std::make_shared<AppMainCntlrPelDevice>();
-        mTmpJobSettingMdl.reset();
-        mTmpScanSettingMdl.reset();
         mZQMainWin = nullptr;
         mZQSubWin = nullptr;
         mIsAutoCloseApp = false;
@@ -341,8 +339,8 @@ void AppMainCntlr::applicationWillTerminate()
     saveJobListMdlToFile();
     releaseImgInfoArray(false);
     PelUtilsMethod::removeTmpFolder();
-    if (mAppSettingObj)
-        mAppSettingObj->saveAppSttingToFile();
+    if (const auto appSetting = appSettingObj())
+        appSetting->saveAppSttingToFile();
     mUI->terminateSettingPanels();
     mPeers->releasePluginArray();
     mBeforeResp = nullptr;

@@ -181,8 +181,9 @@ public:
     void sendChangeValidWatchingDeviceBtn(bool valid) override;
 
 private:
-    // Front: the controller's core state, with the run state some concern classes are handed
-    // by reference (the jobs, the written files and their locks).
+    // Front: the controller's core state, with the run state the output writers are handed
+    // by reference (the written files and their locks). The jobs, the working copies, the
+    // application settings and their lock are the job table's (PelJobTable).
     std::shared_ptr<AppMainCntlrUI> mUI;
     std::shared_ptr<AppMainCntlrPeers> mPeers;
     std::vector<kd::ObserverRegistration> mObservers;
@@ -190,14 +191,7 @@ private:
     bool mIsInitialized = false;
     // Written on the main thread only; read anywhere.
     std::atomic<int> mAppState{0};
-    std::shared_ptr<PelAppSettingMdl> mAppSettingObj;
     std::shared_ptr<AppMainCntlrDevice> mDeviceCntlr;
-    // The twelve job slots; empty when no list is loaded. mJobLck guards the list and the
-    // working copies (the writer threads read the current job).
-    std::vector<std::shared_ptr<PelJobListSettingMdl>> mJobListMdlArray;
-    std::shared_ptr<PelJobListSettingMdl> mTmpJobSettingMdl;
-    std::shared_ptr<PelScanSettingMdl> mTmpScanSettingMdl;
-    mutable std::recursive_mutex mJobLck;
     // Guarded: a data source that destroys a window without hiding it leaves nothing behind.
     QPointer<QObject> mZQMainWin;
     QPointer<QObject> mZQSubWin;
@@ -542,7 +536,7 @@ public:
     void selectJobRow(int row) { mJobTable.selectJobRow(row); }
 
 private:
-    PelJobTable mJobTable{*this, mJobListMdlArray, mTmpJobSettingMdl, mTmpScanSettingMdl, mAppSettingObj, mJobLck};
+    PelJobTable mJobTable{*this};
 
 // Mail attachment size limit (PelMailLimit).
 public:

@@ -16,14 +16,10 @@ class AppMainCntlr;
 
 class PelJobTable {
 public:
-    // The job list, the working copies, the application settings and their lock are the
-    // controller's (its launch and quit set them up and drop them); this class works on them.
-    PelJobTable(AppMainCntlr& cntlr, std::vector<std::shared_ptr<PelJobListSettingMdl>>& jobListMdlArray,
-                std::shared_ptr<PelJobListSettingMdl>& tmpJobSettingMdl,
-                std::shared_ptr<PelScanSettingMdl>& tmpScanSettingMdl,
-                std::shared_ptr<PelAppSettingMdl>& appSettingObj, std::recursive_mutex& jobLck)
-        : mCntlr(cntlr), mJobListMdlArray(jobListMdlArray), mTmpJobSettingMdl(tmpJobSettingMdl),
-          mTmpScanSettingMdl(tmpScanSettingMdl), mAppSettingObj(appSettingObj), mJobLck(jobLck) {}
+    // The job list, the working copies, the application settings and their lock are this
+    // class's; the controller's launch and quit set them up and drop them through the calls
+    // below, and every other concern reaches them the same way.
+    explicit PelJobTable(AppMainCntlr& cntlr) : mCntlr(cntlr) {}
     PelJobTable(const PelJobTable&) = delete;
     PelJobTable& operator=(const PelJobTable&) = delete;
 
@@ -89,9 +85,9 @@ private:
     AppMainCntlr& mCntlr;
     // The twelve job slots (empty when no list is loaded); mJobLck guards the list and the
     // working copies (the writer threads read the current job).
-    std::vector<std::shared_ptr<PelJobListSettingMdl>>& mJobListMdlArray;
-    std::shared_ptr<PelJobListSettingMdl>& mTmpJobSettingMdl;
-    std::shared_ptr<PelScanSettingMdl>& mTmpScanSettingMdl;
-    std::shared_ptr<PelAppSettingMdl>& mAppSettingObj;
-    std::recursive_mutex& mJobLck;
+    std::vector<std::shared_ptr<PelJobListSettingMdl>> mJobListMdlArray;
+    std::shared_ptr<PelJobListSettingMdl> mTmpJobSettingMdl;
+    std::shared_ptr<PelScanSettingMdl> mTmpScanSettingMdl;
+    std::shared_ptr<PelAppSettingMdl> mAppSettingObj;
+    mutable std::recursive_mutex mJobLck;
 };
