@@ -219,13 +219,7 @@ bool AppMainCntlr::checkJobConfirm_FileName(const CntlSender& /*sender*/)
         return true;
     QStringList names;
     QStringList written;
-    {
-        std::lock_guard lock(mFilePathArrayLck);
-        if (mTmpWriteFileNameArray)
-            names = *mTmpWriteFileNameArray;
-        if (mWriteFilePathArray)
-            written = *mWriteFilePathArray;
-    }
+    mOutputWriters.writtenFilesAndEditedNames(&written, &names);
     for (const QString& name : names) {
         if (name.isEmpty())
             return refuseCheck("Err_NonFileNameForJobScan");
@@ -281,15 +275,12 @@ bool AppMainCntlr::checkJobConfirm_FileName(const CntlSender& /*sender*/)
 
 void AppMainCntlr::setWrittenFilesForTesting(const QStringList& written, const QStringList& editedNames)
 {
-    std::lock_guard lock(mFilePathArrayLck);
-    mWriteFilePathArray = written;
-    mTmpWriteFileNameArray = editedNames;
+    mOutputWriters.setWrittenFilesAndEditedNames(written, editedNames);
 }
 
 QStringList AppMainCntlr::tmpWriteFileNamesForTesting() const
 {
-    std::lock_guard lock(mFilePathArrayLck);
-    return mTmpWriteFileNameArray.value_or(QStringList());
+    return mOutputWriters.tmpWriteFileNameArray().value_or(QStringList());
 }
 
 bool AppMainCntlr::checkSettingValue(const CntlSender& sender)

@@ -205,9 +205,7 @@ void AppMainCntlr::controlTextDidChange(int tag, const QString& text, int select
     if (tag == kTagFreeFileName && curScanModeType() == 0 && isConfirmFuncState()) {
         changeMainSettings(CntlSender(kTagFreeFileName, text));
     } else if (tag == kTagFileNameList && curScanModeType() == 1 && isConfirmFuncState()) {
-        std::lock_guard lock(mFilePathArrayLck);
-        if (mTmpWriteFileNameArray && selectedIndex >= 0 && selectedIndex < mTmpWriteFileNameArray->size())
-            (*mTmpWriteFileNameArray)[selectedIndex] = text;
+        mOutputWriters.setTmpWriteFileNameAtIndex(selectedIndex, text);
     }
 }
 

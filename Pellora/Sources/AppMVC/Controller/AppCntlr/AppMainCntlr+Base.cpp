@@ -85,8 +85,6 @@ AppMainCntlr::AppMainCntlr(std::shared_ptr<AppMainCntlrUI> ui, std::shared_ptr<A
         setUpNotification();
         mIsErrInFinalOutput = false;
         mIsContinueScanState = false;
-        mWriteFilePathArray.reset();
-        mTmpWriteFileNameArray.reset();
     } catch (const PelError& error) {
         KD_Message::showErrorPanel(error);
         if (mUI)
@@ -346,10 +344,7 @@ void AppMainCntlr::applicationWillTerminate()
     mBeforeResp = nullptr;
     mThumbnailArray.clear();
     mPeers->releaseWriteFilePathArray(false);
-    {
-        std::lock_guard lock(mFilePathArrayLck);
-        mTmpWriteFileNameArray.reset();
-    }
+    mOutputWriters.setTmpWriteFileNameArray(std::nullopt);
     removeNotification();
     kd::Delayed::cancelPreviousPerformRequests(this);
 }

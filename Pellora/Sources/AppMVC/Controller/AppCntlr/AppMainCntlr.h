@@ -181,9 +181,11 @@ public:
     void sendChangeValidWatchingDeviceBtn(bool valid) override;
 
 private:
-    // Front: the controller's core state, with the run state the output writers are handed
-    // by reference (the written files and their locks). The jobs, the working copies, the
-    // application settings and their lock are the job table's (PelJobTable).
+    // Front: the controller's core state. The run state of a concern is that concern's own
+    // and the front reaches it through the concern's calls: the jobs, the working copies,
+    // the application settings and their lock are the job table's (PelJobTable), the
+    // written files, the names edited at confirm and the writers' locks the output writers'
+    // (PelOutputWriters). The window (mUI) is the front's; the writers keep a reference to it.
     std::shared_ptr<AppMainCntlrUI> mUI;
     std::shared_ptr<AppMainCntlrPeers> mPeers;
     std::vector<kd::ObserverRegistration> mObservers;
@@ -203,12 +205,6 @@ private:
     int mConnectStatus = 0;
     std::atomic<bool> mIsErrInFinalOutput{false};
     std::atomic<bool> mIsContinueScanState{false};
-    // Written files of the run and the names edited at confirm; none outside a run.
-    std::optional<QStringList> mWriteFilePathArray;
-    std::optional<QStringList> mTmpWriteFileNameArray;
-    mutable std::mutex mFilePathArrayLck;
-    // Serialises the page writers.
-    std::mutex mReadWriteFileLck;
     QList<QImage> mThumbnailArray;
     QSizeF mPreviewInitSize;
     std::atomic<bool> mIsShowedPluginWin{false};
@@ -640,7 +636,7 @@ public:
     static int writeFileNumber() { return PelOutputWriters::writeFileNumber(); }
 
 private:
-    PelOutputWriters mOutputWriters{*this, mUI, mWriteFilePathArray, mTmpWriteFileNameArray, mFilePathArrayLck, mReadWriteFileLck};
+    PelOutputWriters mOutputWriters{*this, mUI};
 
 // PDF writer (PelPDFWriter).
 public:

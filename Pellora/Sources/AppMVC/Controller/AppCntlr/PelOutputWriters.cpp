@@ -670,6 +670,24 @@ std::optional<QStringList> PelOutputWriters::tmpWriteFileNameArray() const {
     return mTmpWriteFileNameArray;
 }
 
+void PelOutputWriters::setTmpWriteFileNameAtIndex(int index, const QString& name) {
+    std::lock_guard lock(mFilePathArrayLck);
+    if (mTmpWriteFileNameArray && index >= 0 && index < mTmpWriteFileNameArray->size())
+        (*mTmpWriteFileNameArray)[index] = name;
+}
+
+void PelOutputWriters::writtenFilesAndEditedNames(QStringList* written, QStringList* editedNames) const {
+    std::lock_guard lock(mFilePathArrayLck);
+    if (mTmpWriteFileNameArray) *editedNames = *mTmpWriteFileNameArray;
+    if (mWriteFilePathArray) *written = *mWriteFilePathArray;
+}
+
+void PelOutputWriters::setWrittenFilesAndEditedNames(const QStringList& written, const QStringList& editedNames) {
+    std::lock_guard lock(mFilePathArrayLck);
+    mWriteFilePathArray = written;
+    mTmpWriteFileNameArray = editedNames;
+}
+
 // ---- Names ----------------------------------------------------------------------------------------
 
 QString PelOutputWriters::currentPartFileName() const {

@@ -8,8 +8,8 @@
 // Failures are thrown as PelError named by a message key.
 //
 // The written-file list, the names edited at confirm, their lock and the page-write lock are
-// the controller's run state (its scan run and output steps use them too); this class is
-// handed references to them and reaches the rest through the controller's public front.
+// this class's own; the controller's front, its scan run and output steps reach them through
+// the calls below, and this class reaches the rest through the controller's public front.
 #pragma once
 
 #include <QByteArray>
@@ -38,12 +38,7 @@ class PelFuncSettingMdl;
 
 class PelOutputWriters {
 public:
-    PelOutputWriters(AppMainCntlr& cntlr, const std::shared_ptr<AppMainCntlrUI>& ui,
-                     std::optional<QStringList>& writeFilePathArray, std::optional<QStringList>& tmpWriteFileNameArray,
-                     std::mutex& filePathArrayLck, std::mutex& readWriteFileLck)
-        : mCntlr(cntlr), mUI(ui), mWriteFilePathArray(writeFilePathArray),
-          mTmpWriteFileNameArray(tmpWriteFileNameArray), mFilePathArrayLck(filePathArrayLck),
-          mReadWriteFileLck(readWriteFileLck) {}
+    PelOutputWriters(AppMainCntlr& cntlr, const std::shared_ptr<AppMainCntlrUI>& ui) : mCntlr(cntlr), mUI(ui) {}
     PelOutputWriters(const PelOutputWriters&) = delete;
     PelOutputWriters& operator=(const PelOutputWriters&) = delete;
 
@@ -122,6 +117,11 @@ public:
     QList<QUrl> filePathUrls() const;
     void setTmpWriteFileNameArray(const std::optional<QStringList>& names);
     std::optional<QStringList> tmpWriteFileNameArray() const;
+    // The name edited at confirm for file `index`; nothing outside the list.
+    void setTmpWriteFileNameAtIndex(int index, const QString& name);
+    // Both lists as they stand together (empty when there is none).
+    void writtenFilesAndEditedNames(QStringList* written, QStringList* editedNames) const;
+    void setWrittenFilesAndEditedNames(const QStringList& written, const QStringList& editedNames);
 
     // ---- Output files being built ------------------------------------------------------
     // A file is built under a temporary name in its own folder and takes its final name only
@@ -164,11 +164,11 @@ private:
     // The window (its progress line is posted to it without waiting).
     const std::shared_ptr<AppMainCntlrUI>& mUI;
     // Written files of the run and the names edited at confirm; none outside a run.
-    std::optional<QStringList>& mWriteFilePathArray;
-    std::optional<QStringList>& mTmpWriteFileNameArray;
-    std::mutex& mFilePathArrayLck;
+    std::optional<QStringList> mWriteFilePathArray;
+    std::optional<QStringList> mTmpWriteFileNameArray;
+    mutable std::mutex mFilePathArrayLck;
     // Serialises the page writers.
-    std::mutex& mReadWriteFileLck;
+    std::mutex mReadWriteFileLck;
 
     // Called inside mFilePathArrayLck.
     void removeWriteFilesOfArray();
