@@ -161,6 +161,8 @@ public:
     // (ComKestoElectronicsT20ZQUIController+<Concern>*.cpp) with what it keeps in a class
     // of its own that the controller owns: ZQStateAlerts, ZQBasicPanel, ZQEnhancePanel,
     // ZQTonePanel and ZQPrescanPanel. The set-up and the actions above call their hooks.
+    // The tone and prescan panels hold their behaviour too (ZQTonePanel+<Part>.cpp,
+    // ZQPrescanPanel+<Part>.cpp); their sections below forward to them.
 
     // ===== window state, alerts, help and scanner access =====
 public:
@@ -579,60 +581,70 @@ private:
     friend class ZQTonePanel;
 
     // ===== prescan, preview frame and keyboard focus views =====
+    // The bodies live in ZQPrescanPanel; these forward.
 public:
     // The data source hands over a prescan page: params[0] the prescan resolution in dpi,
     // params[1] true for a positioning prescan (read only when an image is given). A null image
     // drops the preview.
-    virtual void setScanImage(const QImage& image, const QVariantList& params);
+    virtual void setScanImage(const QImage& image, const QVariantList& params) { mPrescan->setScanImage(image, params); }
     // Re-filters the prescan image and shows it (unfiltered for a positioning prescan).
-    virtual void applyImageFilter();
+    virtual void applyImageFilter() { mPrescan->applyImageFilter(); }
     // Re-filters one second after the last call (tone and gamma changes call this).
-    void requestImageFilter();
-    void cancelImageFilterRequest();
+    void requestImageFilter() { mPrescan->requestImageFilter(); }
+    void cancelImageFilterRequest() { mPrescan->cancelImageFilterRequest(); }
     // Enables, shows and lays out the preview controls from the current state.
-    virtual void syncPrescanUI();
+    virtual void syncPrescanUI() { mPrescan->syncPrescanUI(); }
     // The strip of scan-area fields that slides in at the bottom of the preview box; the
     // controller takes it over (it is owned with the preview's views from then on).
-    void setScanAreaSettingView(QWidget* view);
+    void setScanAreaSettingView(QWidget* view) { mPrescan->setScanAreaSettingView(view); }
 protected:
-    virtual void initPrescanUI();
+    virtual void initPrescanUI() { mPrescan->initPrescanUI(); }
     // The prescan image of the preview; setting none drops it.
-    virtual void clearScanImage();
-    void updatePrescanControls();
-    void updatePreviewMode();
+    virtual void clearScanImage() { mPrescan->clearScanImage(); }
+    void updatePrescanControls() { mPrescan->updatePrescanControls(); }
+    void updatePreviewMode() { mPrescan->updatePreviewMode(); }
     // Actions: ZoomIn/ZoomOut, CropMode/DragImageMode, PrescanBox.
-    void changePreviewZoom(int tag);
-    void changePreviewMode(int tag);
-    void changePrescanControls();
-    void showScanAreaSettingView(bool show, bool animate);
-    void animationDidEnd();
-    void showPreviewArea(bool show, bool adjustFrame);
+    void changePreviewZoom(int tag) { mPrescan->changePreviewZoom(tag); }
+    void changePreviewMode(int tag) { mPrescan->changePreviewMode(tag); }
+    void changePrescanControls() { mPrescan->changePrescanControls(); }
+    void showScanAreaSettingView(bool show, bool animate) { mPrescan->showScanAreaSettingView(show, animate); }
+    void animationDidEnd() { mPrescan->animationDidEnd(); }
+    void showPreviewArea(bool show, bool adjustFrame) { mPrescan->showPreviewArea(show, adjustFrame); }
     // Asks before prescanning while automatic colour detection is on; true goes on. The alerts
     // of the preview run through runPreviewAlert (true: OK), which tests replace.
-    virtual bool confirmPrescanWithColorDetect();
-    virtual bool runPreviewAlert(const QString& message, const QString& info, bool withCancel);
+    virtual bool confirmPrescanWithColorDetect() { return mPrescan->confirmPrescanWithColorDetect(); }
+    virtual bool runPreviewAlert(const QString& message, const QString& info, bool withCancel) {
+        return mPrescan->runPreviewAlert(message, info, withCancel);
+    }
     // The preview filter over a copy of the image; nothing when the driver fails.
-    std::optional<QImage> filterPreviewImage(const QImage& image);
+    std::optional<QImage> filterPreviewImage(const QImage& image) { return mPrescan->filterPreviewImage(image); }
 
     // The preview's views: the document view (crop rectangle, zoom), its scroll area, the box
     // around them and the tool view above. They are loaded on first use, so the panels set up
     // before this one may use them too.
-    class ComKestoElectronicsT20ZQPreviewFrameView* previewFrame() const;
-    class QScrollArea* previewScrollView() const;
-    QWidget* previewFrameBox() const;
-    QWidget* toolView() const;
+    class ComKestoElectronicsT20ZQPreviewFrameView* previewFrame() const {
+        mPrescan->loadPrescanViews();
+        return mPrescan->previewFrameView;
+    }
+    class QScrollArea* previewScrollView() const {
+        mPrescan->loadPrescanViews();
+        return mPrescan->previewFrame;
+    }
+    QWidget* previewFrameBox() const {
+        mPrescan->loadPrescanViews();
+        return mPrescan->previewFrameBox;
+    }
+    QWidget* toolView() const {
+        mPrescan->loadPrescanViews();
+        return mPrescan->toolView;
+    }
     QWidget* scanAreaSettingView() const { return mPrescan->scanAreaSettingView; }
     const QImage& scanImage() const { return mPrescan->scanImage; }
     int previewFramePos() const { return mPrescan->previewFramePos; }
 
 private:
-    void loadPrescanViews() const;
-    void loadPrescanViewsNow();
-    void wirePrescanActions();
-    void syncPrescanOtherPanels();
-    void showPreviewMemoryAlert();
-    void shiftWindowContent(int dx);
-    void fitWindowToScreen();
+    // The prescan panel reaches the window's views, the other panels and the preview state.
+    friend class ZQPrescanPanel;
 
 protected:
 
@@ -682,7 +694,7 @@ private:
     std::shared_ptr<ZQBasicPanel> mBasic;  // the crop observers are registered to it
     std::unique_ptr<ZQEnhancePanel> mEnhance = std::make_unique<ZQEnhancePanel>();
     std::unique_ptr<ZQTonePanel> mTone = std::make_unique<ZQTonePanel>(*this);
-    std::unique_ptr<ZQPrescanPanel> mPrescan = std::make_unique<ZQPrescanPanel>();
+    std::unique_ptr<ZQPrescanPanel> mPrescan = std::make_unique<ZQPrescanPanel>(*this);
 
     QList<QWidget*> mTopLevelObjects;  // owned; every window of the .ui
     QString mNibFolder;                 // folder of the .ui given to the constructor, if any
