@@ -161,6 +161,8 @@ public:
     // (ComKestoElectronicsT20ZQUIController+<Concern>*.cpp) with what it keeps in a class
     // of its own that the controller owns: ZQStateAlerts, ZQBasicPanel, ZQEnhancePanel,
     // ZQTonePanel and ZQPrescanPanel. The set-up and the actions above call their hooks.
+    // The tone and prescan panels hold their behaviour too (ZQTonePanel+<Part>.cpp,
+    // ZQPrescanPanel+<Part>.cpp); their sections below forward to them.
 
     // ===== window state, alerts, help and scanner access =====
 public:
@@ -503,27 +505,28 @@ private:
     void reloadFavoriteTable();
 
     // ===== tone settings, image-filter parameters and the gamma palette =====
+    // The bodies live in ZQTonePanel; these forward.
 protected:
-    virtual void buildToneSettingView();
-    virtual void initToneSettingUI();
+    virtual void buildToneSettingView() { mTone->buildToneSettingView(); }
+    virtual void initToneSettingUI() { mTone->initToneSettingUI(); }
 public:
     // The image-filter parameter dictionary of the window's current state, keyed as the driver
     // reads it ("Brightness", "Contrast", "GrayToBin", "GrayGammaTable", ...); keys that do not
     // apply are absent. ZQToneFilterParam.h turns it into the driver's record.
-    virtual QVariantMap currentImageFilterParam();
+    virtual QVariantMap currentImageFilterParam() { return mTone->currentImageFilterParam(); }
     // Enables the tone and gamma controls and sets the contrast slider's scale from the
     // current state; every change that affects them calls it.
-    void syncToneSettingUI();
+    void syncToneSettingUI() { mTone->syncToneSettingUI(); }
     // Tone controls from the capabilities.
-    void updateBrightnessControls();
-    void updateContrastControls();
+    void updateBrightnessControls() { mTone->updateBrightnessControls(); }
+    void updateContrastControls() { mTone->updateContrastControls(); }
     // Actions of the tone controls (the sender is the control).
-    void changeBrightnessControls(QWidget* sender);
-    void changeContrastControls(QWidget* sender);
+    void changeBrightnessControls(QWidget* sender) { mTone->changeBrightnessControls(sender); }
+    void changeContrastControls(QWidget* sender) { mTone->changeContrastControls(sender); }
     // Returns the tone capabilities to their defaults.
-    void resetToneSettings();
+    void resetToneSettings() { mTone->resetToneSettings(); }
     // Keeps the advanced tone view at least as tall as its scroll view shows.
-    void adjustToneSettingView();
+    void adjustToneSettingView() { mTone->adjustToneSettingView(); }
     // The tone views: the simple view's panel, the advanced view's scroll view and the view it
     // scrolls, and that view's height as designed.
     QWidget* toneSimpleView() const { return mTone->simpleView; }
@@ -533,32 +536,32 @@ public:
     // The gamma channel the palette shows.
     int activeGammaChannel() const { return mTone->activeGammaChannel; }
 
-    // ----- gamma palette (ComKestoElectronicsT20ZQUIController+ToneGamma.cpp) -----
-    void buildGammaControls();
-    void updateGammaControls();
-    void decideGammaSettings();
+    // ----- gamma palette -----
+    void buildGammaControls() { mTone->buildGammaControls(); }
+    void updateGammaControls() { mTone->updateGammaControls(); }
+    void decideGammaSettings() { mTone->decideGammaSettings(); }
     // Action of the palette's controls; a null sender stands for an edit in the gamma view.
     // refreshOnly redraws the channel display without counting as a user change (after a
     // prescan).
-    void changeGammaControls(QWidget* sender, bool refreshOnly = false);
-    void showHideGammaPalette();
+    void changeGammaControls(QWidget* sender, bool refreshOnly = false) { mTone->changeGammaControls(sender, refreshOnly); }
+    void showHideGammaPalette() { mTone->showHideGammaPalette(); }
     QWidget* gammaPalette() const { return mTone->gammaPalette; }
     class ComKestoElectronicsT20ZQGammaCurveView* gammaView() const { return mTone->gammaView; }
     QWidget* customGammaPanel() const { return mTone->customGammaPanel; }
 
-    // ----- custom gamma panel (ComKestoElectronicsT20ZQUIController+ToneCustomGamma.cpp) -----
+    // ----- custom gamma panel -----
     // Runs the panel; on OK (result 1) the list is stored in the preferences file and *name
     // receives the last set added while it is still listed (else a null string).
-    int runModalCustomGammaPanel(QString* name);
-    void exitCustomGammaPanel(QWidget* sender);
+    int runModalCustomGammaPanel(QString* name) { return mTone->runModalCustomGammaPanel(name); }
+    void exitCustomGammaPanel(QWidget* sender) { mTone->exitCustomGammaPanel(sender); }
     // CustomGammaAdd or CustomGammaRemove.
-    void changeCustomGammaItems(QWidget* sender);
+    void changeCustomGammaItems(QWidget* sender) { mTone->changeCustomGammaItems(sender); }
     // Index of the first set of that name in the panel's list; 1000 for a reserved title; -1.
     int containsCustomGammaDataNames(const QString& name) const { return mTone->containsCustomGammaDataNames(name); }
     QString untitledGammaDataName() const { return mTone->untitledGammaDataName(); }
-    void syncCustomGammaUI();
-    void customGammaTableViewSelectionDidChange();
-    void customGammaControlTextDidChange();
+    void syncCustomGammaUI() { mTone->syncCustomGammaUI(); }
+    void customGammaTableViewSelectionDidChange() { mTone->customGammaTableViewSelectionDidChange(); }
+    void customGammaControlTextDidChange() { mTone->customGammaControlTextDidChange(); }
     // The panel's working list (valid while it runs).
     const QVariantList& customGammaWorkingList() const { return mTone->customGammaWorkingList; }
 
@@ -567,89 +570,81 @@ protected:
     // alternate, which takes the Return key). Answers 1 for the first button, 0 for the
     // alternate. Tests override it.
     virtual int runCustomGammaAlert(const QString& message, const QString& info, const QString& button,
-                                const QString& alternate);
+                                const QString& alternate) {
+        return mTone->runCustomGammaAlert(message, info, button, alternate);
+    }
     // The panel's modal loop; answers the tag the panel ended with. Tests override it.
-    virtual int runCustomGammaPanelLoop();
+    virtual int runCustomGammaPanelLoop() { return mTone->runCustomGammaPanelLoop(); }
 
 private:
-    void loadToneViews();
-    void wireToneActions();
-    void toneUserChanged();
-    // Asks for the preview's re-filter a second after the last change (ToneLinks.cpp).
-    void toneRequestImageFilter();
-    bool isTextEnhanceMode() const;
-    void updateToneControls(bool brightness);
-    void changeToneControls(QWidget* sender, bool brightness);
-    void handleGammaViewCurveEdit(const QVariant* object);
-    void wireGammaActions();
-    void wireCustomGammaActions();
-    int selectedGammaChannel() const;
-    void selectGammaMethodRow(int row);
-    int gammaMethodRow() const;
-    void showGammaValue(float gamma);
-    void redrawGammaBar(int tag, bool isLinear);
-    void selectCustomGammaItem();
-    QVariantList* userGammaDatas() const;
-    QVariantMap customGammaSetFromSettings(const QString& name) const;
-    void loadCustomGammaSet(const QVariantMap& set);
-    void writeCustomGammaName(const QString& name);
-    QString customGammaNameFromSettings(bool* present) const;
+    // The tone panel reaches the window's views, the panels' hooks and the window list.
+    friend class ZQTonePanel;
 
     // ===== prescan, preview frame and keyboard focus views =====
+    // The bodies live in ZQPrescanPanel; these forward.
 public:
     // The data source hands over a prescan page: params[0] the prescan resolution in dpi,
     // params[1] true for a positioning prescan (read only when an image is given). A null image
     // drops the preview.
-    virtual void setScanImage(const QImage& image, const QVariantList& params);
+    virtual void setScanImage(const QImage& image, const QVariantList& params) { mPrescan->setScanImage(image, params); }
     // Re-filters the prescan image and shows it (unfiltered for a positioning prescan).
-    virtual void applyImageFilter();
+    virtual void applyImageFilter() { mPrescan->applyImageFilter(); }
     // Re-filters one second after the last call (tone and gamma changes call this).
-    void requestImageFilter();
-    void cancelImageFilterRequest();
+    void requestImageFilter() { mPrescan->requestImageFilter(); }
+    void cancelImageFilterRequest() { mPrescan->cancelImageFilterRequest(); }
     // Enables, shows and lays out the preview controls from the current state.
-    virtual void syncPrescanUI();
+    virtual void syncPrescanUI() { mPrescan->syncPrescanUI(); }
     // The strip of scan-area fields that slides in at the bottom of the preview box; the
     // controller takes it over (it is owned with the preview's views from then on).
-    void setScanAreaSettingView(QWidget* view);
+    void setScanAreaSettingView(QWidget* view) { mPrescan->setScanAreaSettingView(view); }
 protected:
-    virtual void initPrescanUI();
+    virtual void initPrescanUI() { mPrescan->initPrescanUI(); }
     // The prescan image of the preview; setting none drops it.
-    virtual void clearScanImage();
-    void updatePrescanControls();
-    void updatePreviewMode();
+    virtual void clearScanImage() { mPrescan->clearScanImage(); }
+    void updatePrescanControls() { mPrescan->updatePrescanControls(); }
+    void updatePreviewMode() { mPrescan->updatePreviewMode(); }
     // Actions: ZoomIn/ZoomOut, CropMode/DragImageMode, PrescanBox.
-    void changePreviewZoom(int tag);
-    void changePreviewMode(int tag);
-    void changePrescanControls();
-    void showScanAreaSettingView(bool show, bool animate);
-    void animationDidEnd();
-    void showPreviewArea(bool show, bool adjustFrame);
+    void changePreviewZoom(int tag) { mPrescan->changePreviewZoom(tag); }
+    void changePreviewMode(int tag) { mPrescan->changePreviewMode(tag); }
+    void changePrescanControls() { mPrescan->changePrescanControls(); }
+    void showScanAreaSettingView(bool show, bool animate) { mPrescan->showScanAreaSettingView(show, animate); }
+    void animationDidEnd() { mPrescan->animationDidEnd(); }
+    void showPreviewArea(bool show, bool adjustFrame) { mPrescan->showPreviewArea(show, adjustFrame); }
     // Asks before prescanning while automatic colour detection is on; true goes on. The alerts
     // of the preview run through runPreviewAlert (true: OK), which tests replace.
-    virtual bool confirmPrescanWithColorDetect();
-    virtual bool runPreviewAlert(const QString& message, const QString& info, bool withCancel);
+    virtual bool confirmPrescanWithColorDetect() { return mPrescan->confirmPrescanWithColorDetect(); }
+    virtual bool runPreviewAlert(const QString& message, const QString& info, bool withCancel) {
+        return mPrescan->runPreviewAlert(message, info, withCancel);
+    }
     // The preview filter over a copy of the image; nothing when the driver fails.
-    std::optional<QImage> filterPreviewImage(const QImage& image);
+    std::optional<QImage> filterPreviewImage(const QImage& image) { return mPrescan->filterPreviewImage(image); }
 
     // The preview's views: the document view (crop rectangle, zoom), its scroll area, the box
     // around them and the tool view above. They are loaded on first use, so the panels set up
     // before this one may use them too.
-    class ComKestoElectronicsT20ZQPreviewFrameView* previewFrame() const;
-    class QScrollArea* previewScrollView() const;
-    QWidget* previewFrameBox() const;
-    QWidget* toolView() const;
+    class ComKestoElectronicsT20ZQPreviewFrameView* previewFrame() const {
+        mPrescan->loadPrescanViews();
+        return mPrescan->previewFrameView;
+    }
+    class QScrollArea* previewScrollView() const {
+        mPrescan->loadPrescanViews();
+        return mPrescan->previewFrame;
+    }
+    QWidget* previewFrameBox() const {
+        mPrescan->loadPrescanViews();
+        return mPrescan->previewFrameBox;
+    }
+    QWidget* toolView() const {
+        mPrescan->loadPrescanViews();
+        return mPrescan->toolView;
+    }
     QWidget* scanAreaSettingView() const { return mPrescan->scanAreaSettingView; }
     const QImage& scanImage() const { return mPrescan->scanImage; }
     int previewFramePos() const { return mPrescan->previewFramePos; }
 
 private:
-    void loadPrescanViews() const;
-    void loadPrescanViewsNow();
-    void wirePrescanActions();
-    void syncPrescanOtherPanels();
-    void showPreviewMemoryAlert();
-    void shiftWindowContent(int dx);
-    void fitWindowToScreen();
+    // The prescan panel reaches the window's views, the other panels and the preview state.
+    friend class ZQPrescanPanel;
 
 protected:
 
@@ -698,8 +693,8 @@ private:
     std::unique_ptr<ZQStateAlerts> mAlerts = std::make_unique<ZQStateAlerts>();
     std::shared_ptr<ZQBasicPanel> mBasic;  // the crop observers are registered to it
     std::unique_ptr<ZQEnhancePanel> mEnhance = std::make_unique<ZQEnhancePanel>();
-    std::unique_ptr<ZQTonePanel> mTone = std::make_unique<ZQTonePanel>();
-    std::unique_ptr<ZQPrescanPanel> mPrescan = std::make_unique<ZQPrescanPanel>();
+    std::unique_ptr<ZQTonePanel> mTone = std::make_unique<ZQTonePanel>(*this);
+    std::unique_ptr<ZQPrescanPanel> mPrescan = std::make_unique<ZQPrescanPanel>(*this);
 
     QList<QWidget*> mTopLevelObjects;  // owned; every window of the .ui
     QString mNibFolder;                 // folder of the .ui given to the constructor, if any

@@ -3,11 +3,12 @@
 #include <QVariantMap>
 
 #include "Foundation/Format.h"
+#include "ui/ComKestoElectronicsT20ZQUIController.h"
 #include "ui/ZQToneCustomGamma.h"
 #include "ui/ZQToneStrings.h"
 
 // The views belong to the controller's windows and the modal loop to the panel's run.
-ZQTonePanel::ZQTonePanel() = default;
+ZQTonePanel::ZQTonePanel(ComKestoElectronicsT20ZQUIController& cntlr) : mCntlr(cntlr) {}
 ZQTonePanel::~ZQTonePanel() = default;
 
 int ZQTonePanel::containsCustomGammaDataNames(const QString& name) const {
@@ -28,3 +29,6 @@ QString ZQTonePanel::untitledGammaDataName() const {
     }
     return base;
 }
+
+// The prescan panel re-filters the preview a second after the last request.
+void ZQTonePanel::toneRequestImageFilter() { mCntlr.requestImageFilter(); }

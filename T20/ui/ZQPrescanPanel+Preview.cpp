@@ -1,6 +1,8 @@
-// The settings window controller: the prescan image and the preview area (the box with the
+// The prescan panel: the prescan image and the preview area (the box with the
 // preview frame, the tool view above it and the scan-area strip at its bottom), the zoom and
 // mode buttons and the prescan check box.
+#include "ui/ZQPrescanPanel.h"
+
 #include "ui/ComKestoElectronicsT20ZQUIController.h"
 
 #include <QAbstractButton>
@@ -86,116 +88,96 @@ void AnimateFrames(const QList<QPair<QWidget*, QRect>>& moves) {
 // Set-up
 // ---------------------------------------------------------------------------------------
 
-ComKestoElectronicsT20ZQPreviewFrameView* ComKestoElectronicsT20ZQUIController::previewFrame() const {
-    loadPrescanViews();
-    return mPrescan->previewFrameView;
-}
-
-QScrollArea* ComKestoElectronicsT20ZQUIController::previewScrollView() const {
-    loadPrescanViews();
-    return mPrescan->previewFrame;
-}
-
-QWidget* ComKestoElectronicsT20ZQUIController::previewFrameBox() const {
-    loadPrescanViews();
-    return mPrescan->previewFrameBox;
-}
-
-QWidget* ComKestoElectronicsT20ZQUIController::toolView() const {
-    loadPrescanViews();
-    return mPrescan->toolView;
-}
-
 // Loading changes no setting, so it may run from the const accessors on first use.
-void ComKestoElectronicsT20ZQUIController::loadPrescanViews() const {
-    if (mPrescan->views != nullptr || mainWindow() == nullptr) return;
-    auto* self = const_cast<ComKestoElectronicsT20ZQUIController*>(this);
+void ZQPrescanPanel::loadPrescanViews() const {
+    if (views != nullptr || mCntlr.mainWindow() == nullptr) return;
+    auto* self = const_cast<ZQPrescanPanel*>(this);
     self->loadPrescanViewsNow();
 }
 
-void ComKestoElectronicsT20ZQUIController::loadPrescanViewsNow() {
-    const QList<QWidget*> loaded = loadPanelNib(QStringLiteral("KestZQUI+Prescan"));
+void ZQPrescanPanel::loadPrescanViewsNow() {
+    const QList<QWidget*> loaded = mCntlr.loadPanelNib(QStringLiteral("KestZQUI+Prescan"));
     for (QWidget* view : loaded)
-        if (view->objectName() == QLatin1String("mPrescanViews")) mPrescan->views = view;
-    if (mPrescan->views == nullptr) return;
-    mPrescan->toolView = mPrescan->views->findChild<QWidget*>(QStringLiteral("mToolView"));
-    mPrescan->previewFrameBox = mPrescan->views->findChild<QWidget*>(QStringLiteral("mPreviewFrameBox"));
-    mPrescan->previewFrame = mPrescan->views->findChild<QScrollArea*>(QStringLiteral("mPreviewFrame"));
-    mPrescan->simPreviewControlSeparator2 = mPrescan->views->findChild<QWidget*>(QStringLiteral("mSimPreviewControlSeparator2"));
-    mPrescan->simPreviewControllerView = mPrescan->views->findChild<QWidget*>(QStringLiteral("mSimPreviewControllerView"));
-    if (mPrescan->previewFrame != nullptr) {
-        mPrescan->previewFrame->setWidgetResizable(false);
-        mPrescan->previewFrameView = new ComKestoElectronicsT20ZQPreviewFrameView;
-        mPrescan->previewFrame->setWidget(mPrescan->previewFrameView);
+        if (view->objectName() == QLatin1String("mPrescanViews")) views = view;
+    if (views == nullptr) return;
+    toolView = views->findChild<QWidget*>(QStringLiteral("mToolView"));
+    previewFrameBox = views->findChild<QWidget*>(QStringLiteral("mPreviewFrameBox"));
+    previewFrame = views->findChild<QScrollArea*>(QStringLiteral("mPreviewFrame"));
+    simPreviewControlSeparator2 = views->findChild<QWidget*>(QStringLiteral("mSimPreviewControlSeparator2"));
+    simPreviewControllerView = views->findChild<QWidget*>(QStringLiteral("mSimPreviewControllerView"));
+    if (previewFrame != nullptr) {
+        previewFrame->setWidgetResizable(false);
+        previewFrameView = new ComKestoElectronicsT20ZQPreviewFrameView;
+        previewFrame->setWidget(previewFrameView);
     }
-    if (mPrescan->previewFrameBox != nullptr) {
+    if (previewFrameBox != nullptr) {
         // The box starts out of the window; its frame is kept bottom-up, as the window's
         // layout arithmetic wants it, against the window's height at set-up.
-        const QRect box = mPrescan->previewFrameBox->geometry();
-        mPrescan->previewFramePos = box.y();
-        mPrescan->previewBoxFrame = zqpreview::flipRect(QRectF(box), mainWindow()->height()).toRect();
+        const QRect box = previewFrameBox->geometry();
+        previewFramePos = box.y();
+        previewBoxFrame = zqpreview::flipRect(QRectF(box), mCntlr.mainWindow()->height()).toRect();
     }
-    if (auto* simple = mPrescan->views->findChild<QWidget*>(QStringLiteral("mSimplePrescanView")))
-        insertPanel(simpleModeView(), simple);
-    if (auto* advance = mPrescan->views->findChild<QWidget*>(QStringLiteral("mAdvancePrescanView")))
-        insertPanel(advanceModeView(), advance);
+    if (auto* simple = views->findChild<QWidget*>(QStringLiteral("mSimplePrescanView")))
+        mCntlr.insertPanel(mCntlr.simpleModeView(), simple);
+    if (auto* advance = views->findChild<QWidget*>(QStringLiteral("mAdvancePrescanView")))
+        mCntlr.insertPanel(mCntlr.advanceModeView(), advance);
     wirePrescanActions();
 }
 
-void ComKestoElectronicsT20ZQUIController::wirePrescanActions() {
+void ZQPrescanPanel::wirePrescanActions() {
     auto connectTag = [](QWidget* container, int tag, auto action) {
         if (auto* button = qobject_cast<QAbstractButton*>(ViewWithTag(container, tag)))
             QObject::connect(button, &QAbstractButton::clicked, button, action);
     };
-    connectTag(mPrescan->toolView, kTagZoomIn, [this] { changePreviewZoom(kTagZoomIn); });
-    connectTag(mPrescan->toolView, kTagZoomOut, [this] { changePreviewZoom(kTagZoomOut); });
-    connectTag(mPrescan->toolView, kTagCropMode, [this] { changePreviewMode(kTagCropMode); });
-    connectTag(mPrescan->toolView, kTagDragImageMode, [this] { changePreviewMode(kTagDragImageMode); });
-    for (QWidget* modeView : {simpleModeView(), advanceModeView()})
+    connectTag(toolView, kTagZoomIn, [this] { changePreviewZoom(kTagZoomIn); });
+    connectTag(toolView, kTagZoomOut, [this] { changePreviewZoom(kTagZoomOut); });
+    connectTag(toolView, kTagCropMode, [this] { changePreviewMode(kTagCropMode); });
+    connectTag(toolView, kTagDragImageMode, [this] { changePreviewMode(kTagDragImageMode); });
+    for (QWidget* modeView : {mCntlr.simpleModeView(), mCntlr.advanceModeView()})
         connectTag(modeView, kTagPrescanBox, [this] { changePrescanControls(); });
 }
 
-void ComKestoElectronicsT20ZQUIController::setScanAreaSettingView(QWidget* view) {
+void ZQPrescanPanel::setScanAreaSettingView(QWidget* view) {
     loadPrescanViews();
-    if (view == mPrescan->scanAreaSettingView || mPrescan->views == nullptr) return;
-    mPrescan->scanAreaSettingView = view;
+    if (view == scanAreaSettingView || views == nullptr) return;
+    scanAreaSettingView = view;
     if (view == nullptr) return;
     // Taking the view onto the holder makes the controller's holder its owner, so it goes
     // away once, with the window or the holder, wherever it is then.
-    insertPanel(mPrescan->views, view);
+    mCntlr.insertPanel(views, view);
     view->hide();
 }
 
-void ComKestoElectronicsT20ZQUIController::initPrescanUI() {
+void ZQPrescanPanel::initPrescanUI() {
     loadPrescanViews();
-    if (mPrescan->minWindowWidth < 0 && mainWindow() != nullptr) mPrescan->minWindowWidth = mainWindow()->minimumWidth();
+    if (minWindowWidth < 0 && mCntlr.mainWindow() != nullptr) minWindowWidth = mCntlr.mainWindow()->minimumWidth();
     updatePrescanControls();
     updatePreviewMode();
-    syncPrescanUI();
+    mCntlr.syncPrescanUI();
 }
 
 // ---------------------------------------------------------------------------------------
 // The prescan image
 // ---------------------------------------------------------------------------------------
 
-void ComKestoElectronicsT20ZQUIController::setScanImage(const QImage& image, const QVariantList& params) {
-    mPrescan->scanImage = QImage();
-    mPositioningPrescanMode = !image.isNull() && params.value(1).toBool();
+void ZQPrescanPanel::setScanImage(const QImage& image, const QVariantList& params) {
+    scanImage = QImage();
+    mCntlr.mPositioningPrescanMode = !image.isNull() && params.value(1).toBool();
     int resolution = kEmptyPreviewResolution;
     QSizeF size(0, 0);
     if (!image.isNull()) {
         resolution = params.value(0).toInt();
         size = QSizeF(image.size());
-        mPrescan->scanImage = image;
+        scanImage = image;
     }
-    ComKestoElectronicsT20ZQPreviewFrameView* view = mPrescan->previewFrameView;
+    ComKestoElectronicsT20ZQPreviewFrameView* view = previewFrameView;
     if (view != nullptr) {
-        if (!image.isNull() && !mPositioningPrescanMode) {
+        if (!image.isNull() && !mCntlr.mPositioningPrescanMode) {
             view->setBaseResolution(static_cast<float>(resolution));
         } else {
-            const int orientation = GetCapSIntValue(settings(), CCAP_KDI_DATAORIENTATION);
-            const float width = GetCapFloatValue(settings(), CCAP_KDIM_SCANAREA_WIDTH);
-            const float height = GetCapFloatValue(settings(), CCAP_KDIM_SCANAREA_HEIGHT);
+            const int orientation = GetCapSIntValue(mCntlr.settings(), CCAP_KDI_DATAORIENTATION);
+            const float width = GetCapFloatValue(mCntlr.settings(), CCAP_KDIM_SCANAREA_WIDTH);
+            const float height = GetCapFloatValue(mCntlr.settings(), CCAP_KDIM_SCANAREA_HEIGHT);
             size = (orientation == 2 || orientation == 4) ? QSizeF(height, width) : QSizeF(width, height);
             view->setBaseResolution(kAreaResolution);
             if (image.isNull()) {
@@ -204,21 +186,21 @@ void ComKestoElectronicsT20ZQUIController::setScanImage(const QImage& image, con
             }
         }
     }
-    applyImageFilter();
+    mCntlr.applyImageFilter();
     if (view == nullptr) return;
     // The filter may have turned the page: the shown image's size wins.
-    if (view->hasPreviewImage() && !mPositioningPrescanMode) size = QSizeF(view->previewImage().size());
+    if (view->hasPreviewImage() && !mCntlr.mPositioningPrescanMode) size = QSizeF(view->previewImage().size());
     view->setBaseSize(size);
     view->setPreviewResolution(static_cast<float>(resolution));
     view->setZoomRatio(view->zoomRatio());
-    if (mPositioningPrescanMode) return;
+    if (mCntlr.mPositioningPrescanMode) return;
     syncPrescanOtherPanels();
 }
 
-void ComKestoElectronicsT20ZQUIController::clearScanImage() { setScanImage(QImage(), QVariantList()); }
+void ZQPrescanPanel::clearScanImage() { mCntlr.setScanImage(QImage(), QVariantList()); }
 
-std::optional<QImage> ComKestoElectronicsT20ZQUIController::filterPreviewImage(const QImage& image) {
-    IZQDriver* driver = scanner();
+std::optional<QImage> ZQPrescanPanel::filterPreviewImage(const QImage& image) {
+    IZQDriver* driver = mCntlr.scanner();
     QImage copy = image.copy();
     ZQImageGeometry geometry;
     if (driver == nullptr || copy.isNull() || !ZQImageGeometryOf(copy, &geometry)) return std::nullopt;
@@ -229,8 +211,8 @@ std::optional<QImage> ComKestoElectronicsT20ZQUIController::filterPreviewImage(c
     uint32_t bytesPerLine = static_cast<uint32_t>(copy.bytesPerLine());
     const uint32_t rc =
         driver->ApplyImageFilter(&pixels, &width, &height, &bytesPerLine, geometry.bitsPerSample,
-                                 geometry.samplesPerPixel, GetCapUIntValue(settings(), ICAP_XRESOLUTION),
-                                 ZQToneImageFilterParam(currentImageFilterParam()));
+                                 geometry.samplesPerPixel, GetCapUIntValue(mCntlr.settings(), ICAP_XRESOLUTION),
+                                 ZQToneImageFilterParam(mCntlr.currentImageFilterParam()));
     // Pixels filtered in place are a result like any other: the copy now shows them.
     if (pixels == original) return rc == 0 ? std::optional<QImage>(copy) : std::nullopt;
     QImage result;
@@ -240,18 +222,18 @@ std::optional<QImage> ComKestoElectronicsT20ZQUIController::filterPreviewImage(c
     return result;
 }
 
-void ComKestoElectronicsT20ZQUIController::applyImageFilter() {
-    ComKestoElectronicsT20ZQPreviewFrameView* view = mPrescan->previewFrameView;
+void ZQPrescanPanel::applyImageFilter() {
+    ComKestoElectronicsT20ZQPreviewFrameView* view = previewFrameView;
     if (view == nullptr) return;
-    if (mPrescan->scanImage.isNull()) {
+    if (scanImage.isNull()) {
         view->setPreviewImage(QImage());
-    } else if (mPositioningPrescanMode) {
-        view->setPreviewImage(mPrescan->scanImage);
+    } else if (mCntlr.mPositioningPrescanMode) {
+        view->setPreviewImage(scanImage);
     } else {
-        const std::optional<QImage> filtered = filterPreviewImage(mPrescan->scanImage);
+        const std::optional<QImage> filtered = filterPreviewImage(scanImage);
         if (!filtered) {
             view->setPreviewImage(QImage());
-            mHasPreviewImage = false;
+            mCntlr.mHasPreviewImage = false;
             showPreviewMemoryAlert();
             return;
         }
@@ -259,17 +241,17 @@ void ComKestoElectronicsT20ZQUIController::applyImageFilter() {
             view->setBaseSize(QSizeF(filtered->size()));
         view->setPreviewImage(*filtered);
     }
-    mHasPreviewImage = view->hasPreviewImage();
+    mCntlr.mHasPreviewImage = view->hasPreviewImage();
     view->setZoomRatio(view->zoomRatio());
     view->update();
 }
 
-void ComKestoElectronicsT20ZQUIController::showPreviewMemoryAlert() {
-    if (runPreviewAlert(PrescanLocalized("Memory Error Message"), PrescanLocalized("Memory Error Info"), false)) {
+void ZQPrescanPanel::showPreviewMemoryAlert() {
+    if (mCntlr.runPreviewAlert(PrescanLocalized("Memory Error Message"), PrescanLocalized("Memory Error Info"), false)) {
         // The window closes once the alert is over, outside the caller's stack.
-        QPointer<QWidget> window(mainWindow());
+        QPointer<QWidget> window(mCntlr.mainWindow());
         kd::Delayed::performAfterDelay(
-            this, QStringLiteral("performClose"),
+            &mCntlr, QStringLiteral("performClose"),
             [window] {
                 if (window != nullptr) window->close();
             },
@@ -277,9 +259,8 @@ void ComKestoElectronicsT20ZQUIController::showPreviewMemoryAlert() {
     }
 }
 
-bool ComKestoElectronicsT20ZQUIController::runPreviewAlert(const QString& message, const QString& info,
-                                                           bool withCancel) {
-    QMessageBox box(mainWindow());
+bool ZQPrescanPanel::runPreviewAlert(const QString& message, const QString& info, bool withCancel) {
+    QMessageBox box(mCntlr.mainWindow());
     box.setIcon(QMessageBox::Critical);
     box.setText(message);
     box.setInformativeText(info);
@@ -297,64 +278,64 @@ bool ComKestoElectronicsT20ZQUIController::runPreviewAlert(const QString& messag
     return box.clickedButton() == ok;
 }
 
-bool ComKestoElectronicsT20ZQUIController::confirmPrescanWithColorDetect() {
-    return runPreviewAlert(PrescanLocalized("ColorModeDetectWarning Message"),
-                           PrescanLocalized("ColorModeDetectWarning Info"), true);
+bool ZQPrescanPanel::confirmPrescanWithColorDetect() {
+    return mCntlr.runPreviewAlert(PrescanLocalized("ColorModeDetectWarning Message"),
+                                  PrescanLocalized("ColorModeDetectWarning Info"), true);
 }
 
-void ComKestoElectronicsT20ZQUIController::requestImageFilter() {
+void ZQPrescanPanel::requestImageFilter() {
     cancelImageFilterRequest();
-    kd::Delayed::performAfterDelay(this, kImageFilterRequestKey, [this] { applyImageFilter(); },
+    kd::Delayed::performAfterDelay(&mCntlr, kImageFilterRequestKey, [this] { mCntlr.applyImageFilter(); },
                                    kImageFilterDelaySeconds);
 }
 
-void ComKestoElectronicsT20ZQUIController::cancelImageFilterRequest() {
-    kd::Delayed::cancelPreviousPerformRequests(this, kImageFilterRequestKey);
+void ZQPrescanPanel::cancelImageFilterRequest() {
+    kd::Delayed::cancelPreviousPerformRequests(&mCntlr, kImageFilterRequestKey);
 }
 
 // ---------------------------------------------------------------------------------------
 // Synchronising
 // ---------------------------------------------------------------------------------------
 
-void ComKestoElectronicsT20ZQUIController::syncPrescanOtherPanels() {
-    syncBasicSettingUI();
-    syncAreaSelectionUI();
-    syncImageEnhanceUI();
-    buildGammaControls();
-    updateGammaControls();
-    changeGammaControls(nullptr, true);
-    syncToneSettingUI();
-    syncExtraSettingUI();
-    syncPrescanUI();
-    syncPreferencePalette();
-    updateFavoriteControls();
+void ZQPrescanPanel::syncPrescanOtherPanels() {
+    mCntlr.syncBasicSettingUI();
+    mCntlr.syncAreaSelectionUI();
+    mCntlr.syncImageEnhanceUI();
+    mCntlr.buildGammaControls();
+    mCntlr.updateGammaControls();
+    mCntlr.changeGammaControls(nullptr, true);
+    mCntlr.syncToneSettingUI();
+    mCntlr.syncExtraSettingUI();
+    mCntlr.syncPrescanUI();
+    mCntlr.syncPreferencePalette();
+    mCntlr.updateFavoriteControls();
 }
 
-void ComKestoElectronicsT20ZQUIController::syncPrescanUI() {
-    QWidget* window = mainWindow();
+void ZQPrescanPanel::syncPrescanUI() {
+    QWidget* window = mCntlr.mainWindow();
     if (window == nullptr) return;
-    const bool image = hasScanImage();
-    const bool prescan = GetCapSIntValue(settings(), CCAP_KDI_PRESCAN) == 1;
-    const bool setup = isSetupSequence();
-    const bool area = CustomAreaAllowed(settings(), image);
+    const bool image = mCntlr.hasScanImage();
+    const bool prescan = GetCapSIntValue(mCntlr.settings(), CCAP_KDI_PRESCAN) == 1;
+    const bool setup = mCntlr.isSetupSequence();
+    const bool area = CustomAreaAllowed(mCntlr.settings(), image);
 
     SetItemHidden(window, kZQTagCancel, !prescan && !setup);
     SetItemHidden(window, kZQTagOK, !prescan && !setup);
     SetItemEnabled(window, kZQTagCancel, image || setup);
     SetItemEnabled(window, kZQTagOK, image || setup);
-    SetItemEnabled(currentView(), kTagPrescanBox, !image);
+    SetItemEnabled(mCntlr.currentView(), kTagPrescanBox, !image);
 
     bool showArea = false;
-    if (isSimpleMode()) {
-        if (mPrescan->simPreviewControlSeparator2 != nullptr) mPrescan->simPreviewControlSeparator2->setHidden(!prescan);
-        if (mPrescan->simPreviewControllerView != nullptr) mPrescan->simPreviewControllerView->setHidden(!prescan);
-        SetItemEnabled(currentView(), kZQTagSimpleScan, !image);
-        SetItemEnabled(currentView(), kZQTagSimpleContinueScan, image);
+    if (mCntlr.isSimpleMode()) {
+        if (simPreviewControlSeparator2 != nullptr) simPreviewControlSeparator2->setHidden(!prescan);
+        if (simPreviewControllerView != nullptr) simPreviewControllerView->setHidden(!prescan);
+        SetItemEnabled(mCntlr.currentView(), kZQTagSimpleScan, !image);
+        SetItemEnabled(mCntlr.currentView(), kZQTagSimpleContinueScan, image);
         showScanAreaSettingView(false, prescan);
         showArea = prescan;
     } else {
-        SetItemHidden(currentView(), kZQTagAdvancedScan, setup && !image);
-        SetItemString(currentView(), kZQTagAdvancedScan,
+        SetItemHidden(mCntlr.currentView(), kZQTagAdvancedScan, setup && !image);
+        SetItemString(mCntlr.currentView(), kZQTagAdvancedScan,
                       PrescanLocalized(image ? "AdvContinueScanTitle" : "AdvScanTitle"));
         const bool x = (prescan && !setup) || image || area;
         showScanAreaSettingView(area, x);
@@ -363,7 +344,7 @@ void ComKestoElectronicsT20ZQUIController::syncPrescanUI() {
     showPreviewArea(showArea, true);
     RecalcKeyViewLoop(window);
 
-    ComKestoElectronicsT20ZQPreviewFrameView* view = mPrescan->previewFrameView;
+    ComKestoElectronicsT20ZQPreviewFrameView* view = previewFrameView;
     const bool shown = view != nullptr && view->hasPreviewImage();
     const float zoom = view != nullptr ? view->zoomRatio() : 1.0f;
     SetItemEnabled(window, kTagZoomIn, shown && zoom < zqpreview::kMaxZoom);
@@ -372,72 +353,72 @@ void ComKestoElectronicsT20ZQUIController::syncPrescanUI() {
     SetItemEnabled(window, kTagCropMode, area);
     if (image && view != nullptr) view->setDragImageMode(zoom > 1.0f);
     updatePreviewMode();
-    ComKestoElectronicsT20FStaticTextField::syncStaticTextInView(currentView());
+    ComKestoElectronicsT20FStaticTextField::syncStaticTextInView(mCntlr.currentView());
 }
 
-void ComKestoElectronicsT20ZQUIController::updatePreviewMode() {
-    const bool drag = mPrescan->previewFrameView != nullptr && mPrescan->previewFrameView->dragImageMode();
-    SetItemIntValue(mPrescan->toolView, kTagDragImageMode, drag ? 1 : 0);
-    SetItemIntValue(mPrescan->toolView, kTagCropMode, drag ? 0 : 1);
+void ZQPrescanPanel::updatePreviewMode() {
+    const bool drag = previewFrameView != nullptr && previewFrameView->dragImageMode();
+    SetItemIntValue(toolView, kTagDragImageMode, drag ? 1 : 0);
+    SetItemIntValue(toolView, kTagCropMode, drag ? 0 : 1);
 }
 
-void ComKestoElectronicsT20ZQUIController::updatePrescanControls() {
-    const int on = GetCapSIntValue(settings(), CCAP_KDI_PRESCAN) == 1 ? 1 : 0;
-    SetItemIntValue(simpleModeView(), kTagPrescanBox, on);
-    SetItemIntValue(advanceModeView(), kTagPrescanBox, on);
+void ZQPrescanPanel::updatePrescanControls() {
+    const int on = GetCapSIntValue(mCntlr.settings(), CCAP_KDI_PRESCAN) == 1 ? 1 : 0;
+    SetItemIntValue(mCntlr.simpleModeView(), kTagPrescanBox, on);
+    SetItemIntValue(mCntlr.advanceModeView(), kTagPrescanBox, on);
 }
 
 // ---------------------------------------------------------------------------------------
 // Actions
 // ---------------------------------------------------------------------------------------
 
-void ComKestoElectronicsT20ZQUIController::changePreviewZoom(int tag) {
-    ComKestoElectronicsT20ZQPreviewFrameView* view = mPrescan->previewFrameView;
+void ZQPrescanPanel::changePreviewZoom(int tag) {
+    ComKestoElectronicsT20ZQPreviewFrameView* view = previewFrameView;
     if (view == nullptr) return;
     const int zoom = zqpreview::steppedZoom(view->zoomRatio(), tag == kTagZoomIn ? 1 : -1);
     view->setZoomRatio(static_cast<float>(zoom));
     view->update();
     if (zoom == zqpreview::kMinZoom) view->setDragImageMode(false);
     updatePreviewMode();
-    syncPrescanUI();
+    mCntlr.syncPrescanUI();
 }
 
-void ComKestoElectronicsT20ZQUIController::changePreviewMode(int tag) {
-    if (mPrescan->previewFrameView != nullptr) mPrescan->previewFrameView->setDragImageMode(tag == kTagDragImageMode);
+void ZQPrescanPanel::changePreviewMode(int tag) {
+    if (previewFrameView != nullptr) previewFrameView->setDragImageMode(tag == kTagDragImageMode);
     updatePreviewMode();
-    syncPrescanUI();
+    mCntlr.syncPrescanUI();
 }
 
-void ComKestoElectronicsT20ZQUIController::changePrescanControls() {
-    const int v = GetItemIntValue(currentView(), kTagPrescanBox) != 0 ? 1 : 0;
-    if (v == 1 && GetCapSIntValue(settings(), CCAP_KDI_DETECTPAGETYPE) != 0 && !confirmPrescanWithColorDetect()) {
-        SetItemIntValue(currentView(), kTagPrescanBox, 0);
+void ZQPrescanPanel::changePrescanControls() {
+    const int v = GetItemIntValue(mCntlr.currentView(), kTagPrescanBox) != 0 ? 1 : 0;
+    if (v == 1 && GetCapSIntValue(mCntlr.settings(), CCAP_KDI_DETECTPAGETYPE) != 0 && !mCntlr.confirmPrescanWithColorDetect()) {
+        SetItemIntValue(mCntlr.currentView(), kTagPrescanBox, 0);
         return;
     }
-    SetCapSIntValue(settings(), CCAP_KDI_PRESCAN, v);
-    if (v == 0 && isSimpleMode()) {
+    SetCapSIntValue(mCntlr.settings(), CCAP_KDI_PRESCAN, v);
+    if (v == 0 && mCntlr.isSimpleMode()) {
         for (uint16_t capId : {ICAP_BRIGHTNESS, kdBackSideCap(ICAP_BRIGHTNESS), CCAP_KDIM_BACKBRIGHTNESSENABLED,
                                ICAP_CONTRAST, kdBackSideCap(ICAP_CONTRAST), CCAP_KDIM_BACKCONTRASTENABLED,
                                CCAP_KDI_TEXTENHANCE_BRIGHTNESS, CCAP_KDI_TEXTENHANCE_CONTRAST})
-            ResetCapValue(settings(), capId);
+            ResetCapValue(mCntlr.settings(), capId);
     }
-    buildColorModeControls();
-    updateColorModeControls();
-    changeColorModeControls(nullptr);
-    syncBasicSettingUI();
-    syncToneSettingUI();
-    syncPrescanUI();
-    changeFavoriteControls(nullptr);
+    mCntlr.buildColorModeControls();
+    mCntlr.updateColorModeControls();
+    mCntlr.changeColorModeControls(nullptr);
+    mCntlr.syncBasicSettingUI();
+    mCntlr.syncToneSettingUI();
+    mCntlr.syncPrescanUI();
+    mCntlr.changeFavoriteControls(nullptr);
 }
 
 // ---------------------------------------------------------------------------------------
 // Layout: the scan-area strip and the preview area
 // ---------------------------------------------------------------------------------------
 
-void ComKestoElectronicsT20ZQUIController::showScanAreaSettingView(bool show, bool animate) {
-    QWidget* box = mPrescan->previewFrameBox;
-    QWidget* preview = mPrescan->previewFrame;
-    QWidget* strip = mPrescan->scanAreaSettingView;
+void ZQPrescanPanel::showScanAreaSettingView(bool show, bool animate) {
+    QWidget* box = previewFrameBox;
+    QWidget* preview = previewFrame;
+    QWidget* strip = scanAreaSettingView;
     if (box == nullptr || preview == nullptr || strip == nullptr) return;
     // Frames here are bottom-up inside the box, as the layout is written; flipRect turns
     // them into the box's top-down geometry.
@@ -453,7 +434,7 @@ void ComKestoElectronicsT20ZQUIController::showScanAreaSettingView(bool show, bo
     const double s = strip->height();
     const bool inBox = strip->parentWidget() == box;
     const bool animated = animate && box->window() != nullptr && box->window()->isVisible() &&
-                          mainWindow() != nullptr && box->window() == mainWindow();
+                          mCntlr.mainWindow() != nullptr && box->window() == mCntlr.mainWindow();
 
     if (show && !inBox) {
         if (!animated) {
@@ -475,7 +456,7 @@ void ComKestoElectronicsT20ZQUIController::showScanAreaSettingView(bool show, bo
     if (!show && inBox) {
         if (!animated) {
             strip->hide();
-            strip->setParent(mPrescan->views);
+            strip->setParent(views);
             place(preview, bb);
             return;
         }
@@ -486,27 +467,27 @@ void ComKestoElectronicsT20ZQUIController::showScanAreaSettingView(bool show, bo
     }
 }
 
-void ComKestoElectronicsT20ZQUIController::animationDidEnd() {
-    if (mPrescan->scanAreaSettingView != nullptr && mPrescan->scanAreaSettingView->parentWidget() == mPrescan->previewFrameBox) {
-        mPrescan->scanAreaSettingView->hide();
-        mPrescan->scanAreaSettingView->setParent(mPrescan->views);
+void ZQPrescanPanel::animationDidEnd() {
+    if (scanAreaSettingView != nullptr && scanAreaSettingView->parentWidget() == previewFrameBox) {
+        scanAreaSettingView->hide();
+        scanAreaSettingView->setParent(views);
     }
 }
 
 // The other views of the window keep their place against its right edge while it grows or
 // shrinks on its left side.
-void ComKestoElectronicsT20ZQUIController::shiftWindowContent(int dx) {
-    QWidget* window = mainWindow();
+void ZQPrescanPanel::shiftWindowContent(int dx) {
+    QWidget* window = mCntlr.mainWindow();
     if (window == nullptr || dx == 0) return;
     for (QWidget* child : window->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
-        if (child == mPrescan->previewFrameBox || child == mPrescan->toolView || child->isWindow()) continue;
+        if (child == previewFrameBox || child == toolView || child->isWindow()) continue;
         child->move(child->x() + dx, child->y());
     }
 }
 
-void ComKestoElectronicsT20ZQUIController::showPreviewArea(bool show, bool adjustFrame) {
-    QWidget* window = mainWindow();
-    QWidget* box = mPrescan->previewFrameBox;
+void ZQPrescanPanel::showPreviewArea(bool show, bool adjustFrame) {
+    QWidget* window = mCntlr.mainWindow();
+    QWidget* box = previewFrameBox;
     if (window == nullptr || box == nullptr) return;
     const bool inWindow = box->parentWidget() == window;
     const QRect w = window->geometry();
@@ -514,37 +495,37 @@ void ComKestoElectronicsT20ZQUIController::showPreviewArea(bool show, bool adjus
     const int minH = window->minimumHeight();
 
     if (show && !inWindow) {
-        const QRect p = mPrescan->previewBoxFrame;  // bottom-up, kept from when the box was last in the window
+        const QRect p = previewBoxFrame;  // bottom-up, kept from when the box was last in the window
         const int d = p.x() + p.width() + 2;
         window->setMaximumSize(QWIDGETSIZE_MAX, maxH);
-        window->setMinimumSize(std::max(0, mPrescan->minWindowWidth), minH);
+        window->setMinimumSize(std::max(0, minWindowWidth), minH);
         window->setGeometry(w.x() - d, w.y(), w.width() + d, w.height());
         shiftWindowContent(d);
-        const int height = w.height() - (mPrescan->previewFramePos + p.y());
+        const int height = w.height() - (previewFramePos + p.y());
         const QRectF boxUp(p.x(), p.y(), p.width(), height);
         box->setParent(window);
         box->setGeometry(zqpreview::flipRect(boxUp, w.height()).toRect());
         box->show();
-        if (mPrescan->toolView != nullptr) {
-            const QRectF toolUp(p.x(), p.y() + height + kToolViewGap, mPrescan->toolView->width(), mPrescan->toolView->height());
-            mPrescan->toolView->setParent(window);
-            mPrescan->toolView->setGeometry(zqpreview::flipRect(toolUp, w.height()).toRect());
-            mPrescan->toolView->show();
+        if (toolView != nullptr) {
+            const QRectF toolUp(p.x(), p.y() + height + kToolViewGap, toolView->width(), toolView->height());
+            toolView->setParent(window);
+            toolView->setGeometry(zqpreview::flipRect(toolUp, w.height()).toRect());
+            toolView->show();
         }
         if (adjustFrame) fitWindowToScreen();
         return;
     }
     if (!show && inWindow) {
         const QRectF boxUp = zqpreview::flipRect(QRectF(box->geometry()), w.height());
-        mPrescan->previewBoxFrame = boxUp.toRect();
+        previewBoxFrame = boxUp.toRect();
         box->hide();
-        box->setParent(mPrescan->views);
-        if (mPrescan->toolView != nullptr) {
-            mPrescan->toolView->hide();
-            mPrescan->toolView->setParent(mPrescan->views);
+        box->setParent(views);
+        if (toolView != nullptr) {
+            toolView->hide();
+            toolView->setParent(views);
         }
-        mPrescan->previewFramePos = static_cast<int>(w.height() - (boxUp.height() + boxUp.y()));
-        QTabWidget* tab = settingModeTab();
+        previewFramePos = static_cast<int>(w.height() - (boxUp.height() + boxUp.y()));
+        QTabWidget* tab = mCntlr.settingModeTab();
         const int tabX = tab != nullptr ? tab->x() : 0;
         const int nw = w.width() - tabX;
         window->setGeometry(w.x() + tabX, w.y(), nw, w.height());
@@ -556,8 +537,8 @@ void ComKestoElectronicsT20ZQUIController::showPreviewArea(bool show, bool adjus
 
 // Keeps the grown window on the main screen's visible part, worked out bottom-up as the
 // screen's coordinates run there.
-void ComKestoElectronicsT20ZQUIController::fitWindowToScreen() {
-    QWidget* window = mainWindow();
+void ZQPrescanPanel::fitWindowToScreen() {
+    QWidget* window = mCntlr.mainWindow();
     const QScreen* screen = QGuiApplication::primaryScreen();
     if (window == nullptr || screen == nullptr) return;
     const double screenHeight = screen->geometry().height();

@@ -1,5 +1,7 @@
-// The settings window controller: brightness and contrast of the simple and advanced views,
+// The tone panel: brightness and contrast of the simple and advanced views,
 // the advanced tone view's scroll view, and the image-filter parameters of the preview.
+#include "ui/ZQTonePanel.h"
+
 #include "ui/ComKestoElectronicsT20ZQUIController.h"
 
 #include <QAbstractButton>
@@ -150,76 +152,76 @@ void SetUpKeyboardScrolling(QWidget* view) {
 // Views
 // ---------------------------------------------------------------------------------------
 
-void ComKestoElectronicsT20ZQUIController::loadToneViews() {
+void ZQTonePanel::loadToneViews() {
     RegisterZQGammaCurveView();
-    const QList<QWidget*> views = loadPanelNib(QStringLiteral("KestZQUI+Tone"));
+    const QList<QWidget*> views = mCntlr.loadPanelNib(QStringLiteral("KestZQUI+Tone"));
     for (QWidget* view : views) {
         const QString name = view->objectName();
-        if (name == QLatin1String("mToneSimpleView")) mTone->simpleView = view;
-        else if (name == QLatin1String("mAdvToneSettingScroller")) mTone->advToneSettingScroller = qobject_cast<QScrollArea*>(view);
-        else if (name == QLatin1String("mAdvImageSettingView")) mTone->advImageSettingView = view;
-        else if (name == QLatin1String("mGammaPalette")) mTone->gammaPalette = view;
-        else if (name == QLatin1String("mCustomGammaPanel")) mTone->customGammaPanel = view;
+        if (name == QLatin1String("mToneSimpleView")) simpleView = view;
+        else if (name == QLatin1String("mAdvToneSettingScroller")) advToneSettingScroller = qobject_cast<QScrollArea*>(view);
+        else if (name == QLatin1String("mAdvImageSettingView")) advImageSettingView = view;
+        else if (name == QLatin1String("mGammaPalette")) gammaPalette = view;
+        else if (name == QLatin1String("mCustomGammaPanel")) customGammaPanel = view;
     }
-    if (mTone->gammaPalette != nullptr) {
-        mTone->gammaPalette->setWindowFlag(Qt::Tool, true);
-        mTone->gammaView = mTone->gammaPalette->findChild<ComKestoElectronicsT20ZQGammaCurveView*>(QStringLiteral("mGammaView"));
+    if (gammaPalette != nullptr) {
+        gammaPalette->setWindowFlag(Qt::Tool, true);
+        gammaView = gammaPalette->findChild<ComKestoElectronicsT20ZQGammaCurveView*>(QStringLiteral("mGammaView"));
     }
-    if (mTone->customGammaPanel != nullptr) mTone->customGammaPanel->setWindowModality(Qt::ApplicationModal);
+    if (customGammaPanel != nullptr) customGammaPanel->setWindowModality(Qt::ApplicationModal);
     wireToneActions();
     wireGammaActions();
     wireCustomGammaActions();
 }
 
-void ComKestoElectronicsT20ZQUIController::buildToneSettingView() {
-    if (mTone->simpleView == nullptr && mTone->advImageSettingView == nullptr) loadToneViews();
-    if (mTone->advToneSettingScroller == nullptr || mTone->advImageSettingView == nullptr) return;
-    if (mTone->advToneSettingScroller->widget() == mTone->advImageSettingView) return;
-    mTone->advToneDesignedHeight = mTone->advImageSettingView->height();
-    mTone->advToneSettingScroller->verticalScrollBar()->setProperty("tag", mTone->advToneDesignedHeight);
-    mTone->advToneSettingScroller->setWidgetResizable(false);
+void ZQTonePanel::buildToneSettingView() {
+    if (simpleView == nullptr && advImageSettingView == nullptr) loadToneViews();
+    if (advToneSettingScroller == nullptr || advImageSettingView == nullptr) return;
+    if (advToneSettingScroller->widget() == advImageSettingView) return;
+    advToneDesignedHeight = advImageSettingView->height();
+    advToneSettingScroller->verticalScrollBar()->setProperty("tag", advToneDesignedHeight);
+    advToneSettingScroller->setWidgetResizable(false);
     // In a window narrower than the sliders the scroller scrolls across too, instead of
     // standing past its holder's edge with the fields cut off.
-    mTone->advToneSettingScroller->setMinimumWidth(0);
+    advToneSettingScroller->setMinimumWidth(0);
     // The scroll view owns its document view from now on.
-    mTopLevelObjects.removeAll(mTone->advImageSettingView);
-    mTone->advToneSettingScroller->setWidget(mTone->advImageSettingView);
-    mTone->advImageSettingView->show();
+    mCntlr.mTopLevelObjects.removeAll(advImageSettingView);
+    advToneSettingScroller->setWidget(advImageSettingView);
+    advImageSettingView->show();
 
     // The view follows its scroll view's visible height, as the clip view's frame changes.
     class ClipWatcher : public QObject {
     public:
-        ClipWatcher(QObject* parent, ComKestoElectronicsT20ZQUIController* owner) : QObject(parent), mOwner(owner) {}
+        ClipWatcher(QObject* parent, ZQTonePanel* owner) : QObject(parent), mOwner(owner) {}
         bool eventFilter(QObject*, QEvent* event) override {
             if (event->type() == QEvent::Resize) mOwner->adjustToneSettingView();
             return false;
         }
 
     private:
-        ComKestoElectronicsT20ZQUIController* mOwner;
+        ZQTonePanel* mOwner;
     };
-    mTone->advToneSettingScroller->viewport()->installEventFilter(new ClipWatcher(mTone->advToneSettingScroller, this));
+    advToneSettingScroller->viewport()->installEventFilter(new ClipWatcher(advToneSettingScroller, this));
     adjustToneSettingView();
-    mTone->advToneSettingScroller->verticalScrollBar()->setValue(0);
+    advToneSettingScroller->verticalScrollBar()->setValue(0);
 }
 
-void ComKestoElectronicsT20ZQUIController::adjustToneSettingView() {
-    if (mTone->advToneSettingScroller == nullptr || mTone->advImageSettingView == nullptr) return;
-    const int visible = mTone->advToneSettingScroller->viewport()->height();
-    const int height = mTone->advImageSettingView->height();
-    const int width = mTone->advImageSettingView->width();
+void ZQTonePanel::adjustToneSettingView() {
+    if (advToneSettingScroller == nullptr || advImageSettingView == nullptr) return;
+    const int visible = advToneSettingScroller->viewport()->height();
+    const int height = advImageSettingView->height();
+    const int width = advImageSettingView->width();
     if (visible > height) {
-        mTone->advImageSettingView->resize(width, visible);
-    } else if (height != mTone->advToneDesignedHeight) {
-        mTone->advImageSettingView->resize(width, std::max(visible, mTone->advToneDesignedHeight));
+        advImageSettingView->resize(width, visible);
+    } else if (height != advToneDesignedHeight) {
+        advImageSettingView->resize(width, std::max(visible, advToneDesignedHeight));
     }
 }
 
-void ComKestoElectronicsT20ZQUIController::wireToneActions() {
+void ZQTonePanel::wireToneActions() {
     // The advanced tone view's button is the way to the gamma palette.
-    if (auto* button = qobject_cast<QAbstractButton*>(ViewWithTag(mTone->advImageSettingView, kTagGammaPaletteButton)))
+    if (auto* button = qobject_cast<QAbstractButton*>(ViewWithTag(advImageSettingView, kTagGammaPaletteButton)))
         QObject::connect(button, &QAbstractButton::clicked, button, [this] { showHideGammaPalette(); });
-    for (QWidget* view : {mTone->simpleView, mTone->advImageSettingView}) {
+    for (QWidget* view : {simpleView, advImageSettingView}) {
         if (view == nullptr) continue;
         for (const ToneColumn* column : {&kBrightness, &kContrast}) {
             const bool brightness = column == &kBrightness;
@@ -253,18 +255,18 @@ void ComKestoElectronicsT20ZQUIController::wireToneActions() {
 // Tone controls
 // ---------------------------------------------------------------------------------------
 
-void ComKestoElectronicsT20ZQUIController::initToneSettingUI() {
-    if (mTone->simpleView != nullptr && mTone->simpleView->parentWidget() == nullptr)
-        insertPanel(simpleModeView(), mTone->simpleView);
-    if (mTone->advToneSettingScroller != nullptr && mTone->advToneSettingScroller->parentWidget() == nullptr)
-        insertPanel(advanceModeView(), mTone->advToneSettingScroller);
-    SetUpKeyboardScrolling(mTone->advImageSettingView);
+void ZQTonePanel::initToneSettingUI() {
+    if (simpleView != nullptr && simpleView->parentWidget() == nullptr)
+        mCntlr.insertPanel(mCntlr.simpleModeView(), simpleView);
+    if (advToneSettingScroller != nullptr && advToneSettingScroller->parentWidget() == nullptr)
+        mCntlr.insertPanel(mCntlr.advanceModeView(), advToneSettingScroller);
+    SetUpKeyboardScrolling(advImageSettingView);
     updateBrightnessControls();
     updateContrastControls();
-    if (mTone->simpleView != nullptr) {
+    if (simpleView != nullptr) {
         static const QRegularExpression digits(QStringLiteral("[0123456789]*"));
         for (int tag : {kTagBrightnessField, kTagContrastField}) {
-            if (auto* field = qobject_cast<QLineEdit*>(ViewWithTag(mTone->simpleView, tag))) {
+            if (auto* field = qobject_cast<QLineEdit*>(ViewWithTag(simpleView, tag))) {
                 if (qobject_cast<const QRegularExpressionValidator*>(field->validator()) == nullptr)
                     field->setValidator(new QRegularExpressionValidator(digits, field));
                 field->setMaxLength(3);
@@ -276,53 +278,53 @@ void ComKestoElectronicsT20ZQUIController::initToneSettingUI() {
     syncToneSettingUI();
 }
 
-bool ComKestoElectronicsT20ZQUIController::isTextEnhanceMode() const {
-    return GetCapSIntValue(mSettings, ICAP_PIXELTYPE) == TWPT_BW && GetCapSIntValue(mSettings, CCAP_KDI_TEXTENHANCE) != 0;
+bool ZQTonePanel::isTextEnhanceMode() const {
+    return GetCapSIntValue(mCntlr.settings(), ICAP_PIXELTYPE) == TWPT_BW && GetCapSIntValue(mCntlr.settings(), CCAP_KDI_TEXTENHANCE) != 0;
 }
 
-void ComKestoElectronicsT20ZQUIController::updateBrightnessControls() { updateToneControls(true); }
-void ComKestoElectronicsT20ZQUIController::updateContrastControls() { updateToneControls(false); }
+void ZQTonePanel::updateBrightnessControls() { updateToneControls(true); }
+void ZQTonePanel::updateContrastControls() { updateToneControls(false); }
 
-void ComKestoElectronicsT20ZQUIController::updateToneControls(bool brightness) {
+void ZQTonePanel::updateToneControls(bool brightness) {
     const ToneColumn& column = brightness ? kBrightness : kContrast;
-    const int32_t index = isTextEnhanceMode() ? GetCapSIntValue(mSettings, column.textEnhanceCap)
-                                              : SliderIndexOf(mSettings, column.cap);
-    for (QWidget* view : {mTone->simpleView, mTone->advImageSettingView}) {
+    const int32_t index = isTextEnhanceMode() ? GetCapSIntValue(mCntlr.settings(), column.textEnhanceCap)
+                                              : SliderIndexOf(mCntlr.settings(), column.cap);
+    for (QWidget* view : {simpleView, advImageSettingView}) {
         if (view == nullptr) continue;
         const QSignalBlocker quietSlider(ViewWithTag(view, column.slider));
         SetItemIntValue(view, column.slider, index);
         SetItemString(view, column.field, QString::number(index));
     }
-    if (mTone->advImageSettingView == nullptr) return;
-    QWidget* view = mTone->advImageSettingView;
+    if (advImageSettingView == nullptr) return;
+    QWidget* view = advImageSettingView;
     const QSignalBlocker quietCheck(ViewWithTag(view, column.backEnabled));
     const QSignalBlocker quietBack(ViewWithTag(view, column.backSlider));
-    SetItemIntValue(view, column.backEnabled, GetCapUIntValue(mSettings, column.backEnabledCap) != 0 ? 1 : 0);
-    const int32_t backIndex = SliderIndexOf(mSettings, column.backCap);
+    SetItemIntValue(view, column.backEnabled, GetCapUIntValue(mCntlr.settings(), column.backEnabledCap) != 0 ? 1 : 0);
+    const int32_t backIndex = SliderIndexOf(mCntlr.settings(), column.backCap);
     SetItemIntValue(view, column.backSlider, backIndex);
     SetItemString(view, column.backValue, QString::number(GetItemIntValue(view, column.backSlider)));
 }
 
-void ComKestoElectronicsT20ZQUIController::changeBrightnessControls(QWidget* sender) { changeToneControls(sender, true); }
-void ComKestoElectronicsT20ZQUIController::changeContrastControls(QWidget* sender) { changeToneControls(sender, false); }
+void ZQTonePanel::changeBrightnessControls(QWidget* sender) { changeToneControls(sender, true); }
+void ZQTonePanel::changeContrastControls(QWidget* sender) { changeToneControls(sender, false); }
 
-void ComKestoElectronicsT20ZQUIController::changeToneControls(QWidget* sender, bool brightness) {
+void ZQTonePanel::changeToneControls(QWidget* sender, bool brightness) {
     const ToneColumn& column = brightness ? kBrightness : kContrast;
     // The sender's own view: the simple or the advanced tone view.
     QWidget* view = nullptr;
-    for (QWidget* candidate : {mTone->simpleView, mTone->advImageSettingView}) {
+    for (QWidget* candidate : {simpleView, advImageSettingView}) {
         if (candidate != nullptr && sender != nullptr && (candidate == sender || candidate->isAncestorOf(sender)))
             view = candidate;
     }
-    if (view == nullptr) view = isSimpleMode() ? mTone->simpleView : mTone->advImageSettingView;
+    if (view == nullptr) view = mCntlr.isSimpleMode() ? simpleView : advImageSettingView;
     if (view == nullptr) return;
     const int tag = Tag(sender);
 
     if (tag == column.backSlider) {
-        SetValueOfIndex(mSettings, column.backCap, GetItemIntValue(view, column.backSlider));
+        SetValueOfIndex(mCntlr.settings(), column.backCap, GetItemIntValue(view, column.backSlider));
         SetItemString(view, column.backValue, QString::number(GetItemIntValue(view, column.backSlider)));
     } else if (tag == column.backEnabled) {
-        SetCapUIntValue(mSettings, column.backEnabledCap, GetItemIntValue(view, column.backEnabled) != 0 ? 1u : 0u);
+        SetCapUIntValue(mCntlr.settings(), column.backEnabledCap, GetItemIntValue(view, column.backEnabled) != 0 ? 1u : 0u);
     } else {
         QWidget* slider = ViewWithTag(view, column.slider);
         {
@@ -339,10 +341,10 @@ void ComKestoElectronicsT20ZQUIController::changeToneControls(QWidget* sender, b
         const int index = GetItemIntValue(view, column.slider);
         SetItemString(view, column.field, QString::number(index));
         if (!isTextEnhanceMode()) {
-            SetValueOfIndex(mSettings, column.cap, index);
-            if (view == mTone->simpleView) SetValueOfIndex(mSettings, column.backCap, index);
+            SetValueOfIndex(mCntlr.settings(), column.cap, index);
+            if (view == simpleView) SetValueOfIndex(mCntlr.settings(), column.backCap, index);
         } else {
-            SetCapSIntValue(mSettings, column.textEnhanceCap, index);
+            SetCapSIntValue(mCntlr.settings(), column.textEnhanceCap, index);
         }
         toneRequestImageFilter();
     }
@@ -350,11 +352,11 @@ void ComKestoElectronicsT20ZQUIController::changeToneControls(QWidget* sender, b
     toneUserChanged();
 }
 
-void ComKestoElectronicsT20ZQUIController::resetToneSettings() {
+void ZQTonePanel::resetToneSettings() {
     for (uint16_t cap : {ICAP_BRIGHTNESS, kdBackSideCap(ICAP_BRIGHTNESS), CCAP_KDIM_BACKBRIGHTNESSENABLED, ICAP_CONTRAST,
                          kdBackSideCap(ICAP_CONTRAST), CCAP_KDIM_BACKCONTRASTENABLED, CCAP_KDI_TEXTENHANCE_BRIGHTNESS,
                          CCAP_KDI_TEXTENHANCE_CONTRAST})
-        ResetCapValue(mSettings, cap);
+        ResetCapValue(mCntlr.settings(), cap);
     updateBrightnessControls();
     updateContrastControls();
     syncToneSettingUI();
@@ -362,22 +364,22 @@ void ComKestoElectronicsT20ZQUIController::resetToneSettings() {
     toneRequestImageFilter();
 }
 
-void ComKestoElectronicsT20ZQUIController::toneUserChanged() { changeFavoriteControls(nullptr); }
+void ZQTonePanel::toneUserChanged() { mCntlr.changeFavoriteControls(nullptr); }
 
-void ComKestoElectronicsT20ZQUIController::syncToneSettingUI() {
-    const bool image = hasScanImage();
+void ZQTonePanel::syncToneSettingUI() {
+    const bool image = mCntlr.hasScanImage();
     const bool text = isTextEnhanceMode();
-    const bool gamma = GetCapSIntValue(mSettings, CCAP_KDIM_GAMMAMODE) != 0;
-    const bool prescan = GetCapSIntValue(mSettings, CCAP_KDI_PRESCAN) == 1;
-    const uint32_t method = GetCapUIntValue(mSettings, CCAP_KDIM_GAMMAMETHOD);
+    const bool gamma = GetCapSIntValue(mCntlr.settings(), CCAP_KDIM_GAMMAMODE) != 0;
+    const bool prescan = GetCapSIntValue(mCntlr.settings(), CCAP_KDI_PRESCAN) == 1;
+    const uint32_t method = GetCapUIntValue(mCntlr.settings(), CCAP_KDIM_GAMMAMETHOD);
 
     // The front side's brightness and contrast rows, in both views.
     const std::initializer_list<int> frontTone = {
         +ZQTag::Brightness,         +ZQTag::BrightnessNudge, +ZQTag::BrightnessField, +ZQTag::BrightnessDarkMark,
         +ZQTag::BrightnessLightMark, +ZQTag::Contrast,        +ZQTag::ContrastNudge,   +ZQTag::ContrastField,
         +ZQTag::ContrastLowMark,    +ZQTag::ContrastHighMark};
-    if (mTone->simpleView != nullptr) SetEnabledTags(mTone->simpleView, frontTone, image);
-    if (QWidget* view = mTone->advImageSettingView) {
+    if (simpleView != nullptr) SetEnabledTags(simpleView, frontTone, image);
+    if (QWidget* view = advImageSettingView) {
         SetEnabledTags(view, frontTone, text || !gamma);
         const bool backChoice = !gamma && !text && !prescan;
         SetEnabledTags(view, {kTagBackBrightnessEnabled, kTagBackContrastEnabled}, backChoice);
@@ -385,23 +387,23 @@ void ComKestoElectronicsT20ZQUIController::syncToneSettingUI() {
         SetEnabledTags(view,
                        {kTagBackBrightness, kTagBackBrightnessValue, +ZQTag::BackBrightnessDarkMark,
                         +ZQTag::BackBrightnessLightMark},
-                       back && GetCapUIntValue(mSettings, CCAP_KDIM_BACKBRIGHTNESSENABLED) != 0);
+                       back && GetCapUIntValue(mCntlr.settings(), CCAP_KDIM_BACKBRIGHTNESSENABLED) != 0);
         SetEnabledTags(view,
                        {kTagBackContrast, kTagBackContrastValue, +ZQTag::BackContrastLowMark,
                         +ZQTag::BackContrastHighMark},
-                       back && GetCapUIntValue(mSettings, CCAP_KDIM_BACKCONTRASTENABLED) != 0);
+                       back && GetCapUIntValue(mCntlr.settings(), CCAP_KDIM_BACKCONTRASTENABLED) != 0);
     }
-    if (mTone->gammaPalette != nullptr) {
-        SetItemEnabled(mTone->gammaPalette, kTagGammaChannel, gamma);
-        SetItemEnabled(mTone->gammaPalette, kTagGammaMethod, gamma);
+    if (gammaPalette != nullptr) {
+        SetItemEnabled(gammaPalette, kTagGammaChannel, gamma);
+        SetItemEnabled(gammaPalette, kTagGammaMethod, gamma);
         const int channel = selectedGammaChannel();
         const bool byValue = channel < 0 || ((method >> channel) & 1u) == 0;
-        SetItemEnabled(mTone->gammaPalette, kTagGammaSlider, gamma && byValue);
-        SetItemEnabled(mTone->gammaPalette, ZQTag::GammaValueText, gamma && byValue);
-        if (mTone->gammaView != nullptr) mTone->gammaView->setEnabled(gamma);
+        SetItemEnabled(gammaPalette, kTagGammaSlider, gamma && byValue);
+        SetItemEnabled(gammaPalette, ZQTag::GammaValueText, gamma && byValue);
+        if (gammaView != nullptr) gammaView->setEnabled(gamma);
     }
 
-    for (QWidget* view : {mTone->simpleView, mTone->advImageSettingView}) {
+    for (QWidget* view : {simpleView, advImageSettingView}) {
         if (view == nullptr) continue;
         if (auto* slider = qobject_cast<QSlider*>(ViewWithTag(view, kTagContrast))) {
             const QSignalBlocker quiet(slider);
@@ -415,13 +417,13 @@ void ComKestoElectronicsT20ZQUIController::syncToneSettingUI() {
             slider->setTickPosition(QSlider::TicksBelow);
         }
     }
-    if (mTone->simpleView != nullptr) {
-        if (auto* field = qobject_cast<QLineEdit*>(ViewWithTag(mTone->simpleView, kTagContrastField)))
+    if (simpleView != nullptr) {
+        if (auto* field = qobject_cast<QLineEdit*>(ViewWithTag(simpleView, kTagContrastField)))
             field->setMaxLength(text ? 3 : 1);
     }
     updateBrightnessControls();
     updateContrastControls();
-    for (QWidget* view : {mTone->simpleView, mTone->advImageSettingView})
+    for (QWidget* view : {simpleView, advImageSettingView})
         if (view != nullptr) SyncToneCaptions(view);
 }
 
@@ -429,16 +431,16 @@ void ComKestoElectronicsT20ZQUIController::syncToneSettingUI() {
 // The image-filter parameters of the preview
 // ---------------------------------------------------------------------------------------
 
-QVariantMap ComKestoElectronicsT20ZQUIController::currentImageFilterParam() {
+QVariantMap ZQTonePanel::currentImageFilterParam() {
     QVariantMap d;
-    const bool simple = isSimpleMode();
-    QWidget* view = currentView();
-    QWidget* toneView = simple ? mTone->simpleView : mTone->advImageSettingView;
+    const bool simple = mCntlr.isSimpleMode();
+    QWidget* view = mCntlr.currentView();
+    QWidget* toneView = simple ? simpleView : advImageSettingView;
     QWidget* imagePalette = nullptr;
-    for (QWidget* window : mTopLevelObjects)
+    for (QWidget* window : mCntlr.mTopLevelObjects)
         if (window->objectName() == QLatin1String("mImagePalette")) imagePalette = window;
     const int colorMode = GetMenuItemIntValue(view, kTagColorMode);
-    const int gammaIndex = GetItemIntValue(mTone->gammaPalette, kTagGammaMode);
+    const int gammaIndex = GetItemIntValue(gammaPalette, kTagGammaMode);
     const bool gammaOn = gammaIndex > 0;
 
     auto putToneLevels = [&] {
@@ -446,13 +448,13 @@ QVariantMap ComKestoElectronicsT20ZQUIController::currentImageFilterParam() {
         d.insert(ZQToneKey::Contrast, GetItemIntValue(toneView, kTagContrast));
     };
     auto putTable = [&](int channel) {
-        auto* channels = qobject_cast<QComboBox*>(ViewWithTag(mTone->gammaPalette, kTagGammaChannel));
-        if (channels == nullptr || mTone->gammaView == nullptr) return;
+        auto* channels = qobject_cast<QComboBox*>(ViewWithTag(gammaPalette, kTagGammaChannel));
+        if (channels == nullptr || gammaView == nullptr) return;
         const int item = channels->findData(channel, kMenuItemTagRole);
         if (item < 0) return;
         const int method = channels->itemData(item, kZQGammaMethodRole).toInt();
         QByteArray table(256, '\0');
-        mTone->gammaView->gammaTable(reinterpret_cast<uint8_t*>(table.data()), channel, method);
+        gammaView->gammaTable(reinterpret_cast<uint8_t*>(table.data()), channel, method);
         d.insert(ZQToneGammaTableKey(channel), table);
     };
 
@@ -465,7 +467,7 @@ QVariantMap ComKestoElectronicsT20ZQUIController::currentImageFilterParam() {
     } else {
         if (colorMode == kColorModeBW || colorMode == kColorModeErrorDiffusion || colorMode == kColorModeTextEnhance)
             d.insert(ZQToneKey::EPubFilter,
-                     ControlValue(imagePalette, kTagEPubFilter, GetCapSIntValue(mSettings, CCAP_KDI_EPUBFILTER)) - 1);
+                     ControlValue(imagePalette, kTagEPubFilter, GetCapSIntValue(mCntlr.settings(), CCAP_KDI_EPUBFILTER)) - 1);
         if (gammaOn) {
             if (colorMode != kColorModeColor) {
                 putTable(0);
@@ -495,19 +497,19 @@ QVariantMap ComKestoElectronicsT20ZQUIController::currentImageFilterParam() {
     if (!simple) {
         if (from == Invert) {
             const int notReversed =
-                ControlValue(imagePalette, kTagReverse, GetCapSIntValue(mSettings, CCAP_KDI_REVERSESCANTYPE) == 0 ? 1 : 0);
+                ControlValue(imagePalette, kTagReverse, GetCapSIntValue(mCntlr.settings(), CCAP_KDI_REVERSESCANTYPE) == 0 ? 1 : 0);
             d.insert(ZQToneKey::Inverse, notReversed == 0 ? 1 : 0);
         }
-        const int edge = ControlValue(imagePalette, kTagEdgeEmphasis, GetCapSIntValue(mSettings, CCAP_KDI_EDGEEMPHASIS));
+        const int edge = ControlValue(imagePalette, kTagEdgeEmphasis, GetCapSIntValue(mCntlr.settings(), CCAP_KDI_EDGEEMPHASIS));
         d.insert(ZQToneKey::EmphasisEdge, int32_t((uint32_t(edge) << 16) | 1u));
         d.insert(ZQToneKey::Orientation,
-                 ControlValue(imagePalette, kTagOrientation, GetCapSIntValue(mSettings, CCAP_KDI_DATAORIENTATION) - 1) + 1);
+                 ControlValue(imagePalette, kTagOrientation, GetCapSIntValue(mCntlr.settings(), CCAP_KDI_DATAORIENTATION) - 1) + 1);
         const int noSaturation =
-            ControlValue(imagePalette, kTagSaturation, GetCapSIntValue(mSettings, CCAP_KDI_COLORSATURATION) == 0 ? 1 : 0);
+            ControlValue(imagePalette, kTagSaturation, GetCapSIntValue(mCntlr.settings(), CCAP_KDI_COLORSATURATION) == 0 ? 1 : 0);
         d.insert(ZQToneKey::ColorSaturation, noSaturation == 0 ? 1 : 0);
     }
     d.insert(ZQToneKey::TextImageDirection,
-             ControlValue(view, kTagTextDirection, GetCapSIntValue(mSettings, CCAP_KDI_RECOGNIZE_DIRECTION)));
+             ControlValue(view, kTagTextDirection, GetCapSIntValue(mCntlr.settings(), CCAP_KDI_RECOGNIZE_DIRECTION)));
     const int resolution = GetMenuItemIntValue(view, kTagResolution);
     d.insert(ZQToneKey::AutoResolution,
              resolution < 0 && GetMenuItemWithTag(view, kTagResolution, resolution) >= 0 ? 1 : 0);

@@ -1,6 +1,8 @@
-// The settings window controller: the custom gamma panel, where the user adds and removes
+// The tone panel: the custom gamma panel, where the user adds and removes
 // named gamma sets. The panel works on a copy of the list in the preferences file and
 // writes it back only when it ends with OK.
+#include "ui/ZQTonePanel.h"
+
 #include "ui/ComKestoElectronicsT20ZQUIController.h"
 
 #include <QAbstractButton>
@@ -53,8 +55,8 @@ QByteArray CurveOf(CCapPool* pool, uint16_t cap) {
 
 }  // namespace
 
-void ComKestoElectronicsT20ZQUIController::wireCustomGammaActions() {
-    QWidget* panel = mTone->customGammaPanel;
+void ZQTonePanel::wireCustomGammaActions() {
+    QWidget* panel = customGammaPanel;
     if (panel == nullptr) return;
     for (int tag : {kTagAdd, kTagRemove}) {
         if (auto* button = qobject_cast<QAbstractButton*>(ViewWithTag(panel, tag)))
@@ -71,33 +73,33 @@ void ComKestoElectronicsT20ZQUIController::wireCustomGammaActions() {
         QObject::connect(field, &QLineEdit::textChanged, field, [this] { customGammaControlTextDidChange(); });
 }
 
-void ComKestoElectronicsT20ZQUIController::syncCustomGammaUI() {
-    QWidget* panel = mTone->customGammaPanel;
+void ZQTonePanel::syncCustomGammaUI() {
+    QWidget* panel = customGammaPanel;
     if (panel == nullptr) return;
     const QString name = GetItemString(panel, kTagName).trimmed();
-    SetItemEnabled(panel, kTagAdd, !name.isEmpty() && mTone->customGammaWorkingList.size() < kZQCustomGammaMaxSets);
+    SetItemEnabled(panel, kTagAdd, !name.isEmpty() && customGammaWorkingList.size() < kZQCustomGammaMaxSets);
     auto* list = qobject_cast<QListWidget*>(ViewWithTag(panel, kTagList));
     SetItemEnabled(panel, kTagRemove, list != nullptr && !list->selectedItems().isEmpty());
 }
 
-void ComKestoElectronicsT20ZQUIController::customGammaTableViewSelectionDidChange() {
-    QWidget* panel = mTone->customGammaPanel;
+void ZQTonePanel::customGammaTableViewSelectionDidChange() {
+    QWidget* panel = customGammaPanel;
     auto* list = qobject_cast<QListWidget*>(ViewWithTag(panel, kTagList));
     if (list == nullptr) return;
     if (panel->isVisible() && list->currentRow() >= 0 && !list->selectedItems().isEmpty())
         SetItemString(panel, kTagName,
-                      mTone->customGammaWorkingList.value(list->currentRow()).toMap().value(ZQCustomGammaKey::Name).toString());
+                      customGammaWorkingList.value(list->currentRow()).toMap().value(ZQCustomGammaKey::Name).toString());
     syncCustomGammaUI();
 }
 
-void ComKestoElectronicsT20ZQUIController::customGammaControlTextDidChange() { syncCustomGammaUI(); }
+void ZQTonePanel::customGammaControlTextDidChange() { syncCustomGammaUI(); }
 
-void ComKestoElectronicsT20ZQUIController::selectCustomGammaItem() {
-    QWidget* panel = mTone->customGammaPanel;
+void ZQTonePanel::selectCustomGammaItem() {
+    QWidget* panel = customGammaPanel;
     if (auto* list = qobject_cast<QListWidget*>(ViewWithTag(panel, kTagList))) {
         const QSignalBlocker quiet(list);
         list->clear();
-        for (const QVariant& set : mTone->customGammaWorkingList) list->addItem(set.toMap().value(ZQCustomGammaKey::Name).toString());
+        for (const QVariant& set : customGammaWorkingList) list->addItem(set.toMap().value(ZQCustomGammaKey::Name).toString());
         list->clearSelection();
         list->setCurrentRow(-1);
     }
@@ -106,8 +108,8 @@ void ComKestoElectronicsT20ZQUIController::selectCustomGammaItem() {
     syncCustomGammaUI();
 }
 
-QVariantMap ComKestoElectronicsT20ZQUIController::customGammaSetFromSettings(const QString& name) const {
-    const uint32_t method = GetCapUIntValue(mSettings, CCAP_KDIM_GAMMAMETHOD);
+QVariantMap ZQTonePanel::customGammaSetFromSettings(const QString& name) const {
+    const uint32_t method = GetCapUIntValue(mCntlr.settings(), CCAP_KDIM_GAMMAMETHOD);
     QVariantMap set;
     set.insert(ZQCustomGammaKey::Name, name);
     set.insert(ZQCustomGammaKey::GammaMethod, method);
@@ -121,54 +123,54 @@ QVariantMap ComKestoElectronicsT20ZQUIController::customGammaSetFromSettings(con
     // back of the set then takes those front values too.
     int first = 0;
     int last = 3;
-    const bool image = hasScanImage();
+    const bool image = mCntlr.hasScanImage();
     if (image) {
-        if (GetCapSIntValue(mSettings, ICAP_PIXELTYPE) == TWPT_RGB) first = 1;
+        if (GetCapSIntValue(mCntlr.settings(), ICAP_PIXELTYPE) == TWPT_RGB) first = 1;
         else last = 0;
     }
     for (int c = first; c <= last; ++c) {
         const uint16_t gammaCap = uint16_t(CCAP_KDIM_GRAYGAMMA + c);
         const uint16_t curveCap = uint16_t(CCAP_KDIM_GRAYCURVE + c);
-        if ((method >> c) & 1u) set.insert(ZQCustomGammaKey::FrontCurve[c], CurveOf(mSettings, curveCap));
-        else set.insert(ZQCustomGammaKey::FrontGamma[c], GetCapFloatValue(mSettings, gammaCap));
+        if ((method >> c) & 1u) set.insert(ZQCustomGammaKey::FrontCurve[c], CurveOf(mCntlr.settings(), curveCap));
+        else set.insert(ZQCustomGammaKey::FrontGamma[c], GetCapFloatValue(mCntlr.settings(), gammaCap));
         const uint16_t backGammaCap = image ? gammaCap : kdBackSideCap(gammaCap);
         const uint16_t backCurveCap = image ? curveCap : kdBackSideCap(curveCap);
-        if ((method >> (c + 4)) & 1u) set.insert(ZQCustomGammaKey::BackCurve[c], CurveOf(mSettings, backCurveCap));
-        else set.insert(ZQCustomGammaKey::BackGamma[c], GetCapFloatValue(mSettings, backGammaCap));
+        if ((method >> (c + 4)) & 1u) set.insert(ZQCustomGammaKey::BackCurve[c], CurveOf(mCntlr.settings(), backCurveCap));
+        else set.insert(ZQCustomGammaKey::BackGamma[c], GetCapFloatValue(mCntlr.settings(), backGammaCap));
     }
     return set;
 }
 
-void ComKestoElectronicsT20ZQUIController::changeCustomGammaItems(QWidget* sender) {
-    QWidget* panel = mTone->customGammaPanel;
+void ZQTonePanel::changeCustomGammaItems(QWidget* sender) {
+    QWidget* panel = customGammaPanel;
     if (panel == nullptr) return;
     const int tag = Tag(sender);
     if (tag == kTagAdd) {
         const QString name = GetItemString(panel, kTagName).trimmed().left(kZQCustomGammaNameLength);
-        if (name.isEmpty() || mTone->customGammaWorkingList.size() >= kZQCustomGammaMaxSets) return;
+        if (name.isEmpty() || customGammaWorkingList.size() >= kZQCustomGammaMaxSets) return;
         const int i = containsCustomGammaDataNames(name);
         if (i == kReservedName) {
-            runCustomGammaAlert(kd::formatString(ZQToneLocalized("CustomGammaNotUsed Message"), {name}),
-                                ZQToneLocalized("CustomGammaNotUsed Info"), ZQToneLocalized("OK"), QString());
+            mCntlr.runCustomGammaAlert(kd::formatString(ZQToneLocalized("CustomGammaNotUsed Message"), {name}),
+                                       ZQToneLocalized("CustomGammaNotUsed Info"), ZQToneLocalized("OK"), QString());
             return;
         }
-        if (i >= 0 && runCustomGammaAlert(kd::formatString(ZQToneLocalized("CustomGammaAlreadyExistence Message"), {name}),
-                                          ZQToneLocalized("CustomGammaAlreadyExistence Info"), ZQToneLocalized("OK"),
-                                          ZQToneLocalized("Cancel")) != 1)
+        if (i >= 0 && mCntlr.runCustomGammaAlert(kd::formatString(ZQToneLocalized("CustomGammaAlreadyExistence Message"), {name}),
+                                                 ZQToneLocalized("CustomGammaAlreadyExistence Info"), ZQToneLocalized("OK"),
+                                                 ZQToneLocalized("Cancel")) != 1)
             return;
         const QVariantMap set = customGammaSetFromSettings(name);
-        if (i >= 0) mTone->customGammaWorkingList[i] = set;
-        else mTone->customGammaWorkingList.append(set);
-        mTone->customGammaRememberedName = name;
+        if (i >= 0) customGammaWorkingList[i] = set;
+        else customGammaWorkingList.append(set);
+        customGammaRememberedName = name;
     } else if (tag == kTagRemove) {
         auto* list = qobject_cast<QListWidget*>(ViewWithTag(panel, kTagList));
         const int row = list != nullptr && !list->selectedItems().isEmpty() ? list->currentRow() : -1;
-        if (row < 0 || row >= mTone->customGammaWorkingList.size()) return;
-        const QString name = mTone->customGammaWorkingList.at(row).toMap().value(ZQCustomGammaKey::Name).toString();
-        if (runCustomGammaAlert(kd::formatString(ZQToneLocalized("RemoveCustomGammaMessage"), {name}), QString(),
-                                ZQToneLocalized("OK"), ZQToneLocalized("Cancel")) != 1)
+        if (row < 0 || row >= customGammaWorkingList.size()) return;
+        const QString name = customGammaWorkingList.at(row).toMap().value(ZQCustomGammaKey::Name).toString();
+        if (mCntlr.runCustomGammaAlert(kd::formatString(ZQToneLocalized("RemoveCustomGammaMessage"), {name}), QString(),
+                                       ZQToneLocalized("OK"), ZQToneLocalized("Cancel")) != 1)
             return;
-        mTone->customGammaWorkingList.removeAt(row);
+        customGammaWorkingList.removeAt(row);
     } else {
         return;
     }
@@ -176,12 +178,12 @@ void ComKestoElectronicsT20ZQUIController::changeCustomGammaItems(QWidget* sende
     SetItemEnabled(panel, kTagOK, true);
 }
 
-int ComKestoElectronicsT20ZQUIController::runModalCustomGammaPanel(QString* name) {
+int ZQTonePanel::runModalCustomGammaPanel(QString* name) {
     if (name != nullptr) *name = QString();
-    QWidget* panel = mTone->customGammaPanel;
+    QWidget* panel = customGammaPanel;
     if (panel == nullptr) return 0;
     std::optional<QVariantMap> preferences = CDataSourcePreferences::Read();
-    mTone->customGammaWorkingList = preferences ? preferences->value(ZQCustomGammaKey::UserGammaDatas).toList() : QVariantList();
+    customGammaWorkingList = preferences ? preferences->value(ZQCustomGammaKey::UserGammaDatas).toList() : QVariantList();
     SetItemEnabled(panel, kTagOK, false);
     // Any character, at most 32 of them; the field keeps its own filter.
     if (auto* field = dynamic_cast<ComKestoElectronicsT20FTextField*>(ViewWithTag(panel, kTagName))) {
@@ -189,27 +191,27 @@ int ComKestoElectronicsT20ZQUIController::runModalCustomGammaPanel(QString* name
         field->setValidLength(kZQCustomGammaNameLength);
     }
     if (auto* field = qobject_cast<QLineEdit*>(ViewWithTag(panel, kTagName))) field->setMaxLength(kZQCustomGammaNameLength);
-    mTone->customGammaRememberedName.clear();
+    customGammaRememberedName.clear();
     selectCustomGammaItem();
 
-    const int result = runCustomGammaPanelLoop();
+    const int result = mCntlr.runCustomGammaPanelLoop();
     if (result == kTagOK) {
         QVariantMap stored = preferences ? *preferences : QVariantMap();
-        stored.insert(ZQCustomGammaKey::UserGammaDatas, mTone->customGammaWorkingList);
+        stored.insert(ZQCustomGammaKey::UserGammaDatas, customGammaWorkingList);
         CDataSourcePreferences::Write(stored);
-        const int found = containsCustomGammaDataNames(mTone->customGammaRememberedName);
-        if (name != nullptr && !mTone->customGammaRememberedName.isEmpty() && found >= 0 && found != kReservedName)
-            *name = mTone->customGammaRememberedName;
+        const int found = containsCustomGammaDataNames(customGammaRememberedName);
+        if (name != nullptr && !customGammaRememberedName.isEmpty() && found >= 0 && found != kReservedName)
+            *name = customGammaRememberedName;
     }
-    mTone->customGammaWorkingList.clear();
+    customGammaWorkingList.clear();
     return result;
 }
 
-int ComKestoElectronicsT20ZQUIController::runCustomGammaPanelLoop() {
-    QWidget* panel = mTone->customGammaPanel;
-    mTone->customGammaResult = 0;
+int ZQTonePanel::runCustomGammaPanelLoop() {
+    QWidget* panel = customGammaPanel;
+    customGammaResult = 0;
     QEventLoop loop;
-    mTone->customGammaLoop = &loop;
+    customGammaLoop = &loop;
     panel->show();
     panel->raise();
     panel->activateWindow();
@@ -217,20 +219,20 @@ int ComKestoElectronicsT20ZQUIController::runCustomGammaPanelLoop() {
         kd::ModalSession session;
         loop.exec();
     }
-    mTone->customGammaLoop = nullptr;
+    customGammaLoop = nullptr;
     panel->hide();
-    return mTone->customGammaResult;
+    return customGammaResult;
 }
 
-void ComKestoElectronicsT20ZQUIController::exitCustomGammaPanel(QWidget* sender) {
-    if (mTone->customGammaPanel != nullptr) mTone->customGammaPanel->hide();
-    mTone->customGammaResult = Tag(sender);
-    if (mTone->customGammaLoop != nullptr) mTone->customGammaLoop->exit(mTone->customGammaResult);
+void ZQTonePanel::exitCustomGammaPanel(QWidget* sender) {
+    if (customGammaPanel != nullptr) customGammaPanel->hide();
+    customGammaResult = Tag(sender);
+    if (customGammaLoop != nullptr) customGammaLoop->exit(customGammaResult);
 }
 
-int ComKestoElectronicsT20ZQUIController::runCustomGammaAlert(const QString& message, const QString& info,
-                                                              const QString& button, const QString& alternate) {
-    QMessageBox box(QMessageBox::Critical, QString(), message, QMessageBox::NoButton, mWindow);
+int ZQTonePanel::runCustomGammaAlert(const QString& message, const QString& info, const QString& button,
+                                     const QString& alternate) {
+    QMessageBox box(QMessageBox::Critical, QString(), message, QMessageBox::NoButton, mCntlr.mainWindow());
     box.setInformativeText(info);
     QPushButton* first = box.addButton(button, QMessageBox::AcceptRole);
     QPushButton* second = alternate.isEmpty() ? nullptr : box.addButton(alternate, QMessageBox::RejectRole);

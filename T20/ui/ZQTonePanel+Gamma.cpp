@@ -1,6 +1,8 @@
-// The settings window controller: the gamma palette. Its controls and the curve view load
+// The tone panel: the gamma palette. Its controls and the curve view load
 // from the gamma capabilities and write back to them at once; a custom gamma set chosen in
 // the gamma-mode pop-up loads all eight channels from the set.
+#include "ui/ZQTonePanel.h"
+
 #include "ui/ComKestoElectronicsT20ZQUIController.h"
 
 #include <QAbstractButton>
@@ -50,50 +52,50 @@ QString GammaText(float gamma) { return QString::asprintf("%.01f", double(gamma)
 
 }  // namespace
 
-void ComKestoElectronicsT20ZQUIController::wireGammaActions() {
-    if (mTone->gammaPalette == nullptr) return;
+void ZQTonePanel::wireGammaActions() {
+    if (gammaPalette == nullptr) return;
     for (int tag : {kTagGammaMode, kTagGammaChannel}) {
-        if (auto* combo = qobject_cast<QComboBox*>(ViewWithTag(mTone->gammaPalette, tag)))
+        if (auto* combo = qobject_cast<QComboBox*>(ViewWithTag(gammaPalette, tag)))
             QObject::connect(combo, &QComboBox::activated, combo, [this, combo] { changeGammaControls(combo); });
     }
-    if (auto* slider = qobject_cast<QAbstractSlider*>(ViewWithTag(mTone->gammaPalette, kTagGammaSlider)))
+    if (auto* slider = qobject_cast<QAbstractSlider*>(ViewWithTag(gammaPalette, kTagGammaSlider)))
         QObject::connect(slider, &QAbstractSlider::valueChanged, slider, [this, slider] { changeGammaControls(slider); });
-    if (QWidget* matrix = ViewWithTag(mTone->gammaPalette, kTagGammaMethod)) {
+    if (QWidget* matrix = ViewWithTag(gammaPalette, kTagGammaMethod)) {
         for (QAbstractButton* row : matrix->findChildren<QAbstractButton*>())
             QObject::connect(row, &QAbstractButton::clicked, matrix, [this, matrix] { changeGammaControls(matrix); });
     }
     // The view's edits reach the palette through the notification center. The registration
     // goes with the palette, which the controller owns.
-    QPointer<QWidget> palette(mTone->gammaPalette);
+    QPointer<QWidget> palette(gammaPalette);
     auto& center = kd::NotificationCenter::defaultCenter();
     const auto token = center.addObserver(this, QString::fromLatin1(kZQGammaViewCurveEditNotification),
                                           [this, palette](kd::Notification& n) {
                                               if (!palette) return;
                                               handleGammaViewCurveEdit(static_cast<const QVariant*>(n.object));
                                           });
-    QObject::connect(mTone->gammaPalette, &QObject::destroyed, [token] {
+    QObject::connect(gammaPalette, &QObject::destroyed, [token] {
         kd::NotificationCenter::defaultCenter().removeObserver(token);
     });
 }
 
-QVariantList* ComKestoElectronicsT20ZQUIController::userGammaDatas() const {
-    return mUIParameters.value(QStringLiteral("UserGammaDatas")).value<QVariantList*>();
+QVariantList* ZQTonePanel::userGammaDatas() const {
+    return mCntlr.uiParameters().value(QStringLiteral("UserGammaDatas")).value<QVariantList*>();
 }
 
-int ComKestoElectronicsT20ZQUIController::selectedGammaChannel() const {
-    return GetMenuItemIntValue(mTone->gammaPalette, kTagGammaChannel);
+int ZQTonePanel::selectedGammaChannel() const {
+    return GetMenuItemIntValue(gammaPalette, kTagGammaChannel);
 }
 
-int ComKestoElectronicsT20ZQUIController::gammaMethodRow() const {
-    QWidget* matrix = ViewWithTag(mTone->gammaPalette, kTagGammaMethod);
+int ZQTonePanel::gammaMethodRow() const {
+    QWidget* matrix = ViewWithTag(gammaPalette, kTagGammaMethod);
     if (matrix == nullptr) return 0;
     for (QAbstractButton* row : matrix->findChildren<QAbstractButton*>())
         if (row->isChecked()) return row->property("row").toInt();
     return 0;
 }
 
-void ComKestoElectronicsT20ZQUIController::selectGammaMethodRow(int row) {
-    QWidget* matrix = ViewWithTag(mTone->gammaPalette, kTagGammaMethod);
+void ZQTonePanel::selectGammaMethodRow(int row) {
+    QWidget* matrix = ViewWithTag(gammaPalette, kTagGammaMethod);
     if (matrix == nullptr) return;
     for (QAbstractButton* button : matrix->findChildren<QAbstractButton*>()) {
         const QSignalBlocker quiet(button);
@@ -101,23 +103,23 @@ void ComKestoElectronicsT20ZQUIController::selectGammaMethodRow(int row) {
     }
 }
 
-void ComKestoElectronicsT20ZQUIController::showGammaValue(float gamma) {
+void ZQTonePanel::showGammaValue(float gamma) {
     {
-        const QSignalBlocker quiet(ViewWithTag(mTone->gammaPalette, kTagGammaSlider));
-        SetItemIntValue(mTone->gammaPalette, kTagGammaSlider, int(std::trunc(gamma * 10.0f)));
+        const QSignalBlocker quiet(ViewWithTag(gammaPalette, kTagGammaSlider));
+        SetItemIntValue(gammaPalette, kTagGammaSlider, int(std::trunc(gamma * 10.0f)));
     }
-    SetItemString(mTone->gammaPalette, kTagGammaText, GammaText(gamma));
+    SetItemString(gammaPalette, kTagGammaText, GammaText(gamma));
 }
 
-void ComKestoElectronicsT20ZQUIController::redrawGammaBar(int tag, bool isLinear) {
-    auto* bar = qobject_cast<QLabel*>(ViewWithTag(mTone->gammaPalette, tag));
-    if (bar == nullptr || mTone->gammaView == nullptr) return;
-    bar->setPixmap(QPixmap::fromImage(mTone->gammaView->createGammaCurveBarWithSize(bar->size(), isLinear)));
+void ZQTonePanel::redrawGammaBar(int tag, bool isLinear) {
+    auto* bar = qobject_cast<QLabel*>(ViewWithTag(gammaPalette, tag));
+    if (bar == nullptr || gammaView == nullptr) return;
+    bar->setPixmap(QPixmap::fromImage(gammaView->createGammaCurveBarWithSize(bar->size(), isLinear)));
 }
 
-void ComKestoElectronicsT20ZQUIController::buildGammaControls() {
-    if (mTone->gammaPalette == nullptr) return;
-    if (auto* modes = qobject_cast<QComboBox*>(ViewWithTag(mTone->gammaPalette, kTagGammaMode))) {
+void ZQTonePanel::buildGammaControls() {
+    if (gammaPalette == nullptr) return;
+    if (auto* modes = qobject_cast<QComboBox*>(ViewWithTag(gammaPalette, kTagGammaMode))) {
         const QSignalBlocker quiet(modes);
         modes->clear();
         modes->addItem(ZQToneLocalized("Gamma Normal"), kModeNormal);
@@ -134,14 +136,14 @@ void ComKestoElectronicsT20ZQUIController::buildGammaControls() {
         modes->addItem(ZQToneLocalized("Gamma Add/Remove"));
         modes->setItemData(modes->count() - 1, kModeAddRemove, kMenuItemTagRole);
     }
-    if (auto* channels = qobject_cast<QComboBox*>(ViewWithTag(mTone->gammaPalette, kTagGammaChannel))) {
+    if (auto* channels = qobject_cast<QComboBox*>(ViewWithTag(gammaPalette, kTagGammaChannel))) {
         const QSignalBlocker quiet(channels);
         channels->clear();
         QList<int> offered;
-        if (!hasScanImage()) offered = {0, 1, 2, 3, 4, 5, 6, 7};
-        else if (GetCapSIntValue(mSettings, ICAP_PIXELTYPE) == TWPT_RGB) offered = {1, 2, 3};
+        if (!mCntlr.hasScanImage()) offered = {0, 1, 2, 3, 4, 5, 6, 7};
+        else if (GetCapSIntValue(mCntlr.settings(), ICAP_PIXELTYPE) == TWPT_RGB) offered = {1, 2, 3};
         else offered = {0};
-        const uint32_t method = GetCapUIntValue(mSettings, CCAP_KDIM_GAMMAMETHOD);
+        const uint32_t method = GetCapUIntValue(mCntlr.settings(), CCAP_KDIM_GAMMAMETHOD);
         for (int c : offered) {
             channels->addItem(ZQToneLocalized(kChannelTitles[c]));
             channels->setItemData(channels->count() - 1, c, kMenuItemTagRole);
@@ -150,21 +152,21 @@ void ComKestoElectronicsT20ZQUIController::buildGammaControls() {
     }
 }
 
-QString ComKestoElectronicsT20ZQUIController::customGammaNameFromSettings(bool* present) const {
+QString ZQTonePanel::customGammaNameFromSettings(bool* present) const {
     std::array<uint8_t, ZQCustomGammaNameRecordSize> record{};
-    GetCapStrValueBounded(mSettings, CCAP_KDIM_CUSTOMGAMMANAME, record.data(), record.size());
+    GetCapStrValueBounded(mCntlr.settings(), CCAP_KDIM_CUSTOMGAMMANAME, record.data(), record.size());
     return ZQCustomGammaNameFromRecord(record.data(), record.size(), present);
 }
 
-void ComKestoElectronicsT20ZQUIController::writeCustomGammaName(const QString& name) {
+void ZQTonePanel::writeCustomGammaName(const QString& name) {
     const QByteArray record = ZQCustomGammaNameRecord(name);
-    SetCapStrValueBounded(mSettings, CCAP_KDIM_CUSTOMGAMMANAME, record.constData(), size_t(record.size()));
+    SetCapStrValueBounded(mCntlr.settings(), CCAP_KDIM_CUSTOMGAMMANAME, record.constData(), size_t(record.size()));
 }
 
-void ComKestoElectronicsT20ZQUIController::updateGammaControls() {
-    if (mTone->gammaPalette == nullptr) return;
-    auto* modes = qobject_cast<QComboBox*>(ViewWithTag(mTone->gammaPalette, kTagGammaMode));
-    const int mode = GetCapSIntValue(mSettings, CCAP_KDIM_GAMMAMODE);
+void ZQTonePanel::updateGammaControls() {
+    if (gammaPalette == nullptr) return;
+    auto* modes = qobject_cast<QComboBox*>(ViewWithTag(gammaPalette, kTagGammaMode));
+    const int mode = GetCapSIntValue(mCntlr.settings(), CCAP_KDIM_GAMMAMODE);
     if (modes != nullptr) {
         const QSignalBlocker quiet(modes);
         if (mode == kModeCustomSet) {
@@ -175,111 +177,111 @@ void ComKestoElectronicsT20ZQUIController::updateGammaControls() {
                 for (int i = 0; i < modes->count() && found < 0; ++i)
                     if (modes->itemData(i, kMenuItemTagRole).toInt() == kModeCustomSet && modes->itemText(i) == name)
                         found = i;
-                modes->setCurrentIndex(found >= 0 ? found : GetMenuItemWithTag(mTone->gammaPalette, kTagGammaMode, kModeCustom));
+                modes->setCurrentIndex(found >= 0 ? found : GetMenuItemWithTag(gammaPalette, kTagGammaMode, kModeCustom));
             }
         } else {
-            SetMenuItemIntValue(mTone->gammaPalette, kTagGammaMode, mode);
+            SetMenuItemIntValue(gammaPalette, kTagGammaMode, mode);
         }
     }
     {
-        const QSignalBlocker quiet(ViewWithTag(mTone->gammaPalette, kTagGammaChannel));
-        SetMenuItemIntValue(mTone->gammaPalette, kTagGammaChannel, mTone->activeGammaChannel);
+        const QSignalBlocker quiet(ViewWithTag(gammaPalette, kTagGammaChannel));
+        SetMenuItemIntValue(gammaPalette, kTagGammaChannel, activeGammaChannel);
     }
-    auto* channels = qobject_cast<QComboBox*>(ViewWithTag(mTone->gammaPalette, kTagGammaChannel));
+    auto* channels = qobject_cast<QComboBox*>(ViewWithTag(gammaPalette, kTagGammaChannel));
     const int channel = selectedGammaChannel();
     const int method = channels != nullptr && channels->currentIndex() >= 0
                            ? channels->itemData(channels->currentIndex(), kZQGammaMethodRole).toInt()
                            : 0;
     selectGammaMethodRow(method);
-    if (mTone->gammaView != nullptr) {
-        if (channel >= 0) mTone->gammaView->setActiveChannel(channel);
-        mTone->gammaView->setInputMethod(method);
+    if (gammaView != nullptr) {
+        if (channel >= 0) gammaView->setActiveChannel(channel);
+        gammaView->setInputMethod(method);
         std::array<uint8_t, 256> curve{};
         for (uint16_t c = 0; c < 4; ++c) {
-            mTone->gammaView->setGamma(GetCapFloatValue(mSettings, uint16_t(CCAP_KDIM_GRAYGAMMA + c)), c);
-            mTone->gammaView->setGamma(GetCapFloatValue(mSettings, kdBackSideCap(uint16_t(CCAP_KDIM_GRAYGAMMA + c))), c + 4);
+            gammaView->setGamma(GetCapFloatValue(mCntlr.settings(), uint16_t(CCAP_KDIM_GRAYGAMMA + c)), c);
+            gammaView->setGamma(GetCapFloatValue(mCntlr.settings(), kdBackSideCap(uint16_t(CCAP_KDIM_GRAYGAMMA + c))), c + 4);
             for (int back = 0; back < 2; ++back) {
                 const uint16_t cap = uint16_t(CCAP_KDIM_GRAYCURVE + c);
-                if (GetCapStrValueBounded(mSettings, back != 0 ? kdBackSideCap(cap) : cap, curve.data(), curve.size()) ==
+                if (GetCapStrValueBounded(mCntlr.settings(), back != 0 ? kdBackSideCap(cap) : cap, curve.data(), curve.size()) ==
                     curve.size())
-                    mTone->gammaView->setGammaTable(curve.data(), c + 4 * back, kZQGammaMethodCurve);
+                    gammaView->setGammaTable(curve.data(), c + 4 * back, kZQGammaMethodCurve);
             }
         }
-        showGammaValue(mTone->gammaView->gammaWithChannel(channel >= 0 ? channel : 0));
+        showGammaValue(gammaView->gammaWithChannel(channel >= 0 ? channel : 0));
     }
     redrawGammaBar(kTagInputBar, true);
     redrawGammaBar(kTagOutputBar, mode == kModeNormal);
 }
 
-void ComKestoElectronicsT20ZQUIController::decideGammaSettings() {
-    if (mTone->gammaPalette == nullptr) return;
-    const int mode = GetMenuItemIntValue(mTone->gammaPalette, kTagGammaMode);
-    if (mode != kModeAddRemove) SetCapSIntValue(mSettings, CCAP_KDIM_GAMMAMODE, mode);
+void ZQTonePanel::decideGammaSettings() {
+    if (gammaPalette == nullptr) return;
+    const int mode = GetMenuItemIntValue(gammaPalette, kTagGammaMode);
+    if (mode != kModeAddRemove) SetCapSIntValue(mCntlr.settings(), CCAP_KDIM_GAMMAMODE, mode);
     const int channel = selectedGammaChannel();
-    if (channel >= 0) mTone->activeGammaChannel = channel;
-    if (auto* channels = qobject_cast<QComboBox*>(ViewWithTag(mTone->gammaPalette, kTagGammaChannel))) {
-        uint32_t method = GetCapUIntValue(mSettings, CCAP_KDIM_GAMMAMETHOD);
+    if (channel >= 0) activeGammaChannel = channel;
+    if (auto* channels = qobject_cast<QComboBox*>(ViewWithTag(gammaPalette, kTagGammaChannel))) {
+        uint32_t method = GetCapUIntValue(mCntlr.settings(), CCAP_KDIM_GAMMAMETHOD);
         for (int i = 0; i < channels->count(); ++i) {
             const int c = channels->itemData(i, kMenuItemTagRole).toInt();
             if (c < 0 || c >= kZQGammaChannelCount) continue;
             const uint32_t bit = 1u << c;
             method = channels->itemData(i, kZQGammaMethodRole).toInt() != 0 ? (method | bit) : (method & ~bit);
         }
-        SetCapUIntValue(mSettings, CCAP_KDIM_GAMMAMETHOD, method);
+        SetCapUIntValue(mCntlr.settings(), CCAP_KDIM_GAMMAMETHOD, method);
     }
-    if (mTone->gammaView == nullptr) return;
+    if (gammaView == nullptr) return;
     std::array<uint8_t, 256> curve{};
     for (uint16_t c = 0; c < 4; ++c) {
-        SetCapFloatValue(mSettings, uint16_t(CCAP_KDIM_GRAYGAMMA + c), mTone->gammaView->gammaWithChannel(c));
-        SetCapFloatValue(mSettings, kdBackSideCap(uint16_t(CCAP_KDIM_GRAYGAMMA + c)), mTone->gammaView->gammaWithChannel(c + 4));
+        SetCapFloatValue(mCntlr.settings(), uint16_t(CCAP_KDIM_GRAYGAMMA + c), gammaView->gammaWithChannel(c));
+        SetCapFloatValue(mCntlr.settings(), kdBackSideCap(uint16_t(CCAP_KDIM_GRAYGAMMA + c)), gammaView->gammaWithChannel(c + 4));
         for (int back = 0; back < 2; ++back) {
             const uint16_t cap = uint16_t(CCAP_KDIM_GRAYCURVE + c);
-            mTone->gammaView->gammaTable(curve.data(), c + 4 * back, kZQGammaMethodCurve);
-            SetCapStrValueBounded(mSettings, back != 0 ? kdBackSideCap(cap) : cap, curve.data(), curve.size());
+            gammaView->gammaTable(curve.data(), c + 4 * back, kZQGammaMethodCurve);
+            SetCapStrValueBounded(mCntlr.settings(), back != 0 ? kdBackSideCap(cap) : cap, curve.data(), curve.size());
         }
     }
 }
 
-void ComKestoElectronicsT20ZQUIController::loadCustomGammaSet(const QVariantMap& set) {
-    SetCapUIntValue(mSettings, CCAP_KDIM_GAMMAMETHOD, set.value(ZQCustomGammaKey::GammaMethod).toUInt());
+void ZQTonePanel::loadCustomGammaSet(const QVariantMap& set) {
+    SetCapUIntValue(mCntlr.settings(), CCAP_KDIM_GAMMAMETHOD, set.value(ZQCustomGammaKey::GammaMethod).toUInt());
     for (int c = 0; c < 4; ++c) {
         const uint16_t gammaCap = uint16_t(CCAP_KDIM_GRAYGAMMA + c);
         const uint16_t curveCap = uint16_t(CCAP_KDIM_GRAYCURVE + c);
-        SetCapFloatValue(mSettings, gammaCap, set.value(ZQCustomGammaKey::FrontGamma[c]).toFloat());
-        SetCapFloatValue(mSettings, kdBackSideCap(gammaCap), set.value(ZQCustomGammaKey::BackGamma[c]).toFloat());
+        SetCapFloatValue(mCntlr.settings(), gammaCap, set.value(ZQCustomGammaKey::FrontGamma[c]).toFloat());
+        SetCapFloatValue(mCntlr.settings(), kdBackSideCap(gammaCap), set.value(ZQCustomGammaKey::BackGamma[c]).toFloat());
         for (int back = 0; back < 2; ++back) {
             QByteArray curve = set.value(back != 0 ? ZQCustomGammaKey::BackCurve[c] : ZQCustomGammaKey::FrontCurve[c])
                                    .toByteArray();
             // A short curve is not loaded: only the first 256 bytes of a whole one count.
             if (curve.size() < 256) continue;
             curve.truncate(256);
-            SetCapStrValueBounded(mSettings, back != 0 ? kdBackSideCap(curveCap) : curveCap, curve.constData(), 256);
+            SetCapStrValueBounded(mCntlr.settings(), back != 0 ? kdBackSideCap(curveCap) : curveCap, curve.constData(), 256);
         }
     }
 }
 
-void ComKestoElectronicsT20ZQUIController::changeGammaControls(QWidget* sender, bool refreshOnly) {
-    if (mTone->gammaPalette == nullptr) return;
-    auto* channels = qobject_cast<QComboBox*>(ViewWithTag(mTone->gammaPalette, kTagGammaChannel));
+void ZQTonePanel::changeGammaControls(QWidget* sender, bool refreshOnly) {
+    if (gammaPalette == nullptr) return;
+    auto* channels = qobject_cast<QComboBox*>(ViewWithTag(gammaPalette, kTagGammaChannel));
     int channel = selectedGammaChannel();
     const int row = gammaMethodRow();
-    const int mode = GetMenuItemIntValue(mTone->gammaPalette, kTagGammaMode);
+    const int mode = GetMenuItemIntValue(gammaPalette, kTagGammaMode);
     const int tag = Tag(sender);
     auto selectCustom = [this] {
-        SetCapSIntValue(mSettings, CCAP_KDIM_GAMMAMODE, kModeCustom);
-        const QSignalBlocker quiet(ViewWithTag(mTone->gammaPalette, kTagGammaMode));
-        SetMenuItemIntValue(mTone->gammaPalette, kTagGammaMode, kModeCustom);
+        SetCapSIntValue(mCntlr.settings(), CCAP_KDIM_GAMMAMODE, kModeCustom);
+        const QSignalBlocker quiet(ViewWithTag(gammaPalette, kTagGammaMode));
+        SetMenuItemIntValue(gammaPalette, kTagGammaMode, kModeCustom);
     };
-    const float viewGamma = mTone->gammaView != nullptr && channel >= 0 ? mTone->gammaView->gammaWithChannel(channel) : 1.0f;
+    const float viewGamma = gammaView != nullptr && channel >= 0 ? gammaView->gammaWithChannel(channel) : 1.0f;
     float g = 1.0f;
 
     if (refreshOnly || tag == kTagGammaChannel) {
         const int method = channels != nullptr && channels->currentIndex() >= 0
                                ? channels->itemData(channels->currentIndex(), kZQGammaMethodRole).toInt()
                                : 0;
-        if (mTone->gammaView != nullptr) {
-            if (channel >= 0) mTone->gammaView->setActiveChannel(channel);
-            mTone->gammaView->setInputMethod(method);
+        if (gammaView != nullptr) {
+            if (channel >= 0) gammaView->setActiveChannel(channel);
+            gammaView->setInputMethod(method);
         }
         selectGammaMethodRow(method);
         g = viewGamma;
@@ -298,12 +300,12 @@ void ComKestoElectronicsT20ZQUIController::changeGammaControls(QWidget* sender, 
                 buildGammaControls();
                 if (!name.isNull()) {
                     writeCustomGammaName(name);
-                    SetCapSIntValue(mSettings, CCAP_KDIM_GAMMAMODE, kModeCustomSet);
+                    SetCapSIntValue(mCntlr.settings(), CCAP_KDIM_GAMMAMODE, kModeCustomSet);
                 }
             }
         } else if (mode == kModeCustomSet) {
-            SetCapSIntValue(mSettings, CCAP_KDIM_GAMMAMODE, kModeCustomSet);
-            const QString name = GetItemString(mTone->gammaPalette, kTagGammaMode);
+            SetCapSIntValue(mCntlr.settings(), CCAP_KDIM_GAMMAMODE, kModeCustomSet);
+            const QString name = GetItemString(gammaPalette, kTagGammaMode);
             if (const QVariantList* sets = userGammaDatas()) {
                 for (const QVariant& set : *sets) {
                     if (set.toMap().value(ZQCustomGammaKey::Name).toString() == name) {
@@ -315,28 +317,28 @@ void ComKestoElectronicsT20ZQUIController::changeGammaControls(QWidget* sender, 
             writeCustomGammaName(name);
             buildGammaControls();
         } else if (mode == kModeNormal || mode == kModeCustom) {
-            SetCapSIntValue(mSettings, CCAP_KDIM_GAMMAMODE, mode);
+            SetCapSIntValue(mCntlr.settings(), CCAP_KDIM_GAMMAMODE, mode);
         }
         updateGammaControls();
         channel = selectedGammaChannel();
-        g = mTone->gammaView != nullptr && channel >= 0 ? mTone->gammaView->gammaWithChannel(channel) : 1.0f;
+        g = gammaView != nullptr && channel >= 0 ? gammaView->gammaWithChannel(channel) : 1.0f;
     } else if (tag == kTagGammaMethod) {
-        if (mTone->gammaView != nullptr && row != mTone->gammaView->inputMethod()) selectCustom();
-        if (mTone->gammaView != nullptr) mTone->gammaView->setInputMethod(row);
+        if (gammaView != nullptr && row != gammaView->inputMethod()) selectCustom();
+        if (gammaView != nullptr) gammaView->setInputMethod(row);
         if (channels != nullptr && channels->currentIndex() >= 0)
             channels->setItemData(channels->currentIndex(), row, kZQGammaMethodRole);
         g = viewGamma;
     } else if (tag == kTagGammaSlider) {
-        g = float(GetItemIntValue(mTone->gammaPalette, kTagGammaSlider)) / 10.0f;
+        g = float(GetItemIntValue(gammaPalette, kTagGammaSlider)) / 10.0f;
         if (g != viewGamma) selectCustom();
     }
 
     if (sender != nullptr || refreshOnly) {
-        if (mTone->gammaView != nullptr && channel >= 0) mTone->gammaView->setGamma(g, channel);
+        if (gammaView != nullptr && channel >= 0) gammaView->setGamma(g, channel);
         showGammaValue(g);
     }
-    int modeInEffect = GetMenuItemIntValue(mTone->gammaPalette, kTagGammaMode);
-    if (modeInEffect == kModeAddRemove) modeInEffect = GetCapSIntValue(mSettings, CCAP_KDIM_GAMMAMODE);
+    int modeInEffect = GetMenuItemIntValue(gammaPalette, kTagGammaMode);
+    if (modeInEffect == kModeAddRemove) modeInEffect = GetCapSIntValue(mCntlr.settings(), CCAP_KDIM_GAMMAMODE);
     redrawGammaBar(kTagOutputBar, modeInEffect == kModeNormal);
     decideGammaSettings();
     toneRequestImageFilter();
@@ -344,39 +346,39 @@ void ComKestoElectronicsT20ZQUIController::changeGammaControls(QWidget* sender, 
     if (!refreshOnly) toneUserChanged();
 }
 
-void ComKestoElectronicsT20ZQUIController::handleGammaViewCurveEdit(const QVariant* object) {
-    if (mTone->gammaPalette == nullptr || mTone->gammaView == nullptr) return;
-    QWidget* slider = ViewWithTag(mTone->gammaPalette, kTagGammaSlider);
-    if (mTone->gammaView->inputMethod() == kZQGammaMethodValue && object != nullptr && object->canConvert<float>()) {
+void ZQTonePanel::handleGammaViewCurveEdit(const QVariant* object) {
+    if (gammaPalette == nullptr || gammaView == nullptr) return;
+    QWidget* slider = ViewWithTag(gammaPalette, kTagGammaSlider);
+    if (gammaView->inputMethod() == kZQGammaMethodValue && object != nullptr && object->canConvert<float>()) {
         const int s = int(std::trunc(object->toFloat() * 10.0f));
-        const int previous = GetItemIntValue(mTone->gammaPalette, kTagGammaSlider);
+        const int previous = GetItemIntValue(gammaPalette, kTagGammaSlider);
         {
             const QSignalBlocker quiet(slider);
-            SetItemIntValue(mTone->gammaPalette, kTagGammaSlider, s);
+            SetItemIntValue(gammaPalette, kTagGammaSlider, s);
         }
         if (s != previous) {
-            SetCapSIntValue(mSettings, CCAP_KDIM_GAMMAMODE, kModeCustom);
-            const QSignalBlocker quiet(ViewWithTag(mTone->gammaPalette, kTagGammaMode));
-            SetMenuItemIntValue(mTone->gammaPalette, kTagGammaMode, kModeCustom);
+            SetCapSIntValue(mCntlr.settings(), CCAP_KDIM_GAMMAMODE, kModeCustom);
+            const QSignalBlocker quiet(ViewWithTag(gammaPalette, kTagGammaMode));
+            SetMenuItemIntValue(gammaPalette, kTagGammaMode, kModeCustom);
         }
         changeGammaControls(slider);
         return;
     }
-    SetCapSIntValue(mSettings, CCAP_KDIM_GAMMAMODE, kModeCustom);
+    SetCapSIntValue(mCntlr.settings(), CCAP_KDIM_GAMMAMODE, kModeCustom);
     {
-        const QSignalBlocker quiet(ViewWithTag(mTone->gammaPalette, kTagGammaMode));
-        SetMenuItemIntValue(mTone->gammaPalette, kTagGammaMode, kModeCustom);
+        const QSignalBlocker quiet(ViewWithTag(gammaPalette, kTagGammaMode));
+        SetMenuItemIntValue(gammaPalette, kTagGammaMode, kModeCustom);
     }
     changeGammaControls(nullptr);
 }
 
-void ComKestoElectronicsT20ZQUIController::showHideGammaPalette() {
-    if (mTone->gammaPalette == nullptr) return;
-    if (mTone->gammaPalette->isVisible()) {
-        mTone->gammaPalette->hide();
+void ZQTonePanel::showHideGammaPalette() {
+    if (gammaPalette == nullptr) return;
+    if (gammaPalette->isVisible()) {
+        gammaPalette->hide();
         return;
     }
-    mTone->gammaPalette->show();
-    mTone->gammaPalette->raise();
-    mTone->gammaPalette->activateWindow();
+    gammaPalette->show();
+    gammaPalette->raise();
+    gammaPalette->activateWindow();
 }
