@@ -18,7 +18,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "Core/CIPBase.h"
+#include "Core/CFirstBandRecordStep.h"
 #include "Log/CKdiRaster.h"
 #include "Resolution/ResolutionConvertInfo.h"
 
@@ -26,7 +26,7 @@ namespace Kdi::Ipvex {
 
 class CBicubic;
 
-class IPVEX_EXPORT CResolutionConvertNormal : public CIPBase {
+class IPVEX_EXPORT CResolutionConvertNormal : public CFirstBandRecordStep {
 public:
     // Positions of the linear stretchers count in 1/LINER_UNIT of a source pixel.
     static constexpr int32_t LINER_UNIT = 256;
@@ -58,9 +58,6 @@ public:
     // one or three samples nor 1-bit with one sample, sizes of 0 or below, or tables that
     // cannot be set up. Rebuilds the tables and the stretcher and restarts the page.
     int setInfo(CImg& image, void* info) override;
-    int setInfoFirst(CImg& image, void* info) override { return setInfo(image, info); }
-    int setInfoMiddle(CImg&, void*) override { return RTN_OK; }
-    int setInfoLast(CImg&, void*) override { return RTN_OK; }
 
     // A whole page: the cubic converter when the output height is at least 1.4 times the
     // input height, else the box converter.

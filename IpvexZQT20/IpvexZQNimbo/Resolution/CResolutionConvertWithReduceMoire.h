@@ -9,12 +9,12 @@
 #include <cstdint>
 
 #include "Analysis/Moire/ReduceMoire.h"
-#include "Core/CIPBase.h"
+#include "Core/CFirstBandRecordStep.h"
 #include "Resolution/ResolutionConvertInfo.h"
 
 namespace Kdi::Ipvex {
 
-class IPVEX_EXPORT CResolutionConvertWithReduceMoire : public CIPBase {
+class IPVEX_EXPORT CResolutionConvertWithReduceMoire : public CFirstBandRecordStep {
 public:
     CResolutionConvertWithReduceMoire();
     ~CResolutionConvertWithReduceMoire() override;
@@ -31,9 +31,6 @@ public:
     // 2 for a null record or a size word other than 36. Otherwise releases any converter,
     // builds the converter's record from this one and creates the converter; 0.
     int setInfo(CImg& image, void* info) override;
-    int setInfoFirst(CImg& image, void* info) override { return setInfo(image, info); }
-    int setInfoMiddle(CImg&, void*) override { return RTN_OK; }
-    int setInfoLast(CImg&, void*) override { return RTN_OK; }
 
     // One converter call with the command already in the record: 0; 1 for a page that is
     // not 8 bits or is colour not in pixel order; 2 for a converter failure or an image that

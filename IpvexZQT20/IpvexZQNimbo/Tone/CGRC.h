@@ -10,7 +10,7 @@
 
 #include <cstdint>
 
-#include "Core/CIPBase.h"
+#include "Core/CFirstBandRecordStep.h"
 #include "Core/NormalFilterInfo.h"
 
 namespace Kdi::Ipvex {
@@ -22,7 +22,7 @@ enum ColorMode : int32_t {
     COLORMODE_COLOR = 2,
 };
 
-class IPVEX_EXPORT CGRC : public CIPBase {
+class IPVEX_EXPORT CGRC : public CFirstBandRecordStep {
 public:
     CGRC();
 
@@ -35,9 +35,6 @@ public:
     // Takes a tagGRCINFO: 2 when null or its size is not 1032. Computes the tables into the
     // caller's record first (see setGRCTable), then keeps a copy of the whole record.
     int setInfo(CImg& image, void* info) override;
-    int setInfoFirst(CImg& image, void* info) override { return setInfo(image, info); }
-    int setInfoMiddle(CImg&, void*) override { return RTN_OK; }
-    int setInfoLast(CImg&, void*) override { return RTN_OK; }
 
     int IP(CImg& image) override { return GRC(image); }
     int IPFirst(CImg& image) override { return GRC(image); }

@@ -14,12 +14,12 @@
 #include <cstdint>
 
 #include "Binarization/BinFuncInfo.h"
-#include "Core/CIPBase.h"
+#include "Core/CFirstBandRecordStep.h"
 #include "Core/NormalFilterInfo.h"
 
 namespace Kdi::Ipvex {
 
-class IPVEX_EXPORT CGrayToBinary : public CIPBase {
+class IPVEX_EXPORT CGrayToBinary : public CFirstBandRecordStep {
 public:
     static constexpr uint32_t kWholePageMethod = 8;
     static constexpr uint32_t kDoublingMethod = 13;
@@ -46,9 +46,6 @@ public:
     // Takes a tagGRAYTOBINARYINFO: 2 when null, its size is not 16, or a non-empty image
     // that does not have 8 bits per sample. Copies method, brightness and contrast.
     int setInfo(CImg& image, void* info) override;
-    int setInfoFirst(CImg& image, void* info) override { return setInfo(image, info); }
-    int setInfoMiddle(CImg&, void*) override { return RTN_OK; }
-    int setInfoLast(CImg&, void*) override { return RTN_OK; }
 
     // Replaces `image` by its 1-bit form: 0, 2 (image refused or binariser failed),
     // 3 (out of memory). An empty image is left alone and gives 0.

@@ -9,7 +9,7 @@
 #include <cstdint>
 
 #include "Color/ColorGapCorrect.h"
-#include "Core/CIPBase.h"
+#include "Core/CFirstBandRecordStep.h"
 
 namespace Kdi::Ipvex {
 
@@ -20,7 +20,7 @@ struct tagCOLORGAPCORRECTINFO {
 static_assert(sizeof(tagCOLORGAPCORRECTINFO) == 8);
 inline constexpr uint32_t COLORGAPCORRECTINFO_SIZE = 8;
 
-class IPVEX_EXPORT CColorGapCorrect : public CIPBase {
+class IPVEX_EXPORT CColorGapCorrect : public CFirstBandRecordStep {
 public:
     CColorGapCorrect();
     ~CColorGapCorrect() override;
@@ -38,9 +38,6 @@ public:
     // 2 for a null record or a size word other than 8; else the record is copied and the
     // previous band forgotten. An engine still held stays.
     int setInfo(CImg& image, void* info) override;
-    int setInfoFirst(CImg& image, void* info) override { return setInfo(image, info); }
-    int setInfoMiddle(CImg&, void*) override { return RTN_OK; }
-    int setInfoLast(CImg&, void*) override { return RTN_OK; }
 
     // One band: 0; 1 for a band that is not three samples in pixel order (an empty last band
     // is fine); 2 for an engine failure or an image that cannot be made; 3 out of memory.

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "Core/CIPBase.h"
+#include "Core/CFirstBandRecordStep.h"
 #include "Core/SpecialFilterInfo.h"
 
 namespace Kdi::Ipvex::ZQNimbo {
@@ -27,7 +27,7 @@ enum : int32_t {
     SRGB_TYPE_MATRIX = 2,
 };
 
-class IPVEX_EXPORT CSRGBConversion : public Kdi::Ipvex::CIPBase {
+class IPVEX_EXPORT CSRGBConversion : public Kdi::Ipvex::CFirstBandRecordStep {
 public:
     CSRGBConversion();
 
@@ -38,9 +38,6 @@ public:
     int IPLast(CImg& image) override { return SRGBConversion(image); }
     // 2 for a null record or a size word other than 44; else the record is copied.
     int setInfo(CImg& image, void* info) override;
-    int setInfoFirst(CImg& image, void* info) override { return setInfo(image, info); }
-    int setInfoMiddle(CImg&, void*) override { return RTN_OK; }
-    int setInfoLast(CImg&, void*) override { return RTN_OK; }
 
     // 0 (also for pages it leaves alone), or 2 for a matrix type other than 0, 1 and 2.
     int SRGBConversion(CImg& image);

@@ -6,11 +6,11 @@
 
 #include <cstdint>
 
-#include "Core/CIPBase.h"
+#include "Core/CFirstBandRecordStep.h"
 
 namespace Kdi::Ipvex {
 
-class IPVEX_EXPORT CColorToGray : public CIPBase {
+class IPVEX_EXPORT CColorToGray : public CFirstBandRecordStep {
 public:
     const char* getName() const override { return "ColorToGray"; }
     int IP(CImg& image) override { return ColorToGray(image); }
@@ -19,9 +19,6 @@ public:
     int IPLast(CImg& image) override { return ColorToGray(image); }
     // No record: 0 when the image has 8 bits and 3 samples, else 2.
     int setInfo(CImg& image, void* info) override;
-    int setInfoFirst(CImg& image, void* info) override { return setInfo(image, info); }
-    int setInfoMiddle(CImg&, void*) override { return RTN_OK; }
-    int setInfoLast(CImg&, void*) override { return RTN_OK; }
 
     // 0 (an empty image stays empty); 1 for a three-sample page not in pixel order; 2 for
     // any other page that is not 8-bit colour, or a geometry the grey image cannot take;

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "Core/CIPBase.h"
+#include "Core/CFirstBandRecordStep.h"
 #include "Core/NormalFilterInfo.h"
 
 namespace Kdi::Ipvex {
@@ -20,7 +20,7 @@ enum : int32_t {
     DROPCOLOR_UNSUPPORTED = 4,  // the data source's "other colour": not carried
 };
 
-class IPVEX_EXPORT CDropOutColor : public CIPBase {
+class IPVEX_EXPORT CDropOutColor : public CFirstBandRecordStep {
 public:
     CDropOutColor();
 
@@ -32,9 +32,6 @@ public:
     // Copies the record: 0, or 2 for a null record or a size word other than
     // DROPOUTCOLORINFO_SIZE (the step keeps its previous record then).
     int setInfo(CImg& image, void* info) override;
-    int setInfoFirst(CImg& image, void* info) override { return setInfo(image, info); }
-    int setInfoMiddle(CImg&, void*) override { return RTN_OK; }
-    int setInfoLast(CImg&, void*) override { return RTN_OK; }
 
     // 0 (also for selector 0 and an empty image); 2 unless 8 bits and 3 samples; 1 for a page
     // not in pixel order or a selector of 4 or more. A refused page is left unchanged.

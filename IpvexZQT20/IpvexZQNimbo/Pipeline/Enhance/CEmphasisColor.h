@@ -6,13 +6,13 @@
 
 #include <cstdint>
 
-#include "Core/CIPBase.h"
+#include "Core/CFirstBandRecordStep.h"
 #include "Core/NormalFilterInfo.h"
 #include "Pipeline/Enhance/CDropOutColor.h"
 
 namespace Kdi::Ipvex {
 
-class IPVEX_EXPORT CEmphasisColor : public CIPBase {
+class IPVEX_EXPORT CEmphasisColor : public CFirstBandRecordStep {
 public:
     CEmphasisColor();
 
@@ -24,9 +24,6 @@ public:
     // Copies the record: 0, or 2 for a null record, a size word other than
     // EMPHASISCOLORINFO_SIZE, or an image that is not 8 bits with 3 samples.
     int setInfo(CImg& image, void* info) override;
-    int setInfoFirst(CImg& image, void* info) override { return setInfo(image, info); }
-    int setInfoMiddle(CImg&, void*) override { return RTN_OK; }
-    int setInfoLast(CImg&, void*) override { return RTN_OK; }
 
     // 0 (also for selector 0 and an empty image); 2 unless 8 bits and 3 samples; 1 for a page
     // not in pixel order or a selector of 4 or more. A refused page is left unchanged.

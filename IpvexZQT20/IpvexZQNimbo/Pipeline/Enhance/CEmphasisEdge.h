@@ -9,7 +9,7 @@
 
 #include <cstdint>
 
-#include "Core/CIPBase.h"
+#include "Core/CFirstBandRecordStep.h"
 #include "Enhance/Edge/EdgeInfo.h"
 
 namespace Kdi::Ipvex {
@@ -26,7 +26,7 @@ struct tagEMPHASISEDGESTEPINFO {
 static_assert(sizeof(tagEMPHASISEDGESTEPINFO) == 44);
 inline constexpr uint32_t EMPHASISEDGESTEPINFO_SIZE = 44;
 
-class IPVEX_EXPORT CEmphasisEdge : public CIPBase {
+class IPVEX_EXPORT CEmphasisEdge : public CFirstBandRecordStep {
 public:
     CEmphasisEdge();
     ~CEmphasisEdge() override;
@@ -41,9 +41,6 @@ public:
     // 2 for a null record, a size word other than 44 or a level of 0; otherwise the kernel
     // for `image` is made: 0, or 2 when no kernel serves that level and image.
     int setInfo(CImg& image, void* info) override;
-    int setInfoFirst(CImg& image, void* info) override { return setInfo(image, info); }
-    int setInfoMiddle(CImg&, void*) override { return RTN_OK; }
-    int setInfoLast(CImg&, void*) override { return RTN_OK; }
 
     // Results: 0; 2 when the kernel refuses or an image cannot be made; 3 out of memory.
     int EmphasisEdge(CImg& image);

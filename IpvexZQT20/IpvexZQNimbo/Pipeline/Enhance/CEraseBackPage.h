@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "Core/CIPBase.h"
+#include "Core/CFirstBandRecordStep.h"
 #include "Core/NormalFilterInfo.h"
 
 namespace Kdi::Ipvex {
@@ -17,7 +17,7 @@ inline constexpr uint32_t COEFFICIENT[7] = {64, 128, 256, 512, 1024, 2048, 4096}
 inline constexpr uint32_t ERASEBACKPAGE_COEFFICIENT_MIN = 1;
 inline constexpr uint32_t ERASEBACKPAGE_COEFFICIENT_MAX = 7;
 
-class IPVEX_EXPORT CEraseBackPage : public CIPBase {
+class IPVEX_EXPORT CEraseBackPage : public CFirstBandRecordStep {
 public:
     CEraseBackPage();
 
@@ -29,9 +29,6 @@ public:
     // Copies the record: 0, or 2 for a null record, a size word other than 12 or a
     // coefficient outside 1..7 (the step keeps its previous record then).
     int setInfo(CImg& image, void* info) override;
-    int setInfoFirst(CImg& image, void* info) override { return setInfo(image, info); }
-    int setInfoMiddle(CImg&, void*) override { return RTN_OK; }
-    int setInfoLast(CImg&, void*) override { return RTN_OK; }
 
     // 0 (also for an empty image); 2 unless 8 bits and 3 samples in pixel or line order.
     // A refused page is left unchanged.

@@ -6,11 +6,11 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "Core/CIPBase.h"
+#include "Core/CFirstBandRecordStep.h"
 
 namespace Kdi::Ipvex {
 
-class IPVEX_EXPORT CInverse : public CIPBase {
+class IPVEX_EXPORT CInverse : public CFirstBandRecordStep {
 public:
     const char* getName() const override { return "Inverse"; }
     int IP(CImg& image) override { return Inverse(image); }
@@ -19,9 +19,6 @@ public:
     int IPLast(CImg& image) override { return Inverse(image); }
     // No record: always 0.
     int setInfo(CImg&, void*) override { return RTN_OK; }
-    int setInfoFirst(CImg& image, void* info) override { return setInfo(image, info); }
-    int setInfoMiddle(CImg&, void*) override { return RTN_OK; }
-    int setInfoLast(CImg&, void*) override { return RTN_OK; }
 
     // 0, or 2 for a page with more than one sample per pixel (left unchanged). An empty
     // image gives 0.

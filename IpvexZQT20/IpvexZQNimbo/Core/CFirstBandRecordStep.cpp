@@ -1,0 +1,7 @@
+#include "Core/CFirstBandRecordStep.h"
+
+namespace Kdi::Ipvex {
+
+CFirstBandRecordStep::~CFirstBandRecordStep() = default;
+
+}  // namespace Kdi::Ipvex
