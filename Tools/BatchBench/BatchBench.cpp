@@ -231,10 +231,10 @@ int main(int argc, char** argv) {
     config.linkBytesPerSecond = o.rate * 1e6;
     auto device = std::make_shared<VirtualScanner::VirtualDevice>(config);
     for (int i = 0; i < o.sheets; ++i) {
-        char spec[64];
-        std::snprintf(spec, sizeof spec, "gen:text:%d@%g", i + 1, kSlants[size_t(i) % std::size(kSlants)]);
+        char sheetName[64];
+        std::snprintf(sheetName, sizeof sheetName, "gen:text:%d@%g", i + 1, kSlants[size_t(i) % std::size(kSlants)]);
         std::string error;
-        auto sheet = VirtualScanner::VirtualSheet::Parse(o.sheet.empty() ? spec : o.sheet, &error);
+        auto sheet = VirtualScanner::VirtualSheet::Parse(o.sheet.empty() ? sheetName : o.sheet, &error);
         if (!sheet) {
             std::fprintf(stderr, "scan-batch-bench: %s\n", error.c_str());
             return 2;
