@@ -62,7 +62,9 @@ TEST(PooledPages, FinishedBytesDoNotDependOnWhatTheBuffersHeldBefore) {
         ImgAlloc::fillPooled(fill);
         const std::size_t freshBefore = ImgAlloc::freshBuffers();
         const Finished again = finish(sheet);
-        if (pooling) EXPECT_EQ(ImgAlloc::freshBuffers(), freshBefore) << "a second page took new buffers";
+        if (pooling) {
+            EXPECT_EQ(ImgAlloc::freshBuffers(), freshBefore) << "a second page took new buffers";
+        }
         EXPECT_EQ(again.frontWidth, fresh.frontWidth);
         EXPECT_EQ(again.frontHeight, fresh.frontHeight);
         EXPECT_TRUE(again.front == fresh.front) << "front differs";

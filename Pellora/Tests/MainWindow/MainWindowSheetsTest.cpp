@@ -127,8 +127,9 @@ TEST_F(MainWindowSheets, ThePluginShowsItsSettingsForTheJobOnlyWhenItHasThem)
         alerts.count = 0;
         ui->openPanelForControl(AppMainCntlr::kTagPluginSetting, QVariant());
         EXPECT_EQ(plugin->shownFor, c.shown ? QStringLiteral("job-1") : QString());
-        if (c.shown)
+        if (c.shown) {
             EXPECT_EQ(plugin->parentWindow, ui->pelMainWindow());
+        }
         EXPECT_EQ(alerts.count, c.alerts);
         EXPECT_FALSE(cntlr->isShowedPluginWin()) << "cleared once the window is closed";
         cntlr->pluginHost().release();

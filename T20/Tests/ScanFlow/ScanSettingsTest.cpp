@@ -133,7 +133,9 @@ TEST_F(ScanFlow, MoireSaturationAndEbookFilterChangeThePage) {
         const Page again = ScanSheetByMemory(c.sheet);
         ASSERT_EQ(SetOneValue(c.cap, c.itemType, c.on), TWRC_SUCCESS);
         const Page with = ScanSheetByMemory(c.sheet);
-        if (c.windowResolution != 0) EXPECT_EQ(FrontWindow().xResolution, c.windowResolution);
+        if (c.windowResolution != 0) {
+            EXPECT_EQ(FrontWindow().xResolution, c.windowResolution);
+        }
         ASSERT_EQ(SetOneValue(c.cap, c.itemType, c.off), TWRC_SUCCESS);
         const double noise = Difference(plain, again);
         const double change = Difference(plain, with);

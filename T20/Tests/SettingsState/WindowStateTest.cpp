@@ -234,8 +234,9 @@ TEST_F(Palettes, WithOnlyTwoPositionsStoredAllThreeArePlacedAfreshDownTheWindows
         EXPECT_EQ(frame.right() + 1, window.left() + window.width() - 2);
         EXPECT_TRUE(visible.contains(frame)) << below->objectName().toStdString();
     }
-    if (image->frameGeometry().bottom() + 3 + preference->height() <= visible.bottom())
+    if (image->frameGeometry().bottom() + 3 + preference->height() <= visible.bottom()) {
         EXPECT_EQ(preference->frameGeometry().top(), image->frameGeometry().bottom() + 1 + 2);
+    }
     EXPECT_FALSE(gamma->isVisible());
 }
 

@@ -13,7 +13,7 @@ class BatchEndTest : public DriverTest {
 protected:
     // Reads every page of `sheets` duplex sheets, leaving the batch open; the number of pages
     // that had lines.
-    int ReadBatch(tagScanParam p, int sheets) {
+    int ReadBatch(int sheets) {
         int pages = 0;
         for (int i = 0; i < 2 * sheets; ++i) {
             tagScanParam page{};
@@ -45,7 +45,7 @@ TEST_F(BatchEndTest, EndingTheBatchGivesThePooledPageMemoryBack) {
         SCOPED_TRACE(batch == 0 ? "first batch" : "second batch");
         LoadSheets(2);
         ASSERT_EQ(driver->StartScan(&p), 0u);
-        EXPECT_EQ(ReadBatch(p, 2), 4);
+        EXPECT_EQ(ReadBatch(2), 4);
         // Every page has been read: what the library held for them is waiting in its pool.
         EXPECT_GT(ImgAlloc::pooledBytes(), 0u);
         EXPECT_EQ(driver->FinishScan(), 0u);
