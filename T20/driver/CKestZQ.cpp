@@ -109,8 +109,8 @@ uint32_t CKestZQ::CheckAndReserve() {
     uint32_t err = ExecInquiry(inquiry.vendor, inquiry.product, inquiry.revision, &type);
     if (err != se::None) return Failed(err);
     // Another device must not be reported as a usable scanner: nothing of it would be
-    // configured and its geometry would stay zero.
-    if (!IsSupportedDevice(inquiry.vendor, type)) return se::ScannerNotFound;
+    // configured and its geometry would stay zero. It is there, so it is not called missing.
+    if (!IsSupportedDevice(inquiry.vendor, type)) return se::UnsupportedDevice;
     if (!m_infoValid) {
         std::memset(&m_info, 0, sizeof m_info);
         std::memcpy(m_info.product, inquiry.product, 16);

@@ -345,8 +345,10 @@ uint32_t CKestZQProtocol::ReadImageData(uint8_t* buffer, uint32_t requested, uin
         return rs;
     }
     if (residue > requested) {
+        // More bytes missing than were asked for: the scanner's account of the transfer does
+        // not add up, so nothing of it can be trusted. The exchange itself failed.
         *valid = 0;
-        return se::OtherDeviceError;
+        return se::UsbIoError;
     }
     const bool endOfSheet = (sense >> 16) == 0;
     if (residue || endOfSheet) *valid = requested - residue;

@@ -29,6 +29,9 @@ struct FaultTarget {
     int32_t readKind = -1;
     // Double feed and residue without a named command: at the next sheet's end.
     bool atSheetEnd = false;
+    // The fault waits until this many sheets of the feeder have been scanned whole, so that
+    // it can be set for a given sheet of a batch before the batch starts.
+    uint32_t afterSheets = 0;
 };
 
 struct Fault {

@@ -290,7 +290,7 @@ Status VirtualDevice::clearHalt(uint64_t connection, Endpoint endpoint) {
 std::optional<Fault> VirtualDevice::takeCommandFault(uint8_t opcode, int32_t readKind) {
     for (auto it = m_faults.begin(); it != m_faults.end(); ++it) {
         const Fault& f = *it;
-        if (f.target.atSheetEnd) continue;
+        if (f.target.atSheetEnd || m_sheetsScanned < f.target.afterSheets) continue;
         bool match = (f.target.opcode < 0 || f.target.opcode == opcode) &&
                      (f.target.readKind < 0 || f.target.readKind == readKind);
         // These two only make sense on their own command.
@@ -308,7 +308,7 @@ std::optional<Fault> VirtualDevice::takeCommandFault(uint8_t opcode, int32_t rea
 
 bool VirtualDevice::takeFault(FaultKind kind, uint8_t opcode, int32_t readKind, bool sheetEnd) {
     for (auto it = m_faults.begin(); it != m_faults.end(); ++it) {
-        if (it->kind != kind) continue;
+        if (it->kind != kind || m_sheetsScanned < it->target.afterSheets) continue;
         const FaultTarget& t = it->target;
         bool match = sheetEnd ? t.atSheetEnd
                               : (!t.atSheetEnd && (t.opcode < 0 || t.opcode == opcode) &&
@@ -848,6 +848,7 @@ std::string VirtualDevice::statusText() const {
         s << " " << FaultKindName(f.kind);
         if (f.target.opcode >= 0) s << "@" << CommandName(uint8_t(f.target.opcode));
         if (f.target.readKind >= 0) s << "." << f.target.readKind;
+        if (f.target.afterSheets > 0) s << "/after" << f.target.afterSheets;
     }
     s << "\n";
     return s.str();

@@ -212,15 +212,27 @@ std::string ScannerDaemon::control(const std::vector<std::string>& args, bool& o
         ok = true;
         return "faults cleared";
     }
-    if (cmd == "fault" && (args.size() == 2 || args.size() == 3)) {
+    if (cmd == "fault" && args.size() >= 2 && args.size() <= 5) {
         auto kind = ParseFaultKind(args[1]);
         if (!kind) return "unknown fault " + args[1];
+        std::vector<std::string> rest(args.begin() + 2, args.end());
+        uint32_t afterSheets = 0;
+        if (rest.size() >= 2 && rest[rest.size() - 2] == "after") {
+            char* end = nullptr;
+            const std::string& count = rest.back();
+            const unsigned long n = std::strtoul(count.c_str(), &end, 10);
+            if (count.empty() || *end || n > 100000) return "bad sheet count " + count;
+            afterSheets = uint32_t(n);
+            rest.resize(rest.size() - 2);
+        }
+        if (rest.size() > 1) return "usage: fault KIND [COMMAND] [after N]";
         FaultTarget target = DefaultFaultTarget(*kind);
-        if (args.size() == 3) {
-            auto t = ParseFaultTarget(args[2]);
-            if (!t) return "unknown command " + args[2];
+        if (rest.size() == 1) {
+            auto t = ParseFaultTarget(rest[0]);
+            if (!t) return "unknown command " + rest[0];
             target = *t;
         }
+        target.afterSheets = afterSheets;
         m_device->injectFault({*kind, target});
         ok = true;
         return std::string("fault ") + FaultKindName(*kind) + " armed";
@@ -269,7 +281,9 @@ ctl commands:
   key N                   press panel keys until the driver next reads them; N is the key
                           status the driver then reports (1 start key, 2 stop key)
   card on|off             put a card in the card path or take it out
-  fault KIND [COMMAND]    show a fault once, at the next COMMAND (default depends on KIND)
+  fault KIND [COMMAND] [after N]
+                          show a fault once, at the next COMMAND (default depends on KIND);
+                          with "after N" only once N sheets have been scanned whole
   fault clear             drop faults that have not happened yet
   unplug                  unplug the scanner (the daemon stops)
   status                  feeder, card, keys, pending faults, counts

@@ -14,6 +14,7 @@ enum Code : uint32_t {
     ScannerNotFound = 0x100,        // unplugged, not powered or not answering
     UsbBusy = 0x200,                // another process holds the device
     UsbIoError = 0x300,
+    UnsupportedDevice = 0x400,      // the device answering is not a scanner of this model
     PipeStall = 0x1000,             // clear both pipes, then ask for sense
     NotReady = 0x10000,
     NoPaper = 0x20000,
@@ -45,6 +46,7 @@ constexpr const char* name(uint32_t code) {
     case ScannerNotFound: return "scanner not found";
     case UsbBusy: return "busy";
     case UsbIoError: return "I/O error";
+    case UnsupportedDevice: return "unsupported device";
     case PipeStall: return "pipe stall";
     case NotReady: return "not ready";
     case NoPaper: return "no paper";

@@ -138,3 +138,5 @@ inline constexpr TW_UINT16 KDCC_COVEROPEN = TWCC_CUSTOMBASE + 1;
 inline constexpr TW_UINT16 KDCC_NOPAPER = TWCC_CUSTOMBASE + 2;
 inline constexpr TW_UINT16 KDCC_NORESPONSE = TWCC_CUSTOMBASE + 3;    // the scanner did not answer in time
 inline constexpr TW_UINT16 KDCC_COMMUNICATION = TWCC_CUSTOMBASE + 4; // the exchange with the scanner broke off
+inline constexpr TW_UINT16 KDCC_BUSY = TWCC_CUSTOMBASE + 5;          // another program holds the scanner
+inline constexpr TW_UINT16 KDCC_NOTSUPPORTED = TWCC_CUSTOMBASE + 6;  // the device is not a scanner of this model

@@ -1,8 +1,9 @@
-// Every fault the scanner can show, at the first, middle and last sheet of a three-sheet
-// duplex batch, through the real headless job: the program ends in bounded time with a
-// message naming the fault, the pages before the fault are intact in a valid output file,
-// nothing complete-looking is left half written, and the next scan works. (A kind that only a
-// batch's start can meet is tried only at the first sheet.)
+// Every fault the virtual scanner can show, at the open, at the first, middle and last sheet
+// of a three-sheet duplex batch, through the real headless job (`Pellora --job`) and the
+// command-line host (`twain-scan`): the program ends at once, far inside its own time-out,
+// with the exit status of a failed job and a message naming the fault; the pages of the
+// sheets scanned whole before the fault are kept in valid files; nothing complete-looking is
+// left half written; and (for the job) the next scan works.
 #include <gtest/gtest.h>
 
 #include <QRegularExpression>
@@ -19,56 +20,97 @@ namespace {
 using namespace peljob;
 
 enum class Format { PDF, TIFF };
+enum class Host { Pellora, TwainScan };
+// Where the fault comes: at the open's first command (before any sheet), or in the batch,
+// once 0, 1 or 2 of its three sheets have been scanned whole.
+enum class Position { Open, First, Middle, Last };
 
-struct FaultCase {
-    const char* kind;     // the daemon's fault kind
-    const char* command;  // the command it waits for once the batch runs (empty: its default)
-    const char* says;     // what the job's message must name (a pattern, any case)
-    Format format;
+struct FaultKind {
+    const char* kind;       // the virtual scanner's fault kind
+    const char* inBatch;    // the command it waits for inside a batch (empty: its own default)
+    const char* says;       // what the message must name (a pattern, any case)
+    bool atOpen;            // it can come at the open
+    bool inEverySheet;      // it can come at any sheet (else only as the batch starts)
+    Format format;          // the job's output format
 };
 
-// The kinds, each with the command that reaches it inside a running batch (a fault of the
-// batch's one SCAN can only happen before the batch).
-const FaultCase kKinds[] = {
-    {"jam", "", "paper jam", Format::PDF},
-    {"doublefeed", "", "double feed", Format::TIFF},
-    {"cover", "READ_IMAGE", "cover is open", Format::PDF},
-    {"nopaper", "READ_IMAGE", "no paper", Format::TIFF},
-    {"stall", "", "did not answer|not respond|cannot be found|communicat", Format::PDF},
-    {"timeout", "", "did not answer|not respond|cannot be found|communicat", Format::TIFF},
-    {"unplug", "", "cannot be found|unplugged|disconnected", Format::PDF},
-    {"emptypiece", "", "did not answer|hardware error|not respond|communicat|image data", Format::TIFF},
+// The open's first command is the INQUIRY; a sense there is the scanner's answer to it.
+const FaultKind kKinds[] = {
+    {"jam", "", "paper jam", true, true, Format::PDF},
+    {"doublefeed", "", "double feed", true, true, Format::TIFF},
+    {"cover", "READ_IMAGE", "cover (is )?open", true, true, Format::PDF},
+    {"nopaper", "READ_IMAGE", "no paper", true, true, Format::TIFF},
+    {"stall", "READ_IMAGE", "communication with the scanner failed", true, true, Format::PDF},
+    {"timeout", "READ_IMAGE", "did not answer", true, true, Format::TIFF},
+    {"unplug", "READ_IMAGE", "cannot be found|unplugged", true, true, Format::PDF},
+    {"busy", "READ_IMAGE", "scanner (is )?busy", true, true, Format::TIFF},
+    {"ioerror", "READ_IMAGE", "communication with the scanner failed", true, true, Format::PDF},
+    // Only the open asks the scanner who it is.
+    {"vendor", "", "not a supported scanner", true, false, Format::TIFF},
+    // A sheet's end: never at the open.
+    {"residue", "", "communication with the scanner failed", false, true, Format::PDF},
+    // The light curves are read once, as the batch starts (the calibration).
+    {"emptypiece", "", "communication with the scanner failed", false, false, Format::TIFF},
+    {"nosheetend", "", "did not answer", false, true, Format::PDF},
 };
 constexpr int kSheets = 3;
-constexpr int kTimeoutSeconds = 90;
+// The job's own time-out, as a user's job has it; the run must end far inside it.
+constexpr int kJobTimeoutSeconds = 300;
+constexpr int kDeadlineSeconds = 120;
 
 struct MatrixCase {
-    FaultCase fault;
-    int sheetsBefore;  // sheets scanned whole before the fault is armed: 0, 1 or 2
+    FaultKind fault;
+    Position position;
+    Host host;
 };
+
+int sheetsBefore(Position position)
+{
+    switch (position) {
+    case Position::Middle: return 1;
+    case Position::Last: return 2;
+    default: return 0;
+    }
+}
+
+const char* positionName(Position position)
+{
+    switch (position) {
+    case Position::Open: return "open";
+    case Position::First: return "first";
+    case Position::Middle: return "middle";
+    case Position::Last: return "last";
+    }
+    return "?";
+}
 
 void PrintTo(const MatrixCase& c, std::ostream* os)
 {
-    *os << c.fault.kind << " after " << c.sheetsBefore << " sheet(s)";
+    *os << c.fault.kind << " at " << positionName(c.position) << " through "
+        << (c.host == Host::Pellora ? "Pellora" : "twain-scan");
 }
 
 std::string caseName(const ::testing::TestParamInfo<MatrixCase>& info)
 {
-    static const char* positions[] = {"first", "middle", "last"};
-    return std::string(info.param.fault.kind) + "_" + positions[info.param.sheetsBefore];
+    return std::string(info.param.host == Host::Pellora ? "Pellora_" : "TwainScan_") + info.param.fault.kind + "_" +
+           positionName(info.param.position);
 }
 
 std::vector<MatrixCase> allCases()
 {
     std::vector<MatrixCase> cases;
-    for (const FaultCase& fault : kKinds)
-        for (int before = 0; before < kSheets; ++before) {
-            // The light curves are read only as a batch starts (the calibration): an empty
-            // piece of them has no place inside a batch.
-            if (std::string(fault.kind) == "emptypiece" && before > 0)
-                continue;
-            cases.push_back({fault, before});
+    for (Host host : {Host::Pellora, Host::TwainScan}) {
+        for (const FaultKind& fault : kKinds) {
+            for (Position position : {Position::Open, Position::First, Position::Middle, Position::Last}) {
+                if (position == Position::Open ? !fault.atOpen
+                                               : (position != Position::First && !fault.inEverySheet))
+                    continue;
+                if (position == Position::First && std::string(fault.kind) == "vendor")
+                    continue;
+                cases.push_back({fault, position, host});
+            }
         }
+    }
     return cases;
 }
 
@@ -122,6 +164,35 @@ int tiffPages(const QString& path)
     return whole ? pages : -1;
 }
 
+// One run of a program, waited for no longer than the deadline (then killed).
+struct ProgramRun {
+    int exitCode = -1;  // -1: crashed, or killed at the deadline
+    bool endedInTime = false;
+    double seconds = 0;
+    QString log;
+};
+
+ProgramRun runProgram(const QString& program, const QStringList& args)
+{
+    ProgramRun run;
+    QProcess process;
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    const auto started = std::chrono::steady_clock::now();
+    process.start(program, args);
+    if (!process.waitForStarted(30000))
+        return run;
+    run.endedInTime = process.waitForFinished(kDeadlineSeconds * 1000);
+    if (!run.endedInTime) {
+        process.kill();
+        process.waitForFinished(10000);
+    }
+    run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    run.log = QString::fromLocal8Bit(process.readAll());
+    if (run.endedInTime && process.exitStatus() == QProcess::NormalExit)
+        run.exitCode = process.exitCode();
+    return run;
+}
+
 class FaultMatrix : public ::testing::TestWithParam<MatrixCase> {
 protected:
     void SetUp() override
@@ -132,22 +203,23 @@ protected:
         QDir().mkpath(output);
         const Format format = GetParam().fault.format;
         storeJobList(2, [this, format](PelJobListSettingMdl& job) {
-            job.setJList_FunctionType(0);
-            auto scan = job.jList_ScanSettingMdl();
-            scan->setScnStResType(PelScanSettingMdl::Res150);
-            scan->setScnStReaderSideType(PelScanSettingMdl::SideBoth);
-            scan->setIsRecCharDir(false);
-            auto func = job.jList_FuncSettingMdl();
-            func->setFileFormatType(format == Format::PDF ? 0 : 1, 0);
-            func->setFF_MultiType_PDF(0, 0);
-            func->setFF_MultiType_TIFF(0, 0);
-            func->setIsAddOCR(false, 0);
-            func->setSaveType(3, 0);
-            func->setFileSavePath(output, 0);
+            configureQuickDuplexJob(job, format == Format::PDF ? 0 : 1, output);
         });
     }
 
     std::vector<std::string> batch() const { return std::vector<std::string>(kSheets, "gen:text"); }
+
+    ProgramRun scan()
+    {
+        if (GetParam().host == Host::Pellora)
+            return runProgram(QStringLiteral(KD_PELLORA_PATH),
+                              {QStringLiteral("--job"), QStringLiteral("2"), QStringLiteral("--bundle"), bundle,
+                               QStringLiteral("--timeout"), QString::number(kJobTimeoutSeconds)});
+        return runProgram(QStringLiteral(KD_TWAIN_SCAN_PATH),
+                          {QStringLiteral("--output"), output, QStringLiteral("--gray"), QStringLiteral("--duplex"),
+                           QStringLiteral("--resolution"), QStringLiteral("100"), QStringLiteral("--timeout"),
+                           QString::number(kJobTimeoutSeconds)});
+    }
 
     // Checks every output file is whole and answers the pages they hold.
     int wholePages(const QStringList& files)
@@ -155,7 +227,8 @@ protected:
         int pages = 0;
         for (const QString& name : files) {
             const QString path = QDir(output).filePath(name);
-            const int n = GetParam().fault.format == Format::PDF ? pdfPages(path) : tiffPages(path);
+            const bool pdf = name.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive);
+            const int n = pdf ? pdfPages(path) : tiffPages(path);
             EXPECT_GE(n, 1) << name.toStdString() << " is not a whole document";
             pages += std::max(n, 0);
         }
@@ -167,48 +240,55 @@ protected:
     QString output;
 };
 
-TEST_P(FaultMatrix, EndsNamingTheFaultKeepsWholePagesAndTheNextScanWorks)
+TEST_P(FaultMatrix, EndsAtOnceNamingTheFaultAndKeepsTheWholeSheets)
 {
     const MatrixCase& c = GetParam();
+    const bool pellora = c.host == Host::Pellora;
     ASSERT_TRUE(daemon.start(batch())) << "the virtual scanner did not start";
+    // The fault is set before the run, for the command and the sheet it is to meet.
     std::vector<std::string> arm{"fault", c.fault.kind};
-    if (c.sheetsBefore > 0 && *c.fault.command)
-        arm.push_back(c.fault.command);
-    // A fault at the first sheet is set before the job starts.
-    bool armed = false;
-    if (c.sheetsBefore == 0) {
-        ASSERT_NE(control(arm).find("armed"), std::string::npos);
-        armed = true;
+    if (c.position == Position::Open)
+        arm.push_back("INQUIRY");
+    else if (*c.fault.inBatch)
+        arm.push_back(c.fault.inBatch);
+    if (sheetsBefore(c.position) > 0) {
+        arm.push_back("after");
+        arm.push_back(std::to_string(sheetsBefore(c.position)));
     }
-    const JobRun run = runPellora(bundle, {QStringLiteral("--job"), QStringLiteral("2")}, kTimeoutSeconds,
-                                  [&](qint64) {
-                                      if (!armed && statusNumber(control({"status"}), "sheets scanned") >=
-                                                        c.sheetsBefore) {
-                                          armed = control(arm).find("armed") != std::string::npos;
-                                      }
-                                      return true;
-                                  });
+    ASSERT_NE(control(arm).find("armed"), std::string::npos);
+
+    const ProgramRun run = scan();
     const std::string log = run.log.toStdString();
-    ASSERT_TRUE(run.endedInTime) << log;
-    EXPECT_TRUE(run.normalExit) << "the program crashed\n" << log;
-    EXPECT_NE(run.exitCode, 2) << "it ended only by its time-out\n" << log;
+    ASSERT_TRUE(run.endedInTime) << "still running after " << kDeadlineSeconds << " s\n" << log;
+    ASSERT_NE(run.exitCode, -1) << "the program crashed\n" << log;
+    // A failed job; for the command-line host, a fault of the scanner.
+    EXPECT_EQ(run.exitCode, pellora ? 1 : 3) << log;
     EXPECT_FALSE(run.log.contains(QStringLiteral("timed out"))) << log;
     const std::string status = daemon.hasEnded() ? std::string() : control({"status"});
-    EXPECT_EQ(status.find("faults: none") != std::string::npos || status.empty(), true)
+    EXPECT_TRUE(status.find("faults: none") != std::string::npos || status.empty())
         << "the fault never came: " << status << "\n" << log;
-    EXPECT_TRUE(run.log.contains(QRegularExpression(QString::fromLatin1(c.fault.says),
-                                                    QRegularExpression::CaseInsensitiveOption)))
+    EXPECT_EQ(statusNumber(status, "sheets scanned") >= sheetsBefore(c.position) || status.empty(), true) << status;
+    EXPECT_TRUE(run.log.contains(
+        QRegularExpression(QString::fromLatin1(c.fault.says), QRegularExpression::CaseInsensitiveOption)))
         << "no message names the " << c.fault.kind << "\n" << log;
-    // A faulty scanner is not reported as a driver that cannot be used.
-    EXPECT_FALSE(run.log.contains(QStringLiteral("cannot be used"))) << log;
+    // A faulty scanner is neither a driver that cannot be used nor a missing source, and
+    // its fault is not an unknown one.
+    for (const char* misnamed : {"cannot be used", "no data source", "operation error", "unknown"})
+        EXPECT_FALSE(run.log.contains(QLatin1String(misnamed), Qt::CaseInsensitive)) << misnamed << "\n" << log;
 
     EXPECT_TRUE(partFiles(output).isEmpty()) << partFiles(output).join(", ").toStdString();
     const QStringList first = finalFiles(output);
     const int pages = wholePages(first);
-    // Both sides of every sheet scanned before the fault was armed are there.
-    EXPECT_GE(pages, 2 * c.sheetsBefore) << first.join(", ").toStdString() << "\n" << log;
-    EXPECT_LE(pages, 2 * kSheets);
+    // Both sides of every sheet scanned whole before the fault are there; of the sheet the
+    // fault met, both sides at most (a fault after its last line leaves it whole).
+    EXPECT_GE(pages, 2 * sheetsBefore(c.position)) << first.join(", ").toStdString() << "\n" << log;
+    EXPECT_LE(pages, 2 * sheetsBefore(c.position) + 2) << first.join(", ").toStdString() << "\n" << log;
+    if (c.position == Position::Open) {
+        EXPECT_EQ(pages, 0);
+    }
 
+    if (!pellora)
+        return;
     // The next scan: the fault is cleared (a replug after an unplug) and sheets are loaded.
     if (daemon.hasEnded() || std::string(c.fault.kind) == "unplug") {
         ASSERT_TRUE(daemon.start(batch()));
@@ -218,7 +298,7 @@ TEST_P(FaultMatrix, EndsNamingTheFaultKeepsWholePagesAndTheNextScanWorks)
     }
     const int sheets = statusNumber(control({"status"}), "feeder");
     ASSERT_GE(sheets, kSheets);
-    const JobRun next = runPellora(bundle, {QStringLiteral("--job"), QStringLiteral("2")}, kTimeoutSeconds);
+    const ProgramRun next = scan();
     ASSERT_EQ(next.exitCode, 0) << next.log.toStdString();
     QStringList added = finalFiles(output);
     for (const QString& name : first)

@@ -132,6 +132,18 @@ protected:
         cntlr->applicationWillFinishLaunching();
         ui->pelMainWindow()->show();
     }
+    // Waits for the job's end, which must be a success.
+    void waitUntilDone()
+    {
+        ASSERT_TRUE(kd::MainThread::runEventLoopUntil(
+            [this] {
+                const int s = cntlr->appState();
+                return s == AppMainCntlr::kStateDone || s == AppMainCntlr::kStateScanFailed ||
+                       s == AppMainCntlr::kStateConfirm;
+            },
+            300.0, 0.02));
+        ASSERT_EQ(cntlr->appState(), AppMainCntlr::kStateDone) << alerts.texts.join(" | ").toStdString();
+    }
     QString infoLine() const
     {
         auto* label = qobject_cast<QLabel*>(PelUtilsMethod::itemInViewFromTag(ui->processContentView(), 7001));
@@ -190,13 +202,7 @@ TEST_F(MainWindowJob, PreviewShowsEveryPageWhileThePdfWithTextIsWritten)
     EXPECT_LE(frames.load(), int(seconds / KdUI::spinnerFrameDuration()) + 2);
 
     gate.release();
-    ASSERT_TRUE(kd::MainThread::runEventLoopUntil(
-        [this] {
-            const int s = cntlr->appState();
-            return s == AppMainCntlr::kStateDone || s == AppMainCntlr::kStateScanFailed || s == AppMainCntlr::kStateConfirm;
-        },
-        300.0, 0.02));
-    ASSERT_EQ(cntlr->appState(), AppMainCntlr::kStateDone) << alerts.texts.join(" | ").toStdString();
+    ASSERT_NO_FATAL_FAILURE(waitUntilDone());
 
     // Every page in words, each with the whole count (all had arrived when writing began).
     for (const char* line : {"Page 1 of 3: recognising text…", "Page 1 of 3: writing…", "Page 2 of 3: recognising text…",
@@ -215,4 +221,36 @@ TEST_F(MainWindowJob, PreviewShowsEveryPageWhileThePdfWithTextIsWritten)
         EXPECT_TRUE(page.invisibleText);
         EXPECT_FALSE(page.words.empty());
     }
+}
+
+// Pages wait for their writer in a bounded queue: while the first page's writer is held, the
+// scanner's pages stop coming once the queue is full (the transfer holds back, the scanner's
+// read-ahead fills), and every page comes and is written once the writer goes on.
+TEST_F(MainWindowJob, PagesWaitingForTheWriterAreBoundedAndAllComeOnceItGoesOn)
+{
+    storeJobList(2, [this](PelJobListSettingMdl& job) { configureQuickDuplexJob(job, 0, output); });
+    launch();
+    cntlr->selectJobRow(2);
+    cntlr->startScanByMenu();
+
+    ASSERT_TRUE(kd::MainThread::runEventLoopUntil([this] { return gate.held(); }, 180.0, 0.01))
+        << "the first page was never written; alerts: " << alerts.texts.join(" | ").toStdString();
+    AppMainCntlrPreview* preview = ui->preview();
+    PelDeviceCntlr* device = PelDeviceCntlr::existingDeviceCntlr();
+    ASSERT_NE(device, nullptr);
+    // Three sheets, both sides: six pages; the queue holds fewer.
+    ASSERT_TRUE(kd::MainThread::runEventLoopUntil(
+        [&] { return device->isWaitingForRoomForNextPage() || preview->thumbnailCount() == 6; }, 180.0, 0.01));
+    EXPECT_TRUE(device->isWaitingForRoomForNextPage());
+    EXPECT_EQ(preview->thumbnailCount(), PelScanRun::kPagesWaitingLimit);
+    EXPECT_EQ(cntlr->readImgFileForJobScnCount(), PelScanRun::kPagesWaitingLimit);
+
+    gate.release();
+    ASSERT_NO_FATAL_FAILURE(waitUntilDone());
+    EXPECT_EQ(preview->thumbnailCount(), 6);
+    const QStringList files = QDir(output).entryList(QDir::Files);
+    ASSERT_EQ(files.size(), 1) << files.join(", ").toStdString();
+    const pgktest::PdfFile pdf = pgktest::readPdf(QDir(output).filePath(files.first()).toStdString());
+    ASSERT_TRUE(pdf.valid) << pdf.error;
+    EXPECT_EQ(pdf.pages.size(), 6u);
 }

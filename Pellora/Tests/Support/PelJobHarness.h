@@ -94,6 +94,24 @@ inline void storeJobList(int slot, const std::function<void(PelJobListSettingMdl
     defaults.synchronize();
 }
 
+// Makes `job` a quick one to scan and to check: both sides at 150 dpi into one file of
+// `format` (0 PDF, 1 TIFF) without a text layer, saved in `folder`.
+inline void configureQuickDuplexJob(PelJobListSettingMdl& job, int format, const QString& folder)
+{
+    job.setJList_FunctionType(0);
+    auto scan = job.jList_ScanSettingMdl();
+    scan->setScnStResType(PelScanSettingMdl::Res150);
+    scan->setScnStReaderSideType(PelScanSettingMdl::SideBoth);
+    scan->setIsRecCharDir(false);
+    auto func = job.jList_FuncSettingMdl();
+    func->setFileFormatType(format, 0);
+    func->setFF_MultiType_PDF(0, 0);
+    func->setFF_MultiType_TIFF(0, 0);
+    func->setIsAddOCR(false, 0);
+    func->setSaveType(3, 0);
+    func->setFileSavePath(folder, 0);
+}
+
 // The virtual scanner daemon of this test program (its runtime folder is the program's own).
 class ScannerDaemon {
 public:

@@ -32,6 +32,12 @@ extern "C" __attribute__((visibility("default"))) int32_t KdAlert_runModal(const
     return sHostAlertAnswer;
 }
 
+// A run of the maker's application without a window says so under this name.
+namespace {
+int32_t sHostWindowless = 0;
+}
+extern "C" __attribute__((visibility("default"))) int32_t KdAlert_isWindowless() { return sHostWindowless; }
+
 namespace {
 
 // The data source bundle's strings, laid out once for the program.
@@ -193,6 +199,9 @@ TEST_F(DataSourceTest, AlertTextKeysForEveryErrorOfTheTable) {
                 // A broken exchange (I/O error, a stall the sense gives no reason for).
                 {0x300, "Communication Error Message", "Communication Error Info"},
                 {0x1000, "Communication Error Message", "Communication Error Info"},
+                // Another program holds the scanner; another device answered.
+                {0x200, "Device Busy Message", "Device Busy Info"},
+                {0x400, "Unsupported Device Message", "Unsupported Device Info"},
                 {0x90000000u, "Unknown Error Message", "Unknown Error Info"}};
     for (const auto& row : rows) {
         const CKestZQDS::SAlertTexts texts = CKestZQDS::AlertTextsFor(row.error);
@@ -214,6 +223,24 @@ TEST_F(DataSourceTest, TheMakersHostDrawsTableAlertsWithItsOwnAlert) {
     EXPECT_EQ(Source()->ShowAlert(se::NoDocumentFed), 2u);
     sHostAlertAnswer = 99;  // the host could not show it
     EXPECT_EQ(Source()->ShowAlert(se::PaperJam), 0u);
+}
+
+// Without a window the maker's application answers every alert at once through its own, an
+// error without a row of the table too: the plain dialog would wait for an answer nobody can
+// give, and the scan with it.
+TEST_F(DataSourceTest, AWindowlessRunOfTheMakersHostGetsEveryAlertThroughItsOwn) {
+    EnsureStringsBundle();
+    ASSERT_EQ(Open(), TWRC_SUCCESS);
+    CAlertPresenter::SetOverride(nullptr);
+    sHostWindowless = 1;
+    sHostAlertAnswer = 1;
+    sHostAlertTexts.clear();
+    EXPECT_EQ(Source()->ShowAlert(0x1234), 3u);
+    EXPECT_EQ(sHostAlertTexts, (std::vector<std::string>{"Error 0", "Something went wrong.", "OK"}));
+    sHostAlertTexts.clear();
+    EXPECT_EQ(Source()->ShowAlert(0x8000005), 3u);
+    EXPECT_EQ(sHostAlertTexts, (std::vector<std::string>{"Error 5", "Something went wrong.", "OK"}));
+    sHostWindowless = 0;
 }
 
 TEST_F(DataSourceTest, RollerReminderRunsAtTheFirstEnableAfterEachOpen) {

@@ -408,7 +408,7 @@ TEST_F(DriverTest, AnotherDeviceIsNotReportedAsTheScanner) {
     device->injectFault(Fault{FaultKind::WrongVendor, VirtualScanner::DefaultFaultTarget(FaultKind::WrongVendor)});
     ASSERT_EQ(driver->OpenSession(), 0u);
     tagScanParam p = GreyParam();
-    EXPECT_EQ(driver->StartScan(&p), uint32_t(se::ScannerNotFound));
+    EXPECT_EQ(driver->StartScan(&p), uint32_t(se::UnsupportedDevice));
     uint32_t width = 0xDEADBEEF;
     EXPECT_EQ(driver->GetStatus("MaxScanWidth", &width), 0u);
     EXPECT_EQ(width, 0u);
@@ -440,7 +440,7 @@ TEST_P(MisreportingDeviceTest, ScanEndsWithAnError) {
 
 INSTANTIATE_TEST_SUITE_P(
     Faults, MisreportingDeviceTest,
-    ::testing::Values(ScanFault{"oversized_residue", FaultKind::OversizedResidue, se::OtherDeviceError},
+    ::testing::Values(ScanFault{"oversized_residue", FaultKind::OversizedResidue, se::UsbIoError},
                       ScanFault{"sheet_end_never_reported", FaultKind::NoSheetEnd, se::TimeOut},
                       ScanFault{"empty_light_curve_piece", FaultKind::EmptyPiece, se::UsbIoError},
                       ScanFault{"cover_open", FaultKind::CoverOpen, se::CoverOpen}),

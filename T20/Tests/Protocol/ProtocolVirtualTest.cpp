@@ -149,7 +149,7 @@ TEST_F(VirtualScannerFixture, OversizedResidueFromTheDeviceIsRefused) {
     std::vector<uint8_t> buffer(65536);
     uint32_t valid = 1;
     bool ended = false;
-    EXPECT_EQ(scanner->ReadImageData(buffer.data(), uint32_t(buffer.size()), &valid, &ended), se::OtherDeviceError);
+    EXPECT_EQ(scanner->ReadImageData(buffer.data(), uint32_t(buffer.size()), &valid, &ended), se::UsbIoError);
     EXPECT_EQ(valid, 0u);
 }
 

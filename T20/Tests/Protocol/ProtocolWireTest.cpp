@@ -426,7 +426,7 @@ TEST(ProtocolSense, ResidueLargerThanTheRequestIsAnError) {
     Bytes buffer(100);
     uint32_t valid = 77;
     bool ended = true;
-    EXPECT_EQ(f.scanner->ReadImageData(buffer.data(), 100, &valid, &ended), se::OtherDeviceError);
+    EXPECT_EQ(f.scanner->ReadImageData(buffer.data(), 100, &valid, &ended), se::UsbIoError);
     EXPECT_EQ(valid, 0u);
     EXPECT_FALSE(ended);
 }

@@ -1,7 +1,7 @@
 // Faults of the scanner as a host hears them from the data source: a fault the scanner shows
-// when the source opens it, and a broken exchange during a scan, are each named (the maker's
-// host gets the alert text, any host the condition code), and the scanner works again at the
-// next open.
+// when the source opens it (a busy scanner and another device included), and a broken
+// exchange during a scan, are each named (the maker's host gets the alert text, any host the
+// condition code), and the scanner works again at the next open.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -26,6 +26,9 @@ const OpenFault kOpenFaults[] = {
     {"timeout", "The scanner did not answer in time.", KDCC_NORESPONSE},
     {"stall", "Communication with the scanner failed.", KDCC_COMMUNICATION},
     {"unplug", "The scanner cannot be found.", TWCC_CHECKDEVICEONLINE},
+    // Another program holds the scanner; a device of another maker answers.
+    {"busy", "The scanner is busy.", KDCC_BUSY},
+    {"vendor", "The connected device is not a supported scanner.", KDCC_NOTSUPPORTED},
 };
 
 }  // namespace
@@ -82,15 +85,6 @@ TEST_F(ScannerFaults, AFaultAtOpenIsNamedAndTheNextOpenWorks) {
             Close();
         }
     }
-}
-
-// A busy scanner at open is not a fault of the scanner: another program holds it, and the
-// open reports the source as unavailable, without an alert.
-TEST_F(ScannerFaults, ABusyScannerAtOpenStaysWithoutAnAlert) {
-    Ctl({"fault", "busy"});
-    ASSERT_EQ(TryOpen(), TWRC_FAILURE);
-    EXPECT_EQ(ManagerStatus(), TWCC_NODS);
-    EXPECT_TRUE(sAlerts.empty());
 }
 
 // The exchange breaks off during a scan (a halted pipe, an empty answer to the light-curve

@@ -41,6 +41,9 @@ constexpr SAlertRow kAlertTable[] = {
     // The exchange with the scanner broke off (a halted pipe, an answer without its data).
     {se::UsbIoError, "Communication Error Message", "Communication Error Info"},
     {se::PipeStall, "Communication Error Message", "Communication Error Info"},
+    // Another program holds the scanner; a device that is not this model answered.
+    {se::UsbBusy, "Device Busy Message", "Device Busy Info"},
+    {se::UnsupportedDevice, "Unsupported Device Message", "Unsupported Device Info"},
     {se::NoDocumentFed, "No Page Message", "No Page Info"},
 };
 
@@ -116,15 +119,17 @@ uint16_t CKestZQDS::FaultConditionCode(uint32_t error) {
         case se::TimeOut: return KDCC_NORESPONSE;
         case se::UsbIoError:
         case se::PipeStall: return KDCC_COMMUNICATION;
+        case se::UsbBusy: return KDCC_BUSY;
+        case se::UnsupportedDevice: return KDCC_NOTSUPPORTED;
         case se::OutOfMemory: return TWCC_LOWMEMORY;
         default: return TWCC_OPERATIONERROR;
     }
 }
 
 int32_t CKestZQDS::FailScannerCheck(uint32_t error) {
-    // A scanner that is there but cannot be used (cover open, not answering, gone during the
-    // check) is named, not reported as a missing source. Errors without a text of their own
-    // (a busy device) stay "no source", as when no scanner is found at all.
+    // A scanner that is there but cannot be used (cover open, busy, not answering, another
+    // device, gone during the check) is named, not reported as a missing source. Errors
+    // without a text of their own stay "no source", as when no scanner is found at all.
     const SAlertTexts texts = AlertTextsFor(error);
     if (texts.message == nullptr || texts.message == kUnknownErrorMessage) return 0;
     // At open no host has said yet whether it shows an interface. The maker's own host draws
@@ -170,7 +175,11 @@ uint32_t CKestZQDS::ShowAlert(uint32_t error) {
     if (texts.withCancel) alert.buttons << LocalizedText("Cancel");
     alert.style = SDSAlert::Critical;
 
-    const bool useHostAlert = tableRow && IsMakerHost() && !IsBackgroundOnlyHost();
+    // An error without a row of its own would take the plain dialog, which a run of the
+    // maker's application without a window never shows: the scan would wait on it for good.
+    // That run answers every alert at once through its own.
+    const bool useHostAlert = IsMakerHost() && !IsBackgroundOnlyHost() &&
+                              (tableRow || CAlertPresenter::HostAnswersWithoutWindow());
     if (mUI) mUI->setScanPanelWorksWhenModal(false);
     const std::optional<int> answer = CAlertPresenter::Present(alert, useHostAlert);
     if (mUI) mUI->setScanPanelWorksWhenModal(true);

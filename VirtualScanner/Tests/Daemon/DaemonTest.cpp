@@ -262,11 +262,17 @@ TEST_F(DaemonTest, ControlCommandsDriveTheScanner) {
     EXPECT_NE(output.find("keys: 0x40"), std::string::npos) << output;
     EXPECT_NE(output.find("jam@READ.0"), std::string::npos) << output;
     EXPECT_NE(output.find("stall@READ.4"), std::string::npos) << output;
+    // A fault for a later sheet of the batch, with or without its command.
+    EXPECT_EQ(RunProgram({"ctl", "fault", "busy", "READ_IMAGE", "after", "2"}), 0);
+    EXPECT_EQ(RunProgram({"ctl", "fault", "residue", "after", "1"}), 0);
+    EXPECT_NE(Control({"status"}).find("busy@READ.0/after2 residue/after1"), std::string::npos) << Control({"status"});
     EXPECT_EQ(RunProgram({"ctl", "fault", "clear"}), 0);
     EXPECT_NE(Control({"status"}).find("faults: none"), std::string::npos);
 
     EXPECT_EQ(RunProgram({"ctl", "fault", "fire"}), 1);
     EXPECT_EQ(RunProgram({"ctl", "fault", "jam", "WRITE"}), 1);
+    EXPECT_EQ(RunProgram({"ctl", "fault", "jam", "after", "x"}), 1);
+    EXPECT_EQ(RunProgram({"ctl", "fault", "jam", "SCAN", "READ", "after", "1"}), 1);
     EXPECT_EQ(RunProgram({"ctl", "key", "9"}), 1);
     EXPECT_EQ(RunProgram({"ctl", "load", "missing.pgm"}), 1);
     EXPECT_EQ(RunProgram({"ctl", "card", "maybe"}), 1);

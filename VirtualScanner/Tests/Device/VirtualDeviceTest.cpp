@@ -117,6 +117,33 @@ TEST_F(DeviceTest, ABatchScansEverySheetThenReportsNoPaper) {
     EXPECT_EQ(GetBE32(device->counterBlock().data() + 4), 2u);
 }
 
+// A fault set for a later sheet of the batch waits until the sheets before it are scanned
+// whole, whether it waits for a command or for a sheet's end.
+TEST_F(DeviceTest, AFaultSetForALaterSheetWaitsForTheSheetsBeforeIt) {
+    for (int i = 0; i < 3; ++i) device->loadSheet(VirtualSheet::Generate(VirtualSheet::Kind::Text));
+    SetWindows(80);  // 20 lines
+    Batch(true);
+    FaultTarget jam = *ParseFaultTarget("READ_IMAGE");
+    jam.afterSheets = 2;
+    device->injectFault({FaultKind::Jam, jam});
+    FaultTarget sheetEnd = DefaultFaultTarget(FaultKind::OversizedResidue);
+    sheetEnd.afterSheets = 1;
+    device->injectFault({FaultKind::OversizedResidue, sheetEnd});
+    const uint8_t id = 0;
+    ASSERT_EQ(scanner->ExecScan(1, &id), 0u);
+    uint32_t err = 1;
+    EXPECT_EQ(ReadSheet(&err), 20u * kPixels300);
+    EXPECT_EQ(err, 0u);
+    // The second sheet's end reports more missing than was asked for.
+    ReadSheet(&err);
+    EXPECT_EQ(err, se::UsbIoError);
+    EXPECT_EQ(device->sheetsScanned(), 2u);
+    // The third sheet meets the jam at its first read.
+    EXPECT_EQ(ReadSheet(&err), 0u);
+    EXPECT_EQ(err, se::PaperJam);
+    EXPECT_NE(device->statusText().find("faults: none"), std::string::npos) << device->statusText();
+}
+
 // With a pipe rate the device takes as long for the data as the bus would (never less), and
 // it counts what crossed the pipe either way.
 TEST_F(DeviceTest, APipeWithARateTakesItsTimeForEveryByteAndCountsThem) {

@@ -8,10 +8,12 @@
 #include <QPainter>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <new>
 #include <unistd.h>
+#include <thread>
 #include <vector>
 
 #include "FG_Zoom.h"
@@ -371,6 +373,7 @@ void PelDeviceCntlr::completeMemoryXfer() {
         onMainWaiting([this] { endxferPendingXfersOnMain(); });
         if (mScnErr != TWRC_SUCCESS) break;
         if (mPendingXfers.Count != 0) {
+            waitForRoomForNextPage();
             kd::MainThread::performOnMainThread(
                 [] {
                     if (PelDeviceCntlr* c = existingDeviceCntlr()) c->xferReady();
@@ -407,6 +410,21 @@ void PelDeviceCntlr::completeMemoryXfer() {
     terminateScan(false);
     cancelNotice();
     setIsRunningMemXfer(false);
+}
+
+void PelDeviceCntlr::waitForRoomForNextPage() {
+    // The pages handed over wait in memory for their writer. While the writing lags behind,
+    // the next page is not asked for: the driver's read-ahead fills to its own limit and
+    // stops the scanner, and memory stays flat however fast the scanner is. A cancel (the
+    // user's, a failed writer's, the time-out's) ends the wait at once. The page just
+    // handed over is counted: its hand-over ran on the main thread before the ENDXFER.
+    for (;;) {
+        PelDeviceCntlrDelegate* workflow = delegate();
+        if (!workflow || isScanCancel() || workflow->hasRoomForNextPage()) break;
+        mIsWaitingForRoom.store(true);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    mIsWaitingForRoom.store(false);
 }
 
 void PelDeviceCntlr::terminateScan(bool ok) {

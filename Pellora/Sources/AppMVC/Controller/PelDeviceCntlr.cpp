@@ -47,7 +47,9 @@ bool isNamedDeviceFault(uint16_t conditionCode) {
     case KDCC_COVEROPEN:
     case KDCC_NOPAPER:
     case KDCC_NORESPONSE:
-    case KDCC_COMMUNICATION: return true;
+    case KDCC_COMMUNICATION:
+    case KDCC_BUSY:
+    case KDCC_NOTSUPPORTED: return true;
     default: return false;
     }
 }

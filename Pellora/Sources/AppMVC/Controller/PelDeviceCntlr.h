@@ -107,6 +107,8 @@ public:
     bool isRunningMemXfer() const { return mIsRunningMemXfer.load(); }
     void setIsScanCancel(bool cancel);
     bool isScanCancel() const { return mIsScanCancel.load(); }
+    // The transfer holds back its next page until the pages handed over are written.
+    bool isWaitingForRoomForNextPage() const { return mIsWaitingForRoom.load(); }
     void setIsFinishMSGReset(bool finished) { mIsFinishMSGReset.store(finished); }
     bool isFinishMSGReset() const { return mIsFinishMSGReset.load(); }
     int32_t scnErr() const { return mScnErr.load(); }
@@ -125,6 +127,8 @@ private:
     // The transfer thread's steps.
     void completeMemoryXfer();
     void terminateScan(bool ok);
+    // Holds the transfer back while the workflow has no room for another page.
+    void waitForRoomForNextPage();
     void getImageInfoOnMain();
     void getPendingXfersOnMain();
     void getSetupMemXferOnMain();
@@ -147,6 +151,7 @@ private:
     bool mIsOpenScnPanel = false;
     std::atomic<bool> mIsRunningMemXfer{false};
     std::atomic<bool> mIsScanCancel{false};
+    std::atomic<bool> mIsWaitingForRoom{false};
     std::mutex mRunningMemXferLck;
     std::mutex mScanCancelLck;
     std::atomic<bool> mIsFinishMSGReset{false};

@@ -45,6 +45,11 @@ public:
     virtual int curFuncTypeApp() const = 0;
     virtual bool isFinScanAndWritedFile(bool value, int index) = 0;
     virtual void addImgInfo(const PelScannedPage& page) = 0;
+    // Readable from any thread: whether the next page may be transferred now. Pages wait
+    // for their writer in memory; while too many wait the transfer holds back, so that a
+    // scanner faster than the writing fills the driver's bounded read-ahead and pauses,
+    // instead of the pages piling up here.
+    virtual bool hasRoomForNextPage() const { return true; }
     virtual void setIsWriteFileCancel(bool cancel) = 0;
     virtual void sendChangeValidWatchingDeviceBtn(bool valid) = 0;
 

@@ -42,8 +42,9 @@ const char* UsageText() {
            "  --version              print the version and exit\n"
            "Pages are written as page-001.tif, page-002.tif, ...\n"
            "Exit status: 0 done, 1 TWAIN or file failure, 2 bad usage, 3 the scanner reported a\n"
-           "fault (paper jam, cover open, double feed, no paper, scanner unplugged; named in one\n"
-           "line on the standard error), 4 timed out.\n";
+           "fault (paper jam, cover open, double feed, no paper, scanner unplugged, busy or not\n"
+           "answering, a broken exchange, another device; named in one line on the standard\n"
+           "error), 4 timed out.\n";
 }
 
 const char* VersionText() { return "twain-scan 1.0"; }

@@ -69,6 +69,8 @@ const char* ConditionName(TW_UINT16 cc) {
     case KDCC_NOPAPER: return "no paper";
     case KDCC_NORESPONSE: return "scanner did not answer";
     case KDCC_COMMUNICATION: return "communication with the scanner failed";
+    case KDCC_BUSY: return "scanner busy";
+    case KDCC_NOTSUPPORTED: return "not a supported scanner";
     default: return "unknown condition";
     }
 }
@@ -150,7 +152,8 @@ TW_UINT16 TwainHost::condition(bool fromSource) {
 // The scanner's own faults, as a source reports them to a host without user interface.
 static bool IsDeviceFault(TW_UINT16 cc) {
     return cc == TWCC_PAPERJAM || cc == TWCC_PAPERDOUBLEFEED || cc == TWCC_CHECKDEVICEONLINE || cc == KDCC_COVEROPEN ||
-           cc == KDCC_NOPAPER || cc == KDCC_NORESPONSE || cc == KDCC_COMMUNICATION;
+           cc == KDCC_NOPAPER || cc == KDCC_NORESPONSE || cc == KDCC_COMMUNICATION || cc == KDCC_BUSY ||
+           cc == KDCC_NOTSUPPORTED;
 }
 
 bool TwainHost::fail(const std::string& what, TW_UINT16 rc, bool fromSource) {

@@ -301,6 +301,7 @@ public:
     bool executeScanOnCntlr() { return mScanRun.executeScanOnCntlr(); }
     void scanReadyByTwainCB() override { mScanRun.scanReadyByTwainCB(); }
     void addImgInfo(const PelScannedPage& page) override { mScanRun.addImgInfo(page); }
+    bool hasRoomForNextPage() const override { return mScanRun.hasRoomForNextPage(); }
     void finishScan() { mScanRun.finishScan(); }
     // The confirm view's buttons; -1 counts as execute (MainWindowTag::ConfirmExecute) without a settings check.
     void executeFunction(int senderTag = -1) { mScanRun.executeFunction(senderTag); }

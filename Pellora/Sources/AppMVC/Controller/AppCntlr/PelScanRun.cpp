@@ -113,6 +113,11 @@ void PelScanRun::addImgInfo(const PelScannedPage& page)
     });
 }
 
+bool PelScanRun::hasRoomForNextPage() const
+{
+    return readImgFileForJobScnCount() < kPagesWaitingLimit || isWriteFileCancel() || mCntlr.isStoppingWorkThreads();
+}
+
 // ---- Finish and output start ------------------------------------------------------------
 
 void PelScanRun::performFinishScanLater()

@@ -114,6 +114,11 @@ public:
     void downReadImgFileForJobScnCount() { mReadImgFileForJobScnCount.fetch_sub(1); }
     int readImgFileForJobScnCount() const { return mReadImgFileForJobScnCount.load(); }
     void resetReadImgFileForJobScnCount() { mReadImgFileForJobScnCount.store(0); }
+    // Whether the scanner may hand over its next page now (any thread): not while as many
+    // pages as kPagesWaitingLimit wait for their writer, unless the writing was cancelled
+    // or the controller is going away, when nothing more is written anyway.
+    static constexpr int kPagesWaitingLimit = 3;
+    bool hasRoomForNextPage() const;
     // The PDF bookkeeping the scan run resets.
     void setIsOpenPDF(bool open) { mIsOpenPDF.store(open); }
     bool isOpenPDF() const { return mIsOpenPDF.load(); }
