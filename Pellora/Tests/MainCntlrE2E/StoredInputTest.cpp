@@ -182,3 +182,54 @@ TEST_F(StoredInput, ABadPartOfTheJobListCostsOnlyThatPart)
     ASSERT_TRUE(copy.has_value());
     EXPECT_EQ(copy->value(QStringLiteral("MainJobJLMdlKey")).toByteArray(), garbage);
 }
+
+// Part files that killed runs left in the output folder go when the next job writes there:
+// only those of this user and host whose process has ended. A running process's part file,
+// another host's and a file not named as a part file stay.
+TEST_F(StoredInput, PartFilesOfKilledRunsAreClearedByTheNextJob)
+{
+    const QString output = home() + QStringLiteral("/scans");
+    char host[256] = {};
+    ::gethostname(host, sizeof host - 1);
+    const QString tag = QString::fromLocal8Bit(host).replace(QLatin1Char('.'), QLatin1Char('_'));
+    for (const int format : {0, 1}) {  // PDF, TIFF
+        SCOPED_TRACE(format == 0 ? "PDF" : "TIFF");
+        QDir(output).removeRecursively();
+        QDir().mkpath(output);
+        storeJobList(2, [&](PelJobListSettingMdl& job) {
+            job.setJList_FunctionType(0);
+            job.jList_ScanSettingMdl()->setScnStResType(PelScanSettingMdl::Res150);
+            job.jList_ScanSettingMdl()->setIsRecCharDir(false);
+            auto func = job.jList_FuncSettingMdl();
+            func->setFileFormatType(format, 0);
+            func->setIsAddOCR(false, 0);
+            func->setSaveType(3, 0);
+            func->setFileSavePath(output, 0);
+        });
+        const pid_t ended = [] {
+            const pid_t pid = ::fork();
+            if (pid == 0)
+                ::_exit(0);
+            int status = 0;
+            ::waitpid(pid, &status, 0);
+            return pid;
+        }();
+        const QString dead = QStringLiteral(".Scan.pdf.%1-%2.3.part").arg(ended).arg(tag);
+        const QStringList stay{
+            QStringLiteral(".Scan.pdf.%1-%2.0.part").arg(::getpid()).arg(tag),
+            QStringLiteral(".Scan.pdf.%1-elsewhere.0.part").arg(ended),
+            QStringLiteral(".draft.part"),
+        };
+        const QStringList planted = QStringList(stay) << dead;
+        for (const QString& name : planted)
+            writeBytes(output + QLatin1Char('/') + name, "part");
+
+        ASSERT_TRUE(daemon.start({"gen:text"}));
+        const JobRun run = runJob(90);
+        ASSERT_EQ(run.exitCode, 0) << run.log.toStdString();
+        EXPECT_EQ(finalFiles(output).size(), 1);
+        EXPECT_FALSE(QFileInfo::exists(output + QLatin1Char('/') + dead));
+        for (const QString& name : stay)
+            EXPECT_TRUE(QFileInfo::exists(output + QLatin1Char('/') + name)) << name.toStdString();
+    }
+}
