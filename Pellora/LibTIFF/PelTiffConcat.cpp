@@ -278,6 +278,11 @@ extern "C" int32_t ConcatTiff(const char* dstPath, const char* srcPath) {
         std::fclose(dst);
         return rc;
     }
+    // A destination without any page is no file of a job: nothing is appended to it.
+    if (dstLinks.size() < 2) {
+        std::fclose(dst);
+        return kPelTiffNotTiff;
+    }
     std::FILE* src = srcPath ? std::fopen(srcPath, "rb") : nullptr;
     if (!src) {
         std::fclose(dst);

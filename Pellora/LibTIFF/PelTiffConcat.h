@@ -44,7 +44,8 @@ extern "C" {
 // appended part are moved when the entry's value does not fit its 4-byte field (by the
 // entry's field type and count), and always for the offset tags StripOffsets (273),
 // JPEGInterchangeFormat (513) and the JPEG table tags (519-521), whose arrays are moved too.
-// Result: kPelTiffOK, or a code above; kPelTiffNotTiff also for a source without pages.
+// Result: kPelTiffOK, or a code above; kPelTiffNotTiff also for a source or a destination
+// without pages (the destination is then left as it was).
 // On failure after the copy began, the destination is cut back to its former length and
 // its former last link is restored to 0.
 int32_t ConcatTiff(const char* dstPath, const char* srcPath);

@@ -290,11 +290,12 @@ int main(int argc, char** argv)
     KdThemedAlertPresenter::setHostAlertPresenter(&alerts);
     KD_Message::setStatusLineHandler([](const QStringList& lines) { say(lines.join(QLatin1Char(' ')).trimmed()); });
 
+    // From before the stored settings are read until the program has let go of the scanner:
+    // nothing on the way may hold the run past its time.
+    Watchdog watchdog(timeoutSeconds + kWatchdogGraceSeconds);
     AppMainCntlr::initializeClass();
     auto ui = std::make_shared<HeadlessRunUI>(app);
     int status = kExitFailed;
-    // Until the program has let go of the scanner.
-    Watchdog watchdog(timeoutSeconds + kWatchdogGraceSeconds);
     using Clock = std::chrono::steady_clock;
     const Clock::time_point started = Clock::now();
     {

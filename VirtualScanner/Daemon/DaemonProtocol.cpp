@@ -11,6 +11,8 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include "kd/RuntimeFolder.h"
+
 namespace VirtualScanner::ipc {
 
 void PutLE16(std::vector<uint8_t>& out, uint16_t v) {
@@ -158,14 +160,20 @@ bool ReceiveReplyInto(int fd, int32_t& status, uint8_t* dst, uint32_t capacity, 
 }
 
 std::string SocketFolder() {
-    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-    if (runtime && *runtime == '/') return std::string(runtime) + "/kesto-virtual-scanner";
-    return "/tmp/kesto-virtual-scanner-" + std::to_string(::getuid());
+    const std::string runtime = kd::userRuntimeFolder();
+    return runtime.empty() ? std::string() : runtime + "/kesto-virtual-scanner";
 }
 
-std::string SocketPath() { return SocketFolder() + "/scanner.sock"; }
+std::string SocketPath() {
+    const std::string folder = SocketFolder();
+    return folder.empty() ? std::string() : folder + "/scanner.sock";
+}
 
 bool PrepareSocketFolder(const std::string& folder, bool create, std::string* error) {
+    if (folder.empty()) {
+        if (error) *error = "no private runtime folder: XDG_RUNTIME_DIR is not a private folder and the home has none";
+        return false;
+    }
     struct stat st {};
     if (::lstat(folder.c_str(), &st) != 0) {
         if (errno != ENOENT || !create) {

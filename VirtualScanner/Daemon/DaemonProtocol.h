@@ -52,8 +52,9 @@ bool SendReply(int fd, int32_t status, const uint8_t* bytes, uint32_t n);
 // reply is read and dropped, and false returned with n set to its size).
 bool ReceiveReplyInto(int fd, int32_t& status, uint8_t* dst, uint32_t capacity, uint32_t& n);
 
-// The daemon's socket: $XDG_RUNTIME_DIR/kesto-virtual-scanner/scanner.sock, or
-// /tmp/kesto-virtual-scanner-UID/scanner.sock without a runtime folder.
+// The daemon's socket: kesto-virtual-scanner/scanner.sock in the user's private runtime
+// folder (kd/RuntimeFolder.h: $XDG_RUNTIME_DIR, else a folder in the home, the one the
+// data source's scanner lock uses too); empty without one.
 std::string SocketFolder();
 std::string SocketPath();
 // Creates the folder (mode 0700) when missing. False, with a message, when it exists but is

@@ -8,6 +8,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "Foundation/SafeFile.h"
+
 namespace KdFileSystem {
 namespace {
 
@@ -83,30 +85,8 @@ bool makePrivateDirectory(const QString& path) {
     return ok;
 }
 
-int createExclusive(const QString& path, mode_t mode) {
-    if (path.isEmpty()) {
-        errno = ENOENT;
-        return -1;
-    }
-    return ::open(encoded(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
-}
+int createExclusive(const QString& path, mode_t mode) { return kd::createExclusive(path, mode); }
 
-int renameNoReplace(const char* from, const char* to) {
-    if (::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0) return 0;
-    if (errno != EINVAL && errno != ENOSYS) return -1;
-    // The file system does not know RENAME_NOREPLACE: a hard link fails on an existing
-    // destination just as well. Folders cannot be linked; they are refused here.
-    if (::link(from, to) != 0) {
-        if (errno == EPERM) errno = EXDEV;  // no hard links here: let the caller copy
-        return -1;
-    }
-    if (::unlink(from) != 0) {
-        int saved = errno;
-        ::unlink(to);
-        errno = saved;
-        return -1;
-    }
-    return 0;
-}
+int renameNoReplace(const char* from, const char* to) { return kd::renameNoReplace(from, to); }
 
 }  // namespace KdFileSystem

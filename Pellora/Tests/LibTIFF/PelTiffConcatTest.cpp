@@ -407,6 +407,13 @@ TEST(ConcatTiff, RefusedInputLeavesTheDestinationAsItWas) {
     EXPECT_EQ(ConcatTiff(dst.c_str(), src.c_str()), kPelTiffNotTiff);
     EXPECT_EQ(readFile(dst), tinyPage(true, 1));
     EXPECT_EQ(ConcatTiff(tempPath("missing.tiff").c_str(), src.c_str()), kPelTiffOpenDst);
+
+    // A destination without a page (a header whose link is 0) is no job's file: refused as it is.
+    const std::string empty = tempPath("empty.tiff");
+    const Bytes header{'I', 'I', 42, 0, 0, 0, 0, 0};
+    writeFile(empty, header);
+    EXPECT_EQ(ConcatTiff(empty.c_str(), src.c_str()), kPelTiffNotTiff);
+    EXPECT_EQ(readFile(empty), header);
 }
 
 TEST(ConcatTiff, ASixteenBitStripOffsetIsMovedWhenItFitsAndRefusedWhenItCannot) {

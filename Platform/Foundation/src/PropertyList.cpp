@@ -11,7 +11,13 @@
 #include <limits>
 #include <memory>
 #include <plist/plist.h>
+#include <QDebug>
+#include <algorithm>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include "Foundation/SafeFile.h"
 
 #include "PlistValidation.h"
 
@@ -35,7 +41,10 @@ void setError(QString* error, const QString& text) {
     if (error) *error = text;
 }
 
-std::optional<QVariant> toVariant(plist_t node, int depth, QString* error) {
+// `dropped` null: anything unsupported fails the whole read. Otherwise a dictionary entry or
+// array item that does not convert is left out and its path ("key/3/key") listed there.
+std::optional<QVariant> toVariant(plist_t node, int depth, QString* error, QStringList* dropped = nullptr,
+                                  const QString& path = QString()) {
     if (depth > kMaxDepth) {
         setError(error, QStringLiteral("property list nested too deeply"));
         return std::nullopt;
@@ -62,7 +71,12 @@ std::optional<QVariant> toVariant(plist_t node, int depth, QString* error) {
             }
             QString name = QString::fromUtf8(key ? key : "");
             free(key);
-            auto converted = toVariant(value, depth + 1, error);
+            const QString at = path.isEmpty() ? name : path + QLatin1Char('/') + name;
+            auto converted = toVariant(value, depth + 1, error, dropped, at);
+            if (!converted && dropped && depth < kMaxDepth) {
+                dropped->append(at);
+                continue;
+            }
             if (!converted) {
                 free(iter);
                 return std::nullopt;
@@ -77,7 +91,12 @@ std::optional<QVariant> toVariant(plist_t node, int depth, QString* error) {
         const uint32_t n = plist_array_get_size(node);
         list.reserve(static_cast<qsizetype>(n));
         for (uint32_t i = 0; i < n; ++i) {
-            auto converted = toVariant(plist_array_get_item(node, i), depth + 1, error);
+            const QString at = path.isEmpty() ? QString::number(i) : path + QLatin1Char('/') + QString::number(i);
+            auto converted = toVariant(plist_array_get_item(node, i), depth + 1, error, dropped, at);
+            if (!converted && dropped && depth < kMaxDepth) {
+                dropped->append(at);
+                continue;
+            }
             if (!converted) return std::nullopt;
             list.append(*converted);
         }
@@ -225,7 +244,9 @@ PlistPtr fromVariant(const QVariant& value, int depth, QString* error) {
 
 }  // namespace
 
-std::optional<QVariant> fromData(const QByteArray& data, QString* error) {
+namespace {
+
+std::optional<QVariant> parse(const QByteArray& data, QString* error, QStringList* dropped) {
     if (data.isEmpty()) {
         setError(error, QStringLiteral("empty property list"));
         return std::nullopt;
@@ -243,8 +264,12 @@ std::optional<QVariant> fromData(const QByteArray& data, QString* error) {
         setError(error, QStringLiteral("malformed property list"));
         return std::nullopt;
     }
-    return toVariant(root, 0, error);
+    return toVariant(root, 0, error, dropped);
 }
+
+}  // namespace
+
+std::optional<QVariant> fromData(const QByteArray& data, QString* error) { return parse(data, error, nullptr); }
 
 // XML 1.0 has no way to write most control characters (not even escaped) nor U+FFFE and
 // U+FFFF; a string holding one would make an XML file nobody can read back.
@@ -335,13 +360,80 @@ bool writeFileAtomically(const QString& path, const QByteArray& bytes, QString* 
     return true;
 }
 
-std::optional<QVariant> readFile(const QString& path, QString* error) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        setError(error, file.errorString());
+namespace {
+
+enum class ReadFailure { None, Missing, Unreadable, Damaged };
+
+// Only a regular file of a sane size is read: a pipe or a device (or a link to one) would
+// block the reader or never end, and a huge file would take the memory of the process.
+// Opening never waits (O_NONBLOCK), so a pipe is refused at once instead of waiting for a
+// writer.
+std::optional<QVariant> readChecked(const QString& path, QString* error, ReadFailure* failure) {
+    *failure = ReadFailure::None;
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        const int saved = errno;
+        struct stat st {};
+        // A link that leads nowhere is something at the name that is not a property list.
+        const bool there = saved == ENOENT && ::lstat(QFile::encodeName(path).constData(), &st) == 0;
+        *failure = there ? ReadFailure::Damaged : saved == ENOENT ? ReadFailure::Missing : ReadFailure::Unreadable;
+        setError(error, there ? QStringLiteral("a link to nothing") : QString::fromLocal8Bit(std::strerror(saved)));
         return std::nullopt;
     }
-    return fromData(file.readAll(), error);
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        *failure = ReadFailure::Unreadable;
+        setError(error, QString::fromLocal8Bit(std::strerror(errno)));
+        return std::nullopt;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        *failure = ReadFailure::Damaged;
+        setError(error, S_ISDIR(st.st_mode) ? QStringLiteral("a folder, not a file") : QStringLiteral("not a regular file"));
+        return std::nullopt;
+    }
+    if (st.st_size > kMaxFileSize) {
+        *failure = ReadFailure::Damaged;
+        setError(error, QStringLiteral("%1 bytes, more than a property list file may hold (%2)").arg(st.st_size).arg(kMaxFileSize));
+        return std::nullopt;
+    }
+    // The file may grow while it is read: never more than the limit and one byte.
+    QByteArray bytes(static_cast<qsizetype>(st.st_size) + 1, Qt::Uninitialized);
+    qsizetype have = 0;
+    for (;;) {
+        if (have == bytes.size()) {
+            if (bytes.size() > kMaxFileSize) break;
+            bytes.resize(std::min<qsizetype>(bytes.size() * 2, kMaxFileSize + 1));
+        }
+        const ssize_t n = ::read(fd, bytes.data() + have, static_cast<size_t>(bytes.size() - have));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            *failure = ReadFailure::Unreadable;
+            setError(error, QString::fromLocal8Bit(std::strerror(errno)));
+            return std::nullopt;
+        }
+        if (n == 0) break;
+        have += n;
+    }
+    if (have > kMaxFileSize) {
+        *failure = ReadFailure::Damaged;
+        setError(error, QStringLiteral("grew past what a property list file may hold while it was read"));
+        return std::nullopt;
+    }
+    bytes.truncate(have);
+    auto value = fromData(bytes, error);
+    if (!value) *failure = ReadFailure::Damaged;
+    return value;
+}
+
+}  // namespace
+
+std::optional<QVariant> readFile(const QString& path, QString* error) {
+    ReadFailure failure;
+    return readChecked(path, error, &failure);
 }
 
 bool writeFile(const QString& path, const QVariant& value, Format format, QString* error) {
@@ -366,7 +458,43 @@ bool writeDictionary(const QString& path, const QVariantMap& dict, Format format
     return writeFile(path, dict, format, error);
 }
 
+std::optional<QVariantMap> readStoredDictionary(const QString& path, QString* keptAs) {
+    if (keptAs) keptAs->clear();
+    QString error;
+    ReadFailure failure;
+    auto value = readChecked(path, &error, &failure);
+    if (value && value->metaType().id() == QMetaType::QVariantMap) return value->toMap();
+    if (value) {
+        failure = ReadFailure::Damaged;
+        error = QStringLiteral("not a dictionary");
+    }
+    if (failure == ReadFailure::Unreadable)
+        qWarning().noquote() << QStringLiteral("cannot read the settings %1: %2").arg(path, error);
+    if (failure != ReadFailure::Damaged) return std::nullopt;
+    const QString aside = setAsideDamaged(path);
+    if (keptAs) *keptAs = aside;
+    if (aside.isEmpty())
+        qWarning().noquote() << QStringLiteral("the settings %1 are damaged (%2) and could not be kept aside; starting from fresh settings")
+                                    .arg(path, error);
+    else
+        qWarning().noquote() << QStringLiteral("the settings %1 are damaged (%2): kept as %3; starting from fresh settings")
+                                    .arg(path, error, aside);
+    return std::nullopt;
+}
+
 QByteArray archive(const QVariantMap& dict) { return toData(dict, Format::Binary); }
+
+std::optional<QVariantMap> unarchiveTolerant(const QByteArray& data, QStringList* dropped, QString* error) {
+    QStringList left;
+    auto value = parse(data, error, &left);
+    if (!value) return std::nullopt;
+    if (value->metaType().id() != QMetaType::QVariantMap) {
+        setError(error, QStringLiteral("not a dictionary"));
+        return std::nullopt;
+    }
+    if (dropped) *dropped = left;
+    return value->toMap();
+}
 
 std::optional<QVariantMap> unarchive(const QByteArray& data) {
     auto value = fromData(data);

@@ -2,7 +2,6 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QFileInfo>
 #include <QLoggingCategory>
 #include <map>
 #include <mutex>
@@ -38,15 +37,8 @@ struct UserDefaults::Private {
     bool dirty = false;
 
     void load() {
-        QString error;
-        auto dict = PropertyList::readDictionary(path, &error);
-        if (dict) {
-            stored = *dict;
-        } else {
-            if (QFileInfo::exists(path))
-                qCWarning(lcDefaults) << "ignoring unreadable defaults" << path << ":" << error;
-            stored.clear();
-        }
+        // A damaged file is kept aside whole (with a warning) before anything can write over it.
+        stored = PropertyList::readStoredDictionary(path).value_or(QVariantMap());
         loaded = true;
     }
     void ensureLoaded() {

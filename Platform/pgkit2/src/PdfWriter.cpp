@@ -1,6 +1,5 @@
 #include "PdfWriter.h"
 
-#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -15,6 +14,7 @@
 #include "Codecs.h"
 #include "G4Encoder.h"
 #include "RecognitionPool.h"
+#include "kd/PartFiles.h"
 
 namespace pgk {
 
@@ -105,16 +105,7 @@ int PdfWriter::open(const std::string& path, bool compress, int quality) {
     if (::lstat(path.c_str(), &st) == 0) return PGK_ERR_IO;
     // The document is built under a temporary name in its own folder and renamed into place
     // when it is complete, so its final name never shows a partial file.
-    const std::filesystem::path target(path);
-    const std::string folder = target.has_parent_path() ? target.parent_path().string() + "/" : std::string();
-    static std::atomic<unsigned> counter{0};
-    int fd = -1;
-    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        m_temporary = folder + "." + target.filename().string() + "." + std::to_string(::getpid()) + "." +
-                      std::to_string(counter.fetch_add(1)) + ".part";
-        fd = ::open(m_temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-        if (fd < 0 && errno != EEXIST) break;
-    }
+    const int fd = kd::createPartFile(path, O_WRONLY, 0666, &m_temporary);
     if (fd < 0) {
         m_temporary.clear();
         return PGK_ERR_IO;

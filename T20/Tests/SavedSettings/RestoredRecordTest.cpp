@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QByteArray>
+#include <QFile>
 #include <QString>
 #include <QVariantMap>
 #include <QtGlobal>
@@ -236,4 +237,43 @@ TEST_F(RestoredRecord, GarbageValuesFallBackToTheirDefaultsAndASheetStillGivesAP
     EXPECT_EQ(received, bytesPerRow * size_t(info.ImageLength));
     TW_PENDINGXFERS pending{};
     EXPECT_EQ(Ds(DG_CONTROL, DAT_PENDINGXFERS, MSG_ENDXFER, &pending), TWRC_SUCCESS);
+}
+
+// A value the restore refused is not kept stored: the record is rewritten with the default
+// in its place, so the next open restores it without a word, and the good values stay.
+TEST_F(RestoredRecord, RefusedValuesAreNotKeptForTheNextOpen) {
+    std::vector<uint8_t> record(kRecordSize, 0);
+    for (const Field& f : kGarbage) Put(record, f);
+    for (const Field& f : kGood) Put(record, f);
+    WriteSavedRecord(record);
+
+    OpenSource();
+    CloseSource();
+    const QByteArray rewritten = ReadPreferences().value(QStringLiteral("CapData")).toByteArray();
+    EXPECT_NE(rewritten, QByteArray(reinterpret_cast<const char*>(record.data()), int(record.size())));
+
+    sLog.clear();
+    qInstallMessageHandler(CollectLog);
+    OpenSource();
+    qInstallMessageHandler(nullptr);
+    for (const std::string& line : sLog)
+        for (const Field& f : kGarbage) EXPECT_FALSE(Names(line, f.name)) << line;
+    for (const Field& f : kGood) EXPECT_EQ(Current(f.cap), f.value) << f.name;
+}
+
+// A preferences file that does not read is kept aside whole before the data source writes
+// its own over it.
+TEST_F(RestoredRecord, ADamagedPreferencesFileIsKeptAside) {
+    const QByteArray garbage("<?xml version=\"1.0\"?><plist><dict><key>CapData</key>");
+    {
+        QFile file(PreferencesPath());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(garbage);
+    }
+    QFile::remove(PreferencesPath() + QStringLiteral(".damaged"));
+    OpenSource();
+    CloseSource();
+    QFile aside(PreferencesPath() + QStringLiteral(".damaged"));
+    ASSERT_TRUE(aside.open(QIODevice::ReadOnly));
+    EXPECT_EQ(aside.readAll(), garbage);
 }

@@ -16,6 +16,11 @@
 #include <thread>
 #include <mutex>
 #include <condition_variable>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QFile>
+#include <QFileInfo>
 
 #include "Foundation/MainThread.h"
 #include "ScanFlowHost.h"
@@ -262,4 +267,98 @@ TEST_F(ScanFlow, AHostWithoutInterfaceHearsAContinuousFeedingFaultAtOnce) {
     }
     ended.notify_all();
     watchdog.join();
+}
+
+namespace {
+
+// A process id that no process has any more: a child that has ended and been reaped.
+pid_t EndedProcess() {
+    const pid_t pid = ::fork();
+    if (pid == 0) ::_exit(0);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return pid;
+}
+
+QString HostTag() {
+    char host[256] = {};
+    ::gethostname(host, sizeof host - 1);
+    return QString::fromLocal8Bit(host).replace(QLatin1Char('.'), QLatin1Char('_'));
+}
+
+QByteArray ReadAll(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+}  // namespace
+
+// Nothing the tool or the data source writes goes through a link planted in the output
+// folder, at a page's name or at the names scratch files once had: every file is made new
+// and renamed into place. Part files that killed runs of this user left behind are cleared;
+// a running process's, another host's and anything not named as a part file stay.
+TEST_F(TwainScanTool, NoFileIsWrittenThroughAPlantedLinkAndDeadRunsPartFilesGo) {
+    const QString victims = QString::fromStdString(TempFolder()) + QStringLiteral("/victims");
+    QDir(victims).removeRecursively();
+    QDir().mkpath(victims);
+    const QByteArray kept("not to be touched\n");
+    const struct {
+        const char* name;
+        QStringList args;
+        QString page;
+        QStringList planted;  // names in the output folder that lead to a victim
+    } cases[] = {
+        {"file transfer, compressed TIFF",
+         {QStringLiteral("--gray"), QStringLiteral("--compression"), QStringLiteral("lzw")},
+         QStringLiteral("page-001.tif"),
+         {QStringLiteral("page-001.tif.tiff-part"), QStringLiteral("page-001.tif.compress-part")}},
+        {"memory transfer",
+         {QStringLiteral("--gray"), QStringLiteral("--transfer"), QStringLiteral("memory")},
+         QStringLiteral("page-001.pgm"),
+         {QStringLiteral("page-001.pgm.part"), QStringLiteral("page-001.pgm")}},
+        {"native transfer",
+         {QStringLiteral("--gray"), QStringLiteral("--transfer"), QStringLiteral("native")},
+         QStringLiteral("page-001.bmp"),
+         {QStringLiteral("page-001.bmp")}},
+    };
+    int sheet = 60;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(output).removeRecursively();
+        QDir().mkpath(output);
+        QStringList victimPaths;
+        for (const QString& name : c.planted) {
+            const QString victim = victims + QLatin1Char('/') + name;
+            QFile file(victim);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            file.write(kept);
+            file.close();
+            ASSERT_TRUE(QFile::link(victim, output + QLatin1Char('/') + name));
+            victimPaths << victim;
+        }
+        const pid_t ended = EndedProcess();
+        const QString deadRuns = QStringLiteral(".page-009.tif.%1-%2.0.part").arg(ended).arg(HostTag());
+        const QStringList stay{
+            QStringLiteral(".page-009.tif.%1-%2.0.part").arg(::getpid()).arg(HostTag()),  // a running process
+            QStringLiteral(".page-009.tif.%1-elsewhere.0.part").arg(ended),               // another host
+            QStringLiteral(".notes.part"),                                                 // not a part file's name
+        };
+        const QStringList planted = QStringList(stay) << deadRuns;
+        for (const QString& name : planted) {
+            QFile file(output + QLatin1Char('/') + name);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write("part");
+        }
+
+        Ctl({"load", "gen:text:" + std::to_string(sheet++)});
+        const ToolRun run = TwainScan(QStringList{QStringLiteral("--output"), output, QStringLiteral("--resolution"),
+                                                  QStringLiteral("150")} + c.args);
+        ASSERT_EQ(run.status, 0) << run.err.toStdString();
+        for (const QString& victim : victimPaths) EXPECT_EQ(ReadAll(victim), kept) << victim.toStdString();
+        const QFileInfo page(output + QLatin1Char('/') + c.page);
+        EXPECT_FALSE(page.isSymLink());
+        EXPECT_GT(page.size(), 1000);
+        EXPECT_FALSE(QFileInfo::exists(output + QLatin1Char('/') + deadRuns)) << "a dead run's part file stays";
+        for (const QString& name : stay) EXPECT_TRUE(QFileInfo::exists(output + QLatin1Char('/') + name)) << name.toStdString();
+    }
 }

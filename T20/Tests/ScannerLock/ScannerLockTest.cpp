@@ -5,7 +5,9 @@
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
+#include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -152,4 +154,86 @@ TEST(ScannerLock, SharedRuntimeFolderFallsBackToAPrivateOne) {
         EXPECT_EQ(st.st_uid, ::geteuid());
         EXPECT_EQ(st.st_mode & 077, 0u);
     }
+}
+
+namespace {
+
+// Runs `body` with XDG_RUNTIME_DIR unset, as in a session without one.
+template <typename Body>
+void WithoutRuntimeFolder(Body body) {
+    const std::string saved = std::getenv("XDG_RUNTIME_DIR");
+    ::unsetenv("XDG_RUNTIME_DIR");
+    body();
+    ::setenv("XDG_RUNTIME_DIR", saved.c_str(), 1);
+}
+
+std::string HostName() {
+    char host[256] = {};
+    ::gethostname(host, sizeof host - 1);
+    return host;
+}
+
+}  // namespace
+
+// Without a runtime folder the lock lives in a private folder of the user's home, where no
+// other user can create its folder first. The name another user could take in the shared
+// temporary folder (here: something already there) does not keep the scanner locked away.
+TEST(ScannerLock, WithoutARuntimeFolderTheLockLivesInTheHome) {
+    const std::string shared = "/tmp/kesto-t20-" + std::to_string(::geteuid());
+    bool planted = false;
+    struct stat st {};
+    if (::lstat(shared.c_str(), &st) != 0) {
+        std::ofstream(shared) << "taken by someone else";
+        planted = true;
+    }
+    const std::string home = std::getenv("HOME");
+    WithoutRuntimeFolder([&] {
+        const std::string folder = ExclusiveLockFolder();
+        EXPECT_EQ(folder, home + "/.cache/kesto-runtime-" + HostName() + "/kesto-t20");
+        SExclusiveLock* lock = CreateExclusiveLockObject("home_fallback");
+        ASSERT_NE(lock, nullptr);
+        EXPECT_EQ(LockObject(lock, 0), 1);
+        DestroyExclusiveLockObject(lock);
+        for (const std::string& path : {folder, home + "/.cache/kesto-runtime-" + HostName()}) {
+            struct stat folderStat {};
+            ASSERT_EQ(::lstat(path.c_str(), &folderStat), 0) << path;
+            EXPECT_TRUE(S_ISDIR(folderStat.st_mode)) << path;
+            EXPECT_EQ(folderStat.st_mode & 0777, 0700u) << path;
+        }
+    });
+    if (planted) ::unlink(shared.c_str());
+}
+
+// The fallback folder is refused, and no lock made, when what leads to it is not the user's
+// alone: a link planted at its name, or a home that others may write to.
+TEST(ScannerLock, AFallbackFolderThatIsNotPrivateIsRefused) {
+    const std::string home = std::getenv("HOME");
+    const std::string fallback = home + "/.cache/kesto-runtime-" + HostName();
+    const std::string elsewhere = home + "/elsewhere";
+    ASSERT_EQ(::mkdir(elsewhere.c_str(), 0700), 0);
+    struct Case {
+        const char* name;
+        std::function<void()> plant, undo;
+    };
+    const Case cases[] = {
+        {"a link at the folder's name",
+         [&] {
+             std::filesystem::remove_all(fallback);
+             ::mkdir((home + "/.cache").c_str(), 0700);
+             ASSERT_EQ(::symlink(elsewhere.c_str(), fallback.c_str()), 0);
+         },
+         [&] { ::unlink(fallback.c_str()); }},
+        {"a home others may write to", [&] { ::chmod(home.c_str(), 0777); }, [&] { ::chmod(home.c_str(), 0700); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.plant();
+        WithoutRuntimeFolder([&] {
+            EXPECT_EQ(ExclusiveLockFolder(), "");
+            EXPECT_EQ(CreateExclusiveLockObject("refused"), nullptr);
+        });
+        c.undo();
+    }
+    std::error_code ec;
+    EXPECT_TRUE(std::filesystem::is_empty(elsewhere, ec)) << "nothing was made through the link";
 }

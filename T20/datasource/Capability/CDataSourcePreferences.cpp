@@ -5,7 +5,7 @@
 
 QString CDataSourcePreferences::FilePath() { return kd::UserDefaults::pathForIdentifier(kBundleIdentifier); }
 
-std::optional<QVariantMap> CDataSourcePreferences::Read() { return kd::PropertyList::readDictionary(FilePath()); }
+std::optional<QVariantMap> CDataSourcePreferences::Read() { return kd::PropertyList::readStoredDictionary(FilePath()); }
 
 bool CDataSourcePreferences::Write(const QVariantMap& preferences) {
     return kd::PropertyList::writeDictionary(FilePath(), preferences);

@@ -29,7 +29,8 @@ public:
     static inline const QString kFavoriteData = QStringLiteral("Data");
 
     static QString FilePath();
-    // The whole dictionary; none when the file is missing or unreadable.
+    // The whole dictionary; none when the file is missing or unreadable. A damaged file is
+    // moved aside as "<file>.damaged" first, so the next write cannot destroy it.
     static std::optional<QVariantMap> Read();
     // Replaces the file atomically; false (old file kept) when the write fails.
     static bool Write(const QVariantMap& preferences);

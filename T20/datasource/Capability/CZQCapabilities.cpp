@@ -391,6 +391,16 @@ bool CZQCapabilities::LoadCustomCapabilities() {
     if (!ok) return false;
     const QByteArray record = preferences->value(CDataSourcePreferences::kCapData).toByteArray();
     mPool->Unflatten(reinterpret_cast<const uint8_t*>(record.constData()), static_cast<size_t>(record.size()), version);
+    // A value the restore refused (it went back to its default, and the log named it) is not
+    // kept stored: left there, it would be refused again at every later open. Only a record
+    // of this version is rewritten; one of another version stays as it is.
+    if (version == CCapRecord::kVersion && static_cast<size_t>(record.size()) >= CCapRecord::kSize) {
+        int32_t flattenedVersion = 0;
+        const std::vector<uint8_t> restored = mPool->Flatten(&flattenedVersion);
+        if (!restored.empty() && (static_cast<size_t>(record.size()) != restored.size() ||
+                                  std::memcmp(record.constData(), restored.data(), restored.size()) != 0))
+            SaveCustomCapabilities();
+    }
     return true;
 }
 

@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QString>
+#include <QTemporaryFile>
 
 #include <algorithm>
 #include <csetjmp>
@@ -14,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <vector>
+#include <unistd.h>
 
 #include <jpeglib.h>
 #include <tiffio.h>
@@ -107,10 +109,14 @@ std::vector<uint8_t> EncodeBitmap(const TW_IMAGEINFO& info, uint32_t bytesPerLin
     return out;
 }
 
-bool WriteTiff(const QString& path, const TW_IMAGEINFO& info, uint32_t bytesPerLine, const std::vector<uint8_t>& pixels,
+// Writes the page as a TIFF file into `fd` (which it takes and closes).
+bool WriteTiff(int fd, const TW_IMAGEINFO& info, uint32_t bytesPerLine, const std::vector<uint8_t>& pixels,
                uint32_t lines) {
-    TIFF* tif = TIFFOpen(QFile::encodeName(path).constData(), "w");
-    if (tif == nullptr) return false;
+    TIFF* tif = TIFFFdOpen(fd, "page", "w");
+    if (tif == nullptr) {
+        ::close(fd);
+        return false;
+    }
     const bool bw = info.BitsPerPixel == 1;
     const bool colour = info.SamplesPerPixel == 3;
     TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, uint32_t(info.ImageWidth));
@@ -369,13 +375,13 @@ uint16_t CDataSource::ImageFileXfer(TW_IDENTITY* origin, TW_SETUPFILEXFER2* requ
     bool encoded = false;
     QByteArray content;
     if (request->Format == TWFF_TIFF) {
-        const QString scratch = target.absoluteFilePath() + QStringLiteral(".tiff-part");
-        encoded = WriteTiff(scratch, mImageInfo, mBytesPerLine, pixels, lines);
-        QFile part(scratch);
-        if (encoded && part.open(QIODevice::ReadOnly)) content = part.readAll();
-        else encoded = false;
-        part.close();
-        QFile::remove(scratch);
+        // The encoder writes a file: a new one of our own (created exclusively under a random
+        // name, mode 0600) in the temporary folder, never anything at a name in the host's
+        // folder; it is read back and removed.
+        QTemporaryFile scratch(QDir::tempPath() + QStringLiteral("/kesto-t20-page-XXXXXX.tiff-part"));
+        const int fd = scratch.open() ? ::dup(scratch.handle()) : -1;
+        encoded = fd >= 0 && WriteTiff(fd, mImageInfo, mBytesPerLine, pixels, lines) && scratch.seek(0);
+        if (encoded) content = scratch.readAll();
     } else if (request->Format == TWFF_BMP) {
         const std::vector<uint8_t> bmp = EncodeBitmap(mImageInfo, mBytesPerLine, pixels, lines, true);
         content = QByteArray(reinterpret_cast<const char*>(bmp.data()), qsizetype(bmp.size()));

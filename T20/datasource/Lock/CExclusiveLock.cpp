@@ -9,6 +9,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "kd/RuntimeFolder.h"
+
 struct SExclusiveLock {
     int fd = -1;
     bool held = false;
@@ -32,29 +34,9 @@ bool ValidLockName(const char* name) {
     return true;
 }
 
-// A folder that is ours alone: a real directory (not a link), owned by us, reachable by
-// nobody else.
-bool IsPrivateFolder(const std::string& path) {
-    struct stat st {};
-    if (::lstat(path.c_str(), &st) != 0) return false;
-    return S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() && (st.st_mode & 077) == 0;
-}
-
-std::string MakePrivateFolder(const std::string& path) {
-    if (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) return {};
-    return IsPrivateFolder(path) ? path : std::string();
-}
-
 }  // namespace
 
-std::string ExclusiveLockFolder() {
-    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-    if (runtime != nullptr && runtime[0] == '/' && IsPrivateFolder(runtime))
-        return MakePrivateFolder(std::string(runtime) + "/" + kFolderName);
-    // Without a usable runtime folder: a folder of our own in /tmp. One that someone else
-    // made first (or a link planted there) is refused, not reused.
-    return MakePrivateFolder(std::string("/tmp/") + kFolderName + "-" + std::to_string(::geteuid()));
-}
+std::string ExclusiveLockFolder() { return kd::privateRuntimeSubfolder(kFolderName); }
 
 extern "C" {
 

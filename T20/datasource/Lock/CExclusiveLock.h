@@ -3,8 +3,9 @@
 // at a time may talk to the scanner.
 //
 // The lock is an exclusive flock() on a file named after the lock in a folder that only the
-// user can reach ($XDG_RUNTIME_DIR/kesto-t20/, else /tmp/kesto-t20-<uid>/, mode 0700 and
-// owned by the user, or no lock at all). The file is created 0600 and never truncated, and
+// user can reach (kesto-t20/ in the user's private runtime folder, kd/RuntimeFolder.h:
+// $XDG_RUNTIME_DIR or a folder in the home, mode 0700 and owned by the user, or no lock at
+// all). The file is created 0600 and never truncated, and
 // neither the folder nor the file may be a symbolic link. The kernel drops the lock with the
 // holder's last descriptor, so a holder that dies never leaves the scanner locked.
 //

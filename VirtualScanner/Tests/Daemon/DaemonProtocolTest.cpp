@@ -1,10 +1,13 @@
 // The daemon's socket messages against golden bytes.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <string>
 #include <sys/stat.h>
 
 #include "DaemonProtocol.h"
 #include "KdTestEnv.h"
+#include "kd/RuntimeFolder.h"
 
 using namespace VirtualScanner::ipc;
 using Bytes = std::vector<uint8_t>;
@@ -48,4 +51,21 @@ TEST(DaemonProtocol, SocketLivesInAPrivateFolderOfTheRuntimeFolder) {
     EXPECT_FALSE(PrepareSocketFolder(folder, true, &error));
     EXPECT_FALSE(PrepareSocketFolder(folder + "-missing", false, &error));
     ::chmod(folder.c_str(), 0700);
+}
+
+// Without a runtime folder the socket goes where the data source's scanner lock goes: the
+// user's private runtime folder in the home, never a name in the shared temporary folder.
+TEST(DaemonProtocol, WithoutARuntimeFolderTheSocketLivesInTheHome) {
+    const std::string saved = std::getenv("XDG_RUNTIME_DIR");
+    ::unsetenv("XDG_RUNTIME_DIR");
+    const std::string runtime = kd::userRuntimeFolder();
+    const std::string folder = SocketFolder();
+    std::string error;
+    const bool prepared = PrepareSocketFolder(folder, true, &error);
+    ::setenv("XDG_RUNTIME_DIR", saved.c_str(), 1);
+    ASSERT_FALSE(runtime.empty());
+    EXPECT_EQ(runtime.rfind(std::string(std::getenv("HOME")) + "/.cache/kesto-runtime-", 0), 0u) << runtime;
+    EXPECT_EQ(folder, runtime + "/kesto-virtual-scanner");
+    EXPECT_TRUE(prepared) << error;
+    EXPECT_EQ(SocketPath(), saved + "/kesto-virtual-scanner/scanner.sock") << "with the runtime folder back";
 }

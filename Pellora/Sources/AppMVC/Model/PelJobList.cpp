@@ -1,5 +1,6 @@
 #include "PelJobList.h"
 
+#include "Foundation/PropertyList.h"
 #include "PelUtilsMethod.h"
 
 namespace PelJobList {
@@ -10,11 +11,17 @@ QString slotKey(int slot)
     return QString::number(slot);
 }
 
-std::shared_ptr<PelJobListSettingMdl> loadSlot(const QVariantMap& dict, int key, bool isFoaMode)
+std::shared_ptr<PelJobListSettingMdl> loadSlot(const QVariantMap& dict, int key, bool isFoaMode,
+                                               QStringList* problems)
 {
     const auto it = dict.constFind(slotKey(key));
-    if (it == dict.constEnd() || it->metaType().id() != QMetaType::QVariantMap)
+    if (it == dict.constEnd())
         return nullptr;
+    if (it->metaType().id() != QMetaType::QVariantMap) {
+        if (problems)
+            problems->append(QStringLiteral("entry \"%1\" is not a job").arg(slotKey(key)));
+        return nullptr;
+    }
     const QVariantMap jobDict = it->toMap();
     return PelJobListSettingMdl::initWithJobListMdlDict(jobDict, isFoaMode);
 }
@@ -39,18 +46,18 @@ QVariantMap jobListToDict(const PelJobListArray& list)
     return dict;
 }
 
-PelJobListArray jobListFromDict(const QVariantMap& dict)
+PelJobListArray jobListFromDict(const QVariantMap& dict, QStringList* problems)
 {
     PelJobListArray list;
     for (int slot : {PelJobListSettingMdl::kFreeScanSlot, PelJobListSettingMdl::kHeadingSlot}) {
-        auto job = loadSlot(dict, slot, slot == PelJobListSettingMdl::kFreeScanSlot);
+        auto job = loadSlot(dict, slot, slot == PelJobListSettingMdl::kFreeScanSlot, problems);
         if (!job)
             job = PelJobListSettingMdl::initWithJobIndex(slot);
         list[static_cast<size_t>(slot)] = std::move(job);
     }
     int next = PelJobListSettingMdl::kFirstUserSlot;
     for (int key = PelJobListSettingMdl::kFirstUserSlot; key < PelJobListSettingMdl::kSlotCount; ++key) {
-        if (auto job = loadSlot(dict, key, false))
+        if (auto job = loadSlot(dict, key, false, problems))
             list[static_cast<size_t>(next++)] = std::move(job);
     }
     for (int slot = next; slot < PelJobListSettingMdl::kSlotCount; ++slot)
@@ -66,12 +73,17 @@ QByteArray jobListToData(const PelJobListArray& list)
     return PelUtilsMethod::encodeDictToData(jobListToDict(list)).value_or(QByteArray());
 }
 
-std::optional<PelJobListArray> jobListFromData(const QByteArray& data)
+std::optional<PelJobListArray> jobListFromData(const QByteArray& data, QStringList* problems)
 {
-    const auto dict = PelUtilsMethod::decodeDataToDict(data);
+    QStringList dropped;
+    const auto dict = kd::PropertyList::unarchiveTolerant(data, &dropped);
     if (!dict)
         return std::nullopt;
-    return jobListFromDict(*dict);
+    if (problems) {
+        for (const QString& path : dropped)
+            problems->append(QStringLiteral("%1 does not read").arg(path));
+    }
+    return jobListFromDict(*dict, problems);
 }
 
 bool removeJob(PelJobListArray& list, int slot)

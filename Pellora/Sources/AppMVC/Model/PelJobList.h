@@ -14,6 +14,7 @@
 #include "PelJobListSettingMdl.h"
 
 #include <QByteArray>
+#include <QStringList>
 #include <QVariantMap>
 
 #include <array>
@@ -27,13 +28,16 @@ namespace PelJobList {
 // The twelve factory jobs, slot by slot.
 PelJobListArray factoryJobList();
 
+// `problems`, when given, receives one line per stored entry or value that was left out
+// (naming it), so the caller can say what the stored list lost.
 QVariantMap jobListToDict(const PelJobListArray& list);
-PelJobListArray jobListFromDict(const QVariantMap& dict);
+PelJobListArray jobListFromDict(const QVariantMap& dict, QStringList* problems = nullptr);
 
 // The same, archived as a binary property list (the form kept under "MainJobJLMdlKey"
-// and "BackUpJobJLMdlKey"). Data that does not decode gives nothing.
+// and "BackUpJobJLMdlKey"). Data that does not decode gives nothing; a part inside it that
+// does not read costs only that part (its job, or its value).
 QByteArray jobListToData(const PelJobListArray& list);
-std::optional<PelJobListArray> jobListFromData(const QByteArray& data);
+std::optional<PelJobListArray> jobListFromData(const QByteArray& data, QStringList* problems = nullptr);
 
 // Removes the job of a user slot (2 to 11), moves the jobs behind it up with their numbers
 // lowered by one, and appends a blank job so the list keeps twelve slots. Returns false and

@@ -5,7 +5,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSize>
+#include <functional>
 #include <limits>
+#include <unistd.h>
+#include <vector>
 #include <sys/stat.h>
 
 #include "Foundation/PropertyList.h"
@@ -316,6 +319,114 @@ TEST(PropertyList, ArchivedObjectsNeedNotBeDictionaries) {
     EXPECT_EQ(back->toList().value(0).toMap().value("Name").toString(), "Mail");
     EXPECT_TRUE(PropertyList::archiveObject(QVariant()).isEmpty());
     EXPECT_FALSE(PropertyList::unarchiveObject(QByteArray()));
+}
+
+}  // namespace
+
+namespace {
+
+// ---- Stored files: only regular files of a sane size, the rest kept aside ---------------
+
+// Something at a settings file's name that is no property-list file to read: each is
+// refused at once, without waiting for a writer or reading what never ends.
+struct NotAFile {
+    const char* name;
+    std::function<void(const QString& path)> plant;
+    bool linkToNothing = false;
+};
+
+std::vector<NotAFile> notAFileCases() {
+    return {
+        {"a pipe without a writer", [](const QString& p) { ASSERT_EQ(::mkfifo(QFile::encodeName(p).constData(), 0600), 0); }},
+        {"a link to /dev/zero", [](const QString& p) { ASSERT_EQ(::symlink("/dev/zero", QFile::encodeName(p).constData()), 0); }},
+        {"a folder", [](const QString& p) { ASSERT_TRUE(QDir().mkpath(p)); }},
+        {"a file larger than any settings file",
+         [](const QString& p) {
+             // Sparse: its size is what counts, and nothing of it may be read.
+             QFile f(p);
+             ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+             ASSERT_TRUE(f.resize(qint64(2) * 1024 * 1024 * 1024));
+         }},
+        {"a link to nothing", [](const QString& p) { ASSERT_EQ(::symlink("/nonexistent/prefs.plist", QFile::encodeName(p).constData()), 0); }, true},
+    };
+}
+
+TEST(PropertyList, OnlyRegularFilesOfASaneSizeAreRead) {
+    for (const NotAFile& c : notAFileCases()) {
+        SCOPED_TRACE(c.name);
+        const QString path = QDir::tempPath() + "/odd.plist";
+        ::unlink(QFile::encodeName(path).constData());
+        QDir(path).removeRecursively();
+        c.plant(path);
+        QString error;
+        EXPECT_FALSE(PropertyList::readFile(path, &error));
+        EXPECT_FALSE(error.isEmpty());
+        EXPECT_FALSE(PropertyList::readDictionary(path));
+        ::unlink(QFile::encodeName(path).constData());
+        QDir(path).removeRecursively();
+    }
+    // A regular file behind a link reads as usual.
+    const QString real = QDir::tempPath() + "/real.plist", link = QDir::tempPath() + "/link.plist";
+    ASSERT_TRUE(PropertyList::writeDictionary(real, {{"A", 1}}));
+    ASSERT_EQ(::symlink(QFile::encodeName(real).constData(), QFile::encodeName(link).constData()), 0);
+    const auto back = PropertyList::readDictionary(link);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->value("A").toInt(), 1);
+}
+
+// A stored dictionary that does not read is moved aside whole, never deleted or left for
+// the next write to replace; older damaged copies are kept too. What reads stays put.
+TEST(PropertyList, DamagedStoredDictionariesAreKeptAside) {
+    const QString path = QDir::tempPath() + "/stored.plist";
+    const QByteArray garbage("<?xml version=\"1.0\"?><plist><dict><key>A</key>");
+    auto writeGarbage = [&] {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(garbage);
+    };
+    auto bytes = [](const QString& p) {
+        QFile f(p);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+
+    QString keptAs;
+    EXPECT_FALSE(PropertyList::readStoredDictionary(path, &keptAs)) << "missing";
+    EXPECT_TRUE(keptAs.isEmpty());
+
+    writeGarbage();
+    EXPECT_FALSE(PropertyList::readStoredDictionary(path, &keptAs));
+    EXPECT_EQ(keptAs, path + ".damaged");
+    EXPECT_FALSE(QFileInfo::exists(path));
+    EXPECT_EQ(bytes(path + ".damaged"), garbage);
+
+    writeGarbage();
+    EXPECT_FALSE(PropertyList::readStoredDictionary(path, &keptAs));
+    EXPECT_EQ(keptAs, path + ".damaged.2");
+    EXPECT_EQ(bytes(path + ".damaged"), garbage) << "the older copy is kept";
+
+    ASSERT_TRUE(PropertyList::writeFile(path, QVariantList{1}));
+    EXPECT_FALSE(PropertyList::readStoredDictionary(path, &keptAs)) << "not a dictionary";
+    EXPECT_EQ(keptAs, path + ".damaged.3");
+
+    for (const NotAFile& c : notAFileCases()) {
+        SCOPED_TRACE(c.name);
+        const QString odd = QDir::tempPath() + "/odd-stored.plist";
+        c.plant(odd);
+        EXPECT_FALSE(PropertyList::readStoredDictionary(odd, &keptAs));
+        EXPECT_EQ(keptAs, odd + ".damaged");
+        QFileInfo aside(keptAs);
+        EXPECT_TRUE(aside.exists() || aside.isSymLink());
+        EXPECT_FALSE(QFileInfo::exists(odd) || QFileInfo(odd).isSymLink());
+        ::unlink(QFile::encodeName(keptAs).constData());
+        QDir(keptAs).removeRecursively();
+    }
+
+    ASSERT_TRUE(PropertyList::writeDictionary(path, {{"A", 1}}));
+    const auto back = PropertyList::readStoredDictionary(path, &keptAs);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->value("A").toInt(), 1);
+    EXPECT_TRUE(keptAs.isEmpty());
+    EXPECT_TRUE(QFileInfo::exists(path));
 }
 
 }  // namespace

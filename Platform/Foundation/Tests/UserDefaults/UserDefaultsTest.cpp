@@ -60,7 +60,9 @@ TEST(UserDefaults, RegisteredValuesAreFallbacksThatAreNeverWritten) {
     EXPECT_FALSE(PropertyList::readDictionary(defaults.filePath())->contains("Mode"));
 }
 
-TEST(UserDefaults, CorruptFileReadsEmptyAndSurvivesUntilTheNextWrite) {
+// A corrupt file reads as empty and is kept aside whole before anything can write over it;
+// the next change makes a new file.
+TEST(UserDefaults, CorruptFileReadsEmptyAndIsKeptAsideBeforeTheNextWrite) {
     const QString path = UserDefaults::pathForIdentifier("test.corrupt");
     const QByteArray junk("<?xml version=\"1.0\"?><plist><dict><key>A</key>");
     {
@@ -72,12 +74,13 @@ TEST(UserDefaults, CorruptFileReadsEmptyAndSurvivesUntilTheNextWrite) {
     EXPECT_TRUE(defaults.dictionaryRepresentation().isEmpty());
     EXPECT_FALSE(defaults.objectForKey("A").isValid());
     EXPECT_TRUE(defaults.synchronize());
-    EXPECT_EQ(fileBytes(path), junk);
+    EXPECT_EQ(fileBytes(path + ".damaged"), junk);
 
     ASSERT_TRUE(defaults.setObject("B", 1));
     auto onDisk = PropertyList::readDictionary(path);
     ASSERT_TRUE(onDisk);
     EXPECT_EQ(*onDisk, (QVariantMap{{"B", qint64(1)}}));
+    EXPECT_EQ(fileBytes(path + ".damaged"), junk);
 }
 
 TEST(UserDefaults, SynchronizePicksUpChangesMadeByAnotherProcess) {

@@ -2,8 +2,9 @@
 // $XDG_CONFIG_HOME/<identifier>.plist (~/.config when the variable is unset or not absolute).
 //
 // Every change is written at once, the whole file atomically with mode 0600, so nothing is
-// lost when the process ends abruptly. A file that cannot be read (missing, corrupt, not a
-// dictionary) reads as empty and is left untouched until the next change replaces it.
+// lost when the process ends abruptly. A missing file reads as empty; a damaged one (corrupt,
+// not a dictionary, not a regular file, too large) is moved aside as "<file>.damaged" with a
+// warning and reads as empty (PropertyList::readStoredDictionary).
 // synchronize() reloads the file (picking up other processes' changes) unless a change
 // could not be written yet, in which case it retries the write.
 //

@@ -11,6 +11,8 @@
 #include <cstring>
 #include <vector>
 
+#include "kd/PartFiles.h"
+
 namespace twainscan {
 
 namespace {
@@ -102,17 +104,17 @@ bool PnmPage::begin(const std::string& path, uint32_t width, uint32_t bitsPerPix
         return false;
     }
     m_path = path;
-    m_temp = path + ".part";
     m_width = width;
     m_bits = bitsPerPixel;
     m_rowBytes = bitsPerPixel == 1 ? (width + 7) / 8 : width * (bitsPerPixel / 8);
     m_rows = 0;
     m_zeroIsBlack = zeroIsBlack;
     m_dataAt = header(announcedRows).size();
-    // Read and write: a page whose header grows or shrinks moves its rows.
-    m_fd = ::open(m_temp.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    // Read and write: a page whose header grows or shrinks moves its rows. A new part file,
+    // never whatever is already at a name.
+    m_fd = kd::createPartFile(path, O_RDWR, 0666, &m_temp);
     if (m_fd < 0) {
-        if (error) *error = "cannot create " + m_temp + ": " + std::strerror(errno);
+        if (error) *error = "cannot create a part file beside " + path + ": " + std::strerror(errno);
         return false;
     }
     return true;

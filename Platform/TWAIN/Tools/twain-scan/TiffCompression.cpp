@@ -3,7 +3,11 @@
 #include <tiffio.h>
 
 #include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
 #include <vector>
+
+#include "kd/PartFiles.h"
 
 namespace twainscan {
 
@@ -42,12 +46,20 @@ bool CompressTiff(const std::string& path, Compression compression, std::string*
         return fail("cannot compress the page in");
     const bool bilevel = bits == 1;
 
-    const std::string temp = path + ".compress-part";
+    // The compressed page is built in a new part file (never through whatever is at a name)
+    // and renamed over the page.
+    std::string temp;
+    const int fd = kd::createPartFile(path, O_RDWR, 0666, &temp);
+    if (fd < 0) return fail("cannot write beside");
     bool ok = true;
     {
         TiffFile out;
-        out.tif = TIFFOpen(temp.c_str(), "w");
-        if (out.tif == nullptr) return fail("cannot write beside");
+        out.tif = TIFFFdOpen(fd, temp.c_str(), "w");
+        if (out.tif == nullptr) {
+            ::close(fd);
+            ::unlink(temp.c_str());
+            return fail("cannot write beside");
+        }
         TIFFSetField(out.tif, TIFFTAG_IMAGEWIDTH, width);
         TIFFSetField(out.tif, TIFFTAG_IMAGELENGTH, length);
         TIFFSetField(out.tif, TIFFTAG_BITSPERSAMPLE, bits);

@@ -1,5 +1,6 @@
 #include "TwainHost.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -17,6 +18,7 @@
 #include "TWAIN/DataSourceManager.h"
 #include "TWAIN/MemoryHandles.h"
 #include "kd/TwainCustom.h"
+#include "kd/PartFiles.h"
 #include "kd/TwainUtil.h"
 
 namespace twainscan {
@@ -602,13 +604,24 @@ bool TwainHost::transferNative(int page) {
     put32(2, uint32_t(fileSize));
     put32(10, uint32_t(offset));
     const std::string path = pagePath(page, "bmp");
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (f == nullptr) return failPlain("cannot write " + path + ": " + std::strerror(errno));
+    // Built new under a part name (never through whatever is at a name) and renamed into place.
+    std::string part;
+    const int fd = kd::createPartFile(path, O_WRONLY, 0666, &part);
+    std::FILE* f = fd >= 0 ? ::fdopen(fd, "wb") : nullptr;
+    if (f == nullptr) {
+        const int saved = errno;
+        if (fd >= 0) {
+            ::close(fd);
+            ::unlink(part.c_str());
+        }
+        return failPlain("cannot write " + path + ": " + std::strerror(saved));
+    }
     const bool written = std::fwrite(fileHeader, 1, sizeof fileHeader, f) == sizeof fileHeader &&
                          std::fwrite(dib, 1, size, f) == size;
-    if (std::fclose(f) != 0 || !written) {
-        ::unlink(path.c_str());
-        return failPlain("cannot write " + path + ": " + std::strerror(errno));
+    if (std::fclose(f) != 0 || !written || std::rename(part.c_str(), path.c_str()) != 0) {
+        const int saved = errno;
+        ::unlink(part.c_str());
+        return failPlain("cannot write " + path + ": " + std::strerror(saved));
     }
     m_written.push_back(path);
     std::printf("twain-scan: page %d: %s (%dx%d)\n", page, path.c_str(), int(info.ImageWidth), int(info.ImageLength));
@@ -696,6 +709,8 @@ int TwainHost::run() {
         return kExitFailure;
     }
     m_outputFolder = folder.lexically_normal().string();
+    // Part files that killed runs left behind go before this run adds its own.
+    kd::clearStalePartFiles(m_outputFolder);
     const bool ok = chooseSource(sources) && openSource() && negotiate() && enable() && waitForTransfer() &&
                     transferPages();
     shutdown();

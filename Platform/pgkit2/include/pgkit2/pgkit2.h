@@ -12,7 +12,7 @@
 // Each page is complete in the file when PGKC_spmake returns, so the size reported by
 // PGKC_getFileSize is the size of the file on disk at that moment; PGKC_exclose appends the
 // page tree, cross-reference table and trailer. Until then the file is written under a
-// hidden temporary name beside the path (".<name>.<pid>.<n>.part", created exclusively,
+// hidden temporary name beside the path (a part file of kd/PartFiles.h, created exclusively,
 // never through a link); PGKC_exclose renames it to the path. PGKC_exopen refuses a path
 // where something already is, and PGKC_exclose never replaces a file that appeared there.
 //

@@ -28,6 +28,7 @@
 #include "KdFileSystem.h"
 #include "PelError.h"
 #include "PelUtilsMethod.h"
+#include "kd/PartFiles.h"
 
 std::atomic<int> PelOutputWriters::sWriteFileNumber{-1};
 
@@ -481,19 +482,14 @@ bool PelOutputWriters::imageRepResolution(const QImage& imgRep, double* xRes, do
 namespace {
 
 // Creates a temporary file beside `path` exclusively: its descriptor, and its path in
-// *temporary; -1 when none can be made.
+// *temporary; -1 when none can be made. The first time in a process that a folder gets one,
+// the part files that killed runs left there are cleared.
 int createTemporaryBeside(const QString& path, QString* temporary) {
-    const QFileInfo info(path);
-    static std::atomic<unsigned> counter{0};
-    int fd = -1;
-    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        *temporary = info.absolutePath() + QStringLiteral("/.%1.%2.%3.part")
-                                               .arg(info.fileName())
-                                               .arg(::getpid())
-                                               .arg(counter.fetch_add(1));
-        fd = KdFileSystem::createExclusive(*temporary, 0666);
-        if (fd < 0 && errno != EEXIST) return -1;
-    }
+    kd::clearStalePartFilesOnce(QFile::encodeName(QFileInfo(path).absolutePath()).toStdString());
+    std::string part;
+    const int fd = kd::createPartFile(QFile::encodeName(QFileInfo(path).absoluteFilePath()).toStdString(), O_WRONLY,
+                                      0666, &part);
+    if (fd >= 0) *temporary = QFile::decodeName(QByteArray::fromStdString(part));
     return fd;
 }
 

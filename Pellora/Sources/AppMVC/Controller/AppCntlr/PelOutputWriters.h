@@ -126,7 +126,7 @@ public:
     // ---- Output files being built ------------------------------------------------------
     // A file is built under a temporary name in its own folder and takes its final name only
     // when it is complete, so a final name never shows a partial file (a killed job leaves
-    // only the hidden ".<name>.<pid>.<n>.part").
+    // only hidden part files, kd/PartFiles.h, which the next run writing there clears).
     // Creates the temporary file of the new output `finalPath` exclusively (never through a
     // link) and remembers it; its path, or empty when it cannot be created or something is
     // already at `finalPath`.

@@ -7,6 +7,7 @@
 #include <iterator>
 
 #include "PelError.h"
+#include "kd/PartFiles.h"
 
 namespace PelPdf {
 
@@ -122,6 +123,9 @@ bool writePage(PelPdfWriterHost& host, const PGK_FUNCTIONS& pgk, const PelPdfPag
         const int mode = pgk.exmodeset(s.compType != 0 ? kModeCompress : kModePlain, lang.flags, lang.extra);
         if (mode < 0) raise(mode == kResultLoadModule ? "Err_LoadModuleFailed" : "Err_PDFInitFault");
         const QByteArray utf8 = path.toUtf8();
+        // The document's part file goes beside it: what killed runs left there goes first.
+        if (const qsizetype slash = utf8.lastIndexOf('/'); slash > 0)
+            kd::clearStalePartFilesOnce(utf8.left(slash).toStdString());
         const int opened = pgk.exopen(path.isEmpty() ? nullptr : utf8.constData(), s.isAddOCR ? 1 : 0, 0);
         if (opened == 0) host.setIsOpenPDF(true);
         if (opened < 0) raise("Err_FileCreateFailed");

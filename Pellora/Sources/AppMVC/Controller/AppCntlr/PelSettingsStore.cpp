@@ -4,15 +4,15 @@
 
 #include "AppMainCntlr.h"
 
+#include <QDebug>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 
-#include <cerrno>
 
 #include "Foundation/PropertyList.h"
+#include "Foundation/SafeFile.h"
 #include "Foundation/UserDefaults.h"
-#include "KdFileSystem.h"
 #include "PelBundleAccess.h"
 #include "PelJobList.h"
 #include "PelModelEnv.h"
@@ -74,17 +74,7 @@ void PelSettingsStore::checkAppPlistIfDiffRemove()
 
 QString PelSettingsStore::moveAsideDamagedFile(const QString& path)
 {
-    const QByteArray from = QFile::encodeName(path);
-    // An older damaged copy is kept too: the next free of <name>.damaged, <name>.damaged.2, ...
-    for (int n = 1; n < 1000; ++n) {
-        const QString aside = path + QStringLiteral(".damaged") + (n == 1 ? QString() : QStringLiteral(".%1").arg(n));
-        if (KdFileSystem::renameNoReplace(from.constData(), QFile::encodeName(aside).constData()) == 0)
-            return aside;
-        if (errno != EEXIST)
-            break;
-    }
-    // Nowhere to put it: it stays where it is, and the next write of the settings replaces it.
-    return QString();
+    return kd::setAsideDamaged(path);
 }
 
 void PelSettingsStore::loadJobListMdlFromFile()
@@ -93,8 +83,24 @@ void PelSettingsStore::loadJobListMdlFromFile()
     const QByteArray data = defaults ? defaults->objectForKey(QString::fromLatin1(kMainJobJLMdlKey)).toByteArray()
                                      : QByteArray();
     const auto stored = storedFileVersion();
-    if (!data.isEmpty() && stored && *stored == currentFileVersion() && loadJobJLMdlFromData(data))
-        return;
+    if (!data.isEmpty() && stored && *stored == currentFileVersion()) {
+        // A part of the stored list that does not read costs only that part: the rest is the
+        // user's list, and the next save stores it without the bad part.
+        QStringList problems;
+        if (const auto list = PelJobList::jobListFromData(data, &problems)) {
+            for (const QString& problem : problems)
+                qWarning().noquote() << QStringLiteral("the stored job list (%1): %2; left out")
+                                            .arg(QString::fromLatin1(kMainJobJLMdlKey), problem);
+            mCntlr.setJobListMdlArray(toVector(*list));
+            return;
+        }
+        // Nothing of it reads: the factory jobs take its place, and the next save would store
+        // them over it. The settings file is copied aside first, so the user's list is kept.
+        const QString copy = kd::keepDamagedCopy(userPreferencesFilePath());
+        qWarning().noquote() << QStringLiteral("the stored job list (%1) does not read; the factory jobs are used%2")
+                                    .arg(QString::fromLatin1(kMainJobJLMdlKey),
+                                         copy.isEmpty() ? QString() : QStringLiteral("; the settings are kept as ") + copy);
+    }
     mCntlr.setJobListMdlArray(toVector(PelJobList::factoryJobList()));
 }
 
