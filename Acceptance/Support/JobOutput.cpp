@@ -33,7 +33,8 @@ void SaveIntoOneFile(PelJobListSettingMdl& job, JobFile format, const QString& f
     func->setFreeFileName(QStringLiteral("pages"), 0);
 }
 
-std::vector<Page> ScanGreyIntoOneTiff(const QStringList& sheets, int readerSide, std::string* failure) {
+std::vector<Page> ScanIntoOneTiff(const QStringList& sheets, const std::function<void(PelScanSettingMdl&)>& configure,
+                                  std::string* failure) {
     ScannerDaemon scanner;
     QString error;
     if (!scanner.start(sheets, &error)) {
@@ -43,9 +44,7 @@ std::vector<Page> ScanGreyIntoOneTiff(const QStringList& sheets, int readerSide,
     const QString output = FreshFolder("pages");
     const RunResult run = RunPelloraJob(
         [&](PelJobListSettingMdl& job) {
-            auto scan = job.jList_ScanSettingMdl();
-            scan->setScnStColType(PelScanSettingMdl::ColGray);
-            scan->setScnStReaderSideType(readerSide);
+            configure(*job.jList_ScanSettingMdl());
             SaveIntoOneFile(job, JobFile::Tiff, output);
         },
         300);
@@ -56,6 +55,16 @@ std::vector<Page> ScanGreyIntoOneTiff(const QStringList& sheets, int readerSide,
         return {};
     }
     return LoadPages(files.front(), failure);
+}
+
+std::vector<Page> ScanGreyIntoOneTiff(const QStringList& sheets, int readerSide, std::string* failure) {
+    return ScanIntoOneTiff(
+        sheets,
+        [&](PelScanSettingMdl& scan) {
+            scan.setScnStColType(PelScanSettingMdl::ColGray);
+            scan.setScnStReaderSideType(readerSide);
+        },
+        failure);
 }
 
 }  // namespace acceptance

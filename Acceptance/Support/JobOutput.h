@@ -5,11 +5,13 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "PageImage.h"
 #include "PelJobListSettingMdl.h"
+#include "PelScanSettingMdl.h"
 
 namespace acceptance {
 
@@ -21,8 +23,12 @@ QString FreshFolder(const char* name);
 // Makes the job save every page into one file of `format` in `folder` (PDF with a text layer).
 void SaveIntoOneFile(PelJobListSettingMdl& job, JobFile format, const QString& folder);
 
-// Plugs the scanner in with `sheets`, scans them all in one grey job of `readerSide` into one
-// TIFF file and loads its pages; no pages and the reason in *failure when anything failed.
+// Plugs the scanner in with `sheets`, scans them all in one job whose scan settings
+// `configure` sets into one TIFF file and loads its pages; no pages and the reason in
+// *failure when anything failed.
+std::vector<Page> ScanIntoOneTiff(const QStringList& sheets, const std::function<void(PelScanSettingMdl&)>& configure,
+                                  std::string* failure);
+// The same in one grey job of `readerSide`.
 std::vector<Page> ScanGreyIntoOneTiff(const QStringList& sheets, int readerSide, std::string* failure);
 
 }  // namespace acceptance

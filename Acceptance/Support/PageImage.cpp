@@ -143,6 +143,11 @@ std::vector<Page> LoadTiff(const std::string& path, std::string* error) {
         page.width = int(w);
         page.height = int(h);
         page.kind = spp >= 3 ? Page::Kind::Colour : bps == 1 ? Page::Kind::BlackAndWhite : Page::Kind::Grey;
+        float xres = 0;
+        uint16_t unit = RESUNIT_INCH;
+        TIFFGetFieldDefaulted(tiff, TIFFTAG_RESOLUTIONUNIT, &unit);
+        if (TIFFGetField(tiff, TIFFTAG_XRESOLUTION, &xres) && xres > 0)
+            page.xDpi = unit == RESUNIT_CENTIMETER ? double(xres) * 2.54 : double(xres);
         std::vector<uint32_t> raster(size_t(w) * size_t(h));
         // libtiff applies the photometric interpretation (min-is-white, min-is-black, RGB, YCbCr).
         if (w == 0 || h == 0 || !TIFFReadRGBAImageOriented(tiff, w, h, raster.data(), ORIENTATION_TOPLEFT, 0)) {

@@ -17,6 +17,8 @@ struct Page {
     std::vector<uint8_t> rgb;
     // What the file stores: bi-level, one grey channel, or colour.
     Kind kind = Kind::Grey;
+    // Dots per inch across the page as the file states it (TIFF); 0 when it states none.
+    double xDpi = 0;
 
     bool empty() const { return width <= 0 || height <= 0; }
     uint8_t grey(int x, int y) const;

@@ -1,12 +1,15 @@
-// End-to-end cost of scanning: a batch of A4 sheets scanned in colour at 300 dpi, both sides,
-// with deskew and automatic size, by twain-scan through the T20 data source from the virtual
-// scanner, whose USB pipe carries at most the given rate (35 MB/s, a USB 2.0 bulk pipe, by
-// default). Prints the raw image data, the time that data alone needs at that rate, the wall
-// time of the batch, the overhead of everything else over the raw time, and how soon the first
-// page was written. A bench program run by hand (see the README beside it), not a test.
+// End-to-end cost of scanning: a batch of A4 sheets printed on both sides, scanned from the
+// virtual scanner, whose USB pipe carries at most the given rate (35 MB/s, a USB 2.0 bulk pipe,
+// by default). By default the user's job runs: `Pellora --job 2`, the "Save as File" job of a
+// fresh home (automatic colour, resolution and size, both sides, deskew, blank backs left out,
+// one PDF with a text layer). `--host twain-scan` scans colour at 300 dpi with deskew and
+// automatic size into raw image files instead. Prints the raw image data, the time that data
+// alone needs at that rate (the bound no host can beat), the wall time of the batch, the
+// overhead of everything else over the raw time, and when each page was written against the
+// last raw byte of its sheet. A bench program run by hand (see the README beside it), not a test.
 //
-//   scan-batch-bench [--sheets N] [--rate MB/S] [--transfer memory|file|native] [--keep DIR]
-//                    [--sheet SHEET] [--sources DIR]
+//   scan-batch-bench [--host pellora|twain-scan] [--sheets N] [--rate MB/S]
+//                    [--transfer memory|file|native] [--keep DIR] [--sheet SHEET] [--sources DIR]
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -47,6 +50,7 @@ constexpr double kSlants[] = {0.0, 1.5, -2.5, 0.8, -1.2};
 constexpr int kA4Width = 2480, kA4Length = 3508, kSizeTolerance = 24;
 
 struct Options {
+    std::string host = "pellora";
     int sheets = 10;
     double rate = 35.0;  // MB/s
     std::string transfer = "memory";
@@ -57,24 +61,30 @@ struct Options {
 
 void Usage() {
     std::fprintf(stderr,
-                 "usage: scan-batch-bench [--sheets N] [--rate MB/S] [--transfer memory|file|native]\n"
-                 "                        [--keep DIR] [--sheet SHEET] [--sources DIR]\n"
+                 "usage: scan-batch-bench [--host pellora|twain-scan] [--sheets N] [--rate MB/S]\n"
+                 "                        [--transfer memory|file|native] [--keep DIR] [--sheet SHEET]\n"
+                 "                        [--sources DIR]\n"
+                 "  --host          pellora (default): the user's \"Save as File\" job, one PDF with a\n"
+                 "                  text layer; twain-scan: colour 300 dpi raw image files\n"
                  "  --sheets N      sheets in the batch (default 10)\n"
                  "  --rate MB/S     the scanner's USB pipe, megabytes (10^6 bytes) a second (default 35)\n"
-                 "  --transfer      how twain-scan takes the pages (default memory, written as PNM)\n"
+                 "  --transfer      twain-scan: how it takes the pages (default memory, written as PNM)\n"
                  "  --keep DIR      keep the pages in DIR (default: a temporary folder, removed)\n"
                  "  --sheet SHEET   a virtual-scanner sheet for every sheet of the batch (default:\n"
                  "                  generated A4 text pages, printed on both sides, fed at slants\n"
                  "                  from -2.5 to 1.5 degrees)\n"
-                 "  --sources DIR   the data sources' folder (default: the build's stage), to compare\n"
-                 "                  another build of the data source\n");
+                 "  --sources DIR   twain-scan: the data sources' folder (default: the build's stage),\n"
+                 "                  to compare another build of the data source\n");
 }
 
 bool ParseArgs(int argc, char** argv, Options& o) {
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         const char* v = i + 1 < argc ? argv[i + 1] : nullptr;
-        if (a == "--sheets" && v) {
+        if (a == "--host" && v) {
+            o.host = v;
+            if (o.host != "pellora" && o.host != "twain-scan") return false;
+        } else if (a == "--sheets" && v) {
             o.sheets = std::atoi(v);
             if (o.sheets < 1 || o.sheets > 500) return false;
         } else if (a == "--rate" && v) {
@@ -99,12 +109,12 @@ bool ParseArgs(int argc, char** argv, Options& o) {
 
 struct PageLine {
     int page = 0;
-    int width = 0, height = 0;
-    double at = 0;  // seconds after twain-scan started
+    int width = 0, height = 0;  // 0 when the host does not say
+    double at = 0;  // seconds after the host started
 };
 
-// "twain-scan: page 3: /path/page-003.ppm (2480x3508)" or "... (2480x3508, 123 bytes)".
-bool ParsePageLine(const std::string& line, PageLine& out) {
+// twain-scan: "twain-scan: page 3: /path/page-003.ppm (2480x3508)" or "... (2480x3508, 123 bytes)".
+bool ParseTwainScanPage(const std::string& line, PageLine& out) {
     static const char prefix[] = "twain-scan: page ";
     if (line.rfind(prefix, 0) != 0) return false;
     out.page = std::atoi(line.c_str() + sizeof prefix - 1);
@@ -114,19 +124,57 @@ bool ParsePageLine(const std::string& line, PageLine& out) {
     return out.page > 0;
 }
 
+// Pellora without a window says what it does on its standard error, one line each: "Pages
+// scanned: N" as a page arrives from the data source, "Page K of N: recognising text…" and
+// "Page K of N: writing…" as the writer takes page K, and its states ("scan finished (state
+// 5)"). Page K is written when the next line after its "writing" line comes.
+class PelloraProgress {
+public:
+    void line(const std::string& text, double at) {
+        static const char prefix[] = "Pellora: ";
+        if (text.rfind(prefix, 0) != 0) return;
+        const std::string said = text.substr(sizeof prefix - 1);
+        int n = 0, of = 0;
+        const bool page = std::sscanf(said.c_str(), "Page %d of %d", &n, &of) == 2;
+        // The count of pages in a line grows while the scan goes on: "Page 2 of 2: writing…"
+        // then "Page 2 of 3: writing…" is the same page.
+        if (m_writing > 0 && !(page && n == m_writing)) {
+            written.push_back({m_writing, 0, 0, at});
+            m_writing = 0;
+        }
+        if (std::sscanf(said.c_str(), "Pages scanned: %d", &n) == 1) {
+            while (int(scanned.size()) < n) scanned.push_back(at);
+        } else if (page && said.find("writing") != std::string::npos) {
+            m_writing = n;
+        }
+    }
+    void end(double at) {
+        if (m_writing > 0) written.push_back({m_writing, 0, 0, at});
+        m_writing = 0;
+    }
+
+    std::vector<double> scanned;    // when page k + 1 reached the application
+    std::vector<PageLine> written;  // in the order written
+
+private:
+    int m_writing = 0;
+};
+
 struct Run {
     int exitCode = -1;
     double seconds = 0;
     double userCpu = 0, systemCpu = 0;
-    std::vector<PageLine> pages;
-    std::string err;
+    std::vector<PageLine> pages;    // written pages, in order
+    std::vector<double> scanned;    // pages reaching the host (Pellora only)
+    std::string output;             // everything the host said
     Clock::time_point start;
 };
 
-// Runs twain-scan to its end with the given environment; stops it (and only it) after the
-// time-out.
-Run RunTwainScan(const std::vector<std::string>& args, const std::map<std::string, std::string>& env,
-                 const std::string& errorFile, double timeoutSeconds) {
+// Runs the host to its end with the given environment, its standard output and error read
+// line by line as they come, so each page is timed as it is written; stops it (and only it)
+// after the time-out.
+Run RunHost(const Options& o, const std::vector<std::string>& args, const std::map<std::string, std::string>& env,
+            double timeoutSeconds) {
     Run run;
     std::vector<std::string> envText;
     for (char** e = environ; *e; ++e) {
@@ -143,14 +191,12 @@ Run RunTwainScan(const std::vector<std::string>& args, const std::map<std::strin
     for (std::string& a : argText) argvp.push_back(a.data());
     argvp.push_back(nullptr);
 
-    // Standard output comes through a pipe, line by line, so each page is timed as it is
-    // written; standard error goes to a file beside the pages.
     int out[2];
     if (::pipe2(out, O_CLOEXEC) != 0) return run;
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-    posix_spawn_file_actions_addopen(&actions, 2, errorFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_adddup2(&actions, out[1], 2);
     pid_t pid = -1;
     run.start = Clock::now();
     const int spawned = ::posix_spawn(&pid, argvp[0], &actions, nullptr, argvp.data(), envp.data());
@@ -158,15 +204,28 @@ Run RunTwainScan(const std::vector<std::string>& args, const std::map<std::strin
     ::close(out[1]);
     if (spawned != 0) {
         ::close(out[0]);
-        run.err = std::string("cannot start ") + argvp[0] + ": " + std::strerror(spawned);
+        run.output = std::string("cannot start ") + argvp[0] + ": " + std::strerror(spawned) + "\n";
         return run;
     }
+    PelloraProgress progress;
+    const bool pellora = o.host == "pellora";
     std::string pending;
     const auto deadline = run.start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(timeoutSeconds));
-    bool ended = false;
+    // The host has ended when it is reaped, not when the pipe closes: the agent Pellora
+    // starts beside it keeps the pipe open.
+    bool ended = false, reaped = false;
+    int status = 0;
+    rusage usage{};
     pollfd fd{out[0], POLLIN, 0};
     while (!ended && Clock::now() < deadline) {
-        if (::poll(&fd, 1, 100) <= 0) continue;
+        if (!reaped && ::wait4(pid, &status, WNOHANG, &usage) == pid) {
+            reaped = true;
+            run.seconds = std::chrono::duration<double>(Clock::now() - run.start).count();
+        }
+        if (::poll(&fd, 1, reaped ? 0 : 20) <= 0) {
+            ended = reaped;
+            continue;
+        }
         char buf[4096];
         const ssize_t n = ::read(out[0], buf, sizeof buf);
         ended = n <= 0;
@@ -174,30 +233,75 @@ Run RunTwainScan(const std::vector<std::string>& args, const std::map<std::strin
         const double now = std::chrono::duration<double>(Clock::now() - run.start).count();
         pending.append(buf, size_t(n));
         for (size_t nl; (nl = pending.find('\n')) != std::string::npos; pending.erase(0, nl + 1)) {
+            const std::string line = pending.substr(0, nl);
+            run.output += line + "\n";
             PageLine page;
-            if (!ParsePageLine(pending.substr(0, nl), page)) continue;
-            page.at = now;
-            run.pages.push_back(page);
+            if (pellora) {
+                progress.line(line, now);
+            } else if (ParseTwainScanPage(line, page)) {
+                page.at = now;
+                run.pages.push_back(page);
+            }
         }
     }
     ::close(out[0]);
-    if (!ended) {
-        run.err += "scan-batch-bench: twain-scan did not end in time; stopped\n";
-        ::kill(pid, SIGKILL);
+    if (!reaped) {
+        if (!ended) {
+            run.output += "scan-batch-bench: the host did not end in time; stopped\n";
+            ::kill(pid, SIGKILL);
+        }
+        ::wait4(pid, &status, 0, &usage);
+        run.seconds = std::chrono::duration<double>(Clock::now() - run.start).count();
     }
-    int status = 0;
-    rusage usage{};
-    ::wait4(pid, &status, 0, &usage);
-    run.seconds = std::chrono::duration<double>(Clock::now() - run.start).count();
+    if (pellora) {
+        progress.end(run.seconds);
+        run.pages = progress.written;
+        run.scanned = progress.scanned;
+    }
     run.userCpu = double(usage.ru_utime.tv_sec) + usage.ru_utime.tv_usec / 1e6;
     run.systemCpu = double(usage.ru_stime.tv_sec) + usage.ru_stime.tv_usec / 1e6;
     run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    if (FILE* f = std::fopen(errorFile.c_str(), "r")) {
-        char buf[4096];
-        for (size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;) run.err.append(buf, n);
-        std::fclose(f);
-    }
     return run;
+}
+
+// Ends the processes of the staged `program` that run with this bench's runtime folder (the
+// agent Pellora starts beside it), and no others.
+void EndOwnCopies(const fs::path& program, const fs::path& runtime) {
+    std::error_code ec;
+    const fs::path target = fs::canonical(program, ec);
+    if (ec) return;
+    const std::string marker = "XDG_RUNTIME_DIR=" + runtime.string();
+    for (const auto& entry : fs::directory_iterator("/proc", ec)) {
+        const std::string name = entry.path().filename().string();
+        if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
+        std::error_code e2;
+        if (fs::read_symlink(entry.path() / "exe", e2) != target) continue;
+        std::FILE* f = std::fopen((entry.path() / "environ").c_str(), "r");
+        if (!f) continue;
+        std::string environ_;
+        char buf[4096];
+        for (size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;) environ_.append(buf, n);
+        std::fclose(f);
+        bool ours = false;
+        for (size_t at = 0; at < environ_.size();) {
+            const size_t z = environ_.find('\0', at);
+            const std::string var = environ_.substr(at, z == std::string::npos ? std::string::npos : z - at);
+            if (var == marker) ours = true;
+            if (z == std::string::npos) break;
+            at = z + 1;
+        }
+        if (ours) ::kill(pid_t(std::atoi(name.c_str())), SIGTERM);
+    }
+}
+
+// The PDF files under a folder.
+std::vector<fs::path> PdfFilesUnder(const fs::path& folder) {
+    std::vector<fs::path> found;
+    std::error_code ec;
+    for (auto it = fs::recursive_directory_iterator(folder, ec); !ec && it != fs::recursive_directory_iterator();
+         it.increment(ec))
+        if (it->is_regular_file() && it->path().extension() == ".pdf") found.push_back(it->path());
+    return found;
 }
 
 double Seconds(Clock::time_point from, Clock::time_point to) { return std::chrono::duration<double>(to - from).count(); }
@@ -210,6 +314,7 @@ int main(int argc, char** argv) {
         Usage();
         return 2;
     }
+    const bool pellora = o.host == "pellora";
     char rootTemplate[] = "/tmp/scan-batch-bench-XXXXXX";
     if (!::mkdtemp(rootTemplate)) {
         std::perror("scan-batch-bench: mkdtemp");
@@ -223,8 +328,8 @@ int main(int argc, char** argv) {
     fs::create_directories(home, ec);
     fs::create_directories(output, ec);
     ::chmod(runtime.c_str(), 0700);
-    // The scanner and the data source's settings are this run's own: a private runtime
-    // folder for the scanner's socket, a fresh home for the settings.
+    // The scanner and the host's settings are this run's own: a private runtime folder for
+    // the scanner's socket, a fresh home for the settings (the default job list).
     ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
 
     VirtualScanner::DeviceConfig config;
@@ -250,7 +355,7 @@ int main(int argc, char** argv) {
     volatile std::sig_atomic_t stop = 0;
     std::thread serving([&] { daemon.run(&stop); });
 
-    const std::map<std::string, std::string> env = {
+    std::map<std::string, std::string> env = {
         {"HOME", home.string()},
         {"XDG_CONFIG_HOME", (home / ".config").string()},
         {"XDG_DATA_HOME", (home / ".local/share").string()},
@@ -259,23 +364,40 @@ int main(int argc, char** argv) {
         {"TMPDIR", root.string()},
         {"QT_QPA_PLATFORM", "offscreen"},
     };
-    const std::vector<std::string> args = {KD_TWAIN_SCAN, "--source-folder", o.sources, "--color",
-                                           "--resolution", "300", "--duplex", "--deskew", "--auto-size",
-                                           "--transfer", o.transfer, "--output", output.string(),
-                                           "--timeout", "600"};
-    const Run run = RunTwainScan(args, env, (root / "twain-scan.err").string(), 900);
+    std::vector<std::string> args;
+    if (pellora) {
+        // As scripts/main-job runs it: the text recognizer's worker threads spin while they
+        // wait, so on a shared machine one thread each (a caller's own setting wins).
+        if (!std::getenv("OMP_THREAD_LIMIT")) env["OMP_THREAD_LIMIT"] = "1";
+        args = {KD_STAGE_BIN "/Pellora", "--job", "2", "--timeout", "600"};
+    } else {
+        args = {KD_TWAIN_SCAN, "--source-folder", o.sources, "--color", "--resolution", "300", "--duplex",
+                "--deskew", "--auto-size", "--transfer", o.transfer, "--output", output.string(), "--timeout", "600"};
+    }
+    const Run run = RunHost(o, args, env, 900);
 
     stop = 1;
     serving.join();
+    if (pellora) EndOwnCopies(KD_STAGE_BIN "/PerchApp", runtime);
     const VirtualScanner::LinkCounts link = device->linkCounts();
     const std::vector<VirtualScanner::DeviceEvent> events = device->events();
+    std::vector<fs::path> documents;
+    if (pellora) {
+        documents = PdfFilesUnder(home);
+        if (!o.keep.empty())
+            for (fs::path& d : documents) {
+                fs::rename(d, output / d.filename(), ec);
+                d = output / d.filename();
+            }
+    }
     // The pages kept with --keep live outside this folder.
     fs::remove_all(root, ec);
 
     const int expectedPages = 2 * o.sheets;
     int offSize = 0;
     for (const PageLine& p : run.pages)
-        if (std::abs(p.width - kA4Width) > kSizeTolerance || std::abs(p.height - kA4Length) > kSizeTolerance) ++offSize;
+        if (p.width && (std::abs(p.width - kA4Width) > kSizeTolerance || std::abs(p.height - kA4Length) > kSizeTolerance))
+            ++offSize;
 
     Clock::time_point firstScan{};
     for (const auto& e : events)
@@ -286,29 +408,30 @@ int main(int argc, char** argv) {
     const double rate = o.rate * 1e6;
     const double raw = double(link.imageBytesIn) / rate;
     const double overhead = raw > 0 ? (run.seconds - raw) / raw * 100.0 : 0.0;
-    const double firstPage = run.pages.empty() ? 0.0 : run.pages.front().at;
     const bool scanned = link.imageBytesIn > 0;
     const double startUp = scanned ? Seconds(run.start, link.firstImageAt) : 0.0;
     const double scanning = scanned ? Seconds(link.firstImageAt, link.lastImageAt) : 0.0;
     const double tail = scanned ? run.seconds - Seconds(run.start, link.lastImageAt) : 0.0;
     const double firstSheetRaw = raw / o.sheets;
+    // Each sheet's last raw byte, in seconds after the host started.
+    std::vector<double> sheetEnds;
+    for (const auto& t : link.sheetImageEndsAt) sheetEnds.push_back(Seconds(run.start, t));
+    // Written pages by page number; with two pages a sheet, page k belongs to sheet (k - 1) / 2.
+    std::map<int, double> writtenAt;
+    for (const PageLine& p : run.pages) writtenAt.emplace(p.page, p.at);
+    const bool twoASheet = int(writtenAt.size()) == expectedPages && int(sheetEnds.size()) == o.sheets;
 
-    std::printf("scan-batch-bench: %d sheets (%s), colour, 300 dpi, both sides, deskew, automatic size,\n"
-                "  %s transfer; the scanner's pipe carries %.1f MB/s\n",
+    std::printf("scan-batch-bench: %s, %d sheets (%s), both sides; the scanner's pipe carries %.1f MB/s\n",
+                pellora ? "Pellora --job 2 (\"Save as File\": automatic colour, resolution and size, deskew, "
+                          "blank backs left out, one PDF with a text layer)"
+                        : ("twain-scan, colour, 300 dpi, deskew, automatic size, " + o.transfer + " transfer").c_str(),
                 o.sheets, o.sheet.empty() ? "A4 text printed on both sides, fed at -2.5 to 1.5 degrees" : o.sheet.c_str(),
-                o.transfer.c_str(), o.rate);
+                o.rate);
     std::printf("raw image data          %9.1f MB (all data to the host %.1f MB, from it %.1f MB)\n",
                 link.imageBytesIn / 1e6, link.bytesIn / 1e6, link.bytesOut / 1e6);
-    std::printf("raw time at %5.1f MB/s  %9.2f s\n", o.rate, raw);
-    std::printf("wall time of the batch  %9.2f s (twain-scan's start to its end)\n", run.seconds);
-    std::printf("overhead                %9.1f %%\n", overhead);
-    if (!run.pages.empty()) {
-        std::printf("first page              %9.2f s after the start", firstPage);
-        if (scanned)
-            std::printf(", %.2f s after the scanner's first image byte (a sheet's raw data alone: %.2f s)",
-                        firstPage - startUp, firstSheetRaw);
-        std::printf("\n");
-    }
+    std::printf("raw time at %5.1f MB/s  %9.2f s (the bound: no host ends before its last byte)\n", o.rate, raw);
+    std::printf("wall time of the batch  %9.2f s (the host's start to its end)\n", run.seconds);
+    std::printf("overhead                %9.1f %% over the raw time (target <= 5 %%)\n", overhead);
     if (scanned) {
         std::printf("  start-up              %9.2f s (start to the first image byte%s)\n", startUp,
                     firstScan != Clock::time_point{} ? "" : "; no SCAN seen");
@@ -316,22 +439,53 @@ int main(int argc, char** argv) {
                     scanning > 0 ? link.imageBytesIn / 1e6 / scanning : 0.0);
         std::printf("  tail                  %9.2f s (last image byte to the end)\n", tail);
     }
-    std::printf("twain-scan CPU          %9.2f s user, %.2f s system (%.2f s a sheet)\n", run.userCpu, run.systemCpu,
+    if (!run.pages.empty()) {
+        const double first = run.pages.front().at;
+        std::printf("first page written      %9.2f s after the start", first);
+        if (!sheetEnds.empty())
+            std::printf(", %.2f s after its sheet's last raw byte (target <= 0.5 s)", first - sheetEnds.front());
+        else if (scanned)
+            std::printf(", %.2f s after the first image byte (a sheet's raw data alone: %.2f s)", first - startUp,
+                        firstSheetRaw);
+        std::printf("\n");
+    }
+    if (twoASheet) {
+        std::printf("per sheet (s after the start): last raw byte -> its two pages written (lag after the byte)\n");
+        double worst = 0, sum = 0;
+        for (int i = 0; i < o.sheets; ++i) {
+            const double a = writtenAt[2 * i + 1], b = writtenAt[2 * i + 2];
+            const double lag = std::max(a, b) - sheetEnds[size_t(i)];
+            worst = std::max(worst, lag);
+            sum += lag;
+            std::printf("  sheet %2d  %7.2f -> %7.2f %7.2f  (%+.2f)", i + 1, sheetEnds[size_t(i)], a, b, lag);
+            if (size_t(2 * i + 1) < run.scanned.size())
+                std::printf("   sides reached the host at %.2f and %.2f", run.scanned[size_t(2 * i)],
+                            run.scanned[size_t(2 * i + 1)]);
+            std::printf("\n");
+        }
+        std::printf("  lag after the sheet's last raw byte: mean %.2f s, worst %.2f s\n", sum / o.sheets, worst);
+    } else {
+        std::printf("  written at (s after the start):");
+        for (const PageLine& p : run.pages) std::printf(" %.2f", p.at);
+        std::printf("\n  sheets' last raw bytes at:");
+        for (double t : sheetEnds) std::printf(" %.2f", t);
+        std::printf("\n");
+    }
+    std::printf("host CPU                %9.2f s user, %.2f s system (%.2f s a sheet)\n", run.userCpu, run.systemCpu,
                 (run.userCpu + run.systemCpu) / o.sheets);
     std::printf("pages                   %9d of %d written", int(run.pages.size()), expectedPages);
     if (offSize) std::printf(", %d not A4 within 2 mm", offSize);
-    std::printf("\n  written at (s after the first image byte):");
-    for (const PageLine& p : run.pages) std::printf(" %.2f", p.at - startUp);
-    std::printf("\n  raw data of each sheet over the pipe ends at about:");
-    for (int i = 1; i <= o.sheets; ++i) std::printf(" %.2f", raw * i / o.sheets);
+    if (pellora) std::printf(" into %d PDF file%s", int(documents.size()), documents.size() == 1 ? "" : "s");
     std::printf("\n");
 
     if (run.exitCode != 0) {
-        std::fprintf(stderr, "scan-batch-bench: twain-scan ended with %d\n%s", run.exitCode, run.err.c_str());
+        std::fprintf(stderr, "scan-batch-bench: the host ended with %d\n%s", run.exitCode, run.output.c_str());
         return 1;
     }
-    if (int(run.pages.size()) != expectedPages || (o.sheet.empty() && offSize > 0)) {
-        std::fprintf(stderr, "scan-batch-bench: the batch did not give %d A4 pages\n%s", expectedPages, run.err.c_str());
+    const bool allPages = int(run.pages.size()) == expectedPages && (!o.sheet.empty() || offSize == 0);
+    if (!allPages || (pellora && documents.size() != 1)) {
+        std::fprintf(stderr, "scan-batch-bench: the batch did not give %d A4 pages%s\n%s", expectedPages,
+                     pellora ? " in one PDF file" : "", run.output.c_str());
         return 1;
     }
     return 0;

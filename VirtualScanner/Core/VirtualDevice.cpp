@@ -252,6 +252,7 @@ Status VirtualDevice::readLocked(uint64_t connection, uint8_t* data, uint32_t* l
             if (m_link.imageBytesIn == 0) m_link.firstImageAt = ended;
             m_link.lastImageAt = ended;
             m_link.imageBytesIn += n;
+            if (m_pending.endsSheet) m_link.sheetImageEndsAt.push_back(ended);
         }
         if (m_pending.senseDelivered) m_sense = SSenseData{};
         m_phase = Phase::Response;
@@ -694,6 +695,7 @@ void VirtualDevice::execRead(Pending& p, uint32_t length, int32_t kind) {
             p.checkCondition = true;
             setSense(doubleFeed ? kKeyMedium : kKeyNone, doubleFeed ? 0x81 : 0x00,
                      doubleFeed ? 0x01 : 0x00, residue, true);
+            p.endsSheet = !m_scan->calibration;
             endSheet();
         } else if (m_scan->bytesLeft == 0 && m_scan->calibration) {
             endSheet();

@@ -63,6 +63,8 @@ struct LinkCounts {
     uint64_t bytesOut = 0;      // from the host
     // When the first and the last data phase of image data ended on the pipe.
     std::chrono::steady_clock::time_point firstImageAt, lastImageAt;
+    // When the last image byte of each scanned sheet ended on the pipe, sheet by sheet.
+    std::vector<std::chrono::steady_clock::time_point> sheetImageEndsAt;
 };
 
 // What happened at the device, for tests.
@@ -131,6 +133,7 @@ private:
         bool stallData = false;     // halt the bulk-in pipe at the data or response phase
         bool timeout = false;       // the data and response never come
         bool senseDelivered = false; // REQUEST SENSE: the sense is cleared once it was sent
+        bool endsSheet = false;     // READ: its data is a scanned sheet's last image bytes
         Clock::time_point commandAt; // when the command arrived
         // When its data phase ends on a pipe with a rate: the command completes (its response
         // comes) no sooner, while its data may already have reached the host.

@@ -10,26 +10,16 @@
 using namespace acceptance;
 
 TEST(ColourDecision, LogoPagesStayColourTextPagesDoNot) {
-    ScannerDaemon scanner;
-    QString error;
-    ASSERT_TRUE(scanner.start({SampleSheet(QStringLiteral("a4-letter"), false), SampleSheet(QStringLiteral("a4-report")),
-                               SampleSheet(QStringLiteral("letter-memo")), SampleSheet(QStringLiteral("card"))},
-                              &error))
-        << error.toStdString();
-    const QString output = FreshFolder("pages");
-    const RunResult run = RunPelloraJob(
-        [&](PelJobListSettingMdl& job) {
-            auto scan = job.jList_ScanSettingMdl();
-            scan->setScnStColType(PelScanSettingMdl::ColAuto);
-            scan->setScnStReaderSideType(PelScanSettingMdl::SideOne);
-            SaveIntoOneFile(job, JobFile::Tiff, output);
-        },
-        300);
-    const std::vector<std::string> files = FilesIn(output);
-    ASSERT_EQ(run.exitCode, 0) << run.output.toStdString();
-    ASSERT_EQ(files.size(), 1u);
     std::string failure;
-    const std::vector<Page> pages = LoadPages(files.front(), &failure);
+    const std::vector<Page> pages = ScanIntoOneTiff({SampleSheet(QStringLiteral("a4-letter"), false),
+                                                     SampleSheet(QStringLiteral("a4-report")),
+                                                     SampleSheet(QStringLiteral("letter-memo")),
+                                                     SampleSheet(QStringLiteral("card"))},
+                                                    [](PelScanSettingMdl& scan) {
+                                                        scan.setScnStColType(PelScanSettingMdl::ColAuto);
+                                                        scan.setScnStReaderSideType(PelScanSettingMdl::SideOne);
+                                                    },
+                                                    &failure);
     ASSERT_EQ(pages.size(), 4u) << failure;
 
     EXPECT_STREQ(KindName(pages[0].kind), "colour") << "the letter with its logo";

@@ -172,6 +172,7 @@ int CSpecialFilter::execSpecialChain(CImg& image, tagSIDE side, tagIMAGESTATE st
     if (int rc = execResolutionConvertWithReduceMoire(image, side, state)) return rc;
     if (int rc = execResolutionConvertNormal(image, side, state)) return rc;
     if (int rc = execRemoveShadow(image, side, state)) return rc;
+    if (int rc = execDetectResolutionAsScanned(image, side, state)) return rc;
     if (int rc = execSkewCorrection(image, side, state)) return rc;
     if (int rc = execAutoSize(image, side, state)) return rc;
     return execCutOut(image, side, state);

@@ -124,6 +124,13 @@ protected:
     int execColorGapCorrect(CImg& image, tagSIDE side, tagIMAGESTATE state);
     int execRemoveShadow(CImg& image, tagSIDE side, tagIMAGESTATE state);
     int execCutOut(CImg& image, tagSIDE side, tagIMAGESTATE state);
+    // Automatic resolution measures a side's content on the sheet as it was scanned, just
+    // before deskew turns it: the turn's interpolation softens thin strokes into patterns the
+    // measure reads as finer detail, so the same sheet would be judged by its slant. Only the
+    // document inside its corners counts. The page keeps its resolution until
+    // execDetectResolution applies what was found (nothing measured here when the side is not
+    // deskewed or has no corners; execDetectResolution then measures the finished page).
+    int execDetectResolutionAsScanned(CImg& image, tagSIDE side, tagIMAGESTATE state);
     int execDetectResolution(CImg& image, tagSIDE side, tagIMAGESTATE state);
     // What a resolution found on a finished page changes: the side's corner record is
     // rescaled from the page's resolutions to `resolution`, and the page is converted to it
@@ -173,6 +180,9 @@ protected:
 
     int32_t m_lOffset = kDefaultSensorOffset;
     bool m_bInCall = false;
+    // The resolution each side's sheet showed before deskew, for the page in progress; 0
+    // when it was not measured there.
+    int32_t m_resolutionAsScanned[2] = {0, 0};
 };
 
 }  // namespace Kdi::Ipvex::ZQNimbo
