@@ -262,6 +262,9 @@ void ComKestoElectronicsT20ZQUIController::drawMarginSize() {
     const QString text = ZQAreaMarginText(areaUnit(), GetCapSIntValue(settings(), CCAP_KDI_MARGINLENGTH),
                                           GetCapFloatValue(settings(), ICAP_XRESOLUTION));
     SetItemString(basicPreferencePalette(), kTagMargin, text);
+    // The margin is set in whole millimetres, its field says so; in millimetres the text
+    // would only repeat the field.
+    SetItemHidden(basicPreferencePalette(), kTagMargin, areaUnit() == kZQUnitMillimetre);
 }
 
 void ComKestoElectronicsT20ZQUIController::handlePreviewFrameCropChange(const QString& name, const QRectF& crop) {

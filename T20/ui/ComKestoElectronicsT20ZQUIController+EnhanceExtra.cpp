@@ -126,6 +126,28 @@ void GrowHeight(QWidget* window, int dy) {
     window->resize(window->width(), std::max(0, window->height() + dy));
 }
 
+// Removes a value and the caption of its row (the labels level with it), and closes the gap
+// it leaves: a caption left behind would name a value nobody shows.
+void RemoveRowOf(QWidget* value, QWidget* window) {
+    if (value == nullptr || value->parentWidget() == nullptr) return;
+    QWidget* content = value->parentWidget();
+    const QRect row = value->geometry();
+    int next = -1;
+    for (QWidget* child : content->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (child == value) continue;
+        if (qobject_cast<QLabel*>(child) != nullptr && child->geometry().center().y() >= row.top() &&
+            child->geometry().center().y() <= row.bottom()) {
+            delete child;
+            continue;
+        }
+        if (child->y() > row.y() && (next < 0 || child->y() < next)) next = child->y();
+    }
+    delete value;
+    if (next < 0) return;
+    ShiftChildrenBelow(content, next, row.y() - next);
+    GrowHeight(window, row.y() - next);
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------
@@ -372,7 +394,7 @@ void ComKestoElectronicsT20ZQUIController::showHidePreferencePalette(QWidget*) {
 void ComKestoElectronicsT20ZQUIController::initScannerInformationPanel() {
     loadEnhanceWindows();
     if (mEnhance->infoPanel != nullptr && mEnhance->scannerInfoView != nullptr && !mEnhance->infoPanel->isAncestorOf(mEnhance->scannerInfoView)) {
-        delete ViewWithTag(mEnhance->infoPanel, kTagInfoRollerCount);
+        RemoveRowOf(ViewWithTag(mEnhance->infoPanel, kTagInfoRollerCount), mEnhance->infoPanel);
         if (QWidget* placeholder = ViewWithTag(mEnhance->infoPanel, kTagInfoPlaceholder)) {
             const QRect frame = placeholder->geometry();
             QWidget* content = placeholder->parentWidget();

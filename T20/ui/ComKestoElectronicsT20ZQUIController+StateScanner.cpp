@@ -28,10 +28,12 @@ constexpr size_t kScannerVersionOffset = 64;
 constexpr size_t kScannerVersionSize = 32;
 constexpr size_t kUltrasonicOffset = 96;
 
+// A fixed-width text field of the scanner: up to its first zero byte, without the spaces
+// that pad it to its width (they would show in the window's title and the panels).
 QString CString(const uint8_t* bytes, size_t size) {
     size_t length = 0;
     while (length < size && bytes[length] != 0) ++length;
-    return QString::fromLatin1(reinterpret_cast<const char*>(bytes), static_cast<qsizetype>(length));
+    return QString::fromLatin1(reinterpret_cast<const char*>(bytes), static_cast<qsizetype>(length)).trimmed();
 }
 
 struct CancelContext {

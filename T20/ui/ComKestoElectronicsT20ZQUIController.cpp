@@ -262,7 +262,8 @@ bool ComKestoElectronicsT20ZQUIController::setupMainUIWithParam(QVariantMap* par
     } kAccessibleNames[] = {{"gammaMode", "Access GammaMode"},           {"gammaChannel", "Access GammaChannel"},
                             {"gammaOutputBar", "Access GammaOutputBar"}, {"gammaInputBar", "Access GammaInputBar"},
                             {"gammaSlider", "Access GammaValue"},        {"mAdvImageSettingView", "Access ImageSettings"},
-                            {"icon", "Access WarningIcon"},              {"mMaintenanceTextView", "Access MaintenanceText"}};
+                            {"icon", "Access WarningIcon"},              {"mMaintenanceTextView", "Access MaintenanceText"},
+                            {"rollerReset", "Access RollerReset"},       {"padReset", "Access PadReset"}};
     for (QWidget* window : mTopLevelObjects) {
         for (const auto& entry : kAccessibleNames) {
             if (QWidget* control = window->findChild<QWidget*>(QLatin1String(entry.object)))
@@ -373,12 +374,18 @@ QList<QWidget*> ComKestoElectronicsT20ZQUIController::loadPanelNib(const QString
 
 // The panels stacked into the mode views need more height than the window's nib size; a
 // window lower than its layout's minimum squeezes the panels over one another.
+// The same holds across: a window narrower than its widest panel cuts that panel's controls.
 void ComKestoElectronicsT20ZQUIController::fitWindowToPanels() {
     if (mWindow == nullptr || mWindow->layout() == nullptr) return;
     mWindow->layout()->activate();
-    const int needed = mWindow->layout()->totalMinimumSize().height();
-    if (needed > mWindow->minimumHeight()) mWindow->setMinimumHeight(needed);
-    if (mWindow->height() < needed) mWindow->resize(mWindow->width(), needed);
+    const QSize needed = mWindow->layout()->totalMinimumSize();
+    if (needed.height() > mWindow->minimumHeight()) mWindow->setMinimumHeight(needed.height());
+    if (needed.width() > mWindow->minimumWidth()) {
+        mWindow->setMinimumWidth(needed.width());
+        mMinWindowWidth = needed.width();
+    }
+    if (mWindow->height() < needed.height() || mWindow->width() < needed.width())
+        mWindow->resize(std::max(mWindow->width(), needed.width()), std::max(mWindow->height(), needed.height()));
 }
 
 void ComKestoElectronicsT20ZQUIController::insertPanel(QWidget* modeView, QWidget* panel) {

@@ -6,7 +6,9 @@
 #include "ui/ComKestoElectronicsT20ZQUIController.h"
 
 #include <QAbstractButton>
+#include <QEvent>
 #include <QEventLoop>
+#include <QLayout>
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QParallelAnimationGroup>
@@ -19,6 +21,7 @@
 #include <QWidget>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 
 #include "CCapPool.h"
@@ -82,6 +85,21 @@ void AnimateFrames(const QList<QPair<QWidget*, QRect>>& moves) {
     for (const auto& [view, target] : moves) view->setGeometry(target);
 }
 
+// Runs the handler after each resize of the watched view.
+class ResizeFollower : public QObject {
+public:
+    ResizeFollower(QWidget* watched, std::function<void()> handler) : QObject(watched), mHandler(std::move(handler)) {
+        watched->installEventFilter(this);
+    }
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Resize) mHandler();
+        return false;
+    }
+
+private:
+    std::function<void()> mHandler;
+};
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------
@@ -112,11 +130,15 @@ void ZQPrescanPanel::loadPrescanViewsNow() {
     }
     if (previewFrameBox != nullptr) {
         // The box starts out of the window; its frame is kept bottom-up, as the window's
-        // layout arithmetic wants it, against the window's height at set-up.
+        // layout arithmetic wants it, against the holder it is laid out in (the window's
+        // height may have changed since it was loaded: the box keeps its distance to the
+        // bottom edge the layout gives it).
         const QRect box = previewFrameBox->geometry();
         previewFramePos = box.y();
-        previewBoxFrame = zqpreview::flipRect(QRectF(box), mCntlr.mainWindow()->height()).toRect();
+        previewBoxFrame = zqpreview::flipRect(QRectF(box), views->height()).toRect();
     }
+    if (previewFrameBox != nullptr) new ResizeFollower(previewFrameBox, [this] { layOutBox(); });
+    new ResizeFollower(mCntlr.mainWindow(), [this] { followWindowResize(); });
     if (auto* simple = views->findChild<QWidget*>(QStringLiteral("mSimplePrescanView")))
         mCntlr.insertPanel(mCntlr.simpleModeView(), simple);
     if (auto* advance = views->findChild<QWidget*>(QStringLiteral("mAdvancePrescanView")))
@@ -331,13 +353,20 @@ void ZQPrescanPanel::syncPrescanUI() {
         if (simPreviewControllerView != nullptr) simPreviewControllerView->setHidden(!prescan);
         SetItemEnabled(mCntlr.currentView(), kZQTagSimpleScan, !image);
         SetItemEnabled(mCntlr.currentView(), kZQTagSimpleContinueScan, image);
+        // The scan that continues after a prescan belongs to the prescan's controls: without
+        // the prescan it could never be pressed.
+        SetItemHidden(mCntlr.currentView(), kZQTagSimpleContinueScan, !prescan);
         showScanAreaSettingView(false, prescan);
         showArea = prescan;
     } else {
         SetItemHidden(mCntlr.currentView(), kZQTagAdvancedScan, setup && !image);
         SetItemString(mCntlr.currentView(), kZQTagAdvancedScan,
                       PrescanLocalized(image ? "AdvContinueScanTitle" : "AdvScanTitle"));
-        const bool x = (prescan && !setup) || image || area;
+        // A positioning preview is shown too: Preview that fed a sheet and showed nothing
+        // (prescan box off, no custom area) would leave the user with no page at all.
+        const bool positioning = mCntlr.mPositioningPrescanMode && previewFrameView != nullptr &&
+                                 previewFrameView->hasPreviewImage();
+        const bool x = (prescan && !setup) || image || area || positioning;
         showScanAreaSettingView(area, x);
         showArea = x;
     }
@@ -475,13 +504,55 @@ void ZQPrescanPanel::animationDidEnd() {
 }
 
 // The other views of the window keep their place against its right edge while it grows or
-// shrinks on its left side.
+// shrinks on its left side. The window lays them out itself: its layout's left inset grows by
+// the preview area's width (moving the views alone would last only until the layout ran, and
+// the preview would be drawn over the settings).
 void ZQPrescanPanel::shiftWindowContent(int dx) {
     QWidget* window = mCntlr.mainWindow();
     if (window == nullptr || dx == 0) return;
+    if (QLayout* layout = window->layout()) {
+        QMargins margins = layout->contentsMargins();
+        margins.setLeft(std::max(0, margins.left() + dx));
+        layout->setContentsMargins(margins);
+        layout->activate();
+        return;
+    }
     for (QWidget* child : window->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
         if (child == previewFrameBox || child == toolView || child->isWindow()) continue;
         child->move(child->x() + dx, child->y());
+    }
+}
+
+// The left inset of the window's own layout, without the preview area's share.
+int ZQPrescanPanel::baseLeftInset() const {
+    QWidget* window = mCntlr.mainWindow();
+    if (window == nullptr || window->layout() == nullptr) return 0;
+    return window->layout()->contentsMargins().left() - previewAreaWidth;
+}
+
+// The preview area's views follow the window as views with autoresizing do: the box keeps its
+// distances to the window's top and bottom edges, the preview fills the box above the
+// scan-area strip.
+void ZQPrescanPanel::followWindowResize() {
+    QWidget* window = mCntlr.mainWindow();
+    QWidget* box = previewFrameBox;
+    if (window == nullptr || box == nullptr || box->parentWidget() != window) return;
+    const int height = std::max(0, window->height() - box->y() - previewBoxFrame.y());
+    if (height != box->height()) box->resize(box->width(), height);
+}
+
+void ZQPrescanPanel::layOutBox() {
+    QWidget* box = previewFrameBox;
+    QWidget* preview = previewFrame;
+    if (box == nullptr || preview == nullptr) return;
+    const QRect inner = QRect(QPoint(0, 0), box->size()).translated(-1, -1);
+    QWidget* strip = scanAreaSettingView;
+    if (strip != nullptr && strip->parentWidget() == box && strip->isVisibleTo(box)) {
+        const int s = strip->height();
+        preview->setGeometry(inner.x(), inner.y(), inner.width(), inner.height() - s);
+        strip->setGeometry(0, box->height() - s, box->width(), s);
+    } else {
+        preview->setGeometry(inner);
     }
 }
 
@@ -500,7 +571,12 @@ void ZQPrescanPanel::showPreviewArea(bool show, bool adjustFrame) {
         window->setMaximumSize(QWIDGETSIZE_MAX, maxH);
         window->setMinimumSize(std::max(0, minWindowWidth), minH);
         window->setGeometry(w.x() - d, w.y(), w.width() + d, w.height());
+        previewAreaWidth = d;
         shiftWindowContent(d);
+        // The settings keep the room they need beside the preview: at the set-up's minimum
+        // width alone the preview would squeeze them over one another.
+        if (window->layout() != nullptr)
+            window->setMinimumSize(std::max(window->minimumWidth(), window->layout()->totalMinimumSize().width()), minH);
         const int height = w.height() - (previewFramePos + p.y());
         const QRectF boxUp(p.x(), p.y(), p.width(), height);
         box->setParent(window);
@@ -526,10 +602,15 @@ void ZQPrescanPanel::showPreviewArea(bool show, bool adjustFrame) {
         }
         previewFramePos = static_cast<int>(w.height() - (boxUp.height() + boxUp.y()));
         QTabWidget* tab = mCntlr.settingModeTab();
-        const int tabX = tab != nullptr ? tab->x() : 0;
+        // The window loses what lies left of the settings, less its layout's own inset, which
+        // stays (cutting it too would narrow the window by the inset at every hide).
+        const int inset = baseLeftInset();
+        const int tabX = tab != nullptr ? tab->x() - inset : 0;
         const int nw = w.width() - tabX;
+        window->setMinimumSize(std::min(nw, window->minimumWidth()), minH);
         window->setGeometry(w.x() + tabX, w.y(), nw, w.height());
         shiftWindowContent(-tabX);
+        previewAreaWidth = 0;
         window->setMaximumSize(nw, maxH);
         window->setMinimumSize(nw, minH);
     }

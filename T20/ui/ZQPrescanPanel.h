@@ -72,7 +72,13 @@ private:
     void syncPrescanOtherPanels();
     void showPreviewMemoryAlert();
     void shiftWindowContent(int dx);
+    int baseLeftInset() const;
+    void followWindowResize();
+    void layOutBox();
     void fitWindowToScreen();
+
+    // The width the preview area adds on the window's left while it is shown.
+    int previewAreaWidth = 0;
 
     ComKestoElectronicsT20ZQUIController& mCntlr;
 };

@@ -180,9 +180,10 @@ void ZQTonePanel::buildToneSettingView() {
     advToneDesignedHeight = advImageSettingView->height();
     advToneSettingScroller->verticalScrollBar()->setProperty("tag", advToneDesignedHeight);
     advToneSettingScroller->setWidgetResizable(false);
-    // In a window narrower than the sliders the scroller scrolls across too, instead of
-    // standing past its holder's edge with the fields cut off.
-    advToneSettingScroller->setMinimumWidth(0);
+    // The window opens with the whole view in sight (its layout grows to this minimum); the
+    // scroller still scrolls whatever a smaller frame would hide.
+    const int frame = 2 * advToneSettingScroller->frameWidth();
+    advToneSettingScroller->setMinimumSize(advImageSettingView->width() + frame, advToneDesignedHeight + frame);
     // The scroll view owns its document view from now on.
     mCntlr.mTopLevelObjects.removeAll(advImageSettingView);
     advToneSettingScroller->setWidget(advImageSettingView);

@@ -29,26 +29,7 @@ using kdtest::spawn;
 using kdtest::reap;
 
 // What `virtual-scanner ctl status` prints.
-inline std::string ScannerStatus() {
-    int fds[2];
-    if (::pipe(fds) != 0) return {};
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        ::dup2(fds[1], 1);
-        ::close(fds[0]);
-        ::close(fds[1]);
-        ::execl(KD_VIRTUAL_SCANNER_PATH, KD_VIRTUAL_SCANNER_PATH, "ctl", "status", static_cast<char*>(nullptr));
-        ::_exit(127);
-    }
-    ::close(fds[1]);
-    std::string out;
-    char buffer[512];
-    for (ssize_t n; (n = ::read(fds[0], buffer, sizeof buffer)) > 0;) out.append(buffer, size_t(n));
-    ::close(fds[0]);
-    int status = 0;
-    if (pid > 0) ::waitpid(pid, &status, 0);
-    return out;
-}
+inline std::string ScannerStatus() { return modulehost::ModuleHost::ScannerStatus(); }
 
 // What the host heard, and the page records, are the shared module host's.
 using modulehost::Page;

@@ -1,5 +1,6 @@
 // The scanner information and maintenance panels.
 #include <QAbstractButton>
+#include <QLabel>
 #include <QDialog>
 #include <QRadioButton>
 #include <QTextEdit>
@@ -51,6 +52,9 @@ TEST_F(Maintenance, InformationPanelShowsTheScannerWithTheRollerCountRemoved) {
     ASSERT_NE(panel, nullptr);
     EXPECT_EQ(ViewWithTag(panel, 454), nullptr);
     EXPECT_EQ(ViewWithTag(panel, 456), nullptr);
+    // The roller count's caption went with its value: no label names a count nobody shows.
+    for (QLabel* label : panel->findChildren<QLabel*>())
+        EXPECT_NE(label->text(), QStringLiteral("Roller count:"));
     const int reads = scanner.infoReads;
     c->showScannerInformationPanel();
     EXPECT_EQ(scanner.infoReads, reads + 1);
@@ -71,10 +75,11 @@ TEST_F(Maintenance, InformationViewTakesThePlaceholdersPlaceAndThePanelGrowsByTh
     QWidget* view = pad->parentWidget();
     EXPECT_EQ(view->objectName(), "mScannerInfoView");
     EXPECT_EQ(view->parentWidget(), c->infoPanel());
-    // The placeholder was 20 high at y 140; the view is 48 high.
-    EXPECT_EQ(view->geometry().topLeft(), QPoint(10, 140));
-    EXPECT_EQ(c->infoPanel()->height(), 210 + 48 - 20);
-    EXPECT_EQ(ViewWithTag(c->infoPanel(), 458)->y(), 170 + 48 - 20);
+    // The placeholder was 20 high at y 140, under the roller count's row of 26 that went;
+    // the view is 48 high.
+    EXPECT_EQ(view->geometry().topLeft(), QPoint(10, 140 - 26));
+    EXPECT_EQ(c->infoPanel()->height(), 210 - 26 + 48 - 20);
+    EXPECT_EQ(ViewWithTag(c->infoPanel(), 458)->y(), 170 - 26 + 48 - 20);
 }
 
 TEST_F(Maintenance, AnUnreachableScannerShowsTheDeviceAlertAndNoPanel) {

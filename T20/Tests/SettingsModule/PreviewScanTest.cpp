@@ -9,6 +9,7 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,7 @@ using namespace modulehost;
 namespace {
 
 constexpr int kTagCancel = 2;
+constexpr int kTagOK = 3;
 constexpr int kTagAdvancedScan = 600;
 constexpr int kTagAdvancedPreview = 601;
 constexpr int kTagPrescanBox = 430;
@@ -87,6 +89,14 @@ protected:
     }
     // A sheet of 4 by 5 inches, its middle third black.
     static std::string Sheet() { return BlockSheet("block.pgm", 1200, 1500, 400, 500, 800, 1000); }
+    // The same sheet's blank back.
+    static std::string BlankSide() { return BlockSheet("blank.pgm", 1200, 1500, 0, 0, 0, 0); }
+    // The sheets left in the feeder.
+    static int SheetsInFeeder() {
+        const std::string status = ScannerStatus();
+        const size_t at = status.find("feeder: ");
+        return at == std::string::npos ? -1 : std::atoi(status.c_str() + at + 8);
+    }
 };
 
 }  // namespace
@@ -173,4 +183,87 @@ TEST_F(PreviewScan, AnEmptyFeederAlertsOnceAndLeavesTheNextPreviewWorking) {
     EXPECT_GT(DarkShare(RenderedPreview(window)), empty + 0.005);
     // And the scan after it delivers its page.
     EXPECT_GT(DarkShare(ScanFromTheWindow(window)), 0.015);
+}
+
+TEST_F(PreviewScan, APositioningPreviewShowsThePageInItsOwnTonesInEveryColourMode) {
+    // A ninth of the sheet is black; a negative would show eight ninths dark.
+    const struct {
+        const char* name;
+        TW_UINT16 pixelType;
+    } modes[] = {{"grey", TWPT_GRAY}, {"black and white", TWPT_BW}, {"colour", TWPT_RGB}};
+    for (const auto& mode : modes) {
+        SCOPED_TRACE(mode.name);
+        Ctl({"load", Sheet()});
+        OpenAdvancedGrey();
+        ASSERT_EQ(SetOneValue(ICAP_PIXELTYPE, TWTY_UINT16, mode.pixelType), TWRC_SUCCESS);
+        ASSERT_EQ(Enable(true), TWRC_SUCCESS);
+        QWidget* window = SettingsWindow();
+        ASSERT_NE(window, nullptr);
+        auto* area = qobject_cast<QAbstractButton*>(Control(window, kTagCustomArea));
+        ASSERT_NE(area, nullptr);
+        if (!area->isChecked()) Click(window, kTagCustomArea);
+        Click(window, kTagAdvancedPreview);
+        EXPECT_TRUE(sAlerts.empty()) << sAlerts.front();
+        const QImage preview = RenderedPreview(window);
+        ASSERT_FALSE(preview.isNull()) << "the preview is shown";
+        // The page fills a part of the preview; the black block a ninth of the page.
+        const double dark = DarkShare(preview);
+        EXPECT_GT(dark, 0.01) << "the black block shows";
+        EXPECT_LT(dark, 0.3) << "the white sheet shows white";
+        CloseSource();
+        sAlerts.clear();
+    }
+}
+
+TEST_F(PreviewScan, PreviewInTheSettingsOnlyDialogFeedsOneSheetAndShowsIt) {
+    const std::string sheet = Sheet();
+    Ctl({"load", sheet, sheet, sheet});
+    OpenAdvancedGrey();
+    TW_USERINTERFACE ui{};
+    ui.ShowUI = 1;
+    ASSERT_EQ(Ds(DG_CONTROL, DAT_USERINTERFACE, MSG_ENABLEDSUIONLY, &ui), TWRC_SUCCESS);
+    enabled = true;
+    QWidget* window = SettingsWindow();
+    ASSERT_NE(window, nullptr);
+
+    Click(window, kTagAdvancedPreview);
+    EXPECT_TRUE(sAlerts.empty()) << sAlerts.front();
+    EXPECT_EQ(SheetsInFeeder(), 2) << "one sheet fed for one preview\n" << ScannerStatus();
+    const QImage preview = RenderedPreview(window);
+    ASSERT_FALSE(preview.isNull()) << "the page fed is shown";
+    EXPECT_GT(DarkShare(preview), 0.01);
+    EXPECT_FALSE(Heard(MSG_XFERREADY));
+
+    // OK ends the dialog without a scan.
+    Click(window, kTagOK);
+    EXPECT_TRUE(QTest::qWaitFor([] { return Heard(MSG_CLOSEDSOK); }, 5000));
+    EXPECT_FALSE(Heard(MSG_XFERREADY));
+}
+
+TEST_F(PreviewScan, TheBlankBackOfAPreviewedSheetIsSkippedWhenTheScanContinues) {
+    Ctl({"load", Sheet() + "," + BlankSide()});
+    OpenAdvancedGrey();
+    ASSERT_EQ(SetOneValue(CAP_XFERCOUNT, TWTY_INT16, TW_UINT32(0xFFFF)), TWRC_SUCCESS);
+    ASSERT_EQ(SetOneValue(CAP_DUPLEXENABLED, TWTY_BOOL, 1), TWRC_SUCCESS);
+    ASSERT_EQ(SetOneValue(CCAP_KDI_BLANKSKIP, TWTY_INT32, 1), TWRC_SUCCESS);
+    ASSERT_EQ(Enable(true), TWRC_SUCCESS);
+    QWidget* window = SettingsWindow();
+    ASSERT_NE(window, nullptr);
+
+    Click(window, kTagPrescanBox);
+    ASSERT_EQ(CurrentInt(CCAP_KDI_PRESCAN), 1);
+    Click(window, kTagAdvancedScan);
+    ASSERT_FALSE(Heard(MSG_XFERREADY)) << "the prescan shows the front first";
+    EXPECT_GT(DarkShare(RenderedPreview(window)), 0.005);
+
+    // Continue: the front goes to the host, its blank back does not.
+    const Page front = ScanFromTheWindow(window);
+    EXPECT_GT(DarkShare(front), 0.015);
+    EXPECT_EQ(front.pendingAfter, 0) << "no page after the front: its back is blank";
+    int more = 0;
+    for (Page page = front; page.pendingAfter != 0 && more < 3; ++more) {
+        page = Page();
+        ASSERT_EQ(TransferPage(page), TWRC_XFERDONE);
+        EXPECT_GT(DarkShare(page), 0.015) << "a blank page reached the host";
+    }
 }

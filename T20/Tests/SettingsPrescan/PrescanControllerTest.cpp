@@ -354,25 +354,26 @@ TEST_F(Prescan, PreviewAreaGrowsTheWindowOnceAndKeepsTheBoxDistanceFromTheTop) {
     QWidget* box = controller->previewFrameBox();
     QWidget* tab = controller->settingModeTab();
     ASSERT_NE(box->parentWidget(), window) << "prescan is off: the preview starts hidden";
-    window->setGeometry(100, 100, 640, 800);
+    window->setGeometry(100, 100, 700, 800);
     const int tabX = tab->x();
 
     // The box is 300 wide at x 10, so the window grows by 312 on its left.
     controller->showPreviewArea(true, false);
     controller->showPreviewArea(true, false);
-    EXPECT_EQ(window->geometry(), QRect(100 - 312, 100, 640 + 312, 800));
+    EXPECT_EQ(window->geometry(), QRect(100 - 312, 100, 700 + 312, 800));
     EXPECT_EQ(box->parentWidget(), window);
     EXPECT_EQ(box->geometry(), QRect(10, 40, 300, 800 - 40 - 60));
     EXPECT_EQ(controller->toolView()->geometry(), QRect(10, 8, 300, 30));
     EXPECT_EQ(tab->x(), tabX + 312);
 
-    // Hiding keeps the box's distance from the top and cuts the window at the tab view.
+    // Hiding keeps the box's distance from the top and cuts the window at the tab view, less
+    // the window's own inset before it: the window is back where it was, as wide as it was.
     box->setGeometry(10, 50, 300, 690);
     controller->showPreviewArea(false, false);
     EXPECT_NE(box->parentWidget(), window);
     EXPECT_EQ(controller->previewFramePos(), 50);
-    EXPECT_EQ(window->geometry(), QRect(100 - 312 + tabX + 312, 100, 640 + 312 - (tabX + 312), 800));
-    EXPECT_EQ(tab->x(), 0);
+    EXPECT_EQ(window->geometry(), QRect(100, 100, 700, 800));
+    EXPECT_EQ(tab->x(), tabX);
     EXPECT_EQ(window->minimumWidth(), window->maximumWidth()) << "the width is fixed while hidden";
 
     // A taller window gives a taller box, still 50 from the top.

@@ -72,14 +72,14 @@ TEST_F(WindowState, HidingTheScanningDialogStoresItsWholeFrameAndModeAndKeepsOth
 TEST_F(WindowState, TheSettingsOnlyDialogKeepsItsOwnFrameAndNoMode) {
     auto controller = MakeController(false);
     controller->showMainWindow();
-    controller->mainWindow()->setGeometry(QRect(80, 90, 600, 700));
+    controller->mainWindow()->setGeometry(QRect(80, 90, 700, 700));
     controller->hideMainWindow();
     const QVariantMap stored = Preferences();
     const std::optional<QRect> frame =
         ZQRectFromString(stored.value(QStringLiteral("SetupSequenceWindowFrame")).toString());
     ASSERT_TRUE(frame.has_value());
     EXPECT_EQ(*frame, controller->mainWindow()->geometry());
-    EXPECT_EQ(frame->right(), 679);
+    EXPECT_EQ(frame->right(), 779);
     EXPECT_EQ(frame->top(), 90);
     EXPECT_EQ(frame->height(), 700);
     EXPECT_FALSE(stored.contains(QStringLiteral("WindowFrame")));
@@ -100,7 +100,8 @@ class WindowReopens : public StateTest, public ::testing::WithParamInterface<Reo
 TEST_P(WindowReopens, WhereItWasLeftAndTheStoredFrameStaysTheSame) {
     const ReopenCase& c = GetParam();
     const QString key = QString::fromLatin1(c.scanning ? "WindowFrame" : "SetupSequenceWindowFrame");
-    const QRect left(40, 50, 700, 700);
+    // Wide enough for the settings beside the preview area.
+    const QRect left(40, 50, 1000, 700);
     QString firstStored;
     {
         SetCapSIntValue(pool, CCAP_KDIM_CUSTOM_SCANAREA, c.customArea);
@@ -130,7 +131,7 @@ INSTANTIATE_TEST_SUITE_P(Dialogs, WindowReopens,
 
 TEST_F(WindowState, SetUpRestoresTheFrameOfItsKindAndTheStoredMode) {
     const QRect scanningFrame(30, 40, 1040, 720);
-    const QRect settingsOnlyFrame(70, 80, 930, 730);
+    const QRect settingsOnlyFrame(70, 80, 990, 730);
     WritePreferences({{QStringLiteral("WindowFrame"), ZQStringFromRect(scanningFrame)},
                       {QStringLiteral("SetupSequenceWindowFrame"), ZQStringFromRect(settingsOnlyFrame)},
                       {QStringLiteral("SettingMode"), 1}});

@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 
@@ -112,6 +113,27 @@ void ModuleHost::Ctl(const std::vector<std::string>& words) {
     std::vector<std::string> args{KD_VIRTUAL_SCANNER_PATH, "ctl"};
     args.insert(args.end(), words.begin(), words.end());
     kdtest::reap(kdtest::spawn(args), 0);
+}
+
+std::string ModuleHost::ScannerStatus() {
+    int fds[2];
+    if (::pipe(fds) != 0) return {};
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::dup2(fds[1], 1);
+        ::close(fds[0]);
+        ::close(fds[1]);
+        ::execl(KD_VIRTUAL_SCANNER_PATH, KD_VIRTUAL_SCANNER_PATH, "ctl", "status", static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    ::close(fds[1]);
+    std::string out;
+    char buffer[512];
+    for (ssize_t n; (n = ::read(fds[0], buffer, sizeof buffer)) > 0;) out.append(buffer, size_t(n));
+    ::close(fds[0]);
+    int status = 0;
+    if (pid > 0) ::waitpid(pid, &status, 0);
+    return out;
 }
 
 std::string ModuleHost::BlockSheet(const char* name, int width, int height, int x0, int y0, int x1, int y1) {

@@ -87,6 +87,8 @@ protected:
     TW_UINT16 TransferPage(Page& page);
 
 public:
+    // What `virtual-scanner ctl status` prints (the feeder's sheets, what was scanned).
+    static std::string ScannerStatus();
     // The scanner daemon's socket in the test's runtime folder.
     static std::string Socket();
     // Where the data source keeps its preferences.

@@ -178,6 +178,12 @@ uint16_t CKestZQDS::PendingEndXfers(TW_IDENTITY*, TW_PENDINGXFERS* pending) {
             auto scanNext = [&](bool checkBlank) {
                 for (int images = 0; images < kMaxImagesScannedAhead; ++images) {
                     const bool newSheet = mPendingSheetImages <= 0;
+                    // An image the settings window scanned before (the back of a previewed
+                    // sheet) is judged blank by its final filter, which has not run on it yet.
+                    if (checkBlank && !newSheet && mContinueCount > 0 && mUIScanMode != 6) {
+                        error = ApplyFinalImageFilter();
+                        if (error != se::None) return;
+                    }
                     uint8_t blank = 0;
                     bool rescan = false;
                     error = ScanNextImage(checkBlank, &jamless, &blank, &rescan);

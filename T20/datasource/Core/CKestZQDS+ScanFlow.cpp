@@ -18,8 +18,8 @@ namespace {
 // A preview keeps at most as many lines as a native transfer does.
 constexpr uint32_t kPreviewMaxLines = 32767;
 
-// The page as the settings window shows it: grey, colour, or black-and-white with a set
-// bit black.
+// The page as the settings window shows it: grey, colour, or black-and-white as the host
+// receives it, a clear bit black (the transfers' pixel flavour).
 QImage PreviewImage(const TW_IMAGEINFO& info, uint32_t bytesPerLine, const std::vector<uint8_t>& pixels,
                     uint32_t lines) {
     const int width = std::max<int32_t>(info.ImageWidth, 0);
@@ -35,7 +35,7 @@ QImage PreviewImage(const TW_IMAGEINFO& info, uint32_t bytesPerLine, const std::
     }
     QImage image(width, int(lines), format);
     if (image.isNull()) return QImage();
-    if (format == QImage::Format_Mono) image.setColorTable({qRgb(255, 255, 255), qRgb(0, 0, 0)});
+    if (format == QImage::Format_Mono) image.setColorTable({qRgb(0, 0, 0), qRgb(255, 255, 255)});
     const uint32_t copy = std::min(rowBytes, bytesPerLine);
     for (uint32_t y = 0; y < lines; ++y)
         std::memcpy(image.scanLine(int(y)), pixels.data() + size_t(y) * bytesPerLine, copy);
