@@ -197,6 +197,7 @@ int runWithWindow(QApplication& app)
     app.setQuitOnLastWindowClosed(false);
     // The workflow's themed alerts run as the application's own alert windows.
     KdThemedAlertPresenter::install();
+    AppMainCntlrWindowUI::installApplicationLook();
     AppMainCntlr::initializeClass();
     auto ui = std::make_shared<AppMainCntlrWindowUI>();
     int status = 0;

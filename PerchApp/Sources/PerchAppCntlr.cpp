@@ -8,6 +8,8 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPixmap>
+#include <QProxyStyle>
+#include <QStyleFactory>
 #include <QSystemTrayIcon>
 
 #include "Foundation/Bundle.h"
@@ -28,6 +30,16 @@ const QString kImageEnabled = QStringLiteral("pel_osx");
 const QString kImageDisabled = QStringLiteral("pel_osx_disable");
 const QString kImageKeyBadge = QStringLiteral("16pix_device_button_white");
 const QString kImageFirstScan = QStringLiteral("16pix_first_scan_white");
+
+// The style of the agent's menu: the application's, with a picture slot as wide as the job
+// entries' pictures.
+class JobMenuStyle : public QProxyStyle {
+public:
+    int pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const override {
+        if (metric == PM_SmallIconSize) return PerchAppCntlr::kJobImageWidth;
+        return QProxyStyle::pixelMetric(metric, option, widget);
+    }
+};
 
 enum FuncType { FuncSave = 0, FuncMail = 1, FuncPrint = 2, FuncApplication = 3, FuncPlugin = 4 };
 
@@ -103,13 +115,18 @@ void PerchAppCntlr::init() {
     mTargetAppAed = getTargetDescriptor();
     mHasTarget = !mTargetAppAed.isNull();
 
-    QPixmap empty(16, 16);
+    QPixmap empty(kJobImageWidth, kJobImageHeight);
     empty.fill(Qt::transparent);
     mDammyImage = QIcon(empty);
     makeDefMenuItems();
 
     mStatusItemMenu = new QMenu();
     mStatusItemMenu->setTitle(QString());
+    // The entries' pictures are 37 x 16 (key badge, gap, function): the menu's picture slot
+    // is as wide, so they show at their own size.
+    auto* style = new JobMenuStyle;
+    style->setParent(mStatusItemMenu);
+    mStatusItemMenu->setStyle(style);
     mStatusToolTip =
         PerchApp_Utility::stripPathExtension(PerchApp_Utility::objectFromInfoDict(QStringLiteral("KDTwainDriverName")).toString());
     if (mEnv.statusItem) {
@@ -366,8 +383,16 @@ QStringList PerchAppCntlr::imageNamesInUse() {
     return names;
 }
 
+void PerchAppCntlr::installApplicationLook() {
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return;
+    if (QStyle* fusion = QStyleFactory::create(QStringLiteral("Fusion"))) {
+        QApplication::setStyle(fusion);
+        QApplication::setPalette(fusion->standardPalette());
+    }
+}
+
 QIcon PerchAppCntlr::setJobMenuImg(QAction* item, bool isFoaMenu, int btnStatus, const QIcon& funcImg) const {
-    QPixmap image(37, 16);
+    QPixmap image(kJobImageWidth, kJobImageHeight);
     image.fill(Qt::transparent);
     {
         QPainter painter(&image);

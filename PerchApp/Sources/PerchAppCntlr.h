@@ -36,6 +36,11 @@ class PerchSleepWatcher;
 
 class PerchAppCntlr : public QObject {
 public:
+    // The look of the agent's menu and windows, set once at start before the first of them:
+    // one style on every desktop and a light palette, since the menu's pictures are drawn for
+    // a light menu. The program and the window walk both start with it.
+    static void installApplicationLook();
+
     // Menu tags (the AgentMenuTag table), in the int form the menu's actions carry.
     static constexpr int kTagCloseApp = kd::tagValue(AgentMenuTag::CloseApp);
     static constexpr int kTagVersionInfo = kd::tagValue(AgentMenuTag::VersionInfo);
@@ -78,6 +83,8 @@ public:
     static QStringList imageNamesInUse();
     // The 37 x 16 entry image: key badge at (0, 0) for badge state 1, then the first-scan
     // image or the function icon at (21, 0).
+    static constexpr int kJobImageWidth = 37;
+    static constexpr int kJobImageHeight = 16;
     QIcon setJobMenuImg(QAction* item, bool isFoaMenu, int btnStatus, const QIcon& funcImg) const;
     void menuNeedsUpdate();
     void selectedAction(int tag);

@@ -12,6 +12,7 @@ int main(int argc, char** argv) {
     const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
     if (PerchApp_Utility::acquireInstanceLock(runtime, PerchApp_Utility::instanceLockName()) == -1) return 0;
 
+    PerchAppCntlr::installApplicationLook();
     PerchAppCntlr cntlr(PerchAppEnv::system());
     cntlr.init();
     QObject::connect(&app, &QGuiApplication::commitDataRequest, &cntlr, [&cntlr] { cntlr.willPowerOff(); });

@@ -37,6 +37,13 @@
 #include <QToolButton>
 #include <QVariant>
 
+#include <QMenu>
+#include <QMenuBar>
+#include <QPainter>
+#include <QSignalBlocker>
+
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 #include "Foundation/Bundle.h"
@@ -509,6 +516,263 @@ QStringList accessibleNameProblems(QWidget* window, const RawKeyTest& isRawKey)
     return problems;
 }
 
+double contrastRatio(const QColor& a, const QColor& b)
+{
+    const auto channel = [](double c) { return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); };
+    const auto luminance = [&](const QColor& c) {
+        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+    };
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+double contrastBar(const QFont& font)
+{
+    // Point sizes of a font given in pixels, at the 96 dpi Qt lays text out at.
+    const double points = font.pointSizeF() > 0 ? font.pointSizeF() : font.pixelSize() * 0.75;
+    const bool large = points >= 18.0 || (font.bold() && points >= 14.0);
+    return large ? 3.0 : 4.5;
+}
+
+namespace {
+
+// A control's text taken away for one rendering and put back, without a signal going out
+// and before any layout runs, so nothing else moves.
+class TextRemoval {
+public:
+    explicit TextRemoval(QWidget* w) : mWidget(w)
+    {
+        if (auto* label = qobject_cast<QLabel*>(w)) {
+            if (label->text().isEmpty() || !label->pixmap().isNull())
+                return;
+            mText = label->text();
+            label->setText(QString());
+            mRestore = [label, text = mText] { label->setText(text); };
+        } else if (auto* button = qobject_cast<QAbstractButton*>(w)) {
+            if (button->text().isEmpty())
+                return;
+            mText = button->text();
+            QSignalBlocker block(button);
+            button->setText(QString());
+            mRestore = [button, text = mText] {
+                QSignalBlocker again(button);
+                button->setText(text);
+            };
+        } else if (auto* edit = qobject_cast<QLineEdit*>(w)) {
+            const QString placeholder = edit->placeholderText();
+            mText = edit->text().isEmpty() ? placeholder : edit->text();
+            if (mText.isEmpty() || edit->echoMode() != QLineEdit::Normal)
+                return;
+            const QString text = edit->text();
+            const int cursor = edit->cursorPosition();
+            QSignalBlocker block(edit);
+            edit->setText(QString());
+            edit->setPlaceholderText(QString());
+            mRestore = [edit, text, placeholder, cursor] {
+                QSignalBlocker again(edit);
+                edit->setText(text);
+                edit->setPlaceholderText(placeholder);
+                edit->setCursorPosition(cursor);
+            };
+        } else if (auto* combo = qobject_cast<QComboBox*>(w)) {
+            const int row = combo->currentIndex();
+            if (row < 0 || combo->currentText().isEmpty())
+                return;
+            mText = combo->currentText();
+            QSignalBlocker block(combo);
+            if (combo->isEditable() && combo->lineEdit()) {
+                QSignalBlocker blockEdit(combo->lineEdit());
+                combo->lineEdit()->setText(QString());
+            }
+            combo->setItemText(row, QString());
+            mRestore = [combo, row, text = mText] {
+                QSignalBlocker again(combo);
+                combo->setItemText(row, text);
+                if (combo->isEditable() && combo->lineEdit()) {
+                    QSignalBlocker blockEdit(combo->lineEdit());
+                    combo->lineEdit()->setText(text);
+                }
+            };
+        } else if (auto* view = qobject_cast<QAbstractItemView*>(w)) {
+            QAbstractItemModel* model = view->model();
+            if (!model)
+                return;
+            QList<QPair<QPersistentModelIndex, QVariant>> texts;
+            for (int row = 0; row < model->rowCount(); ++row) {
+                for (int column = 0; column < model->columnCount(); ++column) {
+                    const QModelIndex index = model->index(row, column);
+                    const QVariant text = index.data(Qt::DisplayRole);
+                    if (!text.toString().isEmpty() && view->visualRect(index).intersects(view->viewport()->rect()))
+                        texts.append({QPersistentModelIndex(index), text});
+                }
+            }
+            if (texts.isEmpty())
+                return;
+            QSignalBlocker block(model);
+            for (const auto& [index, text] : texts) {
+                if (!model->setData(index, QString(), Qt::DisplayRole))
+                    return;
+                mText += text.toString() + QLatin1Char(' ');
+            }
+            mRestore = [model, texts] {
+                QSignalBlocker again(model);
+                for (const auto& [index, text] : texts)
+                    model->setData(index, text, Qt::DisplayRole);
+            };
+        } else if (qobject_cast<QMenuBar*>(w) || qobject_cast<QMenu*>(w)) {
+            QList<QPair<QAction*, QString>> texts;
+            for (QAction* action : w->actions()) {
+                if (!action->isSeparator() && action->isVisible() && !action->text().isEmpty())
+                    texts.append({action, action->text()});
+            }
+            if (texts.isEmpty())
+                return;
+            for (const auto& [action, text] : texts) {
+                mText += text + QLatin1Char(' ');
+                action->setText(QString());
+            }
+            mRestore = [texts] {
+                for (const auto& [action, text] : texts)
+                    action->setText(text);
+            };
+        }
+    }
+    ~TextRemoval()
+    {
+        if (mRestore)
+            mRestore();
+    }
+    bool removed() const { return bool(mRestore); }
+    QString text() const { return mText.trimmed(); }
+
+private:
+    QWidget* mWidget;
+    QString mText;
+    std::function<void()> mRestore;
+};
+
+QImage renderedArea(QWidget* window, const QRect& area)
+{
+    // A window without a compositor shows its transparent parts black: so does the picture.
+    QImage picture = window->grab(area).toImage();
+    QImage shown(picture.size(), QImage::Format_RGB32);
+    shown.fill(Qt::black);
+    QPainter painter(&shown);
+    painter.drawImage(0, 0, picture);
+    return shown;
+}
+
+struct TextContrast {
+    bool found = false;
+    double ratio = 0;
+    QColor ink;
+    QColor behind;
+};
+
+// The strongest contrast between a pixel of the text and the same pixel without the text.
+TextContrast strongestContrast(const QImage& with, const QImage& without)
+{
+    TextContrast best;
+    if (with.size() != without.size())
+        return best;
+    for (int y = 0; y < with.height(); ++y) {
+        const QRgb* a = reinterpret_cast<const QRgb*>(with.constScanLine(y));
+        const QRgb* b = reinterpret_cast<const QRgb*>(without.constScanLine(y));
+        for (int x = 0; x < with.width(); ++x) {
+            if (a[x] == b[x])
+                continue;
+            const QColor ink = QColor::fromRgb(a[x]), behind = QColor::fromRgb(b[x]);
+            const double ratio = contrastRatio(ink, behind);
+            if (!best.found || ratio > best.ratio)
+                best = {true, ratio, ink, behind};
+        }
+    }
+    return best;
+}
+
+QFont textFontOf(const QWidget* w)
+{
+    return w->font();
+}
+
+}  // namespace
+
+QStringList contrastProblems(QWidget* window)
+{
+    QStringList problems;
+    QList<QWidget*> texts;
+    for (QWidget* w : window->findChildren<QWidget*>()) {
+        if (w->isWindow() || w->window() != window || !w->isVisibleTo(window) || w->width() <= 0 || w->height() <= 0)
+            continue;
+        // Disabled controls are exempt from the bar; their text is meant to recede.
+        if (!w->isEnabled())
+            continue;
+        if (qobject_cast<QLabel*>(w) || qobject_cast<QAbstractButton*>(w) || qobject_cast<QLineEdit*>(w) ||
+            qobject_cast<QComboBox*>(w) || qobject_cast<QAbstractItemView*>(w) || qobject_cast<QMenuBar*>(w))
+            texts << w;
+    }
+    // A menu is a window of its own: its items are its texts.
+    if (qobject_cast<QMenu*>(window))
+        texts << window;
+    for (QWidget* w : texts) {
+        // A line edit inside a combo box is the combo box's own text.
+        if (qobject_cast<QLineEdit*>(w) && qobject_cast<QComboBox*>(w->parentWidget()))
+            continue;
+        const QRect area = w == window ? window->rect() : QRect(w->mapTo(window, QPoint(0, 0)), w->size()).intersected(window->rect());
+        if (area.isEmpty())
+            continue;
+        const QImage with = renderedArea(window, area);
+        QImage without;
+        QString text;
+        {
+            TextRemoval removal(w);
+            if (!removal.removed())
+                continue;
+            text = removal.text();
+            without = renderedArea(window, area);
+        }
+        const TextContrast contrast = strongestContrast(with, without);
+        if (!contrast.found)
+            continue;
+        const double bar = contrastBar(textFontOf(w));
+        if (contrast.ratio + 1e-6 < bar)
+            problems << QStringLiteral("contrast: %1: \"%2\" in %3 on %4 is %5:1, needs %6:1")
+                            .arg(describe(w), text.left(40), contrast.ink.name(), contrast.behind.name())
+                            .arg(contrast.ratio, 0, 'f', 2)
+                            .arg(bar, 0, 'f', 1);
+    }
+    return problems;
+}
+
+QStringList emptyValueProblems(QWidget* window)
+{
+    QStringList problems;
+    for (QLabel* caption : window->findChildren<QLabel*>()) {
+        if (caption->window() != window || !caption->isVisibleTo(window) || !caption->pixmap().isNull())
+            continue;
+        const QString text = caption->text().trimmed();
+        if (!text.endsWith(QLatin1Char(':')) && !text.endsWith(QChar(0xFF1A)))
+            continue;
+        // What lies to the caption's right on its middle line: the first label or control.
+        const QRect r(caption->mapTo(window, QPoint(0, 0)), caption->size());
+        const int y = r.center().y();
+        for (int x = r.right() + 2; x < std::min(window->width(), r.right() + 240); x += 3) {
+            QWidget* at = window->childAt(QPoint(x, y));
+            if (!at || at == caption || at->isAncestorOf(caption))
+                continue;
+            if (auto* value = qobject_cast<QLabel*>(at)) {
+                if (value->text().trimmed().isEmpty() && value->pixmap().isNull())
+                    problems << QStringLiteral("empty value: %1 shows nothing beside it (%2)")
+                                    .arg(describe(caption), describe(value));
+                break;
+            }
+            if (isControl(at))
+                break;
+        }
+    }
+    return problems;
+}
+
 QStringList layoutProblems(QWidget* window, const RawKeyTest& isRawKey)
 {
     return fitProblems(window) + overlapProblems(window) + clipProblems(window) + imageProblems(window) +
@@ -649,6 +913,10 @@ WalkReport checkWalk(const Walk& walk, const RawKeyTest& isRawKey)
                 problems += walk.ownChecks(view.window);
             for (const QString& problem : problems)
                 report.layout << prefix + problem;
+            if (walk.checkLook) {
+                for (const QString& problem : contrastProblems(view.window) + emptyValueProblems(view.window))
+                    report.look << prefix + problem;
+            }
         }
         resizeAndSettle(view.window, loaded);
         for (const QString& problem : tabProblems(view.window))

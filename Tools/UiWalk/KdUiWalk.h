@@ -9,6 +9,8 @@
 // accessible name, Tab that misses a control, and Esc / Ctrl+W that do not close a window.
 #pragma once
 
+#include <QColor>
+#include <QFont>
 #include <QKeySequence>
 #include <QSize>
 #include <QString>
@@ -44,6 +46,9 @@ struct Walk {
     std::function<void(const Visitor&)> run;
     // Checks of the program's own controls (a themed button's drawn parts), run with the rest.
     std::function<QStringList(QWidget* window)> ownChecks;
+    // Whether the walk also checks what a person sees in the rendered window: the contrast of
+    // every text against the pixels drawn behind it and captions whose value is empty.
+    bool checkLook = false;
 };
 
 // Text of a strings table that is a key, not the human text (the window shows a raw key).
@@ -72,6 +77,21 @@ QStringList accessibleNameProblems(QWidget* window, const RawKeyTest& isRawKey);
 // All of the above.
 QStringList layoutProblems(QWidget* window, const RawKeyTest& isRawKey);
 
+// What a person sees in the rendered window, one line each:
+// - a text of an enabled control whose contrast with the pixels drawn behind it is below the
+//   WCAG AA bar (4.5:1; 3:1 for large text: 18 points, or 14 points bold). The window is
+//   rendered with the text and without it; the pixels that differ are the text's, and the
+//   strongest contrast between a text pixel and the same pixel without the text is the text's
+//   contrast.
+QStringList contrastProblems(QWidget* window);
+// - a caption (a label ending in ':') whose value beside it is an empty label, or that has
+//   nothing beside it at all.
+QStringList emptyValueProblems(QWidget* window);
+// The contrast of a text with its background: WCAG's ratio of two colours, 1 to 21.
+double contrastRatio(const QColor& a, const QColor& b);
+// The bar a text of this font must reach.
+double contrastBar(const QFont& font);
+
 // Sends real Tab key presses to the window's focus widget, starting from its first control,
 // and reports the controls Tab never reaches and a focus that leaves the window. `order`
 // receives the controls in the order Tab visits them.
@@ -88,6 +108,7 @@ struct WalkReport {
     QStringList layout;  // fit, overlap, clip, image and naming problems, at every size
     QStringList tab;     // Tab order, at the default size
     QStringList keys;    // Esc and Ctrl+W
+    QStringList look;    // contrast and empty values (walks that check the look), at every size
 };
 WalkReport checkWalk(const Walk& walk, const RawKeyTest& isRawKey);
 

@@ -5,6 +5,7 @@
 //     picture is there and every control has an accessible name in words;
 //   - Tab reaches every control of every window;
 //   - Esc and Ctrl+W close the windows a user expects them to close.
+// KD_UI_WALK_LOOK_TEST(Suite) adds the rendered look's test to such a suite.
 // `walk` and `isRawKey` are callables: kdui::Walk() and bool(const QString&).
 #pragma once
 
@@ -44,4 +45,12 @@ inline std::string lines(const QStringList& list)
     TEST_F(Suite, EscAndCtrlWCloseTheSecondaryWindows)                                                           \
     {                                                                                                            \
         EXPECT_TRUE(report->keys.isEmpty()) << kdui::lines(report->keys);                                        \
+    }
+
+// Adds to a suite of KD_UI_WALK_TESTS whose walk checks the look (kdui::Walk::checkLook): every
+// text reads against what is drawn behind it and no caption shows an empty value.
+#define KD_UI_WALK_LOOK_TEST(Suite)                                                                              \
+    TEST_F(Suite, EveryTextReadsAgainstWhatIsDrawnBehindIt)                                                     \
+    {                                                                                                            \
+        EXPECT_TRUE(report->look.isEmpty()) << report->look.size() << " problems:\n" << kdui::lines(report->look); \
     }

@@ -132,6 +132,15 @@ void PelUtilsMethod::setEnabledForText(int flag, QWidget* control) {
         palette.setColor(QPalette::Inactive, role, color);
     }
     control->setPalette(palette);
+    // Kept, so that a new palette (a theme change) can be applied to the text again.
+    control->setProperty(kEnabledForTextProperty, flag);
+}
+
+void PelUtilsMethod::reapplyEnabledForText() {
+    for (QWidget* widget : QApplication::allWidgets()) {
+        const QVariant flag = widget->property(kEnabledForTextProperty);
+        if (flag.isValid()) setEnabledForText(flag.toInt(), widget);
+    }
 }
 
 std::optional<PelAttributedString> PelUtilsMethod::attrStrForLineBreak(const std::optional<QString>& string,

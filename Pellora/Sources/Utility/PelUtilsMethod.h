@@ -208,6 +208,10 @@ public:
     // Text colour of a label-like control: the palette's active text colour when `flag`
     // is exactly 1, the disabled one otherwise.
     static void setEnabledForText(int flag, QWidget* control);
+    // setEnabledForText again on every control it was called on, after the application's
+    // palette changed (a theme change), so their texts take the new colours.
+    static void reapplyEnabledForText();
+    static constexpr const char* kEnabledForTextProperty = "kdEnabledForText";
     static std::optional<PelAttributedString> attrStrForLineBreak(const std::optional<QString>& string,
                                                                   int lineBreakMode);
     // ceil(width + marginFrac * height) of `string` drawn in `font`; 0 for an empty string

@@ -451,3 +451,26 @@ TEST_F(MainWindowTest, TheScanButtonShowsTheThemesPictureInTheItemColour)
         }
     EXPECT_GT(blue, 1000) << "of " << drawn.width() * drawn.height() << " pixels";
 }
+
+// Each start restores the stored frame first and the job list's stored width second, before
+// the window is shown and laid out; the width saved at the end must be the one restored, start
+// after start (the pane used to take its share of the growing split view each time).
+TEST_F(MainWindowTest, TheJobListKeepsItsStoredWidthFromStartToStart)
+{
+    QSize stored(258, 600);
+    for (int start = 0; start < 4; ++start) {
+        auto window = std::make_shared<AppMainCntlrWindowUI>();
+        auto controller = std::make_unique<AppMainCntlr>(window, std::make_shared<StubDevice>(), std::make_shared<QuietPeers>());
+        window->setController(controller.get());
+        window->awakeFromNib();
+        window->setMainWindowFrame(QRect(40, 40, 1400, 860));
+        window->setJobListViewSize(stored);
+        window->pelMainWindow()->show();
+        kd::MainThread::runEventLoopFor(0.02);
+        ASSERT_TRUE(window->jobListViewSize().has_value());
+        EXPECT_EQ(window->jobListViewSize()->width(), 258) << "start " << start;
+        stored = *window->jobListViewSize();
+        window->pelMainWindow()->hide();
+        window->setController(nullptr);
+    }
+}

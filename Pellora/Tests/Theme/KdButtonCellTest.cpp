@@ -121,6 +121,7 @@ TEST_F(ThemeTest, PushButtonTitleMakesRoomForItsIcon) {
     EXPECT_LE(withIcon.imageRectForBounds(bounds).right(), t1.x());
 }
 
+// Titles sit in the middle of the frame's height, where the control's body is drawn.
 TEST_F(ThemeTest, TitleRectanglesByCellClass) {
     set("radio_off", solidImage(16, 16, kRed));
     set("button_round_grey", solidImage(30, 30, kRed));
@@ -128,25 +129,25 @@ TEST_F(ThemeTest, TitleRectanglesByCellClass) {
     const QRectF R(10, 20, 200, 30);
     KdButtonCell black(kKdKindBlackControl, 0);
     black.title = "A";
-    EXPECT_EQ(black.titleRectForBounds(R).y(), 23);
+    EXPECT_DOUBLE_EQ(black.titleRectForBounds(R).center().y(), R.center().y());
     KdLabelButtonCell midRight(kKdKindGreyControlMidRight, 0), left(kKdKindGreyControlLeftMid, 0);
     midRight.title = left.title = "Seg";
     KdButtonCell base(kKdKindGreyControl, 0);
     base.title = "Seg";
     EXPECT_EQ(midRight.titleRectForBounds(R).x(), base.titleRectForBounds(R).x() - 1);
     EXPECT_EQ(left.titleRectForBounds(R).x(), base.titleRectForBounds(R).x() + 1);
-    EXPECT_EQ(left.titleRectForBounds(R).y(), 23);
+    EXPECT_DOUBLE_EQ(left.titleRectForBounds(R).center().y(), R.center().y());
     KdRoundLabelButtonCell radio(kKdKindRadioButton, 0);
     radio.title = "Option";
     EXPECT_EQ(radio.imageRectForBounds(R), QRectF(10, 27, 16, 16));
     EXPECT_EQ(radio.titleRectForBounds(R).x(), 10 + 16 + 4);
-    EXPECT_EQ(radio.titleRectForBounds(R).y(), 26);
+    EXPECT_DOUBLE_EQ(radio.titleRectForBounds(R).center().y(), R.center().y());
     KdRoundLabelButtonCell round(kKdKindRoundGreyButton, 0);
     round.title = "Scan";
     round.image = solidImage(20, 10, kBlue);
     EXPECT_EQ(round.imageRectForBounds(R), QRectF(15, 30, 20, 10));  // centred on the 30-point round image
     EXPECT_EQ(round.titleRectForBounds(R).x(), 35 + 6);
-    EXPECT_EQ(round.titleRectForBounds(R).y(), 24);
+    EXPECT_DOUBLE_EQ(round.titleRectForBounds(R).center().y(), R.center().y());
 }
 
 TEST_F(ThemeTest, RadioAndToolbarKindsDrawNoIcon) {

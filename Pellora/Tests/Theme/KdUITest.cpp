@@ -1,6 +1,8 @@
 // The theme engine's tables, theme loading, colours, part selection and control drawing.
 #include <QCoreApplication>
 #include <QDir>
+#include <QPainter>
+#include <cmath>
 #include <QFile>
 #include <set>
 
@@ -276,16 +278,46 @@ protected:
     }
 };
 
-TEST_F(ControlDrawing, EndsCentredOnTheirOwnMiddleFillsTheHeight) {
+// A frame taller than the pieces: the ends are centred, and the middle takes their height and
+// place, so that its borders continue theirs (no lid above or below the ends).
+TEST_F(ControlDrawing, EndsCentredAndTheMiddleAtTheirHeight) {
     const QImage c = render(40, 20, [](QPainter& p) { KdUI::drawControlWithFrame(p, QRectF(0, 0, 40, 20), 0); });
     EXPECT_EQ(at(c, 2, 2).alpha(), 0);
     EXPECT_EQ(at(c, 2, 5), kRed);
     EXPECT_EQ(at(c, 2, 14), kRed);
     EXPECT_EQ(at(c, 2, 15).alpha(), 0);
-    EXPECT_EQ(at(c, 6, 0), kGreen);
-    EXPECT_EQ(at(c, 33, 19), kGreen);
+    EXPECT_EQ(at(c, 6, 4).alpha(), 0);
+    EXPECT_EQ(at(c, 6, 5), kGreen);
+    EXPECT_EQ(at(c, 33, 14), kGreen);
+    EXPECT_EQ(at(c, 33, 15).alpha(), 0);
     EXPECT_EQ(at(c, 34, 7), kBlue);
     EXPECT_EQ(at(c, 39, 17).alpha(), 0);
+}
+
+// At any pixel ratio the slices meet on whole device pixels: every column of the middle shows
+// the middle piece, with no gap or overlap where it meets an end.
+TEST_F(ControlDrawing, SlicesMeetWithoutSeamsAtEveryPixelRatio) {
+    QImage middle = solidImage(4, 10, kGreen);
+    for (int x = 0; x < 4; ++x) middle.setPixelColor(x, 0, kRed);  // a top border
+    set("control_grey_mid", middle);
+    reload();
+    for (qreal ratio : {1.0, 1.5, 2.0}) {
+        for (qreal x0 : {0.0, 0.5, 1.25}) {
+            QImage c(QSize(int(60 * ratio), int(20 * ratio)), QImage::Format_ARGB32_Premultiplied);
+            c.setDevicePixelRatio(ratio);
+            c.fill(Qt::transparent);
+            {
+                QPainter p(&c);
+                KdUI::drawControlWithFrame(p, QRectF(x0, 3, 50, 12), kKdDrawFlipped);
+            }
+            const int row = int(std::round((3 + 1 + 5) * ratio));  // inside the body
+            const int from = int(std::round((x0 + 6) * ratio)), to = int(std::round((x0 + 44) * ratio)) - 1;
+            for (int x = from; x <= to; ++x)
+                ASSERT_EQ(c.pixelColor(x, row), kGreen) << "ratio " << ratio << " x0 " << x0 << " column " << x;
+            ASSERT_EQ(c.pixelColor(from - 1, row), kRed) << ratio << " " << x0;
+            ASSERT_EQ(c.pixelColor(to + 1, row), kBlue) << ratio << " " << x0;
+        }
+    }
 }
 
 TEST_F(ControlDrawing, DisabledDrawsEverythingAtPointThree) {

@@ -34,6 +34,16 @@
 #include "PelPrefsCntlr.h"
 #include "PelUtilsMethod.h"
 #include "KdHUDWindow.h"
+#include "KdMenuView.h"
+#include "KdTextCells.h"
+#include "KdTextField.h"
+#include "KdUI.h"
+#include "PelFuncSettingMdl.h"
+#include "PrefsWindowTags.h"
+
+#include <QComboBox>
+#include <cmath>
+#include <cstring>
 
 namespace pellora_walk {
 
@@ -44,7 +54,9 @@ namespace K = KdPreviewRecordKeys;
 // The scanner is not there: the walk sets the states itself.
 class IdleDevice : public AppMainCntlrDevice {
 public:
-    uint32_t curDSState() const override { return 40; }
+    uint32_t curDSState() const override { return dsState; }
+    // 30: the data source is open and ready (where the not-connected view may show).
+    uint32_t dsState = 40;
     bool isOpenScnPanel() const override { return false; }
     bool openDS(std::shared_ptr<PelScanSettingMdl>, bool) override { return false; }
     void setIsScanCancel(bool) override {}
@@ -77,6 +89,18 @@ QImage pagePicture(int index)
     return page;
 }
 
+// The stored jobs the walk shows one by one, from the first job slot on.
+struct StoredJob {
+    const char* name;
+    const char* title;
+    int function;
+};
+constexpr int kFirstJobSlot = 2;
+constexpr StoredJob kJobs[] = {{"save", "Invoices to the accounts folder", PelFuncSettingMdl::FuncSave},
+                               {"mail", "Letters by e-mail", PelFuncSettingMdl::FuncMail},
+                               {"print", "Print a copy", PelFuncSettingMdl::FuncPrint},
+                               {"application", "Photos to the album", PelFuncSettingMdl::FuncApplication}};
+
 // The application's windows over a controller without a scanner, with the bundle's texts.
 class Session {
 public:
@@ -91,11 +115,16 @@ public:
         envScope = std::make_unique<PelModelEnvScope>(env);
         KD_Message::setPresenter(&alerts);
         KD_Message::setThemedPresenter(&alerts);
+        // The program's own start: its look before its first window, its stored theme once
+        // the preferences are wired.
+        AppMainCntlrWindowUI::installApplicationLook();
         ui = std::make_shared<AppMainCntlrWindowUI>();
         ui->setBandAnimator([](QWidget*, const QRect&, const QRect&) {});
-        cntlr = std::make_unique<AppMainCntlr>(ui, std::make_shared<IdleDevice>(), std::make_shared<QuietPeers>());
+        device = std::make_shared<IdleDevice>();
+        cntlr = std::make_unique<AppMainCntlr>(ui, device, std::make_shared<QuietPeers>());
         ui->setController(cntlr.get());
         ui->connectPreferencePanels();
+        ui->checkAndUpdateTheme();
         makeJobs();
         ui->awakeFromNib();
         ui->reflectValueMainView();
@@ -125,17 +154,16 @@ public:
     // The free scan, a saving job, a mailing job and a printing job, as a user keeps them.
     void makeJobs()
     {
-        struct Row {
-            const char* title;
-            int function;
-        };
-        const Row rows[] = {{"Invoices to the accounts folder", 0}, {"Letters by e-mail", 1}, {"Print a copy", 2}};
         std::vector<std::shared_ptr<PelJobListSettingMdl>> list;
         for (int slot = 0; slot < PelJobListSettingMdl::kSlotCount; ++slot) {
             std::shared_ptr<PelJobListSettingMdl> job(PelJobListSettingMdl::initWithBlankJobMdlIndex(slot));
-            if (slot >= 2 && slot < 5) {
-                job->setJList_Title(QString::fromUtf8(rows[slot - 2].title));
-                job->setJList_FunctionType(rows[slot - 2].function);
+            // The free scan's and the heading's rows are titled as the program stores them, so
+            // that the table counts them and shows every job after them.
+            if (slot < kFirstJobSlot)
+                job->setJList_Title(slot == 0 ? QStringLiteral("FirstScanTitle") : QStringLiteral("JobsTitle"));
+            if (slot >= kFirstJobSlot && slot < kFirstJobSlot + int(std::size(kJobs))) {
+                job->setJList_Title(QString::fromUtf8(kJobs[slot - kFirstJobSlot].title));
+                job->setJList_FunctionType(kJobs[slot - kFirstJobSlot].function);
             }
             list.push_back(job);
         }
@@ -190,6 +218,7 @@ public:
     std::unique_ptr<PelModelEnvScope> envScope;
     AnsweringAlerts alerts;
     std::shared_ptr<AppMainCntlrWindowUI> ui;
+    std::shared_ptr<IdleDevice> device;
     std::unique_ptr<AppMainCntlr> cntlr;
 };
 
@@ -200,8 +229,21 @@ void visitMainWindow(Session& s, const kdui::Visitor& visit)
 
     s.toMain(0);
     view("pellora-main-free-scan");
-    s.toMain(2);
-    view("pellora-main-job-list");
+    for (int i = 0; i < int(std::size(kJobs)); ++i) {
+        s.toMain(kFirstJobSlot + i);
+        visit({QStringLiteral("pellora-main-job-%1").arg(QString::fromLatin1(kJobs[i].name)), window,
+               kdui::CloseKeys::None, {}});
+    }
+
+    // The agent reports the scanner as not reachable: the window shows why instead of its views.
+    s.device->dsState = 30;
+    s.cntlr->setConnectStatus(1);
+    s.ui->checkConnect();
+    s.settle();
+    view("pellora-main-not-connected");
+    s.cntlr->setConnectStatus(0);
+    s.ui->checkConnect();
+    s.device->dsState = 40;
 
     // A free scan under way: the preview takes the right pane, the process window reports.
     // The free scan may scan more, so its pages wait in the preview when the scanner stops.
@@ -325,7 +367,99 @@ void visitAlertAndAbout(Session& s, const kdui::Visitor& visit)
     s.ui->aboutWindow()->hide();
 }
 
-// Themed buttons draw the theme's end pieces at their own size: the frame must hold them.
+// A themed control drawn alone into a picture with a margin round its frame, at the window's
+// pixel ratio: what the theme draws for it, without its title.
+struct DrawnControl {
+    QImage picture;
+    QRect frame;  // in the picture's pixels
+    qreal ratio = 1;
+};
+
+constexpr int kMargin = 8;
+
+DrawnControl drawControl(QWidget* control, const std::function<void(QPainter&, const QRectF&)>& draw)
+{
+    DrawnControl drawn;
+    drawn.ratio = control->devicePixelRatioF();
+    const QSize points = control->size() + QSize(2 * kMargin, 2 * kMargin);
+    drawn.picture = QImage((QSizeF(points) * drawn.ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
+    drawn.picture.setDevicePixelRatio(drawn.ratio);
+    drawn.picture.fill(Qt::transparent);
+    {
+        QPainter painter(&drawn.picture);
+        draw(painter, QRectF(kMargin, kMargin, control->width(), control->height()));
+    }
+    drawn.frame = QRectF(kMargin * drawn.ratio, kMargin * drawn.ratio, control->width() * drawn.ratio,
+                         control->height() * drawn.ratio)
+                      .toAlignedRect();
+    return drawn;
+}
+
+bool sameColour(QRgb a, QRgb b)
+{
+    constexpr int kTolerance = 24;
+    return std::abs(qRed(a) - qRed(b)) <= kTolerance && std::abs(qGreen(a) - qGreen(b)) <= kTolerance &&
+           std::abs(qBlue(a) - qBlue(b)) <= kTolerance && std::abs(qAlpha(a) - qAlpha(b)) <= kTolerance;
+}
+
+// Problems of a control drawn from three slices whose ends are `leftWidth` and `rightWidth`
+// points wide: paint outside the frame, and columns between the ends' straight edges that do not
+// repeat the last column of the left end (a seam, a lid or a slice out of register).
+// `skip` holds point ranges across the frame that carry a picture of their own.
+QStringList sliceProblems(const QString& name, const DrawnControl& drawn, qreal leftWidth, qreal rightWidth,
+                          const QList<QPair<qreal, qreal>>& skip)
+{
+    QStringList problems;
+    const QImage& img = drawn.picture;
+    int outside = 0;
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x)
+            if (!drawn.frame.contains(x, y) && qAlpha(img.pixel(x, y)) > 0)
+                ++outside;
+    if (outside > 0)
+        problems << QStringLiteral("drawn outside its frame: %1: %2 pixels").arg(name).arg(outside);
+    const qreal r = drawn.ratio;
+    const int reference = drawn.frame.x() + int(std::ceil(leftWidth * r)) - 1;
+    const int last = drawn.frame.x() + int(std::floor((drawn.frame.width() / r - rightWidth) * r));
+    QStringList columns;
+    for (int x = reference + 1; x <= last; ++x) {
+        const qreal point = (x - drawn.frame.x()) / r;
+        bool skipped = false;
+        for (const auto& [from, to] : skip)
+            skipped = skipped || (point >= from - 1 && point <= to + 1);
+        if (skipped)
+            continue;
+        for (int y = drawn.frame.top(); y <= drawn.frame.bottom(); ++y) {
+            if (!sameColour(img.pixel(x, y), img.pixel(reference, y))) {
+                columns << QStringLiteral("column %1 row %2 (%3 where the end shows %4)")
+                               .arg(x - drawn.frame.x())
+                               .arg(y - drawn.frame.y())
+                               .arg(QColor::fromRgba(img.pixel(x, y)).name(QColor::HexArgb),
+                                    QColor::fromRgba(img.pixel(reference, y)).name(QColor::HexArgb));
+                break;
+            }
+        }
+        if (columns.size() >= 3)
+            break;
+    }
+    if (!columns.isEmpty())
+        problems << QStringLiteral("slices do not meet: %1 at %2x: %3").arg(name).arg(r).arg(columns.join(QStringLiteral(", ")));
+    return problems;
+}
+
+// The drawn height band of a control's end pieces within its frame (points, from the top).
+QPair<qreal, qreal> bodyBand(const QMap<int, QImage>& parts, qreal height)
+{
+    const qreal ends = std::max(KdUI::imageSize(parts.value(0)).height(), KdUI::imageSize(parts.value(2)).height());
+    if (ends <= 0)
+        return {0, height};
+    const qreal bottomGap = int((height - ends) * 0.5);
+    return {height - ends - bottomGap, height - bottomGap};
+}
+
+// Themed controls as the theme draws them: their end pieces fit the frame, the three slices
+// meet cleanly at the window's pixel ratio, nothing is drawn outside the frame, and a title
+// sits in the middle of the drawn body.
 QStringList partsProblems(QWidget* window)
 {
     QStringList problems;
@@ -344,22 +478,111 @@ QStringList partsProblems(QWidget* window)
                             .arg(parts.height())
                             .arg(button->width())
                             .arg(button->height());
+        KdButtonCell* cell = button->cell();
+        button->syncCell();
+        const KdDrawFlags flags = cell->drawFlags(button->viewContext());
+        const QMap<int, QImage> slices = KdUI::partsWithFlag(flags);
+        if (slices.value(1).isNull() || (slices.value(0).isNull() && slices.value(2).isNull()))
+            continue;
+        const QRectF frame(0, 0, button->width(), button->height());
+        QList<QPair<qreal, qreal>> skip;
+        const QRectF icon = cell->imageRectForBounds(frame);
+        if (!cell->iconImage().isNull())
+            skip << qMakePair(icon.left(), icon.right());
+        const QString title = cell->title;
+        cell->title.clear();
+        const DrawnControl drawn = drawControl(button, [&](QPainter& painter, const QRectF& at) {
+            painter.setBrushOrigin(at.topLeft());
+            KdUI::drawControlWithFrame(painter, at, flags);
+        });
+        cell->title = title;
+        problems += sliceProblems(kdui::describe(button), drawn, KdUI::imageSize(slices.value(0)).width(),
+                                  KdUI::imageSize(slices.value(2)).width(), skip);
+        if (!title.isEmpty()) {
+            const QRectF t = cell->titleRectForBounds(frame);
+            const auto [top, bottom] = bodyBand(slices, frame.height());
+            if (std::abs(t.center().y() - (top + bottom) * 0.5) > 1.0 || t.left() < 0 || t.right() > frame.width())
+                problems << QStringLiteral("title off centre: %1: the title's middle is at %2, the body's at %3")
+                                .arg(kdui::describe(button))
+                                .arg(t.center().y())
+                                .arg((top + bottom) * 0.5);
+        }
+    }
+    // Pop-up buttons and fields: their bodies drawn by the theme from slices likewise.
+    for (QWidget* control : window->findChildren<QWidget*>()) {
+        if (control->window() != window || !control->isVisibleTo(window) || !control->isEnabled())
+            continue;
+        std::function<void(QPainter&, const QRectF&)> draw;
+        KdDrawFlags flags = kKdDrawFlipped;
+        if (auto* popUp = dynamic_cast<KdPopUpButton*>(control)) {
+            flags |= KdDrawFlags(popUp->cell().controlKind());
+        } else if (auto* field = dynamic_cast<KD_FTextField*>(control); field && field->cell() && !field->isReadOnly()) {
+            auto* cell = dynamic_cast<KdTextFieldCell*>(field->cell());
+            if (!cell)
+                continue;
+            flags |= KdDrawFlags(cell->textControlKind());
+        } else {
+            continue;
+        }
+        const QMap<int, QImage> slices = KdUI::partsWithFlag(flags);
+        if (slices.value(1).isNull() || (slices.value(0).isNull() && slices.value(2).isNull()))
+            continue;
+        const DrawnControl drawn = drawControl(control, [&](QPainter& painter, const QRectF& at) {
+            painter.setBrushOrigin(at.topLeft());
+            KdUI::drawControlWithFrame(painter, at, flags);
+        });
+        problems += sliceProblems(kdui::describe(control), drawn, KdUI::imageSize(slices.value(0)).width(),
+                                  KdUI::imageSize(slices.value(2)).width(), {});
     }
     return problems;
 }
 
 }  // namespace
 
-kdui::Walk walk(const QString& bundleDir)
+namespace {
+
+// The theme chosen as a person chooses it: in the preferences window's theme pop-up.
+void chooseTheme(int row)
 {
-    return {QStringLiteral("Pellora"),
-            [bundleDir](const kdui::Visitor& visit) {
-                Session session(bundleDir);
-                visitMainWindow(session, visit);
-                visitPanels(session, visit);
-                visitAlertAndAbout(session, visit);
-            },
-            partsProblems};
+    PelPrefsCntlr* prefs = PelPrefsCntlr::sharedPrefsCntlr();
+    prefs->runModalPrefs();
+    prefs->changeToolbarItem(QStringLiteral("ToolItem_Themes_ID"));
+    Session::settle();
+    if (auto* theme = qobject_cast<QComboBox*>(prefs->item(2, PrefsWindowTag::Theme))) {
+        theme->setCurrentIndex(row);
+        emit theme->activated(row);
+    }
+    prefs->closePrefsPanel();
+    Session::settle();
+}
+
+}  // namespace
+
+kdui::Walk walk(const QString& bundleDir, Theme theme)
+{
+    kdui::Walk walk{theme == Theme::Dark ? QStringLiteral("Pellora") : QStringLiteral("Pellora, light"),
+                    [bundleDir, theme](const kdui::Visitor& visit) {
+                        Session session(bundleDir);
+                        kdui::Visitor named = visit;
+                        if (theme == Theme::Light) {
+                            // Every window is built in the dark theme the program starts with;
+                            // the switch must reach all of them at once.
+                            chooseTheme(kLightThemeRow);
+                            named = [&visit](const kdui::View& view) {
+                                kdui::View light = view;
+                                light.name.replace(0, int(std::strlen("pellora-")), QStringLiteral("pellora-light-"));
+                                visit(light);
+                            };
+                        }
+                        visitMainWindow(session, named);
+                        visitPanels(session, named);
+                        visitAlertAndAbout(session, named);
+                        if (theme == Theme::Light)
+                            chooseTheme(kDarkThemeRow);
+                    },
+                    partsProblems};
+    walk.checkLook = true;
+    return walk;
 }
 
 }  // namespace pellora_walk

@@ -10,8 +10,15 @@
 
 namespace pellora_walk {
 
+enum class Theme { Dark, Light };
+// The theme pop-up's rows of the two background themes (blue items).
+constexpr int kDarkThemeRow = 1;
+constexpr int kLightThemeRow = 4;
+
 // The walk over the staged bundle's texts (bundleDir: share/Pellora of the build's stage).
-kdui::Walk walk(const QString& bundleDir);
+// In the light theme the program starts dark and the theme is switched in the preferences
+// before the walk; its views are named "pellora-light-...".
+kdui::Walk walk(const QString& bundleDir, Theme theme = Theme::Dark);
 
 
 }  // namespace pellora_walk

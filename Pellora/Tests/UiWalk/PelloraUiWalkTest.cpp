@@ -2,7 +2,12 @@
 // bundle's texts, at the window's default and minimum sizes: texts fit their controls, no
 // control covers or is cut off by another, every picture is there, every control has an
 // accessible name in words, Tab reaches every control, and Esc and Ctrl+W close the windows
-// a user expects them to close.
+// a user expects them to close. The rendered windows are looked at too: every text reads
+// against what is drawn behind it, captions show a value, and the themed controls' slices meet
+// cleanly at the pixel ratio the test runs at (CTest runs the walks at 1 and at 2).
+//
+// The light suite starts the program in its dark theme and switches in the preferences before
+// it walks: the windows built before the switch must show the new theme whole.
 #include "KdUiWalkTests.h"
 #include "PelloraUiWalk.h"
 
@@ -10,16 +15,28 @@ namespace {
 
 const QString kBundle = QStringLiteral(PELLORA_BUNDLE);
 
-kdui::Walk walk() { return pellora_walk::walk(kBundle); }
+kdui::Walk darkWalk() { return pellora_walk::walk(kBundle, pellora_walk::Theme::Dark); }
+kdui::Walk lightWalk() { return pellora_walk::walk(kBundle, pellora_walk::Theme::Light); }
 bool isKey(const QString& text) { return kdui::isRawKey(kBundle, text); }
 
-const QStringList kViews{"pellora-main-free-scan",     "pellora-main-job-list",      "pellora-main-scanning",
-                         "pellora-process-scanning",   "pellora-main-preview",       "pellora-main-confirm",
-                         "pellora-process-finished",   "pellora-prefs-general",      "pellora-prefs-email",
-                         "pellora-prefs-themes",       "pellora-prefs-plugins",      "pellora-panel-file-name",
-                         "pellora-panel-options-pdf",  "pellora-panel-options-tiff", "pellora-panel-options-jpeg",
-                         "pellora-alert",              "pellora-about"};
+const QStringList kStates{"main-free-scan",     "main-job-save",       "main-job-mail",          "main-job-print",
+                          "main-job-application", "main-not-connected", "main-scanning",     "process-scanning",       "main-preview",
+                          "main-confirm",       "process-finished",    "prefs-general",          "prefs-email",
+                          "prefs-themes",       "prefs-plugins",       "panel-file-name",        "panel-options-pdf",
+                          "panel-options-tiff", "panel-options-jpeg",  "alert",                  "about"};
 
-KD_UI_WALK_TESTS(PelloraWalk, walk, isKey, kViews)
+QStringList viewsNamed(const QString& prefix)
+{
+    QStringList views;
+    for (const QString& state : kStates)
+        views << prefix + state;
+    return views;
+}
+
+KD_UI_WALK_TESTS(PelloraWalk, darkWalk, isKey, viewsNamed(QStringLiteral("pellora-")))
+KD_UI_WALK_LOOK_TEST(PelloraWalk)
+
+KD_UI_WALK_TESTS(PelloraLightWalk, lightWalk, isKey, viewsNamed(QStringLiteral("pellora-light-")))
+KD_UI_WALK_LOOK_TEST(PelloraLightWalk)
 
 }  // namespace

@@ -2,7 +2,9 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QIcon>
 #include <QMenu>
+#include <QStyle>
 #include <QTemporaryDir>
 
 #include <memory>
@@ -79,6 +81,8 @@ public:
         } else {
             QFile::remove(settingsPath);
         }
+        // The agent's own start.
+        PerchAppCntlr::installApplicationLook();
         cntlr = std::make_unique<PerchAppCntlr>(env);
         cntlr->init();
         cntlr->menuNeedsUpdate();
@@ -103,11 +107,38 @@ void visitMenu(Session& s, const QString& name, const kdui::Visitor& visit)
     settle();
 }
 
+// The menu's entries show their pictures whole: the style's picture slot holds each picture at
+// its own size (a picture wider than the slot is squeezed to fit it).
+QStringList pictureSlotProblems(QWidget* window)
+{
+    QStringList problems;
+    auto* menu = qobject_cast<QMenu*>(window);
+    if (!menu)
+        return problems;
+    const int slot = menu->style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, menu);
+    for (QAction* action : menu->actions()) {
+        const QIcon icon = action->icon();
+        if (icon.isNull() || icon.availableSizes().isEmpty())
+            continue;
+        const QSize own = icon.availableSizes().constFirst();
+        const QSize shown = icon.actualSize(QSize(slot, slot));
+        if (shown != own)
+            problems << QStringLiteral("picture squeezed: \"%1\": its %2x%3 picture shows at %4x%5 in a %6-point slot")
+                            .arg(action->text())
+                            .arg(own.width())
+                            .arg(own.height())
+                            .arg(shown.width())
+                            .arg(shown.height())
+                            .arg(slot);
+    }
+    return problems;
+}
+
 }  // namespace
 
 kdui::Walk walk(const QString& bundleDir)
 {
-    return {QStringLiteral("PerchApp"), [bundleDir](const kdui::Visitor& visit) {
+    kdui::Walk walk{QStringLiteral("PerchApp"), [bundleDir](const kdui::Visitor& visit) {
                 Session s(bundleDir);
                 s.start({});
                 visitMenu(s, QStringLiteral("perch-menu-default"), visit);
@@ -121,7 +152,10 @@ kdui::Walk walk(const QString& bundleDir)
                 openAbout();
                 visit({QStringLiteral("perch-about"), s.cntlr->versionPanel(), kdui::CloseKeys::EscAndCtrlW, openAbout});
                 s.cntlr->versionPanel()->hide();
-            }};
+            },
+            pictureSlotProblems};
+    walk.checkLook = true;
+    return walk;
 }
 
 }  // namespace perch_walk

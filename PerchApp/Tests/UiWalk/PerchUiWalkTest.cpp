@@ -16,5 +16,6 @@ bool isKey(const QString& text) { return kdui::isRawKey(kBundle, text); }
 const QStringList kViews{"perch-menu-default", "perch-menu-jobs", "perch-about"};
 
 KD_UI_WALK_TESTS(PerchWalk, walk, isKey, kViews)
+KD_UI_WALK_LOOK_TEST(PerchWalk)
 
 }  // namespace

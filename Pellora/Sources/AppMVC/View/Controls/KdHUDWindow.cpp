@@ -3,6 +3,8 @@
 #include <QGuiApplication>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPainterPath>
+#include <QRegion>
 #include <QScreen>
 
 #include "KdFlip.h"
@@ -10,12 +12,28 @@
 
 namespace {
 
+constexpr qreal kBodyCornerRadius = 10;
+
 void makeHUD(QWidget* window) {
     window->setWindowFlag(Qt::FramelessWindowHint, true);
     window->setWindowFlag(Qt::NoDropShadowWindowHint, true);
     window->setAttribute(Qt::WA_TranslucentBackground);
     window->setAutoFillBackground(false);
     window->setMinimumSize(KdHUDGeometry::kMinimumSide, KdHUDGeometry::kMinimumSide);
+}
+
+// The window's shape: its drawn body with rounded corners. Without a compositor the transparent
+// shadow margins would show as a black frame round the panel; the shape leaves them out, so the
+// panel reads the same on every desktop.
+void shapeToBody(QWidget* window) {
+    const QRect body = KdHUDGeometry::bodyRect(window->size());
+    if (body.isEmpty()) {
+        window->clearMask();
+        return;
+    }
+    QPainterPath path;
+    path.addRoundedRect(QRectF(body), kBodyCornerRadius, kBodyCornerRadius);
+    window->setMask(QRegion(path.toFillPolygon().toPolygon()));
 }
 
 }  // namespace
@@ -80,6 +98,7 @@ KdHUDWindow::KdHUDWindow(QWidget* parent) : KdWindow(parent, Qt::Window | Qt::Fr
 void KdHUDWindow::resizeEvent(QResizeEvent* event) {
     KdWindow::resizeEvent(event);
     if (mContentView) mContentView->setGeometry(rect());
+    shapeToBody(this);
 }
 
 void KdHUDWindow::setHUDContentView(QWidget* view) {
@@ -131,4 +150,5 @@ KdAlertWindow::KdAlertWindow(const QRect& contentRect, QWidget* parent)
 void KdAlertWindow::resizeEvent(QResizeEvent* event) {
     QDialog::resizeEvent(event);
     if (mContentView) mContentView->setGeometry(rect());
+    shapeToBody(this);
 }

@@ -155,9 +155,10 @@ void KdTextField::setUpForInit(bool isShortLife) {
     setFrame(false);
     setAttribute(Qt::WA_MacShowFocusRect, false);
     setAutoFillBackground(false);
+    // Drawn over the row it edits: no background of its own, and the theme's text colour
+    // (the palette's, which follows a theme change).
     QPalette p = palette();
     p.setColor(QPalette::Base, Qt::transparent);
-    p.setColor(QPalette::Text, Qt::white);
     setPalette(p);
     if (height() < kMinimumHeight) resize(width(), kMinimumHeight);
     setMinimumHeight(kMinimumHeight);

@@ -24,6 +24,7 @@
 #include <QStandardItemModel>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QHBoxLayout>
 
 #include "AppMainCntlr.h"
 #include "Foundation/Bundle.h"
@@ -38,6 +39,7 @@
 #include "KdMenuView.h"
 #include "KdScroller.h"
 #include "KdTableView.h"
+#include "KdThemePalette.h"
 #include "KdTextField.h"
 #include "KdUI.h"
 #include "KdHUDWindow.h"
@@ -126,6 +128,18 @@ KdButton* addButton(QWidget* parent, Tag tag, const char* key, const QRect& geom
     return button;
 }
 
+// A tool bar button drawn as the theme's 32-point picture of its kind; its words are its
+// accessible name and tool tip.
+template <kd::ViewTagEnum Tag>
+KdButton* addPictureButton(QWidget* parent, Tag tag, const char* key, const QRect& geometry, KdControlKind kind)
+{
+    auto* button = tagged(KdButton::withCell<KdToolbarButtonCell>(int(kind) << 8, parent), tag);
+    button->setAccessibleName(tr_(key));
+    button->setToolTip(tr_(key));
+    button->setGeometry(geometry);
+    return button;
+}
+
 // Stacks the rows from the top of `container` in list order and gives it their height.
 void stackRows(QWidget* container, const QList<QWidget*>& rows)
 {
@@ -183,6 +197,11 @@ private:
 };
 
 }  // namespace
+
+void AppMainCntlrWindowUI::installApplicationLook()
+{
+    KdThemePalette::install();
+}
 
 AppMainCntlrWindowUI::AppMainCntlrWindowUI(std::shared_ptr<PelPrefsSettingMdl> prefs) : mPrefs(std::move(prefs))
 {
@@ -324,6 +343,9 @@ void AppMainCntlrWindowUI::buildViews()
     auto* rightPane = new QWidget;
     rightPane->setObjectName(QStringLiteral("rightPane"));
     mSplitView->addWidget(rightPane);
+    // A window that grows or shrinks changes the setting area; the job list keeps its width.
+    mSplitView->setStretchFactor(0, 0);
+    mSplitView->setStretchFactor(1, 1);
     mTopScrollView = new QScrollArea;
     mTopScrollView->setVerticalScrollBar(new KdScroller_V);
     mTopScrollView->setHorizontalScrollBar(new KdScroller_H);
@@ -338,6 +360,12 @@ void AppMainCntlrWindowUI::buildViews()
     tagged(new QLabel(mTopView), MainWindowTag::TopBrandPicture)->setGeometry(0, 10, 200, 60);
     auto* back = addButton(mTopView, MainWindowTag::BackToScan, "MainBtn_BackToScan", QRect(20, 20, 140, 28));
     back->setVisible(false);
+    // Under the way back to the scan in the confirm view: how many pages the output will hold.
+    auto* pageCount = new QLabel(mTopView);
+    pageCount->setObjectName(QString::fromLatin1(kConfirmPageCountName));
+    pageCount->setGeometry(20, 54, 140, 22);
+    pageCount->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    pageCount->setVisible(false);
 
     // Job panel rows.
     mTopCntlrView = new QWidget(mTopView);
@@ -490,8 +518,18 @@ void AppMainCntlrWindowUI::buildViews()
         {PreviewTag::RotateLeft, "PreviewBtn_RotateL"},  {PreviewTag::RotateRight, "PreviewBtn_RotateR"},   {PreviewTag::Rotate180, "PreviewBtn_Rotate180"},
         {PreviewTag::DeletePage, "PreviewBtn_Delete"},   {PreviewTag::Pages, "PreviewBtn_Thumbnail"}, {PreviewTag::ScanAgain, "PreviewBtn_ScanAgain"},
         {PreviewTag::Finish, "PreviewBtn_Finish"},   {PreviewTag::Help, "PreviewBtn_Help"}};
-    for (const auto& [tag, key] : tools)
-        addButton(mPreviewToolbarView, tag, key, QRect(0, 6, 32, 28));
+    // The view tools show the theme's pictures; the steps of the work (Scan More, Finish) and
+    // the rest their words.
+    const QMap<PreviewTag, KdControlKind> pictures{
+        {PreviewTag::ZoomIn, kKdKindToolbarZoomIn},         {PreviewTag::Fit, kKdKindToolbarFitScreen},
+        {PreviewTag::ZoomOut, kKdKindToolbarZoomOut},       {PreviewTag::RotateLeft, kKdKindToolbarRotateLeft},
+        {PreviewTag::RotateRight, kKdKindToolbarRotateRight}, {PreviewTag::Rotate180, kKdKindToolbarRotate180}};
+    for (const auto& [tag, key] : tools) {
+        if (pictures.contains(tag))
+            addPictureButton(mPreviewToolbarView, tag, key, QRect(0, 4, 32, 32), pictures.value(tag));
+        else
+            addButton(mPreviewToolbarView, tag, key, QRect(0, 6, 32, 28));
+    }
     tagged(new QLabel(tr_("PreviewLbl_Page"), mPreviewToolbarView), PreviewTag::PageCaption)->setGeometry(0, 2, 60, 18);
     tagged(new QLabel(QStringLiteral("0/0"), mPreviewToolbarView), PreviewTag::PageFraction)->setGeometry(0, 20, 60, 18);
     mPreviewToolbarView->setGeometry(0, mBasePreview->height() - 40, mBasePreview->width(), 40);
@@ -535,12 +573,40 @@ void AppMainCntlrWindowUI::buildViews()
         ->setVisible(false);
 
     // ---- Not-connected view -------------------------------------------------------------
-    mUnconnectionView = new QWidget;
+    // On the theme's window background, its parts centred in the window whatever its size:
+    // the brand and connection pictures side by side, the message, and Try Again.
+    mUnconnectionView = new TopView;
     mUnconnectionView->setObjectName(QStringLiteral("unconnectionView"));
-    tagged(new QLabel(mUnconnectionView), MainWindowTag::NotConnectedBrandPicture)->setGeometry(40, 40, 200, 60);
-    tagged(new QLabel(tr_("Unconnect_Message"), mUnconnectionView), MainWindowTag::NotConnectedMessage)->setGeometry(40, 120, 500, 40);
-    addButton(mUnconnectionView, MainWindowTag::NotConnectedRetry, "Unconnect_Retry", QRect(40, 180, 140, 30));
-    tagged(new QLabel(mUnconnectionView), MainWindowTag::NotConnectedUsbPicture)->setGeometry(260, 40, 60, 60);
+    // It stands for the whole window content: no narrower than the panes it replaces.
+    mUnconnectionView->setMinimumWidth(M::kJobListPaneWidth + M::kDividerThickness + M::kRightPaneMinWidth);
+    {
+        auto* column = new QVBoxLayout(mUnconnectionView);
+        column->setContentsMargins(40, 40, 40, 40);
+        column->setSpacing(20);
+        column->addStretch(1);
+        auto* pictures = new QHBoxLayout;
+        pictures->setSpacing(20);
+        pictures->addStretch(1);
+        auto* brand = tagged(new QLabel(mUnconnectionView), MainWindowTag::NotConnectedBrandPicture);
+        brand->setAlignment(Qt::AlignCenter);
+        pictures->addWidget(brand);
+        auto* usb = tagged(new QLabel(mUnconnectionView), MainWindowTag::NotConnectedUsbPicture);
+        usb->setAlignment(Qt::AlignCenter);
+        usb->setAccessibleName(tr_("Unconnect_UsbPicture"));
+        pictures->addWidget(usb);
+        pictures->addStretch(1);
+        column->addLayout(pictures);
+        auto* message = tagged(new QLabel(tr_("Unconnect_Message"), mUnconnectionView), MainWindowTag::NotConnectedMessage);
+        message->setWordWrap(true);
+        message->setAlignment(Qt::AlignCenter);
+        message->setFixedWidth(460);
+        message->setMinimumHeight(message->heightForWidth(460));
+        column->addWidget(message, 0, Qt::AlignHCenter);
+        auto* retry = addButton(mUnconnectionView, MainWindowTag::NotConnectedRetry, "Unconnect_Retry", QRect(0, 0, 140, 30));
+        retry->setFixedSize(std::max(140, retry->sizeHint().width()), 30);
+        column->addWidget(retry, 0, Qt::AlignHCenter);
+        column->addStretch(1);
+    }
 
     // ---- About window and the one-time offer panel ------------------------------------
     mAboutWindow = new QWidget(nullptr, Qt::Window);

@@ -13,6 +13,7 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QLayout>
 #include <QSplitter>
 #include <QStyle>
 
@@ -235,6 +236,11 @@ void AppMainCntlrWindowUI::setJobListViewSize(const QSize& size)
 {
     if (!subviewOfSplit(true))
         return;
+    // The split view as wide as the window makes it now, not as it was before a restored frame.
+    if (mWindow->layout())
+        mWindow->layout()->activate();
+    if (contentView() && contentView()->layout())
+        contentView()->layout()->activate();
     const int total = mSplitView->width() - mSplitView->handleWidth();
     mSplitView->setSizes({size.width(), std::max(total - size.width(), M::kRightPaneMinWidth)});
     splitViewWillResizeSubviews();

@@ -577,8 +577,11 @@ void AppMainCntlrWindowUI::reflectValueMainView()
         }
     }
     if (shown("Printer", true)) {
-        if (auto* printer = qobject_cast<QLabel*>(itemWithTag(MainWindowTag::PrinterName)))
-            printer->setText(func->printerName());
+        if (auto* printer = qobject_cast<QLabel*>(itemWithTag(MainWindowTag::PrinterName))) {
+            // Without a chosen printer the row says so rather than showing nothing.
+            const QString name = func->printerName();
+            printer->setText(name.isEmpty() ? tr_("MainLbl_NoPrinter") : name);
+        }
         selectIndex(itemWithTag(MainWindowTag::PrintLayout), func->printLayoutType());
     }
 }

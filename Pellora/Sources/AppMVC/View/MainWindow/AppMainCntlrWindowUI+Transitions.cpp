@@ -13,6 +13,7 @@
 #include <cmath>
 
 #include "AppMainCntlr.h"
+#include "Foundation/Format.h"
 #include "Foundation/MainThread.h"
 #include "PelBundleAccess.h"
 #include "PelMainWindowMetrics.h"
@@ -103,6 +104,12 @@ void AppMainCntlrWindowUI::transitionViewToConfirmOutput()
     fillParent(mTopScrollView, pane);
     mTopView->resize(pane->width(), pane->height());
     setShownView(PelUtilsMethod::itemInViewFromTag(mTopView, MainWindowTag::BackToScan), true);
+    if (auto* pageCount = mTopView->findChild<QLabel*>(QString::fromLatin1(kConfirmPageCountName))) {
+        pageCount->setText(kd::formatString(PelBundleAccess::localizedString(QStringLiteral("ProgInfo_Scanned")),
+                                            {qlonglong(mCntlr->countOfImgInfoDict())}));
+        pageCount->resize(std::max(pageCount->sizeHint().width(), 1), pageCount->height());
+        setShownView(pageCount, true);
+    }
     setUpViewsForConfirmOutput(mCntlr->curScanModeType(), f);
     PelUtilsMethod::addViewInParentView(mTopView, mForFinish_OutputView);
     mForFinish_OutputView->show();
@@ -335,6 +342,7 @@ void AppMainCntlrWindowUI::updateMainTopView(bool animated)
     if (auto* firstName = qobject_cast<QLabel*>(itemWithTag(MainWindowTag::FreeScanName)))
         firstName->setText(tr_("JobList_First"));
     setShownView(PelUtilsMethod::itemInViewFromTag(mTopView, MainWindowTag::BackToScan), false);
+    setShownView(mTopView->findChild<QLabel*>(QString::fromLatin1(kConfirmPageCountName)), false);
 
     const int r = mCntlr->selectedIndexOfMainJobTableView();
     const bool freeScan = r == 0;

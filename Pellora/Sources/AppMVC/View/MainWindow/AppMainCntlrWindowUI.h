@@ -52,6 +52,13 @@ public:
     static constexpr int kJobTitleLength = 40;
     static constexpr int kFileNameLength = 64;
     static constexpr int kJobFileNameLength = 250;
+    // The confirm view's line with the number of pages to output (beside Back).
+    static constexpr const char* kConfirmPageCountName = "confirmPageCount";
+
+    // The look every window of the application is built with, set once at start before the
+    // first window: the toolkit's style and the palette of the loaded theme, which then follows
+    // every theme change. The program and the window walk both start with it.
+    static void installApplicationLook();
 
     explicit AppMainCntlrWindowUI(std::shared_ptr<PelPrefsSettingMdl> prefs = nullptr);
     ~AppMainCntlrWindowUI() override;

@@ -54,7 +54,11 @@ void KdPluginNameColmCell::drawWithFrame(QPainter& painter, const QRect& frame, 
         painter.setFont(font);
         // The selection colour is for the focused list of the key window only.
         const bool active = view && view->window() && view->window()->isActiveWindow() && view->hasFocus();
-        painter.setPen(active ? titleColor() : QColor(Qt::black));
+        // Outside a selection the name takes the list's text colour, which reads on the
+        // list's background in either theme.
+        const bool selected = mHighlighted || (mStateOn && !mLightsByGray);
+        const QColor plain = view ? view->palette().color(QPalette::Text) : QColor(Qt::black);
+        painter.setPen(active && selected ? titleColor() : plain);
         const QRect textRect(frame.x() + kIconColumnWidth, frame.y(), frame.width() - kIconColumnWidth, frame.height());
         const QString shown = QFontMetrics(font).elidedText(name, Qt::ElideRight, std::max(0, textRect.width()));
         painter.drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter, shown);

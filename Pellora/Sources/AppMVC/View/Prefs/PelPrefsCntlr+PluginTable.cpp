@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QImageReader>
+#include <QLabel>
 #include <QPushButton>
 #include <QStyle>
 #include <QStyleOptionHeader>
@@ -140,6 +141,19 @@ void PelPrefsCntlr::initPrefPluginTableView()
         return;
     mPluginModel = new PluginTableModel(this, table);
     table->setModel(mPluginModel);
+    // An empty table says so, in the middle of its rows' area.
+    auto* none = new QLabel(localized("Prefs_NoPlugins"), table->viewport());
+    none->setObjectName(QStringLiteral("noPlugins"));
+    none->setAlignment(Qt::AlignCenter);
+    none->setWordWrap(true);
+    const auto placeNone = [table, none] {
+        none->setGeometry(table->viewport()->rect().adjusted(10, 10, -10, -10));
+        none->setVisible(table->model() && table->model()->rowCount() == 0);
+    };
+    QObject::connect(mPluginModel, &QAbstractItemModel::modelReset, none, placeNone);
+    QObject::connect(mPluginModel, &QAbstractItemModel::rowsInserted, none, placeNone);
+    QObject::connect(mPluginModel, &QAbstractItemModel::rowsRemoved, none, placeNone);
+    placeNone();
     table->setItemDelegateForColumn(0, new KdPluginNameDelegate(table));
     QObject::connect(table->selectionModel(), &QItemSelectionModel::selectionChanged, table,
                      [this] { tableViewSelectionDidChange(); });

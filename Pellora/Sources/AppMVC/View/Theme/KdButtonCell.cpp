@@ -84,9 +84,9 @@ QRectF KdButtonCell::titleRectForBounds(const QRectF& R) const {
         // Centred, moved right by half the icon's width to make room for the icon at its left.
         const qreal iconWidth = KdUI::imageSize(iconImage()).width();
         T.moveLeft(int(R.x() + R.width() * 0.5 - T.width() * 0.5) + int(iconWidth * 0.5));
-    } else if (mControlKind == kKdKindBlackControl) {
-        T.moveTop(R.y() + 3);
     }
+    // Every title stays in the middle of its frame's height, where the control's body is
+    // drawn: a fixed offset from the top put it across the body's top border in taller frames.
     return T;
 }
 
@@ -148,7 +148,6 @@ QRectF KdRoundLabelButtonCell::titleRectForBounds(const QRectF& R) const {
     QRectF T = baseTitleRect(R);
     const bool radio = mControlKind == kKdKindRadioButton;
     T.moveLeft(imageRectForBounds(R).right() + (radio ? 4 : 6));
-    T.moveTop(R.y() + (radio ? 6 : 4));
     return T;
 }
 
@@ -156,7 +155,6 @@ QRectF KdLabelButtonCell::titleRectForBounds(const QRectF& R) const {
     QRectF T = baseTitleRect(R);
     const bool midRight = mControlKind == kKdKindGreyControlMidRight || mControlKind == kKdKindBlackControlMidRight;
     T.translate(midRight ? -1 : 1, 0);
-    T.moveTop(R.y() + 3);
     return T;
 }
 

@@ -368,24 +368,71 @@ void KdUI::fillWithPattern(QPainter& painter, const QRectF& rect, const QImage& 
 void KdUI::drawControlWithFrame(QPainter& painter, const QRectF& frame, KdDrawFlags flags) {
     painter.save();
     const auto parts = partsWithFlag(flags);
-    const QImage L = parts.value(0), R = parts.value(2);
-    QImage M = parts.value(1);
-    qreal fraction = 1.0;
-    if (flags & kKdDrawDisabled) {
-        fraction = kDisabledFraction;
-        if (!M.isNull()) M = partsImageWithImage(M, {}, kDisabledFraction);
-    }
+    const QImage L = parts.value(0), M = parts.value(1), R = parts.value(2);
+    const qreal fraction = (flags & kKdDrawDisabled) ? kDisabledFraction : 1.0;
     if (flags & kKdDrawFlipped) KdFlip::flipOverFrame(painter, frame);
-    const qreal x = frame.x(), y = frame.y(), w = frame.width(), h = frame.height();
-    const QSizeF ls = imageSize(L), rs = imageSize(R);
-    drawImageAt(painter, L, QPointF(x, y + int((h - ls.height()) * 0.5)), fraction);
-    drawImageAt(painter, R, QPointF(x + w - rs.width(), y + int((h - rs.height()) * 0.5)), fraction);
-    fillWithPattern(painter, QRectF(x + ls.width(), y, w - ls.width() - rs.width(), h), M);
+    drawThreeSlices(painter, frame, L, M, R, fraction, fraction);
     if (flags & kKdDrawMenuArrow) {
         const QImage arrow = partImage(kMenuArrowPart);
         const QSizeF as = imageSize(arrow);
+        const qreal w = frame.width(), h = frame.height();
         drawImageAt(painter, arrow, QPointF(w - (as.width() + 6), int((h - as.height()) * 0.5)), fraction);
     }
+    painter.restore();
+}
+
+namespace {
+
+// A rectangle of the painter's coordinates whose edges lie on whole device pixels: the
+// slices of one control then meet without a gap or an overlap at any pixel ratio.
+QRectF snappedToDevice(const QPainter& painter, const QRectF& rect) {
+    const QTransform device = painter.deviceTransform();
+    if (device.isRotating() || !device.isInvertible()) return rect;
+    const QRectF d = device.mapRect(rect);
+    const QRectF whole(QPointF(std::round(d.left()), std::round(d.top())),
+                       QPointF(std::round(d.right()), std::round(d.bottom())));
+    return device.inverted().mapRect(whole);
+}
+
+// The middle column of a middle slice: stretched across any width it shows the slice exactly,
+// with no tile edges to show as seams.
+QImage middleColumn(const QImage& middle) {
+    if (middle.isNull()) return {};
+    QImage column = middle.copy(middle.width() / 2, 0, 1, middle.height());
+    column.setDevicePixelRatio(middle.devicePixelRatio());
+    return column;
+}
+
+}  // namespace
+
+void KdUI::drawThreeSlices(QPainter& painter, const QRectF& frame, const QImage& L, const QImage& M,
+                           const QImage& R, qreal endFraction, qreal middleFraction) {
+    const qreal x = frame.x(), y = frame.y(), w = frame.width(), h = frame.height();
+    const QSizeF ls = imageSize(L), rs = imageSize(R);
+    // Each end centred on its own; with an end the middle takes the ends' height and place,
+    // so its borders continue theirs. A middle alone fills the frame.
+    painter.save();
+    // Pictures at another pixel ratio than the screen's are resampled, not decimated.
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
+    const QRectF left = snappedToDevice(painter, QRectF(x, y + int((h - ls.height()) * 0.5), ls.width(), ls.height()));
+    const QRectF right =
+        snappedToDevice(painter, QRectF(x + w - rs.width(), y + int((h - rs.height()) * 0.5), rs.width(), rs.height()));
+    if (!L.isNull()) drawImage(painter, L, left, {}, endFraction);
+    if (!R.isNull()) drawImage(painter, R, right, {}, endFraction);
+    if (M.isNull()) {
+        painter.restore();
+        return;
+    }
+    if (L.isNull() && R.isNull()) {
+        // A middle alone is a pattern over the whole frame from the caller's pattern phase.
+        fillWithPattern(painter, frame, middleFraction < 1.0 ? partsImageWithImage(M, {}, float(middleFraction)) : M);
+        painter.restore();
+        return;
+    }
+    const QRectF band = !L.isNull() ? left : right;
+    const qreal from = L.isNull() ? snappedToDevice(painter, QRectF(x, y, 1, 1)).x() : left.right();
+    const qreal to = R.isNull() ? snappedToDevice(painter, QRectF(x + w, y, 1, 1)).x() : right.left();
+    if (to > from) drawImage(painter, middleColumn(M), QRectF(from, band.y(), to - from, band.height()), {}, middleFraction);
     painter.restore();
 }
 
@@ -407,25 +454,30 @@ void KdUI::drawComboBoxWithFrame(QPainter& painter, const QRectF& frame, int but
     const KdDrawFlags rest = flags & ~kKdDrawKindMask;
     const auto body = partsWithFlag(rest | (((kind | 13) << 8) & kKdDrawKindMask));
     const auto button = partsWithFlag(rest | (((kind | 7) << 8) & kKdDrawKindMask));
-    const QImage L = body.value(0), R = button.value(2);
-    QImage M = body.value(1);
-    qreal buttonFraction = 1.0;
-    if (flags & kKdDrawDisabled) {
-        buttonFraction = kDisabledFraction;
-        if (!M.isNull()) M = partsImageWithImage(M, {}, kDisabledFraction);
-    }
+    const QImage L = body.value(0), M = body.value(1), R = button.value(2);
+    const qreal buttonFraction = (flags & kKdDrawDisabled) ? qreal(kDisabledFraction) : 1.0;
     if (flags & kKdDrawFlipped) KdFlip::flipOverFrame(painter, frame);
-    const qreal x = frame.x(), y = frame.y(), w = frame.width(), h = frame.height();
-    const QSizeF ls = imageSize(L), rs = imageSize(R);
+    const QSizeF rs = imageSize(R);
     const qreal b = buttonWidth == -1 ? rs.width() : qreal(buttonWidth);
-    drawImageAt(painter, L, QPointF(x, y), 1.0);
+    // The button is the rightmost b points of the right end.
+    QImage buttonImage;
     if (!R.isNull() && b > 0)
-        drawImage(painter, R, QRectF(x + w - b, y, b, rs.height()), QRectF(rs.width() - b, 0, b, rs.height()),
-                  buttonFraction);
-    fillWithPattern(painter, QRectF(x + ls.width(), y, w - (ls.width() + b), h), M);
+        buttonImage = partsImageWithImage(R, QRectF(rs.width() - std::min(b, rs.width()), 0, std::min(b, rs.width()), rs.height()), 1.0f);
+    drawThreeSlices(painter, frame, L, {}, {}, 1.0, 1.0);
+    drawThreeSlices(painter, frame, {}, {}, buttonImage, buttonFraction, buttonFraction);
+    // The body's middle between the left end and the button, at the left end's height.
+    if (!M.isNull()) {
+        const QSizeF ls = imageSize(L);
+        const QSizeF bs = imageSize(buttonImage);
+        const qreal mh = L.isNull() ? frame.height() : ls.height();
+        drawThreeSlices(painter, QRectF(frame.x() + ls.width(), frame.y() + int((frame.height() - mh) * 0.5),
+                                        frame.width() - ls.width() - bs.width(), mh),
+                        {}, M, {}, 1.0, buttonFraction);
+    }
     if (flags & kKdDrawMenuArrow) {
         const QImage arrow = partImage(kMenuArrowPart);
         const QSizeF as = imageSize(arrow);
+        const qreal w = frame.width(), h = frame.height();
         drawImageAt(painter, arrow, QPointF(w - (as.width() + 6), int((h - as.height()) * 0.5)),
                     (flags & kKdDrawDisabled) ? kDisabledFraction : 1.0);
     }

@@ -178,7 +178,12 @@ public:
     static QImage prefsPluginIcon(bool small);
 
     // ---- Drawing of controls ---------------------------------------------------------------
+    // The ends at their own size, each centred on the frame's height; the middle stretched
+    // between them at the ends' height (a middle alone fills the frame). Every slice edge lies
+    // on a whole device pixel, so the slices meet without seams at any pixel ratio.
     static void drawControlWithFrame(QPainter& painter, const QRectF& frame, KdDrawFlags flags);
+    static void drawThreeSlices(QPainter& painter, const QRectF& frame, const QImage& left, const QImage& middle,
+                                const QImage& right, qreal endFraction, qreal middleFraction);
     // Transparent corners of round or irregular buttons do not count as hits. The point and
     // frame are in the same coordinates (y-up).
     static bool hitTest(const QPointF& point, const QRectF& frame, KdDrawFlags flags);
