@@ -22,6 +22,7 @@ struct SheetCase {
 
 constexpr double kDpi = 300;
 constexpr double kMaxResidualDegrees = 0.1;
+constexpr double kMeanResidualDegrees = 0.05;
 constexpr double kSizeToleranceMm = 1.0;
 
 // Scans the sheets in one simplex grey job into one TIFF file; its pages, or a failure.
@@ -44,6 +45,12 @@ void ExpectStraightAndSized(const std::vector<SheetCase>& cases, const std::vect
     }
 }
 
+void ExpectStraightOnAverage(const std::vector<Page>& pages) {
+    double sum = 0;
+    for (const Page& page : pages) sum += std::fabs(ContentAngle(page));
+    EXPECT_LE(sum / double(pages.size()), kMeanResidualDegrees) << "the text lines lean on average";
+}
+
 }  // namespace
 
 // A5 fits the feed at every slant a feeder lets through.
@@ -57,6 +64,24 @@ TEST(SheetGeometry, SlantedSheetsComeOutStraightAtTheirSize) {
     const std::vector<Page> pages = ScanInOneJob(cases, &failure);
     ASSERT_FALSE(pages.empty()) << failure;
     ExpectStraightAndSized(cases, pages);
+    ExpectStraightOnAverage(pages);
+}
+
+// Every other size at the slants the feed lets it through: A4 fills the feed but for about a
+// degree either way; cards and receipts go through at any slant a feeder allows.
+TEST(SheetGeometry, SlantedSheetsOfEverySizeComeOutStraight) {
+    const std::vector<SheetCase> cases = {
+        {"A4 at -1 degree", "a4-report", -1, 210, 297},   {"A4 at 1 degree", "a4-report", 1, 210, 297},
+        {"card at -10 degrees", "card", -10, 85, 55},     {"card at -3 degrees", "card", -3, 85, 55},
+        {"card at 5 degrees", "card", 5, 85, 55},         {"card at 10 degrees", "card", 10, 85, 55},
+        {"receipt at -10 degrees", "receipt", -10, 80, 300}, {"receipt at 4 degrees", "receipt", 4, 80, 300},
+        {"receipt at 10 degrees", "receipt", 10, 80, 300},
+    };
+    std::string failure;
+    const std::vector<Page> pages = ScanInOneJob(cases, &failure);
+    ASSERT_FALSE(pages.empty()) << failure;
+    ExpectStraightAndSized(cases, pages);
+    ExpectStraightOnAverage(pages);
 }
 
 TEST(SheetGeometry, StraightSheetsOfEverySizeKeepNoShadowLine) {

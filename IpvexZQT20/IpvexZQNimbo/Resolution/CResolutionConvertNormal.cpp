@@ -318,36 +318,70 @@ int32_t CResolutionConvertNormal::flushOpenLine() {
     return 1;
 }
 
-void CResolutionConvertNormal::AddReductLineData(const unsigned char* line, int32_t width) {
-    ++m_accumulated;
-    const int32_t* xt = xCounts();
-    auto* sum = reinterpret_cast<int64_t*>(m_sums.GetPtr());
-    int32_t* cnt = counts();
-    const int32_t n = std::min(width, m_xIn);
-    const int32_t spp = m_imageMode == IMAGEMODE_RGB ? 3 : 1;
-    int64_t held[3] = {0, 0, 0};
+namespace {
+
+// One line of 8-bit samples, `Spp` to a pixel, added into the open output line: input pixels
+// whose count is 0 are held and go, with the next counted one, into a single output pixel;
+// a count k spreads the pixel over k output pixels.
+template <int Spp>
+void addReductPixels(const unsigned char* line, int32_t n, int32_t xOut, const int32_t* xt, int64_t* sum,
+                     int32_t* cnt) {
+    int64_t held[Spp] = {};
     int32_t heldCount = 0;
     int32_t o = 0;
-    auto sample = [&](int32_t i, int c) -> int32_t {
-        if (m_imageMode == IMAGEMODE_BIN) return (line[i >> 3] >> (7 - (i & 7))) & 1;
-        return line[static_cast<int64_t>(i) * spp + c];
-    };
-    for (int32_t i = 0; i < n && o < m_xOut; ++i) {
+    for (int32_t i = 0; i < n && o < xOut; ++i) {
+        const unsigned char* px = line + static_cast<int64_t>(i) * Spp;
         const int32_t k = xt[i];
         if (k == 0) {
-            for (int c = 0; c < spp; ++c) held[c] += sample(i, c);
+            for (int c = 0; c < Spp; ++c) held[c] += px[c];
             ++heldCount;
         } else if (heldCount > 0) {
-            for (int c = 0; c < spp; ++c) {
-                sum[static_cast<int64_t>(o) * spp + c] += held[c] + sample(i, c);
+            int64_t* s = sum + static_cast<int64_t>(o) * Spp;
+            for (int c = 0; c < Spp; ++c) {
+                s[c] += held[c] + px[c];
                 held[c] = 0;
             }
             cnt[o] += heldCount + 1;
             heldCount = 0;
             ++o;
         } else {
+            for (int32_t j = 0; j < k && o < xOut; ++j, ++o) {
+                int64_t* s = sum + static_cast<int64_t>(o) * Spp;
+                for (int c = 0; c < Spp; ++c) s[c] += px[c];
+                cnt[o] += 1;
+            }
+        }
+    }
+}
+
+}  // namespace
+
+void CResolutionConvertNormal::AddReductLineData(const unsigned char* line, int32_t width) {
+    ++m_accumulated;
+    const int32_t* xt = xCounts();
+    auto* sum = reinterpret_cast<int64_t*>(m_sums.GetPtr());
+    int32_t* cnt = counts();
+    const int32_t n = std::min(width, m_xIn);
+    if (m_imageMode == IMAGEMODE_RGB) return addReductPixels<3>(line, n, m_xOut, xt, sum, cnt);
+    if (m_imageMode != IMAGEMODE_BIN) return addReductPixels<1>(line, n, m_xOut, xt, sum, cnt);
+    int64_t held = 0;
+    int32_t heldCount = 0;
+    int32_t o = 0;
+    auto sample = [&](int32_t i) -> int32_t { return (line[i >> 3] >> (7 - (i & 7))) & 1; };
+    for (int32_t i = 0; i < n && o < m_xOut; ++i) {
+        const int32_t k = xt[i];
+        if (k == 0) {
+            held += sample(i);
+            ++heldCount;
+        } else if (heldCount > 0) {
+            sum[o] += held + sample(i);
+            held = 0;
+            cnt[o] += heldCount + 1;
+            heldCount = 0;
+            ++o;
+        } else {
             for (int32_t j = 0; j < k && o < m_xOut; ++j, ++o) {
-                for (int c = 0; c < spp; ++c) sum[static_cast<int64_t>(o) * spp + c] += sample(i, c);
+                sum[o] += sample(i);
                 cnt[o] += 1;
             }
         }

@@ -137,8 +137,16 @@ Sheet::Sheet(int32_t res) : m_res(res) {
     }
 }
 
-int Sheet::finish(CImg& front, CImg& back) {
-    tagFILTERDUPLEXINFO rec = m_rec;
+int Sheet::finish(CImg& front, CImg& back) { return finish(front, back, m_rec); }
+
+tagREMOVESHADOWINFO Sheet::shadowRecord() const {
+    const int32_t top = int32_t(0.2 * m_res);
+    const int32_t length = int32_t(11.69 * m_res);
+    return {16, length, top, std::max(0, m_height - top - length)};
+}
+
+int Sheet::finish(CImg& front, CImg& back, const tagFILTERDUPLEXINFO& steps) {
+    tagFILTERDUPLEXINFO rec = steps;
     tagDETECT4POINTSINFO f = m_front, b = m_back;
     rec.FrontSpecialFilterInfo.pDetect4PointsInfo = &f;
     rec.BackSpecialFilterInfo.pDetect4PointsInfo = &b;

@@ -150,15 +150,28 @@ int32_t CDetectResolution::Process(const tagKDIIMAGEINFO* image) {
     const bool colour = image->lBps == 8 && image->lSpp == 3 && image->dwRGBOrder == KDI_PIXEL_ORDER;
     if (!grey && !colour) return IP_ERR_BAD_DATA;
     if (static_cast<int64_t>(image->lWidth) < static_cast<int64_t>(m_left) + m_width) return IP_ERR_BAD_DATA;
-    tagKDIIMAGEINFO converted{};
-    const tagKDIIMAGEINFO* src = image;
-    if (colour) {
-        if (DETECT_RESOLUTION_FUNCSPACE::ColorToGrayImage(image, &converted) == 0) return IP_ERR_MEMORY;
-        src = &converted;
+    if (!colour) {
+        for (int32_t y = 0; y < image->lHeight; ++y)
+            LineProc(image->lpImage + static_cast<size_t>(y) * static_cast<size_t>(image->lSync) +
+                     static_cast<size_t>(m_left));
+        return 0;
     }
-    for (int32_t y = 0; y < src->lHeight; ++y)
-        LineProc(src->lpImage + static_cast<size_t>(y) * static_cast<size_t>(src->lSync) + static_cast<size_t>(m_left));
-    if (colour) DETECT_RESOLUTION_FUNCSPACE::ReleaseKdiImageInfo(&converted);
+    // Colour lines are turned grey one at a time, and only the part that is measured.
+    std::vector<uint8_t> row;
+    try {
+        row.resize(static_cast<size_t>(m_width));
+    } catch (const std::bad_alloc&) {
+        return IP_ERR_MEMORY;
+    }
+    for (int32_t y = 0; y < image->lHeight; ++y) {
+        if (m_topRemaining == 0 && m_linesExpected > 0) {
+            const uint8_t* p = image->lpImage + static_cast<size_t>(y) * static_cast<size_t>(image->lSync) +
+                               3 * static_cast<size_t>(m_left);
+            for (int32_t x = 0; x < m_width; ++x, p += 3)
+                row[static_cast<size_t>(x)] = static_cast<uint8_t>((307u * p[0] + 604u * p[1] + 113u * p[2]) >> 10);
+        }
+        LineProc(row.data());
+    }
     return 0;
 }
 
