@@ -6,6 +6,7 @@
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QComboBox>
+#include <QFontMetricsF>
 #include <QHash>
 #include <QImage>
 #include <QLabel>
@@ -31,6 +32,7 @@
 #include "ui/ComKestoElectronicsT20ZQUIController.h"
 #include "ui/ZQControlsByTag.h"
 #include "ui/ZQPreviewFrameView.h"
+#include "ui/ZQRollOverButtonCell.h"
 
 namespace t20_walk {
 
@@ -155,8 +157,10 @@ QStringList emptyValueProblems(QWidget* window)
         for (QWidget* other : widgets) {
             if (other == caption || other->isAncestorOf(caption) || caption->isAncestorOf(other))
                 continue;
-            // Only what shows something: a control, or a label even when it is empty.
-            if (!kdui::isControl(other) && !qobject_cast<QLabel*>(other))
+            // Only what shows something: a control, or a label even when it is empty; the
+            // caption of the next row is no value.
+            auto* label = qobject_cast<QLabel*>(other);
+            if ((!kdui::isControl(other) && !label) || (label && label->text().trimmed().endsWith(QLatin1Char(':'))))
                 continue;
             const QRect r = seenRect(other, window);
             const bool beside = r.left() >= c.right() - 2 && r.top() <= c.center().y() && r.bottom() >= c.center().y();
@@ -248,6 +252,26 @@ QStringList clickProblems(QWidget* window)
     return problems;
 }
 
+// A button drawn as a picture with its title over it: the title stays on the picture.
+QStringList pictureButtonProblems(QWidget* window)
+{
+    QStringList problems;
+    for (QWidget* w : seenWidgets(window)) {
+        auto* button = qobject_cast<QAbstractButton*>(w);
+        auto* cell = button ? ComKestoElectronicsT20FRollOverButtonCell::cellOf(button) : nullptr;
+        if (!cell || cell->isImageOnly() || button->text().isEmpty())
+            continue;
+        const QSizeF picture = cell->pictureSizeIn(QRectF(button->rect()));
+        const qreal title = QFontMetricsF(button->font()).horizontalAdvance(button->text());
+        if (!picture.isEmpty() && title > picture.width())
+            problems << QStringLiteral("picture: %1's title needs %2, its picture is %3 wide")
+                            .arg(kdui::describe(button))
+                            .arg(title)
+                            .arg(picture.width());
+    }
+    return problems;
+}
+
 // The window's title as the user reads it: no padding of a fixed-width field in it.
 QStringList titleProblems(QWidget* window)
 {
@@ -260,7 +284,7 @@ QStringList titleProblems(QWidget* window)
 QStringList windowProblems(QWidget* window)
 {
     return titleProblems(window) + crossOverlapProblems(window) + emptyValueProblems(window) +
-           sameTitleProblems(window) + clickProblems(window) + scrollProblems(window);
+           sameTitleProblems(window) + clickProblems(window) + pictureButtonProblems(window) + scrollProblems(window);
 }
 
 // The scanner as the window reads it from the virtual one: the name in its fixed-width field,
