@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTabBar>
@@ -21,6 +22,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string_view>
@@ -272,6 +274,40 @@ QStringList pictureButtonProblems(QWidget* window)
     return problems;
 }
 
+// A unit said twice in one row ("Margin (mm): [0] 0mm") tells the user nothing the first
+// did not.
+QStringList doubledUnitProblems(QWidget* window)
+{
+    static const QRegularExpression unit(QStringLiteral("(?<![A-Za-z])(mm|px|pixels?|inch(es)?)(?![A-Za-z])|\""));
+    struct Shown {
+        QWidget* widget;
+        QRect rect;
+        QString unit;
+    };
+    QList<Shown> shown;
+    for (QWidget* w : seenWidgets(window)) {
+        QString text;
+        if (auto* label = qobject_cast<QLabel*>(w))
+            text = label->text();
+        else if (auto* spin = qobject_cast<QAbstractSpinBox*>(w))
+            text = spin->text();
+        const QRegularExpressionMatch match = unit.match(text);
+        if (match.hasMatch())
+            shown.append({w, seenRect(w, window), match.captured(0)});
+    }
+    QStringList problems;
+    for (int i = 0; i < shown.size(); ++i) {
+        for (int j = i + 1; j < shown.size(); ++j) {
+            const Shown& a = shown[i];
+            const Shown& b = shown[j];
+            if (a.unit == b.unit && std::abs(a.rect.center().y() - b.rect.center().y()) <= 6)
+                problems << QStringLiteral("unit twice: %1 and %2 both say %3")
+                                .arg(kdui::describe(a.widget), kdui::describe(b.widget), a.unit);
+        }
+    }
+    return problems;
+}
+
 // The window's title as the user reads it: no padding of a fixed-width field in it.
 QStringList titleProblems(QWidget* window)
 {
@@ -284,7 +320,8 @@ QStringList titleProblems(QWidget* window)
 QStringList windowProblems(QWidget* window)
 {
     return titleProblems(window) + crossOverlapProblems(window) + emptyValueProblems(window) +
-           sameTitleProblems(window) + clickProblems(window) + pictureButtonProblems(window) + scrollProblems(window);
+           sameTitleProblems(window) + clickProblems(window) + pictureButtonProblems(window) + doubledUnitProblems(window) +
+           scrollProblems(window);
 }
 
 // The scanner as the window reads it from the virtual one: the name in its fixed-width field,
