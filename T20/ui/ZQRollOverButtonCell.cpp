@@ -52,13 +52,32 @@ void ArcFromCorner(QPainterPath& path, QPointF corner, QPointF toward, qreal rad
     path.arcTo(QRectF(centre.x() - r, centre.y() - r, 2 * r, 2 * r), start, sweep);
 }
 
-void DrawCentred(QPainter& painter, const QPixmap& image, const QRectF& frame) {
+// Room the title keeps on either side inside the picture.
+constexpr qreal kTitlePadding = 8.0;
+// The ends of a picture that keep their shape when it is drawn wider (its rounded corners).
+constexpr qreal kPictureCap = 8.0;
+
+// Draws the picture centred in frame at `width` (its own width or more): the ends as they
+// are, the middle stretched between them.
+void DrawCentred(QPainter& painter, const QPixmap& image, const QRectF& frame, qreal width) {
     const QSizeF size = image.deviceIndependentSize();
-    const QPointF origin(frame.x() + (frame.width() - size.width()) / 2,
-                         frame.y() + (frame.height() - size.height()) / 2);
+    const QPointF origin(frame.x() + (frame.width() - width) / 2, frame.y() + (frame.height() - size.height()) / 2);
     painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
     painter.setOpacity(1.0);
-    painter.drawPixmap(origin, image);
+    if (width <= size.width() || size.width() <= 2 * kPictureCap) {
+        painter.drawPixmap(QPointF(frame.x() + (frame.width() - size.width()) / 2, origin.y()), image);
+        return;
+    }
+    const qreal ratio = image.devicePixelRatio();
+    const qreal cap = kPictureCap * ratio;
+    const qreal sourceWidth = size.width() * ratio;
+    const qreal sourceHeight = size.height() * ratio;
+    const qreal h = size.height();
+    painter.drawPixmap(QRectF(origin.x(), origin.y(), kPictureCap, h), image, QRectF(0, 0, cap, sourceHeight));
+    painter.drawPixmap(QRectF(origin.x() + kPictureCap, origin.y(), width - 2 * kPictureCap, h), image,
+                       QRectF(cap, 0, sourceWidth - 2 * cap, sourceHeight));
+    painter.drawPixmap(QRectF(origin.x() + width - kPictureCap, origin.y(), kPictureCap, h), image,
+                       QRectF(sourceWidth - cap, 0, cap, sourceHeight));
 }
 
 }  // namespace
@@ -111,8 +130,9 @@ void ComKestoElectronicsT20FRollOverButtonCell::drawWithFrame(QPainter& painter,
     const int look = currentLook(focused);
     const bool on = isOnLook(look);
     const QPixmap& lookImage = mImages[static_cast<size_t>(look)];
+    const qreal pictureWidth = pictureSizeIn(frame).width();
     if (!lookImage.isNull() && !on) {
-        DrawCentred(painter, lookImage, frame);
+        DrawCentred(painter, lookImage, frame, pictureWidth);
     } else {
         const QPainterPath inner = bezierPathWithRoundingRect(frame.adjusted(1, 1, -1, -1), -2.0);
         if (on) {
@@ -125,7 +145,7 @@ void ComKestoElectronicsT20FRollOverButtonCell::drawWithFrame(QPainter& painter,
         }
         const QPixmap& normal = mImages[kZQLookNormal];
         if (!normal.isNull()) {
-            DrawCentred(painter, normal, frame);
+            DrawCentred(painter, normal, frame, pictureWidth);
             if (focused) {
                 // The focus ring goes over the image.
                 painter.setPen(QPen(mButton->palette().color(QPalette::Highlight), 2));
@@ -148,6 +168,17 @@ void ComKestoElectronicsT20FRollOverButtonCell::drawWithFrame(QPainter& painter,
     if (look == kZQLookPressed) titleRect.translate(1, 1);
     painter.drawText(titleRect, Qt::AlignCenter | Qt::TextSingleLine, title);
     painter.restore();
+}
+
+QSizeF ComKestoElectronicsT20FRollOverButtonCell::pictureSizeIn(const QRectF& frame) const {
+    const QPixmap& normal = mImages[kZQLookNormal];
+    if (normal.isNull()) return {};
+    QSizeF size = normal.deviceIndependentSize();
+    if (mButton != nullptr && !mImageOnly && !mButton->text().isEmpty()) {
+        const qreal title = QFontMetricsF(mButton->font()).horizontalAdvance(mButton->text()) + 2 * kTitlePadding;
+        size.setWidth(std::max(size.width(), std::min(title, frame.width())));
+    }
+    return size;
 }
 
 QString ComKestoElectronicsT20FRollOverButtonCell::accessibilityAttributeValue(const QString& attribute) const {

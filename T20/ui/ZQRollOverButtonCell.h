@@ -65,6 +65,9 @@ public:
     bool isOnLook(int look) const;
     // Draws the button into frame (in the button's coordinates).
     void drawWithFrame(QPainter& painter, const QRectF& frame);
+    // The size the look's picture is drawn at in frame: its own, or wider (its ends kept,
+    // its middle stretched) when the title needs more room, never wider than frame.
+    QSizeF pictureSizeIn(const QRectF& frame) const;
     // The answer for an accessibility attribute: "AXTitle" of an image-only cell is the
     // title; everything else gets the button's own accessible text.
     QString accessibilityAttributeValue(const QString& attribute) const;

@@ -86,6 +86,26 @@ protected:
 
 }  // namespace
 
+TEST_F(InfoHelp, TheWindowAndTheInformationNameTheScannerWithoutItsFieldsPadding) {
+    // The scanner names itself in a fixed-width field padded with spaces.
+    OpenSource();
+    ASSERT_EQ(Enable(true), TWRC_SUCCESS);
+    QWidget* window = SettingsWindow();
+    ASSERT_NE(window, nullptr);
+    const QString title = window->windowTitle();
+    EXPECT_EQ(title, title.simplified()) << title.toStdString();
+    EXPECT_TRUE(title.endsWith(QStringLiteral(" Settings"))) << title.toStdString();
+    EXPECT_GT(title.size(), QStringLiteral(" Settings").size()) << "the scanner's name leads the title";
+
+    Click(window, kTagInfo);
+    QWidget* info = VisibleWindow("mInfoPanel");
+    ASSERT_NE(info, nullptr);
+    const QString name = Text(info, kTagInfoName);
+    EXPECT_FALSE(name.isEmpty());
+    EXPECT_EQ(name, name.trimmed());
+    EXPECT_TRUE(title.startsWith(name + QStringLiteral(" Settings")));
+}
+
 TEST_F(InfoHelp, InfoShowsTheScannerAndMaintenanceResetsTheRollerAndSetsTheLongDocumentLength) {
     OpenSource();
     uint32_t counts[4] = {500, 20, 30, 0};

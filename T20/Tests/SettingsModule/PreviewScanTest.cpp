@@ -216,28 +216,45 @@ TEST_F(PreviewScan, APositioningPreviewShowsThePageInItsOwnTonesInEveryColourMod
 }
 
 TEST_F(PreviewScan, PreviewInTheSettingsOnlyDialogFeedsOneSheetAndShowsIt) {
-    const std::string sheet = Sheet();
-    Ctl({"load", sheet, sheet, sheet});
-    OpenAdvancedGrey();
-    TW_USERINTERFACE ui{};
-    ui.ShowUI = 1;
-    ASSERT_EQ(Ds(DG_CONTROL, DAT_USERINTERFACE, MSG_ENABLEDSUIONLY, &ui), TWRC_SUCCESS);
-    enabled = true;
-    QWidget* window = SettingsWindow();
-    ASSERT_NE(window, nullptr);
+    // The job's own settings: a preview feeds one sheet whatever they are.
+    const struct {
+        const char* name;
+        bool duplex;
+        TW_UINT32 transferCount;
+        TW_UINT32 autoFeed;
+    } settings[] = {{"one page", false, 1, 0}, {"a duplex batch", true, 0xFFFF, 1}};
+    for (const auto& setting : settings) {
+        SCOPED_TRACE(setting.name);
+        const std::string sheet = Sheet();
+        Ctl({"load", sheet, sheet, sheet});
+        OpenAdvancedGrey();
+        ASSERT_EQ(SetOneValue(CAP_XFERCOUNT, TWTY_INT16, setting.transferCount), TWRC_SUCCESS);
+        ASSERT_EQ(SetOneValue(CAP_AUTOFEED, TWTY_BOOL, setting.autoFeed), TWRC_SUCCESS);
+        ASSERT_EQ(SetOneValue(CAP_DUPLEXENABLED, TWTY_BOOL, setting.duplex ? 1 : 0), TWRC_SUCCESS);
+        TW_USERINTERFACE ui{};
+        ui.ShowUI = 1;
+        ASSERT_EQ(Ds(DG_CONTROL, DAT_USERINTERFACE, MSG_ENABLEDSUIONLY, &ui), TWRC_SUCCESS);
+        enabled = true;
+        QWidget* window = SettingsWindow();
+        ASSERT_NE(window, nullptr);
 
-    Click(window, kTagAdvancedPreview);
-    EXPECT_TRUE(sAlerts.empty()) << sAlerts.front();
-    EXPECT_EQ(SheetsInFeeder(), 2) << "one sheet fed for one preview\n" << ScannerStatus();
-    const QImage preview = RenderedPreview(window);
-    ASSERT_FALSE(preview.isNull()) << "the page fed is shown";
-    EXPECT_GT(DarkShare(preview), 0.01);
-    EXPECT_FALSE(Heard(MSG_XFERREADY));
+        const int before = SheetsInFeeder();
+        Click(window, kTagAdvancedPreview);
+        EXPECT_TRUE(sAlerts.empty()) << sAlerts.front();
+        EXPECT_EQ(SheetsInFeeder(), before - 1) << "one sheet fed for one preview\n" << ScannerStatus();
+        const QImage preview = RenderedPreview(window);
+        ASSERT_FALSE(preview.isNull()) << "the page fed is shown";
+        EXPECT_GT(DarkShare(preview), 0.01);
+        EXPECT_FALSE(Heard(MSG_XFERREADY));
 
-    // OK ends the dialog without a scan.
-    Click(window, kTagOK);
-    EXPECT_TRUE(QTest::qWaitFor([] { return Heard(MSG_CLOSEDSOK); }, 5000));
-    EXPECT_FALSE(Heard(MSG_XFERREADY));
+        // OK ends the dialog without a scan.
+        Click(window, kTagOK);
+        EXPECT_TRUE(QTest::qWaitFor([] { return Heard(MSG_CLOSEDSOK); }, 5000));
+        EXPECT_FALSE(Heard(MSG_XFERREADY));
+        CloseSource();
+        sAlerts.clear();
+        sHeard.clear();
+    }
 }
 
 TEST_F(PreviewScan, TheBlankBackOfAPreviewedSheetIsSkippedWhenTheScanContinues) {

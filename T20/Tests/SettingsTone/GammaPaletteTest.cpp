@@ -1,6 +1,8 @@
 // The gamma palette: its controls against the gamma capabilities, the curve view's edits,
 // and the custom gamma sets kept in the preferences file.
 #include <QAbstractButton>
+#include <QComboBox>
+#include <QLabel>
 #include <QListWidget>
 
 #include <array>
@@ -84,6 +86,22 @@ TEST_F(GammaPalette, PopUpsOfferModesSetsAndChannels) {
     ASSERT_EQ(channels->count(), 3);
     EXPECT_EQ(channels->itemData(0, kMenuItemTagRole).toInt(), 1);
     EXPECT_EQ(channels->itemData(2, kMenuItemTagRole).toInt(), 3);
+}
+
+TEST_F(GammaPalette, EachPopUpHasItsCaptionBesideIt) {
+    auto c = MakeReady();
+    for (int tag : {240, 246}) {
+        QComboBox* popUp = Combo(palette(*c), tag);
+        ASSERT_NE(popUp, nullptr) << tag;
+        const QLabel* caption = nullptr;
+        for (const QLabel* label : palette(*c)->findChildren<QLabel*>())
+            if (label->buddy() == popUp) caption = label;
+        ASSERT_NE(caption, nullptr) << "pop-up " << tag << " has no caption";
+        EXPECT_TRUE(caption->text().endsWith(QLatin1Char(':'))) << caption->text().toStdString();
+        // Level with the pop-up, on its left.
+        EXPECT_LE(caption->geometry().right(), popUp->geometry().left());
+        EXPECT_EQ(caption->geometry().center().y(), popUp->geometry().center().y());
+    }
 }
 
 TEST_F(GammaPalette, TheAdvancedToneViewsButtonShowsAndHidesThePalette) {

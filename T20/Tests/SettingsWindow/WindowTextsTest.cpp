@@ -1,6 +1,9 @@
 // The texts the user reads in the loaded settings window and its palettes: every label and
 // button shows the bundle's text, never a strings-table key.
 #include <QAbstractButton>
+#include <QComboBox>
+#include <QFile>
+#include <QRegularExpression>
 #include <QApplication>
 #include <QCoreApplication>
 #include <QTabWidget>
@@ -56,6 +59,40 @@ TEST_F(WindowTexts, LabelsShowTheStringsTableTextNotItsKeys) {
     }
     EXPECT_GT(seen, 30);
     EXPECT_TRUE(found.isEmpty()) << found.join(QStringLiteral(", ")).toStdString();
+}
+
+TEST_F(WindowTexts, OurOwnTextsKeepOneSpellingAndEachKeyOneText) {
+    // The texts the window shows and the strings table's texts: American spelling and the
+    // ellipsis character, as the application's windows write them.
+    static const QRegularExpression other(
+        QStringLiteral("\\b([Cc]olour|[Gg]rey|[Mm]illimetre|[Ff]avourite)|\\.\\.\\."));
+    QStringList found;
+    auto controller = MakeReady(true);
+    ASSERT_NE(controller->mainWindow(), nullptr);
+    for (QWidget* window : LoadedWindows(*controller)) {
+        for (QWidget* w : window->findChildren<QWidget*>()) {
+            QStringList texts;
+            if (auto* label = qobject_cast<QLabel*>(w)) texts << label->text();
+            else if (auto* button = qobject_cast<QAbstractButton*>(w)) texts << button->text();
+            else if (auto* combo = qobject_cast<QComboBox*>(w))
+                for (int i = 0; i < combo->count(); ++i) texts << combo->itemText(i);
+            for (const QString& text : texts)
+                if (other.match(text).hasMatch()) found << w->objectName() + QStringLiteral("=") + text;
+        }
+    }
+    QFile table(QStringLiteral(KD_SOURCE_DIR "/T20/Resources/en.lproj/Localizable.strings"));
+    ASSERT_TRUE(table.open(QIODevice::ReadOnly));
+    static const QRegularExpression entry(QStringLiteral("^\"([^\"]*)\"\\s*=\\s*\"(.*)\";\\s*$"));
+    QStringList keys;
+    for (const QString& line : QString::fromUtf8(table.readAll()).split(QLatin1Char('\n'))) {
+        const QRegularExpressionMatch m = entry.match(line.trimmed());
+        if (!m.hasMatch()) continue;
+        if (keys.contains(m.captured(1))) found << QStringLiteral("key twice: ") + m.captured(1);
+        keys << m.captured(1);
+        if (other.match(m.captured(2)).hasMatch()) found << m.captured(1) + QStringLiteral("=") + m.captured(2);
+    }
+    EXPECT_GT(keys.size(), 50);
+    EXPECT_TRUE(found.isEmpty()) << found.join(QStringLiteral("\n")).toStdString();
 }
 
 }  // namespace

@@ -6,11 +6,13 @@
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QComboBox>
+#include <QFontMetricsF>
 #include <QHash>
 #include <QImage>
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTabBar>
@@ -20,6 +22,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string_view>
@@ -31,6 +34,7 @@
 #include "ui/ComKestoElectronicsT20ZQUIController.h"
 #include "ui/ZQControlsByTag.h"
 #include "ui/ZQPreviewFrameView.h"
+#include "ui/ZQRollOverButtonCell.h"
 
 namespace t20_walk {
 
@@ -155,8 +159,10 @@ QStringList emptyValueProblems(QWidget* window)
         for (QWidget* other : widgets) {
             if (other == caption || other->isAncestorOf(caption) || caption->isAncestorOf(other))
                 continue;
-            // Only what shows something: a control, or a label even when it is empty.
-            if (!kdui::isControl(other) && !qobject_cast<QLabel*>(other))
+            // Only what shows something: a control, or a label even when it is empty; the
+            // caption of the next row is no value.
+            auto* label = qobject_cast<QLabel*>(other);
+            if ((!kdui::isControl(other) && !label) || (label && label->text().trimmed().endsWith(QLatin1Char(':'))))
                 continue;
             const QRect r = seenRect(other, window);
             const bool beside = r.left() >= c.right() - 2 && r.top() <= c.center().y() && r.bottom() >= c.center().y();
@@ -248,6 +254,60 @@ QStringList clickProblems(QWidget* window)
     return problems;
 }
 
+// A button drawn as a picture with its title over it: the title stays on the picture.
+QStringList pictureButtonProblems(QWidget* window)
+{
+    QStringList problems;
+    for (QWidget* w : seenWidgets(window)) {
+        auto* button = qobject_cast<QAbstractButton*>(w);
+        auto* cell = button ? ComKestoElectronicsT20FRollOverButtonCell::cellOf(button) : nullptr;
+        if (!cell || cell->isImageOnly() || button->text().isEmpty())
+            continue;
+        const QSizeF picture = cell->pictureSizeIn(QRectF(button->rect()));
+        const qreal title = QFontMetricsF(button->font()).horizontalAdvance(button->text());
+        if (!picture.isEmpty() && title > picture.width())
+            problems << QStringLiteral("picture: %1's title needs %2, its picture is %3 wide")
+                            .arg(kdui::describe(button))
+                            .arg(title)
+                            .arg(picture.width());
+    }
+    return problems;
+}
+
+// A unit said twice in one row ("Margin (mm): [0] 0mm") tells the user nothing the first
+// did not.
+QStringList doubledUnitProblems(QWidget* window)
+{
+    static const QRegularExpression unit(QStringLiteral("(?<![A-Za-z])(mm|px|pixels?|inch(es)?)(?![A-Za-z])|\""));
+    struct Shown {
+        QWidget* widget;
+        QRect rect;
+        QString unit;
+    };
+    QList<Shown> shown;
+    for (QWidget* w : seenWidgets(window)) {
+        QString text;
+        if (auto* label = qobject_cast<QLabel*>(w))
+            text = label->text();
+        else if (auto* spin = qobject_cast<QAbstractSpinBox*>(w))
+            text = spin->text();
+        const QRegularExpressionMatch match = unit.match(text);
+        if (match.hasMatch())
+            shown.append({w, seenRect(w, window), match.captured(0)});
+    }
+    QStringList problems;
+    for (int i = 0; i < shown.size(); ++i) {
+        for (int j = i + 1; j < shown.size(); ++j) {
+            const Shown& a = shown[i];
+            const Shown& b = shown[j];
+            if (a.unit == b.unit && std::abs(a.rect.center().y() - b.rect.center().y()) <= 6)
+                problems << QStringLiteral("unit twice: %1 and %2 both say %3")
+                                .arg(kdui::describe(a.widget), kdui::describe(b.widget), a.unit);
+        }
+    }
+    return problems;
+}
+
 // The window's title as the user reads it: no padding of a fixed-width field in it.
 QStringList titleProblems(QWidget* window)
 {
@@ -260,7 +320,8 @@ QStringList titleProblems(QWidget* window)
 QStringList windowProblems(QWidget* window)
 {
     return titleProblems(window) + crossOverlapProblems(window) + emptyValueProblems(window) +
-           sameTitleProblems(window) + clickProblems(window) + scrollProblems(window);
+           sameTitleProblems(window) + clickProblems(window) + pictureButtonProblems(window) + doubledUnitProblems(window) +
+           scrollProblems(window);
 }
 
 // The scanner as the window reads it from the virtual one: the name in its fixed-width field,

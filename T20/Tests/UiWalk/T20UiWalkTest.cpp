@@ -3,8 +3,12 @@
 // controls, no control covers or is cut off by another (nor one of another view laid over
 // it), every picture is there, every control has an accessible name in words, every caption
 // shows its value, no two buttons read the same, a panel shows all of itself at the window's
-// opening size, titles carry no padding, Tab reaches every control, and Esc and Ctrl+W close
-// the windows a user expects them to close.
+// opening size, titles carry no padding and stay on their pictures, no unit is said twice in a
+// row, a text that says "Click X" has its X, Tab reaches every control, Esc and Ctrl+W close
+// the windows a user expects them to close, and no two views look the same.
+#include <QImage>
+#include <QWidget>
+
 #include "KdUiWalkTests.h"
 #include "T20UiWalk.h"
 
@@ -30,5 +34,23 @@ const QStringList kViews{"t20-settings-scan-simple",
                          "t20-settings-settings-preview"};
 
 KD_UI_WALK_TESTS(T20Walk, walk, isKey, kViews)
+
+// Each view the walk names shows something of its own: two views that look the same are one
+// state under two names (the settings-only dialog has no simple mode to show).
+TEST(T20WalkViews, NoTwoViewsLookTheSame)
+{
+    QList<QPair<QString, QImage>> seen;
+    QStringList same;
+    walk().run([&](const kdui::View& view) {
+        view.window->show();
+        const QImage image = view.window->grab().toImage();
+        for (const auto& [name, other] : seen)
+            if (other == image)
+                same << name + QStringLiteral(" = ") + view.name;
+        seen.append({view.name, image});
+    });
+    EXPECT_EQ(seen.size(), kViews.size());
+    EXPECT_TRUE(same.isEmpty()) << kdui::lines(same);
+}
 
 }  // namespace
