@@ -613,6 +613,8 @@ public:
                 if (!model->setData(index, QString(), Qt::DisplayRole))
                     return;
                 mText += text.toString() + QLatin1Char(' ');
+                const QRect cell = view->visualRect(index).intersected(view->viewport()->rect());
+                mPieces.append({text.toString(), QRect(view->viewport()->mapTo(view, cell.topLeft()), cell.size())});
             }
             mRestore = [model, texts] {
                 QSignalBlocker again(model);
@@ -629,8 +631,16 @@ public:
                 return;
             for (const auto& [action, text] : texts) {
                 mText += text + QLatin1Char(' ');
-                action->setText(QString());
+                QRect item;
+                if (auto* bar = qobject_cast<QMenuBar*>(w))
+                    item = bar->actionGeometry(action);
+                else if (auto* menu = qobject_cast<QMenu*>(w))
+                    item = menu->actionGeometry(action);
+                if (!item.isEmpty())
+                    mPieces.append({text, item});
             }
+            for (const auto& [action, text] : texts)
+                action->setText(QString());
             mRestore = [texts] {
                 for (const auto& [action, text] : texts)
                     action->setText(text);
@@ -644,10 +654,14 @@ public:
     }
     bool removed() const { return bool(mRestore); }
     QString text() const { return mText.trimmed(); }
+    // The texts of a control with several (the rows of a list, the items of a menu), each with
+    // its rectangle in the control: each must read on its own.
+    QList<QPair<QString, QRect>> pieces() const { return mPieces; }
 
 private:
     QWidget* mWidget;
     QString mText;
+    QList<QPair<QString, QRect>> mPieces;
     std::function<void()> mRestore;
 };
 
@@ -724,22 +738,35 @@ QStringList contrastProblems(QWidget* window)
         const QImage with = renderedArea(window, area);
         QImage without;
         QString text;
+        QList<QPair<QString, QRect>> pieces;
         {
             TextRemoval removal(w);
             if (!removal.removed())
                 continue;
             text = removal.text();
+            pieces = removal.pieces();
             without = renderedArea(window, area);
         }
-        const TextContrast contrast = strongestContrast(with, without);
-        if (!contrast.found)
-            continue;
-        const double bar = contrastBar(textFontOf(w));
-        if (contrast.ratio + 1e-6 < bar)
-            problems << QStringLiteral("contrast: %1: \"%2\" in %3 on %4 is %5:1, needs %6:1")
-                            .arg(describe(w), text.left(40), contrast.ink.name(), contrast.behind.name())
-                            .arg(contrast.ratio, 0, 'f', 2)
-                            .arg(bar, 0, 'f', 1);
+        if (pieces.isEmpty())
+            pieces.append({text, QRect(QPoint(0, 0), area.size())});
+        const QPoint offset = w == window ? QPoint(0, 0) : w->mapTo(window, QPoint(0, 0)) - area.topLeft();
+        const qreal ratio = with.width() / qreal(std::max(1, area.width()));
+        for (const auto& [pieceText, pieceRect] : pieces) {
+            const QRect r = QRectF(QRectF(pieceRect.translated(offset)).topLeft() * ratio, QSizeF(pieceRect.size()) * ratio)
+                                .toAlignedRect()
+                                .intersected(with.rect());
+            if (r.isEmpty())
+                continue;
+            const TextContrast contrast = strongestContrast(with.copy(r), without.copy(r));
+            if (!contrast.found)
+                continue;
+            const double bar = contrastBar(textFontOf(w));
+            if (contrast.ratio + 1e-6 < bar)
+                problems << QStringLiteral("contrast: %1: \"%2\" in %3 on %4 is %5:1, needs %6:1")
+                                .arg(describe(w), pieceText.left(40), contrast.ink.name(), contrast.behind.name())
+                                .arg(contrast.ratio, 0, 'f', 2)
+                                .arg(bar, 0, 'f', 1);
+        }
     }
     return problems;
 }

@@ -4,9 +4,12 @@
 //
 // A program's walk runs its windows and calls the visitor once per state with the window the
 // user sees; the window stays valid for the length of the call. The checks look at the widget
-// tree only (offscreen is enough): text that does not fit its control, visible controls that
+// tree (offscreen is enough): text that does not fit its control, visible controls that
 // overlap or are cut off by their parent, image controls with no image, controls without an
 // accessible name, Tab that misses a control, and Esc / Ctrl+W that do not close a window.
+// A walk that checks the look (Walk::checkLook) also renders its windows and measures every
+// text against the pixels drawn behind it, and finds captions whose value is empty; run it
+// at the pixel ratios a person uses (QT_SCALE_FACTOR).
 #pragma once
 
 #include <QColor>

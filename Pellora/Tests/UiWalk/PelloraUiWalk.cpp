@@ -273,6 +273,13 @@ void visitMainWindow(Session& s, const kdui::Visitor& visit)
     s.ui->transitionViewToConfirmOutput();
     s.settle();
     view("pellora-main-confirm");
+    // A window wider than it opens: the confirm view's buttons follow the setting area's middle.
+    const QSize opened = window->size();
+    window->resize(1400, opened.height());
+    s.settle();
+    view("pellora-main-confirm-wide");
+    window->resize(opened);
+    s.settle();
 
     // The output has finished.
     s.cntlr->setAppState(AppMainCntlr::kStateOutputStarted);
@@ -479,6 +486,13 @@ QStringList partsProblems(QWidget* window)
                             .arg(button->width())
                             .arg(button->height());
         KdButtonCell* cell = button->cell();
+        // The scan button's title is drawn over its picture, which sits at the frame's left:
+        // a frame wider than the picture puts the title beside the picture's middle.
+        if (cell->controlKind() == int(kKdKindScanButton) && !parts.isEmpty() && button->width() != parts.width())
+            problems << QStringLiteral("picture off centre: %1: the picture is %2 wide, the frame %3")
+                            .arg(kdui::describe(button))
+                            .arg(parts.width())
+                            .arg(button->width());
         button->syncCell();
         const KdDrawFlags flags = cell->drawFlags(button->viewContext());
         const QMap<int, QImage> slices = KdUI::partsWithFlag(flags);

@@ -1,5 +1,7 @@
 #include "KdTableView.h"
 
+#include <QApplication>
+#include <QEvent>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
@@ -12,10 +14,23 @@ KdTableView::KdTableView(QWidget* parent) : QTableView(parent) {
     setTabKeyNavigation(false);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setSelectionBehavior(QAbstractItemView::SelectRows);
-    QPalette p = palette();
-    p.setColor(QPalette::Highlight, Qt::transparent);
-    p.setColor(QPalette::HighlightedText, p.color(QPalette::Text));
+    takeSelectionColours();
+}
+
+void KdTableView::takeSelectionColours() {
+    QPalette p = QApplication::palette(this);
+    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+        p.setColor(group, QPalette::Highlight, Qt::transparent);
+        p.setColor(group, QPalette::HighlightedText, p.color(group, QPalette::Text));
+    }
     setPalette(p);
+}
+
+bool KdTableView::event(QEvent* event) {
+    // The toolkit hands the new application palette to widgets only through event(), not
+    // through changeEvent().
+    if (event->type() == QEvent::ApplicationPaletteChange) takeSelectionColours();
+    return QTableView::event(event);
 }
 
 void KdTableView::updateBehindView() {

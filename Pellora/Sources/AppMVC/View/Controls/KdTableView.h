@@ -43,12 +43,18 @@ public:
     // "kTBSelectedNotification" is posted with it and the answer is true.
     bool pointOfEvent(const QPoint& pos);
 
+private:
+    // The theme draws the selected row: the toolkit draws no highlight and the selected row's
+    // text keeps the list's text colour, taken again from each new application palette.
+    void takeSelectionColours();
+
 protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
+    bool event(QEvent* event) override;
 
 private:
     void leftMouseDown(QMouseEvent* event, int clickCount);

@@ -19,12 +19,13 @@ bool focusInside(const QWidget* control) {
     return focus && (focus == control || control->isAncestorOf(focus));
 }
 
-// The field's own background is the theme's drawing: the toolkit draws none. The text keeps
-// the palette's colour, which is the theme's title colour and follows a theme change.
+// The field's own background is the theme's drawing: the toolkit draws none, and the text is
+// in the theme's title colour. The fields apply it again when the theme changes.
 void setTitleColors(QWidget* control) {
     if (!control) return;
     QPalette p = control->palette();
     if (p.color(QPalette::Text) == QColor(Qt::transparent)) return;
+    p.setColor(QPalette::Text, KdUI::controlTitleColor());
     p.setColor(QPalette::Base, Qt::transparent);
     control->setPalette(p);
 }

@@ -48,6 +48,18 @@ KD_FTextField::KD_FTextField(QWidget* parent) : QLineEdit(parent) {
 
 KD_FTextField::~KD_FTextField() = default;
 
+bool KD_FTextField::event(QEvent* event) {
+    if (event->type() == QEvent::ApplicationPaletteChange) {
+        if (mCell) {
+            mCell->applyTextColors(this);
+        } else if (auto* combo = dynamic_cast<KD_FComboBox*>(parentWidget()); combo && combo->cell()) {
+            // The combo box's own field takes the combo box cell's colours.
+            combo->cell()->applyTextColors(this);
+        }
+    }
+    return QLineEdit::event(event);
+}
+
 void KD_FTextField::setCell(std::unique_ptr<KdControlCell> cell) {
     mCell = std::move(cell);
     setFrame(!mCell);

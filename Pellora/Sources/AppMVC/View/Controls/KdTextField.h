@@ -50,6 +50,8 @@ public:
     int abandonedCompositions() const { return mAbandoned; }
 
 protected:
+    // A new application palette (a theme change): the cell's text colours again.
+    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void inputMethodEvent(QInputMethodEvent* event) override;

@@ -155,6 +155,15 @@ void AppMainCntlrWindowUI::viewFrameDidChange(QWidget* view)
         const int T = mTopView->width();
         if (QWidget* brand = PelUtilsMethod::itemInViewFromTag(mTopView, MainWindowTag::TopBrandPicture); brand && brand->parentWidget() == mTopView)
             PelViewFrame::setFrameX(brand, int(std::trunc((T - brand->width()) * 0.5)));
+        // The output section and its rows are as wide as the setting area, so the buttons
+        // centred in it below stay inside their row at any window width.
+        if (mOutputView->parentWidget() == mTopView) {
+            mOutputView->resize(T, mOutputView->height());
+            for (QWidget* row : mOutputRows) {
+                if (row && row->parentWidget() == mOutputView)
+                    row->resize(T, row->height());
+            }
+        }
         QWidget* buttons = mOutputRows.value(QStringLiteral("ExeFuncBtn"));
         if (buttons && buttons->parentWidget() == mOutputView) {
             if (QWidget* back = PelUtilsMethod::itemInViewFromTag(buttons, MainWindowTag::ConfirmCancel))

@@ -118,7 +118,9 @@ void AppMainCntlrWindowUI::adjustLayoutInMainTop()
     if (auto* start = dynamic_cast<KdButton*>(itemWithTag(MainWindowTag::Start))) {
         const QSize parts = start->partsExtent();
         if (!parts.isEmpty()) {
-            const int w = std::max(parts.width(), fitWidthOfTitle(start, start->text()));
+            // As wide as its picture, never wider: the picture is drawn at the frame's left, so
+            // a frame widened for its title put the picture beside the button's middle.
+            const int w = parts.width();
             const int h = std::max(parts.height(), start->height());
             QWidget* row = start->parentWidget();
             row->resize(row->width(), std::max(row->height(), h + 16));

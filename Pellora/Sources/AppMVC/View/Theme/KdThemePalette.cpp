@@ -1,6 +1,7 @@
 #include "KdThemePalette.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QStyle>
 #include <QStyleFactory>
 #include <QWidget>
@@ -112,6 +113,13 @@ void KdThemePalette::install()
             if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
                 return;
             QApplication::setPalette(paletteOfLoadedTheme());
+            // The toolkit tells only windows and widgets whose palette it resolves; a widget
+            // with a palette of its own hears of the change too, to take it over.
+            QEvent changed(QEvent::ApplicationPaletteChange);
+            for (QWidget* widget : QApplication::allWidgets()) {
+                if (!widget->isWindow() && widget->testAttribute(Qt::WA_SetPalette))
+                    QCoreApplication::sendEvent(widget, &changed);
+            }
             PelUtilsMethod::reapplyEnabledForText();
             // Views drawn from the theme's pictures draw again with the new ones.
             for (QWidget* top : QApplication::topLevelWidgets())
