@@ -114,6 +114,7 @@ TEST(CommandLine, WhereAProgramCannotRunItSaysWhatToCheckInOneLine) {
         {"Pellora", {}, {}, 1, {"Pellora: ", "display", "--job"}},
         // A display named that no server answers.
         {"PerchApp", {}, {QStringLiteral("DISPLAY=:7391")}, 1, {"PerchApp: ", "cannot open the display ':7391'"}},
+        {"Pellora", {}, {QStringLiteral("DISPLAY=:7391")}, 1, {"Pellora: ", "cannot open the display ':7391'"}},
         // No scanner plugged in, no virtual scanner in this session.
         {"twain-scan", {QStringLiteral("--count"), QStringLiteral("1")}, {}, 1, {"twain-scan: ", "no scanner", "plugged in", "virtual-scanner serve"}},
         {"virtual-scanner", {QStringLiteral("ctl"), QStringLiteral("status")}, {}, 1, {"virtual-scanner: ", "virtual-scanner serve"}},
