@@ -16,8 +16,9 @@
 // default button at once. The time-out counts from the start.
 //
 // Exit status: 0 when the output finished, 1 when the scan or the output failed or the job
-// could not start (also when another copy of the application runs in this session), 2 when
-// the time-out passed first, 64 for a bad command line.
+// could not start (also when another copy of the application runs in this session, and for
+// the main window without a display), 2 when the time-out passed first, 64 for a bad
+// command line (one line on the standard error says why). --help and --version answer with 0.
 #include <QApplication>
 #include <QMainWindow>
 #include <QStringList>
@@ -42,6 +43,7 @@
 #include "PelBundleAccess.h"
 #include "PelDeviceCntlr.h"
 #include "PelPrefsSettingMdl.h"
+#include "PelProgramStart.h"
 #include "PelUtilsMethod.h"
 
 namespace {
@@ -223,21 +225,37 @@ int runWithWindow(QApplication& app)
     return status;
 }
 
-void usage()
+const char* const kUsage =
+    "usage: Pellora [--bundle DIR]\n"
+    "       Pellora --job SLOT [--bundle DIR] [--timeout SECONDS]\n"
+    "       Pellora --key STATUS [--bundle DIR] [--timeout SECONDS]\n"
+    "       Pellora --help | --version\n"
+    "Without --job or --key: the main window. --job runs the job of a job-list slot (0, 2 to 11)\n"
+    "without a window, --key the job bound to the scanner's key status; alerts go to the\n"
+    "standard error. --timeout gives up a job after SECONDS (default 300). --bundle takes the\n"
+    "resources from DIR instead of share/Pellora.\n"
+    "Exit status: 0 done, 1 the job failed or could not start, 2 timed out, 64 bad command line.\n";
+
+// A command line not understood: one line that says why.
+int refuse(const QString& why)
 {
-    std::fprintf(stderr,
-                 "usage: Pellora [--bundle DIR]\n"
-                 "       Pellora --job SLOT [--bundle DIR] [--timeout SECONDS]\n"
-                 "       Pellora --key STATUS [--bundle DIR] [--timeout SECONDS]\n");
+    say(why + QStringLiteral(" (Pellora --help shows the command line)"));
+    return kExitUsage;
 }
 
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY"))
+    if (const std::optional<int> answered = PelProgramStart::answerInformationOptions(argc, argv, "Pellora", kUsage))
+        return *answered;
+    // A job needs no display; the main window does (checked once the command line is read).
+    const bool noDisplay = PelProgramStart::hasNoDisplay();
+    if (noDisplay)
         ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    PelProgramStart::beginWindowSystemStart("Pellora");
     QApplication app(argc, argv);
+    PelProgramStart::endWindowSystemStart();
     // Page folders of runs that were killed go, unless another instance is running.
     PelUtilsMethod::claimTemporaryDirectory();
 
@@ -247,30 +265,40 @@ int main(int argc, char** argv)
     const QStringList args = app.arguments();
     for (int i = 1; i < args.size(); ++i) {
         const QString& arg = args.at(i);
-        const bool hasValue = i + 1 < args.size();
+        const bool takesValue = arg == QLatin1String("--job") || arg == QLatin1String("--key") ||
+                                arg == QLatin1String("--bundle") || arg == QLatin1String("--timeout");
+        if (!takesValue)
+            return refuse(QStringLiteral("unknown option '%1'").arg(arg));
+        if (i + 1 >= args.size())
+            return refuse(QStringLiteral("%1 needs a value").arg(arg));
+        const QString& value = args.at(++i);
         bool ok = true;
-        if (arg == QLatin1String("--job") && hasValue) {
-            jobSlot = args.at(++i).toInt(&ok);
+        if (arg == QLatin1String("--job")) {
+            jobSlot = value.toInt(&ok);
             ok = ok && *jobSlot >= 0 && *jobSlot < PelJobListSettingMdl::kSlotCount &&
                  *jobSlot != PelJobListSettingMdl::kHeadingSlot;
-        } else if (arg == QLatin1String("--key") && hasValue) {
-            keyStatus = args.at(++i).toUInt(&ok);
-        } else if (arg == QLatin1String("--bundle") && hasValue) {
-            kd::Bundle::setMainBundlePath(args.at(++i));
-        } else if (arg == QLatin1String("--timeout") && hasValue) {
-            timeoutSeconds = args.at(++i).toDouble(&ok);
-            ok = ok && timeoutSeconds > 0;
+            if (!ok)
+                return refuse(QStringLiteral("--job needs a job-list slot, 0 or 2 to %1, not '%2'")
+                                  .arg(PelJobListSettingMdl::kMaxSlot)
+                                  .arg(value));
+        } else if (arg == QLatin1String("--key")) {
+            keyStatus = value.toUInt(&ok);
+            if (!ok)
+                return refuse(QStringLiteral("--key needs a key status number, not '%1'").arg(value));
+        } else if (arg == QLatin1String("--bundle")) {
+            kd::Bundle::setMainBundlePath(value);
         } else {
-            ok = false;
-        }
-        if (!ok) {
-            usage();
-            return kExitUsage;
+            timeoutSeconds = value.toDouble(&ok);
+            if (!ok || timeoutSeconds <= 0)
+                return refuse(QStringLiteral("--timeout needs a number of seconds, not '%1'").arg(value));
         }
     }
-    if (jobSlot && keyStatus) {
-        usage();
-        return kExitUsage;
+    if (jobSlot && keyStatus)
+        return refuse(QStringLiteral("--job and --key do not go together"));
+    if (noDisplay && !jobSlot && !keyStatus) {
+        say(QStringLiteral("no display for the main window (DISPLAY and WAYLAND_DISPLAY are unset); "
+                           "a job runs without one: Pellora --job SLOT"));
+        return kExitFailed;
     }
     // One application per runtime folder (a session): refused when another copy of it, or of
     // its agent, runs from another place, or when another copy already holds its lock.

@@ -62,6 +62,11 @@ bool SheetFonts::load(const QString& dir, QString* error) {
     return !mono.isEmpty();
 }
 
+bool SheetFonts::loadCjk(const QString& file, QString* error) {
+    cjk = loadFamily(file, error);
+    return !cjk.isEmpty();
+}
+
 QImage RenderSide(const SheetSpec& sheet, const SideText& side, const SheetFonts& fonts) {
     QImage image(px(sheet.widthMm), px(sheet.lengthMm), QImage::Format_RGB32);
     const int dotsPerMeter = int(std::lround(kDpi / 0.0254));
@@ -86,11 +91,12 @@ QImage RenderSide(const SheetSpec& sheet, const SideText& side, const SheetFonts
     }
     const QRect headingBox(margin, y, textRight - margin, image.height());
     QRect used;
-    p.setFont(font(fonts.sans, sheet.headingPoints, true));
+    const bool japanese = sheet.language == QLatin1String("jpn");
+    p.setFont(japanese ? font(fonts.cjk, sheet.headingPoints) : font(fonts.sans, sheet.headingPoints, true));
     p.drawText(headingBox, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, side.heading, &used);
     y = used.bottom() + px(sheet.headingPoints * 0.25);
 
-    p.setFont(font(fonts.serif, sheet.bodyPoints));
+    p.setFont(font(japanese ? fonts.cjk : fonts.serif, sheet.bodyPoints));
     // The body runs the full width, so it starts below the logo.
     y = std::max(y, logoBottom + px(sheet.headingPoints * 0.25));
     const int gap = px(sheet.bodyPoints * 0.2);

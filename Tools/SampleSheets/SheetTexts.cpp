@@ -155,6 +155,57 @@ SideText receiptFront() {
     return s;
 }
 
+// Pages in other languages, for the text layer's languages: real words with accents and
+// sharp s, and a Japanese page.
+SideText frenchFront() {
+    SideText s;
+    s.heading = QStringLiteral("Lettre du jardin partagé");
+    s.paragraphs = {
+        QStringLiteral("Chers voisins, le jardin partagé de la rue des Tilleuls rouvrira ses portes le premier "
+                       "samedi de mai. Pendant l'hiver, les bénévoles ont réparé la clôture, nettoyé les allées "
+                       "et planté trois pommiers près de la fontaine."),
+        QStringLiteral("Cette année, nous aimerions créer un coin réservé aux enfants de l'école, avec des "
+                       "fraises, des tomates cerises et des fleurs qui attirent les abeilles. Chacun pourra y "
+                       "découvrir comment poussent les légumes."),
+        QStringLiteral("La récolte sera partagée lors d'une fête à la fin du mois d'août. Apportez vos paniers, "
+                       "vos recettes préférées et votre bonne humeur. Merci à tous pour votre aide précieuse."),
+        QStringLiteral("Bien amicalement, les jardiniers"),
+    };
+    return s;
+}
+
+SideText germanFront() {
+    SideText s;
+    s.heading = QStringLiteral("Nachricht aus der Stadtbücherei");
+    s.paragraphs = {
+        QStringLiteral("Liebe Leserinnen und Leser, die Stadtbücherei am Marktplatz öffnet nach dem Umbau wieder "
+                       "ihre Türen. Die neuen Räume im Erdgeschoss sind hell und freundlich, und die großen "
+                       "Fenster blicken auf den Brunnen."),
+        QStringLiteral("Für Kinder gibt es jetzt eine gemütliche Leseecke mit Kissen, Bilderbüchern und einem "
+                       "kleinen Tisch zum Malen. Jeden Mittwoch um fünfzehn Uhr liest eine Mitarbeiterin "
+                       "Märchen und kurze Geschichten vor."),
+        QStringLiteral("Wer Bücher zurückgeben möchte, kann den Rückgabekasten neben dem Eingang an der "
+                       "Schulstraße benutzen, auch außerhalb der Öffnungszeiten."),
+        QStringLiteral("Mit freundlichen Grüßen, Ihr Team der Bücherei"),
+    };
+    return s;
+}
+
+SideText japaneseFront() {
+    SideText s;
+    s.heading = QStringLiteral("図書館からのお知らせ");
+    s.paragraphs = {
+        QStringLiteral("市立図書館は、来月の第一月曜日から新しい閲覧室を開きます。大きな窓から川が見える明るい部屋で、"
+                       "静かに本を読むことができます。"),
+        QStringLiteral("子どものための絵本の部屋は二階に移りました。毎週水曜日の午後三時から、職員が昔話や短い物語を"
+                       "読み聞かせます。"),
+        QStringLiteral("返却ポストは正面入口の横にあります。開館時間外でも本を返すことができますので、どうぞご利用"
+                       "ください。"),
+        QStringLiteral("皆様のご来館を心からお待ちしております。"),
+    };
+    return s;
+}
+
 SheetSpec sheet(const char* name, const char* description, double widthMm, double lengthMm) {
     SheetSpec s;
     s.name = QLatin1String(name);
@@ -200,6 +251,25 @@ const std::vector<SheetSpec>& AllSheets() {
         receipt.headingPoints = 14;
         receipt.front = receiptFront();
         v.push_back(receipt);
+
+        SheetSpec french = sheet("a5-french", "A5 letter in French, blank back", 148, 210);
+        french.marginMm = 15;
+        french.language = QStringLiteral("fra");
+        french.front = frenchFront();
+        v.push_back(french);
+
+        SheetSpec german = sheet("a5-german", "A5 notice in German, blank back", 148, 210);
+        german.marginMm = 15;
+        german.language = QStringLiteral("deu");
+        german.front = germanFront();
+        v.push_back(german);
+
+        SheetSpec japanese = sheet("a5-japanese", "A5 notice in Japanese, blank back", 148, 210);
+        japanese.marginMm = 15;
+        japanese.bodyPoints = 12;
+        japanese.language = QStringLiteral("jpn");
+        japanese.front = japaneseFront();
+        v.push_back(japanese);
         return v;
     }();
     return sheets;

@@ -25,6 +25,9 @@ struct SheetSpec {
     double marginMm = 20;
     double bodyPoints = 11;     // size of the body text
     double headingPoints = 18;  // size of the heading
+    // The language of the printed words (text-recognition code): "eng", "fra", "deu", "jpn".
+    // Japanese is set in the CJK font.
+    QString language = QStringLiteral("eng");
     SideText front, back;
 };
 

@@ -11,10 +11,20 @@
 
 namespace {
 
-void usage() {
-    std::fprintf(stderr,
-                 "usage: sample-sheets [--font-dir DIR] OUTDIR [NAME...]\n"
-                 "       sample-sheets --list\n");
+const char* const kUsage =
+    "usage: sample-sheets [--font-dir DIR] [--cjk-font FILE] OUTDIR [NAME...]\n"
+    "       sample-sheets --list | --help | --version\n"
+    "Renders the sample sheets (every one, or the named ones) at 300 dpi as PNM files into\n"
+    "OUTDIR, with the words of every printed side beside it as .txt. --font-dir names the\n"
+    "DejaVu fonts' folder (default /usr/share/fonts/truetype/dejavu), --cjk-font the Japanese\n"
+    "sheet's font (default /usr/share/fonts/opentype/ipafont-gothic/ipag.ttf).\n"
+    "Exit status: 0 done, 1 a font is missing or a file cannot be written, 2 bad command line.\n";
+
+// A command line not understood: one line that says why.
+int refuse(const char* why, const QString& what) {
+    std::fprintf(stderr, "sample-sheets: %s%s (sample-sheets --help shows the command line)\n", why,
+                 qPrintable(what));
+    return 2;
 }
 
 bool writeText(const QString& path, const QString& text) {
@@ -32,31 +42,35 @@ int main(int argc, char** argv) {
     using namespace samplesheets;
 
     QString fontDir = QStringLiteral("/usr/share/fonts/truetype/dejavu");
+    QString cjkFont = QString::fromLatin1(kDefaultCjkFont);
     QString outDir;
     QStringList names;
     const QStringList args = app.arguments();
     for (int i = 1; i < args.size(); ++i) {
         const QString& a = args.at(i);
-        if (a == QLatin1String("--list")) {
+        if (a == QLatin1String("--help") || a == QLatin1String("-h")) {
+            std::fputs(kUsage, stdout);
+            return 0;
+        } else if (a == QLatin1String("--version")) {
+            std::printf("sample-sheets %s\n", KD_VERSION);
+            return 0;
+        } else if (a == QLatin1String("--list")) {
             for (const SheetSpec& s : AllSheets())
                 std::printf("%-12s %6.1f x %5.1f mm  %s\n", qPrintable(s.name), s.widthMm, s.lengthMm,
                             qPrintable(s.description));
             return 0;
-        } else if (a == QLatin1String("--font-dir") && i + 1 < args.size()) {
-            fontDir = args.at(++i);
+        } else if (a == QLatin1String("--font-dir") || a == QLatin1String("--cjk-font")) {
+            if (i + 1 >= args.size()) return refuse("a value is missing after ", a);
+            (a == QLatin1String("--font-dir") ? fontDir : cjkFont) = args.at(++i);
         } else if (a.startsWith(QLatin1Char('-'))) {
-            usage();
-            return 2;
+            return refuse("unknown option ", a);
         } else if (outDir.isEmpty()) {
             outDir = a;
         } else {
             names << a;
         }
     }
-    if (outDir.isEmpty()) {
-        usage();
-        return 2;
-    }
+    if (outDir.isEmpty()) return refuse("no output folder given", QString());
     for (const QString& name : names) {
         bool known = false;
         for (const SheetSpec& s : AllSheets()) known = known || s.name == name;
@@ -70,6 +84,15 @@ int main(int argc, char** argv) {
     if (!fonts.load(fontDir, &error)) {
         std::fprintf(stderr, "sample-sheets: %s (package fonts-dejavu-core)\n", qPrintable(error));
         return 1;
+    }
+    // The Japanese face only when a Japanese sheet is drawn.
+    for (const SheetSpec& sheet : AllSheets()) {
+        if (sheet.language != QLatin1String("jpn") || (!names.isEmpty() && !names.contains(sheet.name))) continue;
+        if (!fonts.loadCjk(cjkFont, &error)) {
+            std::fprintf(stderr, "sample-sheets: %s (package fonts-ipafont-gothic)\n", qPrintable(error));
+            return 1;
+        }
+        break;
     }
     if (!QDir().mkpath(outDir)) {
         std::fprintf(stderr, "sample-sheets: cannot create %s\n", qPrintable(outDir));

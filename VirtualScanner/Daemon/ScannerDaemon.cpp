@@ -254,7 +254,7 @@ std::string ScannerDaemon::control(const std::vector<std::string>& args, bool& o
 const char* UsageText() {
     return R"(usage: virtual-scanner serve [--state-dir DIR] [--light-curves] [--rate MB/S] [SHEET...]
        virtual-scanner ctl COMMAND [ARGUMENT...]
-       virtual-scanner --help
+       virtual-scanner --help | --version
 
 A stand-in for the document scanner. `serve` plugs it in: it answers the scanner's USB
 protocol on a socket in $XDG_RUNTIME_DIR/kesto-virtual-scanner/ until it is stopped
@@ -349,7 +349,7 @@ int serveMain(int argc, char** argv) {
             ++i;
             config.linkBytesPerSecond = rate * 1e6;
         } else if (a.rfind("--", 0) == 0) {
-            std::cerr << "virtual-scanner: unknown option " << a << "\n" << UsageText();
+            std::cerr << "virtual-scanner: unknown option " << a << " (virtual-scanner --help lists them)\n";
             return 2;
         } else {
             sheets.push_back(a);
@@ -393,21 +393,23 @@ int serveMain(int argc, char** argv) {
 int ctlMain(int argc, char** argv) {
     std::vector<std::string> args(argv + 2, argv + argc);
     if (args.empty()) {
-        std::cerr << UsageText();
+        std::cerr << "virtual-scanner: ctl needs a command (virtual-scanner --help lists them)\n";
         return 2;
     }
     if (args[0] == "load")
         for (size_t i = 1; i < args.size(); ++i) args[i] = absoluteSheet(args[i]);
     std::string message;
     const bool ok = SendControl(args, &message);
-    (ok ? std::cout : std::cerr) << message << (message.empty() || message.back() == '\n' ? "" : "\n");
+    // A failure is one line, named as the program's.
+    (ok ? std::cout : std::cerr) << (ok ? "" : "virtual-scanner: ") << message
+                                 << (message.empty() || message.back() == '\n' ? "" : "\n");
     return ok ? 0 : 1;
 }
 }  // namespace
 
 int RunVirtualScannerProgram(int argc, char** argv) {
     if (argc < 2) {
-        std::cerr << UsageText();
+        std::cerr << "virtual-scanner: no command (virtual-scanner --help lists them)\n";
         return 2;
     }
     const std::string command = argv[1];
@@ -417,7 +419,7 @@ int RunVirtualScannerProgram(int argc, char** argv) {
     }
     if (command == "serve") return serveMain(argc, argv);
     if (command == "ctl") return ctlMain(argc, argv);
-    std::cerr << "virtual-scanner: unknown command " << command << "\n" << UsageText();
+    std::cerr << "virtual-scanner: unknown command " << command << " (virtual-scanner --help lists them)\n";
     return 2;
 }
 

@@ -119,7 +119,7 @@ std::vector<std::shared_ptr<kd::usb::IUsbDevice>> DaemonUsbTransport::enumerate(
 bool SendControl(const std::vector<std::string>& arguments, std::string* message) {
     int fd = ConnectToDaemon(kSocketTimeoutMs);
     if (fd < 0) {
-        if (message) *message = "no virtual scanner is running (" + SocketPath() + ")";
+        if (message) *message = "no virtual scanner is running (" + SocketPath() + "); start one with virtual-scanner serve";
         return false;
     }
     int32_t status = 0;

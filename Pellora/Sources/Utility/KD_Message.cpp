@@ -153,6 +153,8 @@ bool KD_Message::showErrorPanel(const PelError& error) {
             message.prepend(PelBundleAccess::formatInteger(
                 PelBundleAccess::localizedString(QStringLiteral("Err_SavedFileCount")),
                 info.value(savedKey).toLongLong()));
+        const QString detail = info.value(QString::fromLatin1(PelError::kDetailKey)).toString();
+        if (!message.isEmpty() && !detail.isEmpty()) message += QLatin1Char(' ') + detail + QLatin1Char('.');
     }
     if (message.isEmpty()) return result;
 

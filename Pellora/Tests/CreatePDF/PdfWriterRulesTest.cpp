@@ -4,6 +4,7 @@
 
 #include <QString>
 
+#include <cstdio>
 #include <map>
 #include <string>
 #include <vector>
@@ -71,8 +72,16 @@ int fExclose(int32_t f) {
     return rec.result("exclose");
 }
 int fSpdetect(const PGK_PAGEINFO*, int32_t*, double*) { return 0; }
+int fMissinglanguages(int32_t f, int32_t e, char* text, uint32_t size) {
+    rec.calls.push_back({"missinglanguages", {f, e}, {}});
+    std::snprintf(text, size, "No text-recognition data for French in /data (package tesseract-ocr-fra)");
+    return 1;
+}
+// A framework that cannot name missing languages, and one that can.
 const PGK_FUNCTIONS kRecorded{sizeof(PGK_FUNCTIONS), fChangepath, fExmodeset, fExopen, fSubmodeset,
-                              fSpmake, fGetFileSize, fExclose, fSpdetect, nullptr};
+                              fSpmake, fGetFileSize, fExclose, fSpdetect, nullptr, nullptr};
+const PGK_FUNCTIONS kNamingLanguages{sizeof(PGK_FUNCTIONS), fChangepath, fExmodeset, fExopen, fSubmodeset,
+                                     fSpmake, fGetFileSize, fExclose, fSpdetect, nullptr, fMissinglanguages};
 
 std::vector<std::string> names() {
     std::vector<std::string> n;
@@ -229,6 +238,33 @@ TEST_F(PdfWriterRules, FailuresRaiseTheirMessageKeys) {
         host = FakePdfHost{};
         rec.results[c.call] = c.result;
         EXPECT_EQ(failureOf(0, true), QString::fromLatin1(c.key)) << c.name;
+    }
+}
+
+TEST_F(PdfWriterRules, MissingLanguageDataIsNamedInTheFailure) {
+    host.settings.isAddOCR = true;
+    host.settings.ocrLangType = 4;  // French
+    rec.results["exmodeset"] = -1004;
+    for (const PGK_FUNCTIONS* table : {&kNamingLanguages, &kRecorded}) {
+        const bool names = table == &kNamingLanguages;
+        SCOPED_TRACE(names ? "naming" : "not naming");
+        rec.calls.clear();
+        try {
+            PelPdf::writePage(host, *table, page, QStringLiteral("/out/a.pdf"), 0, true);
+            ADD_FAILURE() << "the page was written";
+        } catch (const PelError& e) {
+            EXPECT_EQ(e.name(), QStringLiteral("Err_LoadModuleFailed"));
+            EXPECT_EQ(e.userInfo().value(QString::fromLatin1(PelError::kDetailKey)).toString(),
+                      names ? QStringLiteral("No text-recognition data for French in /data (package tesseract-ocr-fra)")
+                            : QString());
+        }
+        if (names) {
+            const Call* asked = find("missinglanguages");
+            ASSERT_NE(asked, nullptr);
+            EXPECT_EQ(asked->args, (std::vector<int64_t>{8, 0})) << "the job's language flags";
+        }
+        EXPECT_EQ(count("exopen"), 0) << "no file is started";
+        EXPECT_FALSE(host.open);
     }
 }
 

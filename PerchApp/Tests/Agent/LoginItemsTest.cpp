@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 
 #include "LoginItemsAE.h"
 
@@ -87,4 +88,26 @@ TEST(LoginItemsAE, RefusesRelativePathsAndIndicesOutsideTheList) {
     EXPECT_EQ(LIAERemove(0), LoginItemsAE::kParamErr);
     EXPECT_EQ(LIAERemove(-1), LoginItemsAE::kParamErr);
     EXPECT_EQ(LIAECopyLoginItems(nullptr), LoginItemsAE::kParamErr);
+}
+
+TEST_F(PerchAgentTest, TheEntryTheAgentWritesIsAValidDesktopEntry) {
+    // Characters that the entry's quoting must carry: space, quote, dollar, percent, backslash.
+    const QString odd = root + QStringLiteral("/odd \"dir\" $HOME 100% back\\slash/PerchApp");
+    for (const QString& program : {env.agentPath, odd}) {
+        SCOPED_TRACE(program.toStdString());
+        const QString folder = LoginItemsAE::autostartFolder();
+        QDir(folder).removeRecursively();
+        ASSERT_EQ(LIAEAddRefAtEnd(program, true), LoginItemsAE::kNoErr);
+        const QStringList files = QDir(folder).entryList({QStringLiteral("*.desktop")}, QDir::Files);
+        ASSERT_EQ(files.size(), 1);
+        QProcess validate;
+        validate.setProcessChannelMode(QProcess::MergedChannels);
+        validate.start(QStringLiteral("desktop-file-validate"), {folder + QLatin1Char('/') + files.first()});
+        ASSERT_TRUE(validate.waitForFinished(60000)) << "desktop-file-validate (package desktop-file-utils) did not run";
+        const std::string said = validate.readAll().trimmed().toStdString();
+        EXPECT_EQ(validate.exitCode(), 0) << said;
+        EXPECT_EQ(said, "") << "hints or warnings";
+        // And it reads back as the same program.
+        EXPECT_EQ(urls(), QStringList{url(program)});
+    }
 }

@@ -1,5 +1,6 @@
 // The exported calls: argument checks, the per-thread mode chosen by PGKC_exmodeset, the one
 // output file of the process and each thread's detection session. No exception leaves here.
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <mutex>
@@ -239,10 +240,24 @@ int PGKD_spdetect(const PGK_PAGEINFO* image, int32_t* direction, double* angle) 
     });
 }
 
+int PGKC_missinglanguages(int32_t langFlags, int32_t langExtra, char* text, uint32_t size) {
+    return guarded([&] {
+        if (size > 0 && !text) return int{PGK_ERR_PARAM};
+        int count = 0;
+        const std::string note = missingLanguagesText(langFlags, langExtra, dataFolder(), count);
+        if (size > 0) {
+            const std::size_t n = std::min<std::size_t>(note.size(), size - 1);
+            note.copy(text, n);
+            text[n] = '\0';
+        }
+        return count;
+    });
+}
+
 const PGK_FUNCTIONS* PGK_functionTable(void) {
     static const PGK_FUNCTIONS table{sizeof(PGK_FUNCTIONS), PGKC_changepath, PGKC_exmodeset,
                                      PGKC_exopen, PGKC_submodeset, PGKC_spmake, PGKC_getFileSize,
-                                     PGKC_exclose, PGKD_spdetect, PGKC_sprecognize};
+                                     PGKC_exclose, PGKD_spdetect, PGKC_sprecognize, PGKC_missinglanguages};
     return &table;
 }
 

@@ -84,18 +84,56 @@ std::string dataFolder() {
     return {};
 }
 
-std::string languagesFor(int32_t flags, int32_t extra, const std::string& folder) {
+namespace {
+// The tesseract codes of the languages the flags ask for, in a fixed order. Flags 0 mean English.
+std::vector<const char*> requestedCodes(int32_t flags, int32_t extra) {
     if (flags == 0) flags = PGK_LANG_ENGLISH;
+    std::vector<const char*> codes;
+    for (const LanguageFlag& l : kLanguages)
+        if (flags & l.flag) codes.push_back(l.code);
+    if (flags & PGK_LANG_CHINESE) codes.push_back((extra & PGK_LANG_EXTRA_TRADITIONAL) ? "chi_tra" : "chi_sim");
+    return codes;
+}
+
+const char* languageName(const std::string& code) {
+    static const struct {
+        const char* code;
+        const char* name;
+    } kNames[] = {{"jpn", "Japanese"}, {"eng", "English"},    {"fra", "French"},     {"ita", "Italian"},
+                  {"deu", "German"},   {"spa", "Spanish"},    {"nld", "Dutch"},      {"por", "Portuguese"},
+                  {"tur", "Turkish"},  {"chi_sim", "simplified Chinese"}, {"chi_tra", "traditional Chinese"}};
+    for (const auto& n : kNames)
+        if (code == n.code) return n.name;
+    return "an unknown language";
+}
+}  // namespace
+
+std::string languagesFor(int32_t flags, int32_t extra, const std::string& folder) {
     std::string list;
-    auto add = [&](const char* code) {
-        if (!hasData(folder, code)) return;
+    for (const char* code : requestedCodes(flags, extra)) {
+        // A text layer in some of the languages asked for would be a wrong one.
+        if (!hasData(folder, code)) return {};
         if (!list.empty()) list += '+';
         list += code;
-    };
-    for (const LanguageFlag& l : kLanguages)
-        if (flags & l.flag) add(l.code);
-    if (flags & PGK_LANG_CHINESE) add((extra & PGK_LANG_EXTRA_TRADITIONAL) ? "chi_tra" : "chi_sim");
+    }
     return list;
+}
+
+std::string missingLanguagesText(int32_t flags, int32_t extra, const std::string& folder, int& count) {
+    std::string names, packages;
+    count = 0;
+    for (const char* code : requestedCodes(flags, extra)) {
+        if (!folder.empty() && hasData(folder, code)) continue;
+        ++count;
+        names += std::string(names.empty() ? "" : ", ") + languageName(code);
+        std::string package = std::string("tesseract-ocr-") + code;
+        std::replace(package.begin(), package.end(), '_', '-');
+        packages += (packages.empty() ? "" : ", ") + package;
+    }
+    if (count == 0) return {};
+    return "No text-recognition data for " + names + " in " +
+           (folder.empty() ? std::string("any tessdata folder") : folder) + " (" +
+           (count == 1 ? "package " : "packages ") + packages + ")";
 }
 
 GreyPage toGrey(const PGK_PAGEINFO& page, const PGK_RECT& area) {

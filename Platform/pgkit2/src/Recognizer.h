@@ -19,9 +19,12 @@ bool isDataFolder(const std::string& folder);
 // Sets the folder used from now on.
 void setDataFolder(const std::string& folder);
 
-// Tesseract language list ("eng+fra") for the language flags, limited to the languages whose
-// data is in `folder`; empty when none of them is. Flags 0 mean English.
+// Tesseract language list ("eng+fra") for the language flags; empty unless the data of every
+// one of them is in `folder`. Flags 0 mean English.
 std::string languagesFor(int32_t flags, int32_t extra, const std::string& folder);
+// What is missing for the language flags, for the user: "No text-recognition data for French
+// in <folder> (package tesseract-ocr-fra)"; empty, with `count` 0, when nothing is.
+std::string missingLanguagesText(int32_t flags, int32_t extra, const std::string& folder, int& count);
 
 // An 8-bit grey copy of a page (0 black), reduced by an integer factor so that it is at most
 // about 300 dpi; `scale` is that factor.

@@ -360,7 +360,9 @@ TEST_F(TwainScanToolTest, BadOptionsAreUsageErrors) {
              {"--format", "gif"}, {"--count", "0"}, {"--resolution"}, {"--transfer", "picture"}, {"--frobnicate"}}) {
         Result r = RunTool(args, env);
         EXPECT_EQ(r.exitCode, 2) << args[0];
-        EXPECT_NE(r.err.find("usage: twain-scan"), std::string::npos);
+        // One line that names the option.
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+        EXPECT_NE(r.err.find(args[0]), std::string::npos) << r.err;
     }
     EXPECT_FALSE(fs::exists(log));
 }

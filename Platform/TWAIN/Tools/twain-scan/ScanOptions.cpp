@@ -39,15 +39,16 @@ const char* UsageText() {
            "                         a call into the source that never returns ends the\n"
            "                         program 10 s later\n"
            "  --verbose              say what is sent to the source\n"
+           "  --help                 print this summary and exit\n"
            "  --version              print the version and exit\n"
            "Pages are written as page-001.tif, page-002.tif, ...\n"
-           "Exit status: 0 done, 1 TWAIN or file failure, 2 bad usage, 3 the scanner reported a\n"
-           "fault (paper jam, cover open, double feed, no paper, scanner unplugged, busy or not\n"
-           "answering, a broken exchange, another device; named in one line on the standard\n"
-           "error), 4 timed out.\n";
+           "Exit status: 0 done, 1 TWAIN or file failure or no scanner found, 2 bad usage, 3 the\n"
+           "scanner reported a fault (paper jam, cover open, double feed, no paper, scanner\n"
+           "unplugged, busy or not answering, a broken exchange, another device; named in one\n"
+           "line on the standard error), 4 timed out.\n";
 }
 
-const char* VersionText() { return "twain-scan 1.0"; }
+const char* VersionText() { return "twain-scan " KD_VERSION; }
 
 const char* FileExtension(FileFormat format) {
     switch (format) {

@@ -159,12 +159,16 @@ static bool IsDeviceFault(TW_UINT16 cc) {
 }
 
 bool TwainHost::fail(const std::string& what, TW_UINT16 rc, bool fromSource) {
+    const bool hasCondition = rc == TWRC_FAILURE || rc == TWRC_CHECKSTATUS;
+    return failWith(what, rc, hasCondition ? condition(fromSource) : TWCC_SUCCESS);
+}
+
+bool TwainHost::failWith(const std::string& what, TW_UINT16 rc, TW_UINT16 cc) {
     // After a fault of the scanner its name is all there is to say; the clean-up that
     // follows may fail for the same reason and stays quiet.
     if (m_deviceFault) return false;
     std::string message = "twain-scan: " + what + ": " + ReturnCodeName(rc) + " (return code " + std::to_string(rc) + ")";
     if (rc == TWRC_FAILURE || rc == TWRC_CHECKSTATUS) {
-        const TW_UINT16 cc = condition(fromSource);
         // The manager answers for a source whose open failed with the source's own code.
         if (IsDeviceFault(cc)) {
             m_deviceFault = true;
@@ -258,8 +262,17 @@ bool TwainHost::chooseSource(const std::vector<TW_IDENTITY>& sources) {
 
 bool TwainHost::openSource() {
     const TW_UINT16 rc = toManager(DAT_IDENTITY, MSG_OPENDS, &m_source);
-    if (rc != TWRC_SUCCESS)
-        return fail("opening the data source '" + kd::twain::pstring(m_source.ProductName) + "'", rc, false);
+    if (rc != TWRC_SUCCESS) {
+        const std::string name = kd::twain::pstring(m_source.ProductName);
+        const TW_UINT16 cc = rc == TWRC_FAILURE ? condition(false) : TWCC_SUCCESS;
+        // The source is there; the scanner it drives is not.
+        if (cc == TWCC_NODS)
+            return failPlain("no scanner found for '" + name +
+                             "': check that the scanner is plugged in and switched on, that its udev rule "
+                             "(share/udev/rules.d/60-t20-scanner.rules) is in /etc/udev/rules.d/, or start a "
+                             "virtual scanner in this session (virtual-scanner serve)");
+        return failWith("opening the data source '" + name + "'", rc, cc);
+    }
     m_sourceOpen = true;
     std::printf("twain-scan: opened %s\n", IdentityText(m_source).c_str());
     return true;

@@ -37,6 +37,8 @@ private:
     TW_UINT16 condition(bool fromSource);
     // Reports a failed operation on stderr; always false.
     bool fail(const std::string& what, TW_UINT16 rc, bool fromSource);
+    // The same with the condition code already read.
+    bool failWith(const std::string& what, TW_UINT16 rc, TW_UINT16 cc);
     bool failPlain(const std::string& message);
     void note(const std::string& message) const;
 

@@ -52,7 +52,7 @@ int main(int argc, char** argv) {
     twainscan::ScanOptions options;
     std::string error;
     if (!twainscan::ParseOptions(args, options, &error)) {
-        std::fprintf(stderr, "twain-scan: %s\n%s", error.c_str(), twainscan::UsageText());
+        std::fprintf(stderr, "twain-scan: %s (twain-scan --help lists the options)\n", error.c_str());
         return twainscan::kExitUsage;
     }
     if (options.help) {

@@ -105,11 +105,49 @@ TEST_F(Recognition, LanguagesWithoutDataCannotBeChosen) {
     // The folder has English only.
     EXPECT_EQ(PGKC_exmodeset(PGK_MODE_PLAIN, PGK_LANG_JAPANESE, 0), PGK_ERR_LOAD_MODULE);
     EXPECT_EQ(PGKC_exmodeset(PGK_MODE_PLAIN, PGK_LANG_CHINESE, PGK_LANG_EXTRA_TRADITIONAL), PGK_ERR_LOAD_MODULE);
-    // Japanese with English: the English part is made.
-    EXPECT_EQ(PGKC_exmodeset(PGK_MODE_PLAIN, PGK_LANG_JAPANESE | PGK_LANG_ENGLISH, 0), PGK_OK);
+    // Japanese with English: an English-only layer would be a wrong one.
+    EXPECT_EQ(PGKC_exmodeset(PGK_MODE_PLAIN, PGK_LANG_JAPANESE | PGK_LANG_ENGLISH, 0), PGK_ERR_LOAD_MODULE);
+    EXPECT_EQ(PGKC_exmodeset(PGK_MODE_PLAIN, PGK_LANG_ENGLISH, 0), PGK_OK);
     // A refused mode leaves nothing to open.
     EXPECT_EQ(PGKC_exmodeset(PGK_MODE_PLAIN, PGK_LANG_TURKISH, 5), PGK_ERR_LOAD_MODULE);
     EXPECT_EQ(PGKC_exopen(tmpPath("tr.pdf").c_str(), PGK_OPEN_PDF_TEXT, 0), PGK_ERR_STATE);
+}
+
+TEST_F(Recognition, MissingLanguagesAreNamedWithTheirPackages) {
+    // The folder has English only.
+    const struct {
+        int32_t flags, extra;
+        int missing;
+        const char* note;
+    } cases[] = {
+        {PGK_LANG_ENGLISH, 0, 0, ""},
+        {PGK_LANG_FRENCH, 0, 1, "French in "},
+        {PGK_LANG_JAPANESE | PGK_LANG_ENGLISH, 0, 1, "Japanese in "},
+        {PGK_LANG_CHINESE, PGK_LANG_EXTRA_TRADITIONAL, 1, "traditional Chinese in "},
+        {PGK_LANG_GERMAN | PGK_LANG_TURKISH, 5, 2, "German, Turkish in "},
+    };
+    const std::string folder = tmpPath("tessdata-eng");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.note);
+        char text[300] = "untouched";
+        EXPECT_EQ(PGKC_missinglanguages(c.flags, c.extra, text, sizeof text), c.missing);
+        const std::string note = text;
+        if (c.missing == 0) {
+            EXPECT_EQ(note, "");
+            continue;
+        }
+        EXPECT_EQ(note.rfind("No text-recognition data for ", 0), 0u) << note;
+        EXPECT_NE(note.find(c.note + folder), std::string::npos) << note;
+    }
+    char text[300];
+    ASSERT_EQ(PGKC_missinglanguages(PGK_LANG_CHINESE | PGK_LANG_GERMAN, 0, text, sizeof text), 2);
+    EXPECT_NE(std::string(text).find("(packages tesseract-ocr-deu, tesseract-ocr-chi-sim)"), std::string::npos) << text;
+    // A short buffer gets the start of the line, closed.
+    char shortText[8];
+    EXPECT_EQ(PGKC_missinglanguages(PGK_LANG_FRENCH, 0, shortText, sizeof shortText), 1);
+    EXPECT_EQ(std::string(shortText), "No text");
+    EXPECT_EQ(PGKC_missinglanguages(PGK_LANG_FRENCH, 0, nullptr, 0), 1);
+    EXPECT_EQ(PGKC_missinglanguages(PGK_LANG_FRENCH, 0, nullptr, 10), -1);
 }
 
 TEST_F(Recognition, DataFolderMustHoldRecognitionData) {

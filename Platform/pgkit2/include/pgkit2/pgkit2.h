@@ -132,7 +132,8 @@ static_assert(sizeof(PGK_RECT) == 16, "placement rectangle is four words");
 // the folder holds no recognition data (the previous folder stays).
 PGK_EXTERN int PGKC_changepath(const char* path);
 // Chooses what the next PGKC_exopen on this thread opens. For output, PGK_ERR_LOAD_MODULE
-// when a text layer could not be made in the given languages (flags 0: no languages).
+// when a text layer could not be made in every one of the given languages (flags 0: no
+// languages); PGKC_missinglanguages names the missing ones.
 PGK_EXTERN int PGKC_exmodeset(int32_t mode, int32_t langFlags, int32_t langExtra);
 // Opens the output file (created or truncated, mode 0644) or the detection session.
 PGK_EXTERN int PGKC_exopen(const char* path, int32_t openMode, int32_t reserved);
@@ -154,6 +155,10 @@ PGK_EXTERN int PGKC_exclose(int32_t flags);
 // for the languages is found. Needs no open file.
 PGK_EXTERN int PGKC_sprecognize(const PGK_PAGEINFO* page, const PGK_RECT* rect, int32_t langFlags,
                                 int32_t langExtra, int32_t wait);
+// The languages of the flags (as for PGKC_exmodeset) that have no recognition data: how many
+// (0 when every one has), and at `text` (at most `size` bytes with the closing NUL) a line for
+// the user naming them, the data folder and the packages that bring the data.
+PGK_EXTERN int PGKC_missinglanguages(int32_t langFlags, int32_t langExtra, char* text, uint32_t size);
 // Orientation of the text on a page: *direction is how far the page is turned clockwise
 // from upright (0, 90, 180 or 270; turning it back by 360 - direction makes it upright) and
 // *angle the same in radians. PGK_WARN_NO_ORIENTATION with 0 when the page has too little text.
@@ -173,6 +178,7 @@ typedef struct PGK_FUNCTIONS {
     int (*spdetect)(const PGK_PAGEINFO*, int32_t*, double*);
     // Present when ulSize reaches past it.
     int (*sprecognize)(const PGK_PAGEINFO*, const PGK_RECT*, int32_t, int32_t, int32_t);
+    int (*missinglanguages)(int32_t, int32_t, char*, uint32_t);
 } PGK_FUNCTIONS;
 
 // The table of this library's calls.

@@ -43,7 +43,8 @@ TEST(SampleSheets, EverySheetAtItsSizeWithColourOnlyWhereALogoIs) {
         {"a4-letter-front.ppm", 210, 297, Page::Kind::Colour},   {"a4-letter-back.pgm", 210, 297, Page::Kind::Grey},
         {"a4-report-front.pgm", 210, 297, Page::Kind::Grey},     {"letter-memo-front.pgm", 215.9, 279.4, Page::Kind::Grey},
         {"a5-notice-front.pgm", 148, 210, Page::Kind::Grey},     {"card-front.ppm", 85, 55, Page::Kind::Colour},
-        {"receipt-front.pgm", 80, 300, Page::Kind::Grey},
+        {"receipt-front.pgm", 80, 300, Page::Kind::Grey},        {"a5-french-front.pgm", 148, 210, Page::Kind::Grey},
+        {"a5-german-front.pgm", 148, 210, Page::Kind::Grey},     {"a5-japanese-front.pgm", 148, 210, Page::Kind::Grey},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
@@ -69,7 +70,7 @@ TEST(SampleSheets, EverySheetAtItsSizeWithColourOnlyWhereALogoIs) {
 TEST(SampleSheets, TheSameBytesOnEveryRun) {
     const QDir first(Generate("first")), second(Generate("second"));
     const QStringList files = first.entryList(QDir::Files, QDir::Name);
-    ASSERT_EQ(files.size(), 14);
+    ASSERT_EQ(files.size(), 20);
     EXPECT_EQ(second.entryList(QDir::Files, QDir::Name), files);
     for (const QString& f : files) EXPECT_EQ(Digest(first.filePath(f)), Digest(second.filePath(f))) << f.toStdString();
 }
@@ -81,6 +82,18 @@ TEST(SampleSheets, OnlyTheNamedSheetsAndUnknownNamesRefused) {
     const RunResult unknown = RunProgram(QStringLiteral(KD_SAMPLE_SHEETS), {dir.path(), QStringLiteral("poster")}, 60);
     EXPECT_EQ(unknown.exitCode, 2);
     EXPECT_TRUE(unknown.output.contains(QStringLiteral("no sheet named 'poster'"))) << unknown.output.toStdString();
+}
+
+TEST(SampleSheets, TheJapaneseFaceIsNeededOnlyForTheJapanesePage) {
+    const QString dir = QString::fromStdString(kdtest::privateHome()) + QStringLiteral("/cjk");
+    const QStringList noFace{QStringLiteral("--cjk-font"), dir + QStringLiteral("/missing.ttf"), dir};
+    const RunResult japanese = RunProgram(QStringLiteral(KD_SAMPLE_SHEETS), noFace + QStringList{QStringLiteral("a5-japanese")}, 300);
+    EXPECT_EQ(japanese.exitCode, 1);
+    EXPECT_TRUE(japanese.output.contains(QStringLiteral("missing.ttf"))) << japanese.output.toStdString();
+    EXPECT_TRUE(japanese.output.contains(QStringLiteral("fonts-ipafont-gothic"))) << japanese.output.toStdString();
+    const RunResult french = RunProgram(QStringLiteral(KD_SAMPLE_SHEETS), noFace + QStringList{QStringLiteral("a5-french")}, 300);
+    EXPECT_EQ(french.exitCode, 0) << french.output.toStdString();
+    EXPECT_TRUE(QFile::exists(dir + QStringLiteral("/a5-french-front.pgm")));
 }
 
 // The words are real text a reader (and OCR) can read: both sides of the letter, the card

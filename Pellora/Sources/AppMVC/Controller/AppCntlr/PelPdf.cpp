@@ -1,6 +1,7 @@
 #include "PelPdf.h"
 
 #include <QByteArray>
+#include <QVariantMap>
 
 #include <cmath>
 #include <cstddef>
@@ -86,6 +87,23 @@ PGK_PAGEINFO pageDescriptor(const PelPdfPage& page) {
 
 PGK_RECT placement(const PelPdfPage& page) { return PGK_RECT{0, 0, page.width, page.height}; }
 
+bool hasMissingLanguages(const PGK_FUNCTIONS& pgk) {
+    return pgk.ulSize >= offsetof(PGK_FUNCTIONS, missinglanguages) + sizeof(pgk.missinglanguages) &&
+           pgk.missinglanguages;
+}
+
+// The text layer's languages have no recognition data: the failure names them and what to
+// install, so the user can act; no file is started with a wrong text layer.
+[[noreturn]] void raiseLoadModule(const PGK_FUNCTIONS& pgk, const LangCodes& lang) {
+    QVariantMap info;
+    if (lang.flags != 0 && hasMissingLanguages(pgk)) {
+        char note[512] = {};
+        if (pgk.missinglanguages(lang.flags, lang.extra, note, sizeof note) > 0)
+            info.insert(QString::fromLatin1(PelError::kDetailKey), QString::fromUtf8(note));
+    }
+    throw PelError(QStringLiteral("Err_LoadModuleFailed"), info);
+}
+
 bool hasRecognizeAhead(const PGK_FUNCTIONS& pgk) {
     return pgk.ulSize >= offsetof(PGK_FUNCTIONS, sprecognize) + sizeof(pgk.sprecognize) && pgk.sprecognize;
 }
@@ -121,7 +139,8 @@ bool writePage(PelPdfWriterHost& host, const PGK_FUNCTIONS& pgk, const PelPdfPag
 
     if (newFile) {
         const int mode = pgk.exmodeset(s.compType != 0 ? kModeCompress : kModePlain, lang.flags, lang.extra);
-        if (mode < 0) raise(mode == kResultLoadModule ? "Err_LoadModuleFailed" : "Err_PDFInitFault");
+        if (mode == kResultLoadModule) raiseLoadModule(pgk, lang);
+        if (mode < 0) raise("Err_PDFInitFault");
         const QByteArray utf8 = path.toUtf8();
         // The document's part file goes beside it: what killed runs left there goes first.
         if (const qsizetype slash = utf8.lastIndexOf('/'); slash > 0)
