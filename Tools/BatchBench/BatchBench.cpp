@@ -28,7 +28,7 @@
 #include <thread>
 #include <vector>
 
-#include "ScannerDaemon.h"
+#include "BenchRun.h"
 #include "VirtualDevice.h"
 #include "VirtualSheet.h"
 #include "kd/Twain.h"
@@ -128,21 +128,6 @@ struct Run {
 Run RunTwainScan(const std::vector<std::string>& args, const std::map<std::string, std::string>& env,
                  const std::string& errorFile, double timeoutSeconds) {
     Run run;
-    std::vector<std::string> envText;
-    for (char** e = environ; *e; ++e) {
-        const std::string entry = *e;
-        const std::string key = entry.substr(0, entry.find('='));
-        if (!env.count(key)) envText.push_back(entry);
-    }
-    for (const auto& [k, v] : env) envText.push_back(k + "=" + v);
-    std::vector<char*> envp;
-    for (std::string& e : envText) envp.push_back(e.data());
-    envp.push_back(nullptr);
-    std::vector<std::string> argText = args;
-    std::vector<char*> argvp;
-    for (std::string& a : argText) argvp.push_back(a.data());
-    argvp.push_back(nullptr);
-
     // Standard output comes through a pipe, line by line, so each page is timed as it is
     // written; standard error goes to a file beside the pages.
     int out[2];
@@ -151,14 +136,13 @@ Run RunTwainScan(const std::vector<std::string>& args, const std::map<std::strin
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, out[1], 1);
     posix_spawn_file_actions_addopen(&actions, 2, errorFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    pid_t pid = -1;
     run.start = Clock::now();
-    const int spawned = ::posix_spawn(&pid, argvp[0], &actions, nullptr, argvp.data(), envp.data());
+    const pid_t pid = kdbench::Spawn(args, env, &actions);
     posix_spawn_file_actions_destroy(&actions);
     ::close(out[1]);
-    if (spawned != 0) {
+    if (pid < 0) {
         ::close(out[0]);
-        run.err = std::string("cannot start ") + argvp[0] + ": " + std::strerror(spawned);
+        run.err = "cannot start " + args.front();
         return run;
     }
     std::string pending;
@@ -210,22 +194,12 @@ int main(int argc, char** argv) {
         Usage();
         return 2;
     }
-    char rootTemplate[] = "/tmp/scan-batch-bench-XXXXXX";
-    if (!::mkdtemp(rootTemplate)) {
-        std::perror("scan-batch-bench: mkdtemp");
-        return 1;
-    }
-    const fs::path root = rootTemplate;
-    const fs::path runtime = root / "runtime", home = root / "home";
+    kdbench::RunFolders folders;
+    if (!kdbench::MakeRunFolders("scan-batch-bench", &folders)) return 1;
+    const fs::path root = folders.root;
     const fs::path output = o.keep.empty() ? root / "pages" : fs::absolute(o.keep);
     std::error_code ec;
-    fs::create_directories(runtime, ec);
-    fs::create_directories(home, ec);
     fs::create_directories(output, ec);
-    ::chmod(runtime.c_str(), 0700);
-    // The scanner and the data source's settings are this run's own: a private runtime
-    // folder for the scanner's socket, a fresh home for the settings.
-    ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
 
     VirtualScanner::DeviceConfig config;
     config.linkBytesPerSecond = o.rate * 1e6;
@@ -241,32 +215,20 @@ int main(int argc, char** argv) {
         }
         device->loadSheet(sheet);
     }
-    VirtualScanner::ScannerDaemon daemon(device);
+    kdbench::DaemonThread daemon(device);
     std::string error;
     if (!daemon.start(&error)) {
         std::fprintf(stderr, "scan-batch-bench: %s\n", error.c_str());
         return 1;
     }
-    volatile std::sig_atomic_t stop = 0;
-    std::thread serving([&] { daemon.run(&stop); });
-
-    const std::map<std::string, std::string> env = {
-        {"HOME", home.string()},
-        {"XDG_CONFIG_HOME", (home / ".config").string()},
-        {"XDG_DATA_HOME", (home / ".local/share").string()},
-        {"XDG_CACHE_HOME", (home / ".cache").string()},
-        {"XDG_RUNTIME_DIR", runtime.string()},
-        {"TMPDIR", root.string()},
-        {"QT_QPA_PLATFORM", "offscreen"},
-    };
+    const std::map<std::string, std::string> env = kdbench::ChildEnvironment(folders);
     const std::vector<std::string> args = {KD_TWAIN_SCAN, "--source-folder", o.sources, "--color",
                                            "--resolution", "300", "--duplex", "--deskew", "--auto-size",
                                            "--transfer", o.transfer, "--output", output.string(),
                                            "--timeout", "600"};
     const Run run = RunTwainScan(args, env, (root / "twain-scan.err").string(), 900);
 
-    stop = 1;
-    serving.join();
+    daemon.stop();
     const VirtualScanner::LinkCounts link = device->linkCounts();
     const std::vector<VirtualScanner::DeviceEvent> events = device->events();
     // The pages kept with --keep live outside this folder.
