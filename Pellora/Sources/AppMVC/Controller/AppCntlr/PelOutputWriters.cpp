@@ -284,12 +284,30 @@ void PelOutputWriters::readImgFileForJobScn(const QVariantList& handedOver) {
     std::lock_guard writeLock(mReadWriteFileLck);
     QVariantList param;
     {
-        std::lock_guard lock(mJobScnPendingLck);
+        // The writer of an earlier page may not have put it on the list yet (its thread
+        // started later): the lowest page is taken only once every writer alive has put its
+        // own there, so that pages enter a multi-page file in page order.
+        std::unique_lock lock(mJobScnPendingLck);
+        while (int(mJobScnPending.size()) + mJobScnWritersPast < mCntlr.readImgFileForJobScnCount() &&
+               !mCntlr.isStoppingWorkThreads()) {
+            lock.unlock();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            lock.lock();
+        }
         const auto lowest = std::min_element(mJobScnPending.begin(), mJobScnPending.end(),
                                              [](const auto& a, const auto& b) { return a.first < b.first; });
         param = lowest->second;
         mJobScnPending.erase(lowest);
+        ++mJobScnWritersPast;
     }
+    struct Past {
+        PelOutputWriters& writers;
+        ~Past()
+        {
+            std::lock_guard lock(writers.mJobScnPendingLck);
+            --writers.mJobScnWritersPast;
+        }
+    } past{*this};
     int index = -1;
     const bool valid = validRecord(param, &index);
     try {

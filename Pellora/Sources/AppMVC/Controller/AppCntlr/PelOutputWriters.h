@@ -184,6 +184,9 @@ private:
     // when the waiting threads are woken in another order.
     mutable std::mutex mJobScnPendingLck;
     std::vector<std::pair<int, QVariantList>> mJobScnPending;
+    // Writers that have taken their page off the list and not yet returned; with the
+    // pending ones, every writer the scan run counts alive but these is still starting.
+    int mJobScnWritersPast = 0;
     // The progress line: its page, what is done with it and the text last shown.
     mutable std::mutex mPageProgressLck;
     int mProgressIndex = -1;

@@ -1,0 +1,83 @@
+#include "BenchRun.h"
+
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+extern char** environ;
+
+namespace fs = std::filesystem;
+
+namespace kdbench {
+
+bool MakeRunFolders(const char* name, RunFolders* out) {
+    std::string pattern = std::string("/tmp/") + name + "-XXXXXX";
+    if (!::mkdtemp(pattern.data())) {
+        std::fprintf(stderr, "%s: cannot make a folder in /tmp: %s\n", name, std::strerror(errno));
+        return false;
+    }
+    out->root = pattern;
+    out->runtime = out->root / "runtime";
+    out->home = out->root / "home";
+    std::error_code ec;
+    fs::create_directories(out->runtime, ec);
+    fs::create_directories(out->home, ec);
+    ::chmod(out->runtime.c_str(), 0700);
+    ::setenv("XDG_RUNTIME_DIR", out->runtime.c_str(), 1);
+    return true;
+}
+
+std::map<std::string, std::string> ChildEnvironment(const RunFolders& folders) {
+    return {
+        {"HOME", folders.home.string()},
+        {"XDG_CONFIG_HOME", (folders.home / ".config").string()},
+        {"XDG_DATA_HOME", (folders.home / ".local/share").string()},
+        {"XDG_CACHE_HOME", (folders.home / ".cache").string()},
+        {"XDG_RUNTIME_DIR", folders.runtime.string()},
+        {"TMPDIR", folders.root.string()},
+        {"QT_QPA_PLATFORM", "offscreen"},
+    };
+}
+
+pid_t Spawn(const std::vector<std::string>& args, const std::map<std::string, std::string>& env,
+            const posix_spawn_file_actions_t* actions) {
+    std::vector<std::string> envText;
+    for (char** e = environ; *e; ++e) {
+        const std::string entry = *e;
+        if (!env.count(entry.substr(0, entry.find('=')))) envText.push_back(entry);
+    }
+    for (const auto& [k, v] : env) envText.push_back(k + "=" + v);
+    std::vector<char*> envp;
+    for (std::string& e : envText) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    std::vector<std::string> argText = args;
+    std::vector<char*> argvp;
+    for (std::string& a : argText) argvp.push_back(a.data());
+    argvp.push_back(nullptr);
+    pid_t pid = -1;
+    const int spawned = ::posix_spawn(&pid, argvp[0], actions, nullptr, argvp.data(), envp.data());
+    if (spawned != 0) {
+        std::fprintf(stderr, "cannot start %s: %s\n", argvp[0], std::strerror(spawned));
+        return -1;
+    }
+    return pid;
+}
+
+DaemonThread::DaemonThread(std::shared_ptr<VirtualScanner::VirtualDevice> device) : mDaemon(std::move(device)) {}
+
+DaemonThread::~DaemonThread() { stop(); }
+
+void DaemonThread::stop() {
+    mStop = 1;
+    if (mServing.joinable()) mServing.join();
+}
+
+bool DaemonThread::start(std::string* error) {
+    if (!mDaemon.start(error)) return false;
+    mServing = std::thread([this] { mDaemon.run(&mStop); });
+    return true;
+}
+
+}  // namespace kdbench
