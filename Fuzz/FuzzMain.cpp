@@ -2,12 +2,16 @@
 // inputs made by mutating the harness's seeds with a seeded generator, so a run is the same
 // every time and a failure can be replayed.
 //
-//   fuzz_<name> [--iterations N] [--seed S] [--max-len L]   the bounded run (default 1000, 1)
+//   fuzz_<name> [--iterations N] [--seed S] [--max-len L] [--corpus DIR]
+//                                                            the bounded run (default 1000, 1),
+//                                                            from the seeds and DIR's files
 //   fuzz_<name> FILE...                                     runs the given inputs once each
 //   fuzz_<name> --write-seeds DIR                           writes the seeds as a corpus
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <random>
@@ -84,12 +88,15 @@ int main(int argc, char** argv) {
     unsigned long long seed = 1;
     size_t maxLen = 1 << 16;
     std::vector<const char*> files;
+    std::string corpus;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         if (a == "--iterations" && i + 1 < argc)
             iterations = std::atol(argv[++i]);
         else if (a == "--seed" && i + 1 < argc)
             seed = std::strtoull(argv[++i], nullptr, 10);
+        else if (a == "--corpus" && i + 1 < argc)
+            corpus = argv[++i];
         else if (a == "--max-len" && i + 1 < argc)
             maxLen = size_t(std::atol(argv[++i]));
         else if (a == "--write-seeds" && i + 1 < argc) {
@@ -102,7 +109,7 @@ int main(int argc, char** argv) {
             std::printf("%d seeds written to %s\n", n, dir.c_str());
             return 0;
         } else if (a.rfind("--", 0) == 0) {
-            std::fprintf(stderr, "usage: %s [--iterations N] [--seed S] [--max-len L] | FILE... | --write-seeds DIR\n",
+            std::fprintf(stderr, "usage: %s [--iterations N] [--seed S] [--max-len L] [--corpus DIR] | FILE... | --write-seeds DIR\n",
                          argv[0]);
             return 64;
         } else {
@@ -122,7 +129,23 @@ int main(int argc, char** argv) {
         return 0;
     }
 
-    const std::vector<Bytes> seeds = kdFuzzSeeds();
+    std::vector<Bytes> seeds = kdFuzzSeeds();
+    if (!corpus.empty()) {
+        // In name order, so a run is the same wherever the folder was checked out.
+        std::vector<std::string> names;
+        std::error_code ec;
+        for (const auto& entry : std::filesystem::directory_iterator(corpus, ec))
+            if (entry.is_regular_file()) names.push_back(entry.path().string());
+        if (ec) {
+            std::fprintf(stderr, "cannot read the corpus %s: %s\n", corpus.c_str(), ec.message().c_str());
+            return 1;
+        }
+        std::sort(names.begin(), names.end());
+        for (const std::string& name : names) {
+            Bytes b;
+            if (readFile(name.c_str(), b)) seeds.push_back(std::move(b));
+        }
+    }
     std::mt19937_64 rng(seed);
     for (const Bytes& s : seeds) LLVMFuzzerTestOneInput(s.data(), s.size());
     for (long i = 0; i < iterations; ++i) {

@@ -21,6 +21,16 @@ if(KD_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
 endif()
+# KD_LIBFUZZER (clang only) builds the fuzz harnesses as libFuzzer targets. Every object is
+# compiled with the fuzzer's coverage counters, so the libraries under test, not only the
+# harnesses, steer the fuzzer; only the harnesses link its driver (Fuzz/CMakeLists.txt).
+option(KD_LIBFUZZER "Build the fuzz harnesses as libFuzzer targets (clang)" OFF)
+if(KD_LIBFUZZER)
+  if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    message(FATAL_ERROR "KD_LIBFUZZER needs clang (CC=clang CXX=clang++)")
+  endif()
+  add_compile_options(-fsanitize=fuzzer-no-link)
+endif()
 if(KD_TSAN)
   add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
   add_link_options(-fsanitize=thread)
