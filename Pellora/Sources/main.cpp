@@ -43,6 +43,7 @@
 #include "PelDeviceCntlr.h"
 #include "PelPrefsSettingMdl.h"
 #include "PelUtilsMethod.h"
+#include "PelWidgetMap.h"
 
 namespace {
 
@@ -132,6 +133,9 @@ public:
             say(QStringLiteral("the job failed"));
             finish(kExitFailed);
         } else if (state == AppMainCntlr::kStateDone) {
+            // Where the output went, as the finished window shows it.
+            for (const QString& path : mCntlr->cpyWriteFilePathArray().value_or(QStringList()))
+                say(QStringLiteral("wrote %1").arg(path));
             // An armed automatic quit ends the program by itself after its delay.
             mCntlr->performOnMainLater([this] {
                 if (!mCntlr->isValidAutoCloseApp())
@@ -197,6 +201,7 @@ int runWithWindow(QApplication& app)
     app.setQuitOnLastWindowClosed(false);
     // The workflow's themed alerts run as the application's own alert windows.
     KdThemedAlertPresenter::install();
+    PelWidgetMap::installFromEnvironment(&app);
     AppMainCntlr::initializeClass();
     auto ui = std::make_shared<AppMainCntlrWindowUI>();
     int status = 0;
