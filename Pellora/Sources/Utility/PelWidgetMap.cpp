@@ -106,6 +106,9 @@ QJsonObject widgetOf(const QWidget* w)
     const QString text = textOf(w);
     if (!text.isEmpty())
         o[QStringLiteral("text")] = text;
+    // The part a person can see: a control clipped by its container shows only that.
+    const QRect seen = w->visibleRegion().boundingRect();
+    o[QStringLiteral("seen")] = rectOf(QRect(w->mapToGlobal(seen.topLeft()), seen.size()));
     o[QStringLiteral("enabled")] = w->isEnabled();
     if (const auto* b = qobject_cast<const QAbstractButton*>(w); b && b->isCheckable())
         o[QStringLiteral("checked")] = b->isChecked();

@@ -546,7 +546,7 @@ void AppMainCntlrWindowUI::reflectValueMainView()
             else if (freeName)
                 name->setText(func->freeFileName(slot, false).value_or(QString()));
             else
-                name->setText(func->imgFileName(slot, true));
+                name->setText(func->imgFileName(slot, true, mCntlr->outputNameTime()));
         }
         setShown(itemWithTag(MainWindowTag::FileNameRuleButton), !freeName);
     }
