@@ -138,17 +138,16 @@ void ScannerDaemon::stop() {
     m_pid = -1;
 }
 
-RunResult RunPelloraJob(const std::function<void(PelJobListSettingMdl&)>& configure, int timeoutSeconds) {
+bool StorePelloraJob(int slot, const std::function<void(PelJobListSettingMdl&)>& configure, QString* error,
+                     int scannerKey) {
     // The staged application's own bundle: its identifier names the settings it reads.
     kd::Bundle* bundle = kd::Bundle::withPath(kd::Bundle::bundlePathForProgram(StagedProgram("Pellora")));
-    RunResult failed;
     if (!bundle || bundle->identifier().isEmpty()) {
-        failed.output = QStringLiteral("no application bundle in the stage");
-        return failed;
+        if (error) *error = QStringLiteral("no application bundle in the stage");
+        return false;
     }
-    constexpr int kSlot = 2;
     PelJobListArray list = PelJobList::factoryJobList();
-    std::shared_ptr<PelJobListSettingMdl> job(PelJobListSettingMdl::initWithBlankJobMdlIndex(kSlot));
+    std::shared_ptr<PelJobListSettingMdl> job(PelJobListSettingMdl::initWithBlankJobMdlIndex(slot));
     job->setJList_Title(QStringLiteral("Acceptance"));
     auto scan = job->jList_ScanSettingMdl();
     scan->setIsFullAutoMode(false);
@@ -157,12 +156,24 @@ RunResult RunPelloraJob(const std::function<void(PelJobListSettingMdl&)>& config
     scan->setScnStPapSizeType(PelScanSettingMdl::PapAuto);
     scan->setIsRevisionSlope(true);
     configure(*job);
-    list[size_t(kSlot)] = job;
+    list[size_t(slot)] = job;
+    if (scannerKey >= 0) {
+        // As the job panel binds a key: to this job alone.
+        for (const auto& other : list)
+            if (other && other->jList_ScanBtnStatus() == scannerKey) other->setJList_ScanBtnStatus(-1);
+        job->setJList_ScanBtnStatus(scannerKey);
+    }
     auto& defaults = kd::UserDefaults::forIdentifier(bundle->identifier());
     defaults.setObject(QStringLiteral("FileVerKey"), bundle->objectForInfoDictionaryKey(QStringLiteral("KDCurrentFileVersion")));
     defaults.setObject(QStringLiteral("MainJobJLMdlKey"), PelJobList::jobListToData(list));
     defaults.synchronize();
+    return true;
+}
 
+RunResult RunPelloraJob(const std::function<void(PelJobListSettingMdl&)>& configure, int timeoutSeconds) {
+    constexpr int kSlot = 2;
+    RunResult failed;
+    if (!StorePelloraJob(kSlot, configure, &failed.output)) return failed;
     RunResult r = RunProgram(StagedProgram("Pellora"), {QStringLiteral("--job"), QString::number(kSlot), QStringLiteral("--timeout"),
                                                  QString::number(timeoutSeconds)},
                       timeoutSeconds + 60);
@@ -170,11 +181,11 @@ RunResult RunPelloraJob(const std::function<void(PelJobListSettingMdl&)>& config
     return r;
 }
 
-void EndStagedProgramsOfThisRun(const char* name) {
+std::vector<pid_t> StagedProgramsOfThisRun(const char* name) {
     const QString program = QFileInfo(StagedProgram(name)).canonicalFilePath();
     const QByteArray marker = QByteArray("XDG_RUNTIME_DIR=") + QByteArray(std::getenv("XDG_RUNTIME_DIR"));
-    if (program.isEmpty()) return;
     std::vector<pid_t> ours;
+    if (program.isEmpty()) return ours;
     for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
         bool numeric = false;
         const pid_t pid = pid_t(entry.toInt(&numeric));
@@ -184,6 +195,11 @@ void EndStagedProgramsOfThisRun(const char* name) {
         if (!environ.open(QIODevice::ReadOnly)) continue;
         if (environ.readAll().split('\0').contains(marker)) ours.push_back(pid);
     }
+    return ours;
+}
+
+void EndStagedProgramsOfThisRun(const char* name) {
+    const std::vector<pid_t> ours = StagedProgramsOfThisRun(name);
     for (pid_t pid : ours) ::kill(pid, SIGTERM);
     for (pid_t pid : ours) {
         for (int i = 0; i < 100 && ::kill(pid, 0) == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));

@@ -53,10 +53,20 @@ private:
     QString m_log;
 };
 
+// Stores a job in job-list slot `slot` of the staged application's settings (the factory
+// jobs in the other slots): a simple-mode job titled "Acceptance" set up by `configure`;
+// `scannerKey` (when not -1) binds the scanner's key of that status to this job alone.
+bool StorePelloraJob(int slot, const std::function<void(PelJobListSettingMdl&)>& configure, QString* error,
+                     int scannerKey = -1);
+
 // Runs Pellora --job on the virtual scanner with a job-list slot set up by `configure`
 // (a simple-mode job writing into `outputFolder`), in the private home; ends the agent the
 // application started in this runtime folder once the program has ended.
 RunResult RunPelloraJob(const std::function<void(PelJobListSettingMdl&)>& configure, int timeoutSeconds);
+
+// The processes of a staged program that run in this test program's runtime folder (found
+// by their environment).
+std::vector<pid_t> StagedProgramsOfThisRun(const char* name);
 
 // Ends the processes of a staged program that run in this test program's runtime folder
 // (found by their environment), and only those.

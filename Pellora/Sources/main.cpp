@@ -45,6 +45,7 @@
 #include "PelPrefsSettingMdl.h"
 #include "PelProgramStart.h"
 #include "PelUtilsMethod.h"
+#include "PelWidgetMap.h"
 
 namespace {
 
@@ -134,6 +135,9 @@ public:
             say(QStringLiteral("the job failed"));
             finish(kExitFailed);
         } else if (state == AppMainCntlr::kStateDone) {
+            // Where the output went, as the finished window shows it.
+            for (const QString& path : mCntlr->cpyWriteFilePathArray().value_or(QStringList()))
+                say(QStringLiteral("wrote %1").arg(path));
             // An armed automatic quit ends the program by itself after its delay.
             mCntlr->performOnMainLater([this] {
                 if (!mCntlr->isValidAutoCloseApp())
@@ -200,6 +204,7 @@ int runWithWindow(QApplication& app)
     // The workflow's themed alerts run as the application's own alert windows.
     KdThemedAlertPresenter::install();
     AppMainCntlrWindowUI::installApplicationLook();
+    PelWidgetMap::installFromEnvironment(&app);
     AppMainCntlr::initializeClass();
     auto ui = std::make_shared<AppMainCntlrWindowUI>();
     int status = 0;

@@ -247,3 +247,34 @@ TEST(KdWindow, SetFrameSkipsTheScreenConstraint) {
     window.setFrame(offScreen, true, false);
     EXPECT_EQ(window.geometry(), offScreen);
 }
+
+// Return or Enter in a panel's field presses its default button, as in any dialog; without
+// a default button the key does nothing there.
+TEST(KdWindow, ReturnInAFieldPressesThePanelsDefaultButton) {
+    const struct {
+        const char* name;
+        int key;
+        bool hasDefault;
+        int expectedClicks;
+    } cases[] = {
+        {"Return", Qt::Key_Return, true, 1},
+        {"Enter", Qt::Key_Enter, true, 1},
+        {"no default button", Qt::Key_Return, false, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        KdWindow panel(nullptr, Qt::Dialog);
+        auto* layout = new QVBoxLayout(&panel);
+        auto* field = new QLineEdit(&panel);
+        auto* ok = new QPushButton(QStringLiteral("OK"), &panel);
+        layout->addWidget(field);
+        layout->addWidget(ok);
+        ok->setDefault(c.hasDefault);
+        int clicks = 0;
+        QObject::connect(ok, &QPushButton::clicked, [&clicks] { ++clicks; });
+        panel.show();
+        field->setFocus();
+        ctltest::keyPress(field, c.key, QStringLiteral("\r"));
+        EXPECT_EQ(clicks, c.expectedClicks);
+    }
+}

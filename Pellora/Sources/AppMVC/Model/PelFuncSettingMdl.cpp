@@ -256,7 +256,7 @@ std::optional<QString> PelFuncSettingMdl::freeFileName(int slot, bool isExt) con
     return name;
 }
 
-QString PelFuncSettingMdl::imgFileName(int slot, bool isExt) const
+QString PelFuncSettingMdl::imgFileName(int slot, bool isExt, const std::optional<QDateTime>& at) const
 {
     QString name;
     const QString part = PelUtilsMethod::deleteSpaceHeadAndTail(partFileName(slot)).value_or(QString());
@@ -264,7 +264,7 @@ QString PelFuncSettingMdl::imgFileName(int slot, bool isExt) const
         name += part;
 
     if (isAddDateTime(slot)) {
-        const QDateTime now = pelModelEnv().now();
+        const QDateTime now = at.value_or(pelModelEnv().now());
         const QDate date = now.date();
         const QTime time = now.time();
         const int y = date.year(), mo = date.month(), d = date.day();

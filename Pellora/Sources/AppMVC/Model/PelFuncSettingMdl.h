@@ -11,6 +11,7 @@
 // language.
 #pragma once
 
+#include <QDateTime>
 #include <QString>
 #include <QVariantMap>
 
@@ -97,8 +98,9 @@ public:
     // The free name, with the format's extension when asked and the name is not empty;
     // none when the slot holds no free name (and the empty string for slot -1).
     std::optional<QString> freeFileName(int slot, bool isExt) const;
-    // The rule-based name: trimmed part name, date and time, running number, extension.
-    QString imgFileName(int slot, bool isExt) const;
+    // The rule-based name: trimmed part name, date and time (of `at`, else now), running
+    // number, extension.
+    QString imgFileName(int slot, bool isExt, const std::optional<QDateTime>& at = std::nullopt) const;
 
     // Fields held once.
     QString printerName() const;  // empty when none

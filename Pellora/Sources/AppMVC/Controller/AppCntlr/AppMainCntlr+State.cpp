@@ -3,6 +3,7 @@
 #include "AppMainCntlr.h"
 
 #include "Foundation/MainThread.h"
+#include "PelModelEnv.h"
 
 namespace {
 
@@ -36,6 +37,13 @@ void AppMainCntlr::setAppState(int state)
     }
     if (state == current)
         return;
+    {
+        const std::lock_guard lock(mOutputNameTimeLock);
+        if (state == kStateConfirm && !mOutputNameTime)
+            mOutputNameTime = pelModelEnv().now();
+        else if (state < kStateConfirm)
+            mOutputNameTime.reset();
+    }
     mAppState = state;
     updateUIByAppState();
     shiftNextDisposeByAppState();
@@ -52,6 +60,12 @@ void AppMainCntlr::setAppStateNum(const QVariant& number)
     if (!ok)
         return;
     performOnMainWaiting([this, state] { setAppState(state); });
+}
+
+std::optional<QDateTime> AppMainCntlr::outputNameTime() const
+{
+    const std::lock_guard lock(mOutputNameTimeLock);
+    return mOutputNameTime;
 }
 
 bool AppMainCntlr::isMainTopState() const { return inRange(appState(), 0, 99); }

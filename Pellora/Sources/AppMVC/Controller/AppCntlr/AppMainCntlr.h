@@ -21,6 +21,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QImage>
 #include <QList>
 #include <QObject>
@@ -193,6 +194,9 @@ private:
     bool mIsInitialized = false;
     // Written on the main thread only; read anywhere.
     std::atomic<int> mAppState{0};
+    // Set and cleared on the main thread by setAppState, read by the page writers too.
+    mutable std::mutex mOutputNameTimeLock;
+    std::optional<QDateTime> mOutputNameTime;
     std::shared_ptr<AppMainCntlrDevice> mDeviceCntlr;
     // Guarded: a data source that destroys a window without hiding it leaves nothing behind.
     QPointer<QObject> mZQMainWin;
@@ -250,6 +254,9 @@ public:
     // variant or a non-number is ignored.
     void setAppStateNum(const QVariant& number);
     int appState() const override { return mAppState.load(); }
+    // The moment the rule-based file names of this output are made of: fixed when the confirm
+    // view first shows them, so the name written is the name shown; none outside an output.
+    std::optional<QDateTime> outputNameTime() const;
 
     bool isMainTopState() const;
     bool isExecuteScnState() const override;

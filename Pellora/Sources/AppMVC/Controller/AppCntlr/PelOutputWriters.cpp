@@ -158,7 +158,7 @@ void PelOutputWriters::exeWriteImgFiles(int index, QImage& imgRep, int imgBpp, i
 
         const QString folder = outputFolderForFunc(funcType, func.get(), fIndex);
         const QString name = scanMode == kScanModeJob || func->isUseFNSetting(fIndex)
-                                 ? func->imgFileName(fIndex, true)
+                                 ? func->imgFileName(fIndex, true, mCntlr.outputNameTime())
                                  : func->freeFileName(fIndex, true).value_or(QString());
         if (name.isEmpty() || folder.isEmpty() || !KD_Func::isDirectory(folder))
             throw PelError(QStringLiteral("Err_NotFoundFile"));

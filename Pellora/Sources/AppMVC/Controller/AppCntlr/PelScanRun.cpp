@@ -238,10 +238,11 @@ void PelScanRun::actionFromProcWindow(int senderTag)
         mCntlr.setIsAutoCloseApp(false);
         const QString folder = outputFolderForOpen();
         if (KD_Func::isDirectory(folder)) {
-            // The folder is one argument of the opener, never a command line.
+            // The folder is one argument of the opener, never a command line. The opener runs
+            // on its own: a file manager that stays does not hold the window up.
             const QString opener = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
             if (!opener.isEmpty())
-                QProcess::execute(opener, {folder});
+                QProcess::startDetached(opener, {folder});
         }
     }
 }

@@ -164,10 +164,39 @@ void KdAlert::layoutAlertParts() {
     for (int i = 0; i < mButtons.size(); ++i) mButtons[i]->move((xs[i] - extentLeft) + shift, y);
 }
 
+namespace {
+
+// The window an alert belongs to: the modal window on top, else the active one, else the
+// application's first shown window; none when the application shows no window.
+QWidget* alertParentWindow(const QWidget* alert) {
+    auto usable = [alert](QWidget* w) {
+        return w && w != alert && w->isVisible() && !w->isMinimized() && w->windowType() != Qt::Popup &&
+               w->windowType() != Qt::ToolTip;
+    };
+    if (QWidget* modal = QApplication::activeModalWidget(); usable(modal)) return modal->window();
+    if (QWidget* active = QApplication::activeWindow(); usable(active)) return active->window();
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (usable(top) && top->windowType() != Qt::Tool) return top;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
 int KdAlert::runModal() {
-    layoutAlertParts();
     mResult = 0;
+    // Windows that step aside for an alert (the process window) do so first.
     kdPostValue(kKdAlertRunModalNotification, true);
+    // Over the window it belongs to and centred on it, so the window manager keeps it there.
+    if (!parentWidget()) {
+        if (QWidget* owner = alertParentWindow(this)) setParent(owner, windowFlags());
+    }
+    layoutAlertParts();
+    if (QWidget* owner = parentWidget()) {
+        QRect frame = frameGeometry();
+        frame.moveCenter(owner->window()->frameGeometry().center());
+        move(frame.topLeft() + (pos() - frameGeometry().topLeft()));
+    }
     kd::runModal(*this);
     kdPostValue(kKdAlertRunModalNotification, false);
     return mResult;

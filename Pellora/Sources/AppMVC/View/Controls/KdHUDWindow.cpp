@@ -89,7 +89,9 @@ void KdHUDWindowContentView::mouseReleaseEvent(QMouseEvent* event) {
 
 // ---- HUD window --------------------------------------------------------------------------------
 
-KdHUDWindow::KdHUDWindow(QWidget* parent) : KdWindow(parent, Qt::Window | Qt::FramelessWindowHint) {
+// A dialog for the window manager: it names its parent window (set here or when attached), so
+// it stays over that window and never falls behind it.
+KdHUDWindow::KdHUDWindow(QWidget* parent) : KdWindow(parent, Qt::Dialog | Qt::FramelessWindowHint) {
     makeHUD(this);
     mContentView = new KdHUDWindowContentView(this);
     mContentView->setGeometry(rect());

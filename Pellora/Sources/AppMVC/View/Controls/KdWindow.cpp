@@ -4,9 +4,11 @@
 #include <QApplication>
 #include <QEventLoop>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QParallelAnimationGroup>
 #include <QPropertyAnimation>
+#include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -391,6 +393,20 @@ bool KdWindow::event(QEvent* event) {
         if (KdWindow* shield = shieldWindow(this)) QTimer::singleShot(0, shield, [shield] { shield->raise(); });
     }
     return QWidget::event(event);
+}
+
+void KdWindow::keyPressEvent(QKeyEvent* event) {
+    // Return and Enter press the panel's default button, as in any dialog.
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        for (QPushButton* button : findChildren<QPushButton*>()) {
+            if (button->isDefault() && button->isVisible() && button->isEnabled() && button->window() == this) {
+                button->click();
+                event->accept();
+                return;
+            }
+        }
+    }
+    QWidget::keyPressEvent(event);
 }
 
 // ---- Zoom ----------------------------------------------------------------------------------

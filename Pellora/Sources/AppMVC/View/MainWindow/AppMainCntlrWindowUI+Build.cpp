@@ -285,10 +285,12 @@ void AppMainCntlrWindowUI::buildViews()
     appMenu->addSeparator();
     auto* quit = appMenu->addAction(tr_("Menu_Quit"));
     quit->setMenuRole(QAction::QuitRole);
+    quit->setShortcut(QKeySequence::Quit);
     QObject::connect(quit, &QAction::triggered, mWindow, [this] {
         if (mCntlr && mCntlr->validateMenuItem(AppMainCntlr::MenuAction::Terminate))
             mCntlr->terminatePel();
     });
+    mQuitAction = quit;
     // The controller decides which commands apply now (no preferences while a scan runs).
     QObject::connect(appMenu, &QMenu::aboutToShow, appMenu, [this, appMenu] {
         const QList<QAction*> actions = appMenu->actions();
@@ -548,6 +550,8 @@ void AppMainCntlrWindowUI::buildViews()
     mProcessWindow = hud;
     mProcessWindow->setObjectName(QStringLiteral("processWindow"));
     mProcessWindow->setWindowModality(Qt::WindowModal);
+    // The main window's menu is out of reach under the process window; its Quit key is not.
+    mProcessWindow->addAction(mQuitAction);
     mProcContentView = new QWidget;
     mProcContentView->setObjectName(QStringLiteral("processContent"));
     hud->setHUDContentView(mProcContentView);

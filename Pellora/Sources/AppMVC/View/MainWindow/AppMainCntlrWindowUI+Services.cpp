@@ -163,5 +163,8 @@ bool AppMainCntlrWindowUI::hasModalWindow() const
 
 void AppMainCntlrWindowUI::requestTerminate()
 {
-    QApplication::quit();
+    // The controller has granted the quit and saved its settings: the loop ends now. A quit()
+    // would first ask every window to close, and the main window's close box asks the
+    // controller for the quit again, round and round.
+    QApplication::exit(0);
 }

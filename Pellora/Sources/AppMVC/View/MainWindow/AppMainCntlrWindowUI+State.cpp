@@ -5,6 +5,7 @@
 
 #include <QAbstractButton>
 #include <QComboBox>
+#include <QDir>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
@@ -220,7 +221,16 @@ void AppMainCntlrWindowUI::updateUIByAppState(int s)
         QString stateText;
         QString infoText;
         switch (f) {
-        case 0: stateText = tr_("FixState_Fix_SaveFile"); break;
+        case 0: {
+            stateText = tr_("FixState_Fix_SaveFile");
+            // Where the output went: the file, or the folder of several.
+            const QStringList written = mCntlr->cpyWriteFilePathArray().value_or(QStringList());
+            if (written.size() == 1)
+                infoText = QDir::toNativeSeparators(written.front());
+            else if (written.size() > 1)
+                infoText = QDir::toNativeSeparators(QFileInfo(written.front()).absolutePath());
+            break;
+        }
         case 1: stateText = tr_("FixState_Fix_AttachMail"); break;
         case 2:
             stateText = tr_("FixState_Fix_Print");
@@ -536,7 +546,7 @@ void AppMainCntlrWindowUI::reflectValueMainView()
             else if (freeName)
                 name->setText(func->freeFileName(slot, false).value_or(QString()));
             else
-                name->setText(func->imgFileName(slot, true));
+                name->setText(func->imgFileName(slot, true, mCntlr->outputNameTime()));
         }
         setShown(itemWithTag(MainWindowTag::FileNameRuleButton), !freeName);
     }

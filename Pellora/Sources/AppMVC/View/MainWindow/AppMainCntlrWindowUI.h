@@ -299,6 +299,7 @@ private:
     QWidget* mPreviewToolbarView = nullptr;
     QWidget* mCornerView = nullptr;
     QWidget* mProcessWindow = nullptr;
+    QAction* mQuitAction = nullptr;  // the menu's Quit, whose key also works in the process window
     QWidget* mProcContentView = nullptr;
     KdAnimationImageView* mProcAnimImageView = nullptr;
     QWidget* mUnconnectionView = nullptr;

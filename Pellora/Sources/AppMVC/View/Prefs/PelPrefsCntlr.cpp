@@ -15,6 +15,7 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include <algorithm>
 #include <cmath>
@@ -140,7 +141,8 @@ PelPrefsCntlr::~PelPrefsCntlr()
 
 void PelPrefsCntlr::buildWindow()
 {
-    auto* window = new KdWindow;
+    // A dialog of the main window for the window manager (see runModalPrefs).
+    auto* window = new KdWindow(nullptr, Qt::Dialog);
     mPrefsPanel = window;
     window->setWindowTitle(localized("Title_PrefWin"));
     auto* layout = new QVBoxLayout(window);
@@ -445,8 +447,13 @@ void PelPrefsCntlr::runModalPrefs()
     mPrefsPanel->setWindowTitle(localized("Title_PrefWin"));
     if (!mPrefsPanel->isVisible()) {
         setupPrefPluginTableView();
-        if (QWidget* main = mainWindow())
+        if (QWidget* main = mainWindow()) {
             KD_Func::windowPositionAdjustment(mPrefsPanel, main, KD_Func::kAlignCentre);
+            // Kept over the main window by the window manager, never behind it.
+            (void)mPrefsPanel->winId();
+            if (QWindow* handle = mPrefsPanel->windowHandle())
+                handle->setTransientParent(main->window()->windowHandle());
+        }
     }
     mPrefsPanel->makeKeyAndOrderFront();
 }
