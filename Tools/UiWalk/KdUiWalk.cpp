@@ -91,14 +91,6 @@ bool isScrollViewport(const QWidget* w)
     return area && area->viewport() == w;
 }
 
-bool insideScrolledContent(const QWidget* w, const QWidget* window)
-{
-    for (const QWidget* p = w->parentWidget(); p && p != window; p = p->parentWidget())
-        if (isScrollViewport(p))
-            return true;
-    return false;
-}
-
 // A part of a compound control (the line edit of a combo box, a spin box's field).
 bool isInnerPart(const QWidget* w)
 {

@@ -68,8 +68,7 @@ std::vector<QJsonObject> Thumbnails(const WidgetMap& map)
 
 using FreeScanJourney = DesktopJourney;
 
-// The confirm view's Save button is clipped to a few pixels at this window width.
-TEST_F(FreeScanJourney, DISABLED_AFreeScanArrangedInThePreviewIsSavedInTheViewsOrderAndTurnUnderTheNameShown)
+TEST_F(FreeScanJourney, AFreeScanArrangedInThePreviewIsSavedInTheViewsOrderAndTurnUnderTheNameShown)
 {
     ForgetPelloraSettings();
     PelloraAtDesk pel(*desk);

@@ -61,8 +61,9 @@ TEST_P(QuitJourney, TheProcessEndsWithinSecondsHavingWrittenItsSettings)
     const QString output = acceptance::FreshFolder("quit-output");
     ForgetPelloraSettings();
     const bool afterJob = c.place != Place::MainView;
-    if (afterJob)
+    if (afterJob) {
         ASSERT_TRUE(StoreSaveJob(output)) << error.toStdString();
+    }
     PelloraAtDesk pel(*desk);
     ASSERT_TRUE(pel.plugScanner(afterJob ? QStringList{acceptance::SampleSheet(QStringLiteral("letter-memo"), false)}
                                          : QStringList{},

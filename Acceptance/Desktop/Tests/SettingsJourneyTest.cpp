@@ -44,8 +44,7 @@ int MarkedPixels(const QImage& image)
 
 using SettingsJourney = DesktopJourney;
 
-// The name typed into the new job's editor is drawn white on the white list.
-TEST_F(SettingsJourney, DISABLED_AJobAddedAndNamedShowsItsNameAsItIsTypedAndIsListed)
+TEST_F(SettingsJourney, AJobAddedAndNamedShowsItsNameAsItIsTypedAndIsListed)
 {
     ForgetPelloraSettings();
     PelloraAtDesk pel(*desk);
@@ -96,8 +95,7 @@ TEST_F(SettingsJourney, DISABLED_AJobAddedAndNamedShowsItsNameAsItIsTypedAndIsLi
     EXPECT_EQ(pel.windowFaults(), QStringList{});
 }
 
-// A theme switch leaves light parts in a dark window until the next start.
-TEST_F(SettingsJourney, DISABLED_AThemeChosenInThePreferencesTurnsTheWholeWindowAtOnce)
+TEST_F(SettingsJourney, AThemeChosenInThePreferencesTurnsTheWholeWindowAtOnce)
 {
     ForgetPelloraSettings();
     PelloraAtDesk pel(*desk);

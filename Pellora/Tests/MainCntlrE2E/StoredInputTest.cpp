@@ -93,8 +93,9 @@ TEST_F(StoredInput, SettingsThatAreNoFileToReadAreKeptAsideAndTheRunGoesOn)
             EXPECT_EQ(aside.st_ino, before.st_ino);
             EXPECT_EQ(aside.st_size, before.st_size);
             // What is at the name now is settings again, or nothing.
-            if (QFileInfo::exists(settings))
+            if (QFileInfo::exists(settings)) {
                 EXPECT_TRUE(kd::PropertyList::readDictionary(settings).has_value());
+            }
         }
     }
 }
