@@ -16,6 +16,7 @@ enum JourneyTag : int {
     kTagJobTable = 1000,
     kTagStart = 3000,
     kTagConfirmExecute = 5027,
+    kTagProcStateLine = 7000,
     kTagProcBackToMain = 7004,
     kTagProcOpenFolder = 7005,
 };

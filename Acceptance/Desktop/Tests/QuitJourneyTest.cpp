@@ -36,16 +36,18 @@ void quitBy(PelloraAtDesk& pel, Route route)
         break;
     case Route::CtrlQ:
     {
-        // The person first clicks the window in front: by its title bar, or at the top of a
-        // window without one.
+        // The person first clicks the window in front: by its title bar, or on the text of
+        // the process window, which has none (its rounded body is all there is to click).
         TopWindow front = *main;
         for (const TopWindow& w : pel.stacking()) {
             if (w.pid == pel.pid() && w.viewable)
                 front = w;
         }
         const int titleHeight = front.rect.top() - front.frame.top();
-        pel.desk().click(QPoint(front.frame.center().x(), titleHeight > 0 ? front.frame.top() + titleHeight / 2
-                                                                           : front.rect.top() + 8));
+        if (titleHeight > 0)
+            pel.desk().click(QPoint(front.frame.center().x(), front.frame.top() + titleHeight / 2));
+        else
+            ASSERT_TRUE(pel.clickTag(kTagProcStateLine));
         pel.desk().key(QStringLiteral("ctrl+q"));
     }
         break;
