@@ -31,12 +31,11 @@
 #include <thread>
 #include <vector>
 
+#include "BenchRun.h"
 #include "ScannerDaemon.h"
 #include "VirtualDevice.h"
 #include "VirtualSheet.h"
 #include "kd/Twain.h"
-
-extern char** environ;
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
@@ -176,35 +175,19 @@ struct Run {
 Run RunHost(const Options& o, const std::vector<std::string>& args, const std::map<std::string, std::string>& env,
             double timeoutSeconds) {
     Run run;
-    std::vector<std::string> envText;
-    for (char** e = environ; *e; ++e) {
-        const std::string entry = *e;
-        const std::string key = entry.substr(0, entry.find('='));
-        if (!env.count(key)) envText.push_back(entry);
-    }
-    for (const auto& [k, v] : env) envText.push_back(k + "=" + v);
-    std::vector<char*> envp;
-    for (std::string& e : envText) envp.push_back(e.data());
-    envp.push_back(nullptr);
-    std::vector<std::string> argText = args;
-    std::vector<char*> argvp;
-    for (std::string& a : argText) argvp.push_back(a.data());
-    argvp.push_back(nullptr);
-
     int out[2];
     if (::pipe2(out, O_CLOEXEC) != 0) return run;
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, out[1], 1);
     posix_spawn_file_actions_adddup2(&actions, out[1], 2);
-    pid_t pid = -1;
     run.start = Clock::now();
-    const int spawned = ::posix_spawn(&pid, argvp[0], &actions, nullptr, argvp.data(), envp.data());
+    const pid_t pid = kdbench::Spawn(args, env, &actions);
     posix_spawn_file_actions_destroy(&actions);
     ::close(out[1]);
-    if (spawned != 0) {
+    if (pid < 0) {
         ::close(out[0]);
-        run.output = std::string("cannot start ") + argvp[0] + ": " + std::strerror(spawned) + "\n";
+        run.output = "cannot start " + args.front() + "\n";
         return run;
     }
     PelloraProgress progress;
@@ -315,22 +298,14 @@ int main(int argc, char** argv) {
         return 2;
     }
     const bool pellora = o.host == "pellora";
-    char rootTemplate[] = "/tmp/scan-batch-bench-XXXXXX";
-    if (!::mkdtemp(rootTemplate)) {
-        std::perror("scan-batch-bench: mkdtemp");
-        return 1;
-    }
-    const fs::path root = rootTemplate;
-    const fs::path runtime = root / "runtime", home = root / "home";
-    const fs::path output = o.keep.empty() ? root / "pages" : fs::absolute(o.keep);
-    std::error_code ec;
-    fs::create_directories(runtime, ec);
-    fs::create_directories(home, ec);
-    fs::create_directories(output, ec);
-    ::chmod(runtime.c_str(), 0700);
+    kdbench::RunFolders folders;
+    if (!kdbench::MakeRunFolders("scan-batch-bench", &folders)) return 1;
     // The scanner and the host's settings are this run's own: a private runtime folder for
     // the scanner's socket, a fresh home for the settings (the default job list).
-    ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+    const fs::path root = folders.root, runtime = folders.runtime, home = folders.home;
+    const fs::path output = o.keep.empty() ? root / "pages" : fs::absolute(o.keep);
+    std::error_code ec;
+    fs::create_directories(output, ec);
 
     VirtualScanner::DeviceConfig config;
     config.linkBytesPerSecond = o.rate * 1e6;
@@ -346,24 +321,14 @@ int main(int argc, char** argv) {
         }
         device->loadSheet(sheet);
     }
-    VirtualScanner::ScannerDaemon daemon(device);
+    kdbench::DaemonThread daemon(device);
     std::string error;
     if (!daemon.start(&error)) {
         std::fprintf(stderr, "scan-batch-bench: %s\n", error.c_str());
         return 1;
     }
-    volatile std::sig_atomic_t stop = 0;
-    std::thread serving([&] { daemon.run(&stop); });
 
-    std::map<std::string, std::string> env = {
-        {"HOME", home.string()},
-        {"XDG_CONFIG_HOME", (home / ".config").string()},
-        {"XDG_DATA_HOME", (home / ".local/share").string()},
-        {"XDG_CACHE_HOME", (home / ".cache").string()},
-        {"XDG_RUNTIME_DIR", runtime.string()},
-        {"TMPDIR", root.string()},
-        {"QT_QPA_PLATFORM", "offscreen"},
-    };
+    std::map<std::string, std::string> env = kdbench::ChildEnvironment(folders);
     std::vector<std::string> args;
     if (pellora) {
         // As scripts/main-job runs it: the text recognizer's worker threads spin while they
@@ -376,8 +341,7 @@ int main(int argc, char** argv) {
     }
     const Run run = RunHost(o, args, env, 900);
 
-    stop = 1;
-    serving.join();
+    daemon.stop();
     if (pellora) EndOwnCopies(KD_STAGE_BIN "/PerchApp", runtime);
     const VirtualScanner::LinkCounts link = device->linkCounts();
     const std::vector<VirtualScanner::DeviceEvent> events = device->events();
