@@ -117,7 +117,9 @@ TEST_F(FreeScanJourney, AFreeScanArrangedInThePreviewIsSavedInTheViewsOrderAndTu
     const int secondShown = QTime::currentTime().second();
     WaitFor([&] { return QTime::currentTime().second() != secondShown; }, 5.0);
     EXPECT_EQ(pel.windowFaults(), QStringList{});
-    const QRect save = RectOf(pel.control(kTagConfirmExecute)->value(QStringLiteral("seen")).toObject());
+    const std::optional<QJsonObject> saveButton = pel.control(kTagConfirmExecute);
+    ASSERT_TRUE(saveButton) << pel.describe();
+    const QRect save = RectOf(saveButton->value(QStringLiteral("seen")).toObject());
     ASSERT_GE(save.width(), 40) << "the Save button is clipped";
     ASSERT_TRUE(pel.clickTag(kTagConfirmExecute));
     ASSERT_TRUE(pel.waitForMap(

@@ -129,17 +129,24 @@ TEST_F(SettingsJourney, AThemeChosenInThePreferencesTurnsTheWholeWindowAtOnce)
     // The pop-up chosen from the keyboard: focused by a click, then stepped through.
     pel.desk().click(CentreOf(*theme));
     pel.desk().key(QStringLiteral("Escape"));
-    for (int step = 0; step < 8; ++step) {
+    // Each step waits for the pop-up to show its new row (none comes at either end of the list),
+    // so a slow machine never takes two steps for one.
+    QString shown = current;
+    for (int step = 0; step < 8 && shown != wanted; ++step) {
         pel.desk().key(step < 4 ? QStringLiteral("Down") : QStringLiteral("Up"));
-        if (pel.waitForMap(
-                [&](const WidgetMap& map) {
-                    const auto now = map.tagged(kTagTheme);
-                    return now && now->value(QStringLiteral("text")).toString() == wanted;
-                },
-                2.0))
-            break;
+        pel.waitForMap(
+            [&](const WidgetMap& map) {
+                const auto now = map.tagged(kTagTheme);
+                if (!now || now->value(QStringLiteral("text")).toString() == shown)
+                    return false;
+                shown = now->value(QStringLiteral("text")).toString();
+                return true;
+            },
+            10.0);
     }
-    ASSERT_EQ(pel.control(kTagTheme)->value(QStringLiteral("text")).toString(), wanted) << pel.describe();
+    const std::optional<QJsonObject> chosen = pel.control(kTagTheme);
+    ASSERT_TRUE(chosen) << pel.describe();
+    ASSERT_EQ(chosen->value(QStringLiteral("text")).toString(), wanted) << pel.describe();
     pel.desk().key(QStringLiteral("Escape"));
 
     // Every part of the main window turned: lighter from a dark theme, darker from a light one.
