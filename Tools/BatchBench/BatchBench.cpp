@@ -247,36 +247,6 @@ Run RunHost(const Options& o, const std::vector<std::string>& args, const std::m
     return run;
 }
 
-// Ends the processes of the staged `program` that run with this bench's runtime folder (the
-// agent Pellora starts beside it), and no others.
-void EndOwnCopies(const fs::path& program, const fs::path& runtime) {
-    std::error_code ec;
-    const fs::path target = fs::canonical(program, ec);
-    if (ec) return;
-    const std::string marker = "XDG_RUNTIME_DIR=" + runtime.string();
-    for (const auto& entry : fs::directory_iterator("/proc", ec)) {
-        const std::string name = entry.path().filename().string();
-        if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
-        std::error_code e2;
-        if (fs::read_symlink(entry.path() / "exe", e2) != target) continue;
-        std::FILE* f = std::fopen((entry.path() / "environ").c_str(), "r");
-        if (!f) continue;
-        std::string environ_;
-        char buf[4096];
-        for (size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;) environ_.append(buf, n);
-        std::fclose(f);
-        bool ours = false;
-        for (size_t at = 0; at < environ_.size();) {
-            const size_t z = environ_.find('\0', at);
-            const std::string var = environ_.substr(at, z == std::string::npos ? std::string::npos : z - at);
-            if (var == marker) ours = true;
-            if (z == std::string::npos) break;
-            at = z + 1;
-        }
-        if (ours) ::kill(pid_t(std::atoi(name.c_str())), SIGTERM);
-    }
-}
-
 // The PDF files under a folder.
 std::vector<fs::path> PdfFilesUnder(const fs::path& folder) {
     std::vector<fs::path> found;
@@ -342,7 +312,7 @@ int main(int argc, char** argv) {
     const Run run = RunHost(o, args, env, 900);
 
     daemon.stop();
-    if (pellora) EndOwnCopies(KD_STAGE_BIN "/PerchApp", runtime);
+    if (pellora) kdbench::EndOwnCopies(KD_STAGE_BIN "/PerchApp", runtime);
     const VirtualScanner::LinkCounts link = device->linkCounts();
     const std::vector<VirtualScanner::DeviceEvent> events = device->events();
     std::vector<fs::path> documents;

@@ -1,7 +1,9 @@
 #include "BenchRun.h"
 
+#include <signal.h>
 #include <sys/stat.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -63,6 +65,34 @@ pid_t Spawn(const std::vector<std::string>& args, const std::map<std::string, st
         return -1;
     }
     return pid;
+}
+
+void EndOwnCopies(const fs::path& program, const fs::path& runtime) {
+    std::error_code ec;
+    const fs::path target = fs::canonical(program, ec);
+    if (ec) return;
+    const std::string marker = "XDG_RUNTIME_DIR=" + runtime.string();
+    for (const auto& entry : fs::directory_iterator("/proc", ec)) {
+        const std::string name = entry.path().filename().string();
+        if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
+        std::error_code e2;
+        if (fs::read_symlink(entry.path() / "exe", e2) != target) continue;
+        std::FILE* f = std::fopen((entry.path() / "environ").c_str(), "r");
+        if (!f) continue;
+        std::string environ_;
+        char buf[4096];
+        for (size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;) environ_.append(buf, n);
+        std::fclose(f);
+        bool ours = false;
+        for (size_t at = 0; at < environ_.size();) {
+            const size_t z = environ_.find('\0', at);
+            const std::string var = environ_.substr(at, z == std::string::npos ? std::string::npos : z - at);
+            if (var == marker) ours = true;
+            if (z == std::string::npos) break;
+            at = z + 1;
+        }
+        if (ours) ::kill(pid_t(std::atoi(name.c_str())), SIGTERM);
+    }
 }
 
 DaemonThread::DaemonThread(std::shared_ptr<VirtualScanner::VirtualDevice> device) : mDaemon(std::move(device)) {}

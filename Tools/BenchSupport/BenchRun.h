@@ -39,6 +39,10 @@ std::map<std::string, std::string> ChildEnvironment(const RunFolders& folders);
 pid_t Spawn(const std::vector<std::string>& args, const std::map<std::string, std::string>& env,
             const posix_spawn_file_actions_t* actions);
 
+// Ends the processes of `program` that run with `runtime` as their runtime folder (the agent
+// Pellora starts beside itself in a bench's run), and no others.
+void EndOwnCopies(const std::filesystem::path& program, const std::filesystem::path& runtime);
+
 // The virtual scanner's daemon serving `device` until the object goes.
 class DaemonThread {
 public:

@@ -188,6 +188,8 @@ int main(int argc, char** argv) {
     env["OMP_THREAD_LIMIT"] = "1";
     const Run run = RunJob({o.program, "--job", "2", "--timeout", "3600"}, env, (root / "pellora.log").string(), 3700);
     daemon.stop();
+    // The agent Pellora started beside itself goes with the run.
+    kdbench::EndOwnCopies(fs::path(o.program).parent_path() / "PerchApp", folders.runtime);
 
     int files = 0;
     const int pages = PdfPages(folders.home, &files);
