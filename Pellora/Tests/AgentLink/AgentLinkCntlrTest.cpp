@@ -104,7 +104,7 @@ TEST_F(AgentLinkCntlr, LaunchQueryFillsTheLaunchInformation) {
     EXPECT_EQ(launched[0].trimmed(), root + QStringLiteral("/PerchApp/perch"));
     EXPECT_EQ(cntlr->launchType(), 1);
     EXPECT_EQ(cntlr->jobNum(), 3);
-    EXPECT_EQ(cntlr->targetDescForAE(), kAgentID);
+    EXPECT_EQ(cntlr->agent().targetDescForAE(), kAgentID);
     for (OSType id : {PelAgentLink::kEventConnect, PelAgentLink::kEventAppData, PelAgentLink::kEventActiveWindow,
                       PelAgentLink::kEventVersionPanel, PelAgentLink::kEventScan})
         EXPECT_TRUE(AEManager::shared().hasEventHandler(PelAgentLink::kClassPerch, id)) << fourCCString(id).toStdString();

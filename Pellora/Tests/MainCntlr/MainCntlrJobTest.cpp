@@ -142,7 +142,7 @@ TEST_F(MainCntlrTest, DuplicateGoesToTheFirstFreeSlotWithoutTheKey)
 TEST_F(MainCntlrTest, ElevenUserJobsRefuseANewJob)
 {
     makeJobs(10);
-    EXPECT_FALSE(cntlr->isCheckValidAddNewJob());
+    EXPECT_FALSE(cntlr->jobTable().isCheckValidAddNewJob());
     EXPECT_EQ(alerts.texts(), QStringList{QStringLiteral("Err_NotAddNewJob")});
 }
 

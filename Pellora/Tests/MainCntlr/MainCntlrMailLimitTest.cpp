@@ -47,7 +47,7 @@ TEST_F(MailLimitTest, TheThirdTwoMegabyteFileAsksAndOkKeepsEverything)
     EXPECT_FALSE(cntlr->isCancelMailAttached());
     EXPECT_FALSE(cntlr->isWriteFileCancel());
     // Counting stops after the question.
-    EXPECT_EQ(cntlr->writedFileSize(), 6 * kMiB);
+    EXPECT_EQ(cntlr->mailLimit().writedFileSize(), 6 * kMiB);
 }
 
 TEST_F(MailLimitTest, CancelStopsTheJobScanAndKeepsThePagesUpToTheCrossingOne)
@@ -56,9 +56,9 @@ TEST_F(MailLimitTest, CancelStopsTheJobScanAndKeepsThePagesUpToTheCrossingOne)
     enterState(102);
     alerts.answers = {0};
     for (int i = 0; i < 3; ++i)
-        cntlr->setWritedFileSize(i, 2 * kMiB);
+        cntlr->mailLimit().setWritedFileSize(i, 2 * kMiB);
     EXPECT_TRUE(cntlr->isCancelMailAttached());
-    EXPECT_EQ(cntlr->sizeOverIndex(), 2);
+    EXPECT_EQ(cntlr->mailLimit().sizeOverIndex(), 2);
     EXPECT_TRUE(cntlr->isWriteFileCancel());
     EXPECT_EQ(device->cancelRequests.load(), 1);
 
@@ -76,9 +76,9 @@ TEST_F(MailLimitTest, ExactlyAtTheLimitDoesNotAsk)
 {
     startJobScan(1);
     enterState(102);
-    cntlr->setWritedFileSize(0, 5 * kMiB);
+    cntlr->mailLimit().setWritedFileSize(0, 5 * kMiB);
     EXPECT_TRUE(alerts.texts().isEmpty());
-    EXPECT_EQ(cntlr->writedFileSize(), 5 * kMiB);
+    EXPECT_EQ(cntlr->mailLimit().writedFileSize(), 5 * kMiB);
 }
 
 TEST_F(MailLimitTest, NothingIsCountedWithThePreferenceOffOrForOtherFunctions)
@@ -86,12 +86,12 @@ TEST_F(MailLimitTest, NothingIsCountedWithThePreferenceOffOrForOtherFunctions)
     startJobScan(1);
     enterState(102);
     prefs->setIsShowMsgLimitOver(false);
-    cntlr->setWritedFileSize(0, 50 * kMiB);
-    EXPECT_EQ(cntlr->writedFileSize(), 0u);
+    cntlr->mailLimit().setWritedFileSize(0, 50 * kMiB);
+    EXPECT_EQ(cntlr->mailLimit().writedFileSize(), 0u);
     prefs->setIsShowMsgLimitOver(true);
     job(2)->setJList_FunctionType(0);
-    cntlr->setWritedFileSize(0, 50 * kMiB);
-    EXPECT_EQ(cntlr->writedFileSize(), 0u);
+    cntlr->mailLimit().setWritedFileSize(0, 50 * kMiB);
+    EXPECT_EQ(cntlr->mailLimit().writedFileSize(), 0u);
     EXPECT_TRUE(alerts.texts().isEmpty());
 }
 
@@ -100,11 +100,11 @@ TEST_F(MailLimitTest, AFreeScanCountsDuringOutputOnly)
     select(0);
     cntlr->scanReadyByTwainCB();
     enterState(102);
-    cntlr->setWritedFileSize(0, 6 * kMiB);
-    EXPECT_EQ(cntlr->writedFileSize(), 0u);
+    cntlr->mailLimit().setWritedFileSize(0, 6 * kMiB);
+    EXPECT_EQ(cntlr->mailLimit().writedFileSize(), 0u);
     enterState(300);
     alerts.answers = {0};
-    cntlr->setWritedFileSize(0, 6 * kMiB);
+    cntlr->mailLimit().setWritedFileSize(0, 6 * kMiB);
     EXPECT_EQ(alerts.texts(), QStringList{QStringLiteral("Cnfm_FoaMailSizeOverYesOrNo")});
     EXPECT_TRUE(cntlr->isWriteFileCancel());
     // A free scan's scan is over: the device is not told.
@@ -122,7 +122,7 @@ TEST_F(MailLimitTest, TrimmingNeedsAStoppedWriteAndAnIndex)
     cntlr->removeImgInfoByIndexOver();  // no index
     EXPECT_EQ(cntlr->countOfImgInfoDict(), 3u);
     cntlr->setSizeOverIndex(QVariant());  // ignored
-    EXPECT_EQ(cntlr->sizeOverIndex(), -2);
+    EXPECT_EQ(cntlr->mailLimit().sizeOverIndex(), -2);
     cntlr->setSizeOverIndex(QVariant(-1));
     cntlr->removeImgInfoByIndexOver();
     EXPECT_EQ(cntlr->countOfImgInfoDict(), 0u);

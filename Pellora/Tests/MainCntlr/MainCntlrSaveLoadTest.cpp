@@ -115,7 +115,7 @@ TEST(MainCntlrVersionRule, AMissingOrDifferentVersionDeletesThePreferencesFile)
 {
     ASSERT_EQ(AppMainCntlr::currentFileVersion(), 4u);
     auto& standard = kd::UserDefaults::standard();
-    const QString path = AppMainCntlr::userPreferencesFilePath();
+    const QString path = PelSettingsStore::userPreferencesFilePath();
     standard.setObject("SomeSetting", 7);
     standard.setObject("FileVerKey", AppMainCntlr::currentFileVersion());
     AppMainCntlr::checkAppPlistIfDiffRemove();

@@ -65,7 +65,7 @@ TEST_F(MainCntlrTest, ScannerReadyStartsTheRunOnlyFromMain)
     cntlr->setIsErrInFinalOutput(true);
     cntlr->scanReadyByTwainCB();
     EXPECT_EQ(cntlr->appState(), 101);
-    EXPECT_TRUE(cntlr->hasImgInfoArray());
+    EXPECT_TRUE(cntlr->scanRun().hasImgInfoArray());
     EXPECT_FALSE(cntlr->isErrInFinalOutput());
     EXPECT_TRUE(cntlr->isContinueScanState());
     EXPECT_TRUE(QDir(PelUtilsMethod::tmpImageFolderPath()).exists());
@@ -91,8 +91,8 @@ TEST_F(MainCntlrTest, PageListKeepsRecordsInArrivalOrder)
         EXPECT_EQ(cntlr->imgInfoAtIndex(i)->value("ImgInfo_NameKey").toString(), QStringLiteral("tmpImg_%1").arg(i));
     EXPECT_FALSE(cntlr->imgInfoAtIndex(4));
     EXPECT_FALSE(cntlr->imgInfoAtIndex(-1));
-    EXPECT_EQ(cntlr->imgInfoByName("tmpImg_2")->value("ImgInfo_NameKey").toString(), QStringLiteral("tmpImg_2"));
-    EXPECT_FALSE(cntlr->imgInfoByName("tmpImg_9"));
+    EXPECT_EQ(cntlr->scanRun().imgInfoByName("tmpImg_2")->value("ImgInfo_NameKey").toString(), QStringLiteral("tmpImg_2"));
+    EXPECT_FALSE(cntlr->scanRun().imgInfoByName("tmpImg_9"));
     // A free scan shows its pages and writes them at output time.
     EXPECT_EQ(ui->previewed, std::vector<int>({0, 1, 2, 3}));
     EXPECT_TRUE(peers->work().empty());
@@ -148,7 +148,7 @@ TEST_F(MainCntlrTest, JobScanWritersAreCountedAndBlockANewScan)
     cntlr->addImgInfo(page(1));
     // Counted from the page's arrival, before the writer threads run.
     EXPECT_EQ(cntlr->readImgFileForJobScnCount(), 2);
-    EXPECT_FALSE(cntlr->executeScanOnCntlr());
+    EXPECT_FALSE(cntlr->scanRun().executeScanOnCntlr());
     EXPECT_EQ(device->openDSCalls.load(), 0);
     peers->openGate();
     ASSERT_TRUE(waitFor([&] { return cntlr->readImgFileForJobScnCount() == 0; }));
@@ -159,7 +159,7 @@ TEST_F(MainCntlrTest, JobScanWritersAreCountedAndBlockANewScan)
             EXPECT_FALSE(call.onMain);
         }
     }
-    EXPECT_TRUE(cntlr->executeScanOnCntlr());
+    EXPECT_TRUE(cntlr->scanRun().executeScanOnCntlr());
     EXPECT_EQ(device->openDSCalls.load(), 1);
 }
 
@@ -194,8 +194,8 @@ TEST_F(MainCntlrTest, FinishBookkeepingIsTrueOnceInEitherOrder)
     EXPECT_TRUE(cntlr->isFinScanAndWritedFile(true, -1));
 
     // Clearing the finish only keeps the written count.
-    cntlr->clearIsFinScan();
-    EXPECT_EQ(cntlr->countWritedFile(), 2);
+    cntlr->scanRun().clearIsFinScan();
+    EXPECT_EQ(cntlr->scanRun().countWritedFile(), 2);
     EXPECT_FALSE(cntlr->isFinScanAndWritedFile(false, 1));
 }
 
@@ -394,12 +394,12 @@ TEST_F(MainCntlrTest, LeavingAScanRunAsksAndReleasesTheList)
     alerts.answers = {-1};  // keep the written files
     EXPECT_TRUE(cntlr->clearProcessAndShiftToMain(AppMainCntlr::LeaveSender::Other));
     EXPECT_EQ(cntlr->appState(), 0);
-    EXPECT_FALSE(cntlr->hasImgInfoArray());
+    EXPECT_FALSE(cntlr->scanRun().hasImgInfoArray());
     EXPECT_TRUE(peers->has("releaseWriteFilePathArray:keep"));
     EXPECT_FALSE(peers->has("releaseWriteFilePathArray:delete"));
     EXPECT_TRUE(cntlr->isWriteFileCancel());
     EXPECT_FALSE(cntlr->tmpJobSettingMdl());
-    EXPECT_EQ(cntlr->sizeOverIndex(), -2);
+    EXPECT_EQ(cntlr->mailLimit().sizeOverIndex(), -2);
 }
 
 TEST_F(MainCntlrTest, LeavingByNumberDeletesWithoutAsking)

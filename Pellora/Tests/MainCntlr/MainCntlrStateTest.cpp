@@ -141,7 +141,7 @@ TEST_F(MainCntlrTest, WriteAllResetsTheRunCountersBeforeWriting)
     EXPECT_FALSE(cntlr->isCancelMailAttached());
     EXPECT_FALSE(cntlr->isOpenPDF());
     EXPECT_EQ(cntlr->writedFilesSizePDF(), 0u);
-    EXPECT_EQ(cntlr->countWritedFile(), 0);
+    EXPECT_EQ(cntlr->scanRun().countWritedFile(), 0);
     EXPECT_TRUE(peers->has("releaseWriteFilePathArray:keep"));
     EXPECT_TRUE(peers->has("initWriteFilePathArray"));
 }

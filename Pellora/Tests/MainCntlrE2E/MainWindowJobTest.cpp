@@ -101,7 +101,7 @@ protected:
         QDir().mkpath(output);
         KD_Message::setPresenter(&alerts);
         KD_Message::setThemedPresenter(&alerts);
-        AppMainCntlr::setPageWriteGateForTesting([this](int index, bool written) { gate.pass(index, written); });
+        PelOutputWriters::setPageWriteGateForTesting([this](int index, bool written) { gate.pass(index, written); });
     }
     void TearDown() override
     {
@@ -114,7 +114,7 @@ protected:
             cntlr.reset();
         }
         PelDeviceCntlr::terminateDeviceCntlr();
-        AppMainCntlr::setPageWriteGateForTesting(nullptr);
+        PelOutputWriters::setPageWriteGateForTesting(nullptr);
         KD_Message::setPresenter(nullptr);
         KD_Message::setThemedPresenter(nullptr);
         daemon.stop();

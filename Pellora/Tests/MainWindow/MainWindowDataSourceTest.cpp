@@ -161,7 +161,7 @@ public:
 TEST_F(MainWindowTest, DeliveryHandsThePluginTheProcessWindowAsParent)
 {
     auto plugin = std::make_shared<DeliveryPlugin>();
-    cntlr->pluginHost().add(QStringLiteral("d.plugin"), plugin);
+    cntlr->plugins().pluginHost().add(QStringLiteral("d.plugin"), plugin);
     job(2)->setJList_FunctionType(PelFuncSettingMdl::FuncPlugin);
     job(2)->setJList_PluginID(QStringLiteral("d.plugin"));
     job(2)->setJList_PluginGUID(QStringLiteral("job-1"));
@@ -175,7 +175,7 @@ TEST_F(MainWindowTest, DeliveryHandsThePluginTheProcessWindowAsParent)
     file.write("%PDF-1.4\n");
     file.close();
     cntlr->initWriteFilePathArray();
-    cntlr->addWriteFilePath(written);
+    cntlr->outputWriters().addWriteFilePath(written);
     ui->pelMainWindow()->show();
     ui->startProcWindow();
 
@@ -186,7 +186,7 @@ TEST_F(MainWindowTest, DeliveryHandsThePluginTheProcessWindowAsParent)
     EXPECT_EQ(plugin->parentWindow, ui->processWindow());
     EXPECT_TRUE(plugin->parentWasVisible);
     EXPECT_TRUE(kd::MainThread::runEventLoopUntil([&] { return cntlr->appState() == 306; }, 10.0, 0.005));
-    cntlr->pluginHost().release();
+    cntlr->plugins().pluginHost().release();
 }
 
 TEST_F(MainWindowDataSource, ADialogDestroyedWithoutHidingLeavesNothingBlocked)

@@ -40,7 +40,7 @@ protected:
     void scanFreePages(int count)
     {
         select(0);
-        cntlr->initImgInfoArray();
+        cntlr->scanRun().initImgInfoArray();
         for (int i = 0; i < count; ++i) {
             const QString path = PelUtilsMethod::tmpImageFilePath(i);
             QFile file(path);

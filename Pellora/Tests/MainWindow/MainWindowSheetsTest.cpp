@@ -120,7 +120,7 @@ TEST_F(MainWindowSheets, ThePluginShowsItsSettingsForTheJobOnlyWhenItHasThem)
                           Case{"a failure is an error", true, 7, true, 1}}) {
         SCOPED_TRACE(c.name);
         auto plugin = std::make_shared<SettingsPlugin>(c.hasSettings, c.answer);
-        cntlr->pluginHost().add(QStringLiteral("s.plugin"), plugin);
+        cntlr->plugins().pluginHost().add(QStringLiteral("s.plugin"), plugin);
         job(2)->setJList_PluginID(QStringLiteral("s.plugin"));
         job(2)->setJList_PluginGUID(QStringLiteral("job-1"));
         select(2);
@@ -132,7 +132,7 @@ TEST_F(MainWindowSheets, ThePluginShowsItsSettingsForTheJobOnlyWhenItHasThem)
         }
         EXPECT_EQ(alerts.count, c.alerts);
         EXPECT_FALSE(cntlr->isShowedPluginWin()) << "cleared once the window is closed";
-        cntlr->pluginHost().release();
+        cntlr->plugins().pluginHost().release();
     }
 }
 

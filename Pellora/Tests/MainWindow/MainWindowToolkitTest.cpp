@@ -199,9 +199,9 @@ TEST_F(MainWindowTest, ProcessWindowIsAHUDWindowHoldingItsContent)
 
 TEST_F(MainWindowTest, PluginRowsFollowTheBuiltInFunctionsAndOfferTheirFormats)
 {
-    cntlr->pluginHost().add(QStringLiteral("a.plugin"),
+    cntlr->plugins().pluginHost().add(QStringLiteral("a.plugin"),
                             std::make_shared<FormatPlugin>(QStringLiteral("Archive"), QStringList{QStringLiteral("pdf")}));
-    cntlr->pluginHost().add(QStringLiteral("b.plugin"),
+    cntlr->plugins().pluginHost().add(QStringLiteral("b.plugin"),
                             std::make_shared<FormatPlugin>(QStringLiteral("Board"),
                                                            QStringList{QStringLiteral("tiff"), QStringLiteral("jpg")}));
     cntlr->checkPluginAndSetup();
@@ -326,7 +326,7 @@ TEST_F(MainWindowTest, JobContextMenuOffersOnlyScanForTheFreeScan)
 
 TEST_F(MainWindowTest, FinishedPluginOutputNamesItsPlugin)
 {
-    cntlr->pluginHost().add(QStringLiteral("a.plugin"),
+    cntlr->plugins().pluginHost().add(QStringLiteral("a.plugin"),
                             std::make_shared<FormatPlugin>(QStringLiteral("Archive"), QStringList{QStringLiteral("pdf")}));
     cntlr->checkPluginAndSetup();
     makeJobs(3, 4);

@@ -424,7 +424,7 @@ TEST_F(MainWindowTest, LeavingTheConfirmationRestoresTheMainViewAndChecksTheConn
     cntlr->setAppState(200);
     ASSERT_EQ(ui->rightPaneView(), QStringLiteral("confirm"));
     cntlr->setConnectStatus(1);
-    cntlr->cancelToMain();
+    cntlr->scanRun().cancelToMain();
     EXPECT_EQ(cntlr->appState(), 0);
     EXPECT_FALSE(ui->isShowProcWindow());
     // The scanner did not answer: the not-connected view stands in for the content.

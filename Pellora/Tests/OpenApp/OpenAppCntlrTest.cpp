@@ -54,7 +54,7 @@ protected:
             QFile f(path);
             f.open(QIODevice::WriteOnly);
             f.write("%PDF");
-            cntlr->addWriteFilePath(path);
+            cntlr->outputWriters().addWriteFilePath(path);
             paths << path;
         }
         return paths;

@@ -31,7 +31,7 @@ protected:
     }
     std::shared_ptr<FakePlugin> addFake(const QString& name) {
         auto p = std::make_shared<FakePlugin>(name, &log);
-        cntlr->pluginHost().add(name + QStringLiteral(".plugin"), p);
+        cntlr->plugins().pluginHost().add(name + QStringLiteral(".plugin"), p);
         return p;
     }
     void makePluginJob(int slot, const QString& plugin, const QString& jobID) {
@@ -48,7 +48,7 @@ protected:
             QFile f(path);
             f.open(QIODevice::WriteOnly);
             f.write("%PDF");
-            cntlr->addWriteFilePath(path);
+            cntlr->outputWriters().addWriteFilePath(path);
             paths << path;
         }
         return paths;

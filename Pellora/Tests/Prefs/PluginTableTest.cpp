@@ -83,7 +83,7 @@ protected:
         const QString id = name + QStringLiteral(".plugin");
         if (onDisk)
             QDir().mkpath(plugIns() + QLatin1Char('/') + id);
-        cntlr->pluginHost().add(id, p);
+        cntlr->plugins().pluginHost().add(id, p);
         return p;
     }
     PelPrefsCntlr* c() { return PelPrefsCntlr::sharedPrefsCntlr(); }

@@ -31,7 +31,7 @@ protected:
         };
         cntlr->linkHooks().availablePrinters = [] { return QStringList(); };
         ASSERT_TRUE(PelUtilsMethod::createTmpFolder(false));
-        cntlr->initImgInfoArray();
+        cntlr->scanRun().initImgInfoArray();
     }
     void TearDown() override {
         PelUtilsMethod::removeTmpFolder();

@@ -186,7 +186,7 @@ public:
     {
         const int first = int(cntlr->countOfImgInfoDict());
         if (first == 0)
-            cntlr->initImgInfoArray();
+            cntlr->scanRun().initImgInfoArray();
         for (int i = first; i < first + count; ++i) {
             const QString path = PelUtilsMethod::tmpImageFilePath(i);
             const QImage picture = pagePicture(i).convertToFormat(QImage::Format_RGB888);

@@ -51,9 +51,9 @@ TEST_F(NamingTest, TheWorkedExampleWithTwoFilesAlreadyPresent) {
     touch(out(QStringLiteral("Scan_002.pdf")));
     cntlr->initWriteFilePathArray();
     EXPECT_EQ(next(), QStringLiteral("Scan_003.pdf"));
-    EXPECT_EQ(AppMainCntlr::writeFileNumber(), 1);
+    EXPECT_EQ(PelOutputWriters::writeFileNumber(), 1);
     EXPECT_EQ(next(), QStringLiteral("Scan_004.pdf"));
-    EXPECT_EQ(AppMainCntlr::writeFileNumber(), 2);
+    EXPECT_EQ(PelOutputWriters::writeFileNumber(), 2);
 }
 
 TEST_F(NamingTest, ANewRunStartsAgainFromTheRulesStartNumber) {
@@ -63,7 +63,7 @@ TEST_F(NamingTest, ANewRunStartsAgainFromTheRulesStartNumber) {
     EXPECT_EQ(next(), QStringLiteral("Doc_06.jpg"));
     cntlr->releaseWriteFilePathArray(false);
     cntlr->initWriteFilePathArray();
-    EXPECT_EQ(AppMainCntlr::writeFileNumber(), -1);
+    EXPECT_EQ(PelOutputWriters::writeFileNumber(), -1);
     QFile::remove(out(QStringLiteral("Doc_05.jpg")));
     EXPECT_EQ(next(), QStringLiteral("Doc_05.jpg"));
 }
@@ -99,7 +99,7 @@ TEST_F(NamingTest, RenamingDoesNotUseTheRunningNumber) {
               QStringLiteral("Report_001.jpg"));
     EXPECT_EQ(QFileInfo(cntlr->checkFilePath(out(QStringLiteral("Doc_07.jpg")), true)).fileName(),
               QStringLiteral("Doc_07.jpg"));
-    EXPECT_EQ(AppMainCntlr::writeFileNumber(), -1);
+    EXPECT_EQ(PelOutputWriters::writeFileNumber(), -1);
 }
 
 TEST_F(NamingTest, AddingOrRaisingTheNumberSuffix) {
@@ -114,11 +114,11 @@ TEST_F(NamingTest, AddingOrRaisingTheNumberSuffix) {
         {"noext", false, "noext_001"},
     };
     for (const Row& r : rows)
-        EXPECT_EQ(cntlr->checkPathAndAddNumStrForPath(out(QString::fromLatin1(r.path)), r.numbered),
+        EXPECT_EQ(cntlr->outputWriters().checkPathAndAddNumStrForPath(out(QString::fromLatin1(r.path)), r.numbered),
                   out(QString::fromLatin1(r.result)))
             << r.path;
-    EXPECT_TRUE(cntlr->checkPathAndAddNumStrForPath(QStringLiteral("/no/such/folder/a.pdf"), false).isEmpty());
-    EXPECT_TRUE(cntlr->checkPathAndAddNumStrForPath(QString(), false).isEmpty());
+    EXPECT_TRUE(cntlr->outputWriters().checkPathAndAddNumStrForPath(QStringLiteral("/no/such/folder/a.pdf"), false).isEmpty());
+    EXPECT_TRUE(cntlr->outputWriters().checkPathAndAddNumStrForPath(QString(), false).isEmpty());
 }
 
 TEST_F(NamingTest, ReplacingTheNumber) {
@@ -131,7 +131,7 @@ TEST_F(NamingTest, ReplacingTheNumber) {
         {"/d_x/Scan.pdf", 5, "/d_x/Scan.pdf"},
     };
     for (const Row& r : rows)
-        EXPECT_EQ(AppMainCntlr::changeNumInPath(QString::fromLatin1(r.path), r.num), QString::fromLatin1(r.result)) << r.path;
+        EXPECT_EQ(PelOutputWriters::changeNumInPath(QString::fromLatin1(r.path), r.num), QString::fromLatin1(r.result)) << r.path;
 }
 
 TEST_F(NamingTest, TheNumberPartIsWhatFollowsTheLastUnderscoreOnceThePartNameIsGone) {
@@ -145,16 +145,16 @@ TEST_F(NamingTest, TheNumberPartIsWhatFollowsTheLastUnderscoreOnceThePartNameIsG
         {"My_Scan20260304_7.pdf", true, 7},
     };
     for (const Row& r : rows) {
-        EXPECT_EQ(cntlr->isAddedNumInString(QString::fromLatin1(r.name)), r.added) << r.name;
-        EXPECT_EQ(cntlr->numberInPath(out(QString::fromLatin1(r.name))), r.number) << r.name;
+        EXPECT_EQ(cntlr->outputWriters().isAddedNumInString(QString::fromLatin1(r.name)), r.added) << r.name;
+        EXPECT_EQ(cntlr->outputWriters().numberInPath(out(QString::fromLatin1(r.name))), r.number) << r.name;
     }
-    EXPECT_EQ(cntlr->numberInPath(QStringLiteral("/no/such/folder/My_Scan_1.pdf")), -1);
+    EXPECT_EQ(cntlr->outputWriters().numberInPath(QStringLiteral("/no/such/folder/My_Scan_1.pdf")), -1);
 }
 
 TEST(Naming, LargestNumberOfADigitCount) {
-    EXPECT_EQ(AppMainCntlr::maxDigNumForFileWrite(0), 0);
-    EXPECT_EQ(AppMainCntlr::maxDigNumForFileWrite(1), 9);
-    EXPECT_EQ(AppMainCntlr::maxDigNumForFileWrite(3), 999);
+    EXPECT_EQ(PelOutputWriters::maxDigNumForFileWrite(0), 0);
+    EXPECT_EQ(PelOutputWriters::maxDigNumForFileWrite(1), 9);
+    EXPECT_EQ(PelOutputWriters::maxDigNumForFileWrite(3), 999);
 }
 
 TEST_F(NamingTest, TheOutputFileThatHoldsAPage) {
@@ -170,14 +170,14 @@ TEST_F(NamingTest, TheOutputFileThatHoldsAPage) {
         func()->setFF_MultiType_TIFF(r.grouping, slot());
         func()->setMultiPageNum_TIFF(r.perFile, slot());
         int file = -1;
-        const auto range = cntlr->targetRangeByIndex(r.index, r.count, &file);
+        const auto range = cntlr->outputWriters().targetRangeByIndex(r.index, r.count, &file);
         EXPECT_EQ(range.first, r.first) << r.index;
         EXPECT_EQ(range.count, r.pages) << r.index;
         EXPECT_EQ(file, r.file) << r.index;
     }
     useJob(kJobRow, PelFuncSettingMdl::FuncSave, PelFuncSettingMdl::FormatJPEG);
     int file = -1;
-    const auto range = cntlr->targetRangeByIndex(4, 10, &file);
+    const auto range = cntlr->outputWriters().targetRangeByIndex(4, 10, &file);
     EXPECT_EQ(range.first, 4);
     EXPECT_EQ(range.count, 1);
     EXPECT_EQ(file, 4);

@@ -140,12 +140,12 @@ protected:
         }
         cntlr->setJobListMdlArray(list);
         ASSERT_TRUE(PelUtilsMethod::createTmpFolder(true));
-        cntlr->initImgInfoArray();
+        cntlr->scanRun().initImgInfoArray();
         useJob(kJobRow, PelFuncSettingMdl::FuncSave, PelFuncSettingMdl::FormatJPEG);
     }
 
     void TearDown() override {
-        AppMainCntlr::setPageWriteGateForTesting(nullptr);
+        PelOutputWriters::setPageWriteGateForTesting(nullptr);
         cntlr.reset();
         KD_Message::setPresenter(nullptr);
         KD_Message::setThemedPresenter(nullptr);

@@ -28,7 +28,7 @@ TEST(ReadImageRows, BytesPerRowOfTheRawFile) {
     struct Row { int bpp, width, bytes; };
     const Row rows[] = {{1, 1700, 213}, {24, 1700, 5100}, {8, 1700, 1700}, {1, 8, 1}, {1, 9, 2}, {1, 1, 1}};
     for (const Row& r : rows)
-        EXPECT_EQ(AppMainCntlr::bytesPerRowByImgSetting(r.bpp, r.width), r.bytes) << r.bpp << " bits, width " << r.width;
+        EXPECT_EQ(PelPageImageReader::bytesPerRowByImgSetting(r.bpp, r.width), r.bytes) << r.bpp << " bits, width " << r.width;
 }
 
 TEST_F(OutputTest, ReadsEveryDepthWithItsRecordsValues) {
@@ -126,13 +126,13 @@ TEST_F(OutputTest, AQuarterTurnSwapsSizesAndResolutionsAndStartsWithTheFirstColu
 TEST(ReadImageTurn, EveryCodeMapsEveryPixelAtEveryDepth) {
     for (int bpp : {1, 8, 24}) {
         const RawPage p = RawPage::pattern(bpp, 13, 5, 9 + bpp);
-        QImage src = AppMainCntlr::makeImageRep(bpp, p.width, p.height, false);
+        QImage src = PelPageImageReader::makeImageRep(bpp, p.width, p.height, false);
         for (int y = 0; y < p.height; ++y)
             std::memcpy(src.scanLine(y), p.rows.constData() + y * p.rowBytes(), static_cast<std::size_t>(p.rowBytes()));
         for (int code : {1, 2, 3}) {
             int w = p.width, h = p.height;
             float xr = 100, yr = 50;
-            const QImage dst = AppMainCntlr::rotateImageRep(src, bpp, &w, &h, &xr, &yr, code);
+            const QImage dst = PelPageImageReader::rotateImageRep(src, bpp, &w, &h, &xr, &yr, code);
             ASSERT_FALSE(dst.isNull());
             const bool quarter = code != 2;
             EXPECT_EQ(w, quarter ? p.height : p.width);
@@ -152,18 +152,18 @@ TEST(ReadImageTurn, EveryCodeMapsEveryPixelAtEveryDepth) {
         }
         int w = p.width, h = p.height;
         float xr = 1, yr = 1;
-        EXPECT_TRUE(AppMainCntlr::rotateImageRep(src, bpp, &w, &h, &xr, &yr, 0).isNull());
+        EXPECT_TRUE(PelPageImageReader::rotateImageRep(src, bpp, &w, &h, &xr, &yr, 0).isNull());
     }
 }
 
 TEST(ReadImageTurn, AHalfTurnOfABCGivesCBA) {
-    QImage src = AppMainCntlr::makeImageRep(8, 3, 1, false);
+    QImage src = PelPageImageReader::makeImageRep(8, 3, 1, false);
     src.scanLine(0)[0] = 'a';
     src.scanLine(0)[1] = 'b';
     src.scanLine(0)[2] = 'c';
     int w = 3, h = 1;
     float xr = 1, yr = 1;
-    const QImage dst = AppMainCntlr::rotateImageRep(src, 8, &w, &h, &xr, &yr, 2);
+    const QImage dst = PelPageImageReader::rotateImageRep(src, 8, &w, &h, &xr, &yr, 2);
     EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(dst.constScanLine(0)), 3), QByteArray("cba"));
 }
 
@@ -182,7 +182,7 @@ TEST(ReadImageTransforms, InversionAndByteOrderDependOnDepthAndFormat) {
     };
     for (const Row& r : rows) {
         const RawPage p = RawPage::pattern(r.bpp, 9, 3, 11);
-        QImage image = AppMainCntlr::makeImageRep(r.bpp, p.width, p.height, false);
+        QImage image = PelPageImageReader::makeImageRep(r.bpp, p.width, p.height, false);
         for (int y = 0; y < p.height; ++y)
             std::memcpy(image.scanLine(y), p.rows.constData() + y * p.rowBytes(), static_cast<std::size_t>(p.rowBytes()));
         AppMainCntlr::reversalImageBW(image, r.bpp, p.width, p.height, r.format);
@@ -245,7 +245,7 @@ bool decodeJpeg(const QByteArray& data, DecodedJpeg* out) {
 TEST(ReadImageJpeg, QualityByCompressionLevel) {
     struct Row { int level; float quality; };
     const Row rows[] = {{1, 1.0f}, {2, 0.8f}, {3, 0.6f}, {4, 0.4f}, {0, 0.2f}, {5, 0.2f}, {-1, 0.2f}};
-    for (const Row& r : rows) EXPECT_FLOAT_EQ(AppMainCntlr::jpegQualityForLevel(r.level), r.quality) << r.level;
+    for (const Row& r : rows) EXPECT_FLOAT_EQ(PelJPEGWriter::jpegQualityForLevel(r.level), r.quality) << r.level;
 }
 
 TEST_F(OutputTest, JpegFilesCarryThePagesSizeResolutionAndPixels) {
@@ -258,7 +258,7 @@ TEST_F(OutputTest, JpegFilesCarryThePagesSizeResolutionAndPixels) {
         int b, w, h, rot;
         float xr, yr;
         QImage image = cntlr->imageRepByIndex(index, &b, &w, &h, &xr, &yr, &rot);
-        AppMainCntlr::setImageRepSizeByResolution(image, xr, yr);
+        PelOutputWriters::setImageRepSizeByResolution(image, xr, yr);
         const QString path = out(QStringLiteral("page%1.jpg").arg(bpp));
         ASSERT_TRUE(cntlr->writeToJPEG(image, path, index));
         QFile file(path);
@@ -279,7 +279,7 @@ TEST_F(OutputTest, JpegFilesCarryThePagesSizeResolutionAndPixels) {
 }
 
 TEST_F(OutputTest, JpegRefusesBiLevelPagesAndNeverReplacesAFile) {
-    const QImage mono = AppMainCntlr::makeImageRep(1, 8, 8, false);
+    const QImage mono = PelPageImageReader::makeImageRep(1, 8, 8, false);
     EXPECT_EQ(errorOf([&] { cntlr->writeToJPEG(mono, out(QStringLiteral("a.jpg")), 0); }),
               QStringLiteral("Err_JPEGInvalidParam"));
     EXPECT_FALSE(QFile::exists(out(QStringLiteral("a.jpg"))));
@@ -289,7 +289,7 @@ TEST_F(OutputTest, JpegRefusesBiLevelPagesAndNeverReplacesAFile) {
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write("keep me");
     file.close();
-    const QImage grey = AppMainCntlr::makeImageRep(8, 8, 8, false);
+    const QImage grey = PelPageImageReader::makeImageRep(8, 8, 8, false);
     EXPECT_EQ(errorOf([&] { cntlr->writeToJPEG(grey, taken, 0); }), QStringLiteral("Err_JPEGNotCreate"));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), QByteArray("keep me"));

@@ -92,8 +92,8 @@ TEST(WriteFilesSize, PixelsBecomePointsByTheResolution) {
     const Row rows[] = {{2550, 3300, 300, 300, 612, 792}, {2480, 3508, 300, 300, 595.2, 841.92}, {300, 100, 150, 50, 144, 144}};
     for (const Row& r : rows) {
         QImage image(r.w, r.h, QImage::Format_Mono);
-        AppMainCntlr::setImageRepSizeByResolution(image, r.xr, r.yr);
-        const QSizeF size = AppMainCntlr::imageRepSizeInPoints(image);
+        PelOutputWriters::setImageRepSizeByResolution(image, r.xr, r.yr);
+        const QSizeF size = PelOutputWriters::imageRepSizeInPoints(image);
         EXPECT_NEAR(size.width(), r.wPt, 1e-3) << r.w;
         EXPECT_NEAR(size.height(), r.hPt, 1e-3) << r.h;
         double xr = 0, yr = 0;
@@ -108,7 +108,7 @@ TEST(WriteFilesSize, PixelsBecomePointsByTheResolution) {
 TEST(WriteFilesTiff, CompressionByDepthAndRows) {
     struct Row { int bpp, rows, compression; };
     const Row rows[] = {{1, 12000, 3}, {1, 11000, 3}, {1, 10001, 3}, {1, 10000, 4}, {1, 10, 4}, {8, 12000, 1}, {24, 10, 1}};
-    for (const Row& r : rows) EXPECT_EQ(AppMainCntlr::tiffCompressionFor(r.bpp, r.rows), r.compression) << r.bpp << "/" << r.rows;
+    for (const Row& r : rows) EXPECT_EQ(PelTIFFWriter::tiffCompressionFor(r.bpp, r.rows), r.compression) << r.bpp << "/" << r.rows;
 }
 
 TEST_F(WriteTest, ATiffPageKeepsItsPixelsResolutionAndBlackBits) {
@@ -170,7 +170,7 @@ TEST_F(WriteTest, ANewTiffEveryTwoPages) {
 TEST_F(WriteTest, AContinuingTiffPageWhoseFileIsGoneIsNotFound) {
     useJob(kJobRow, PelFuncSettingMdl::FuncSave, PelFuncSettingMdl::FormatTIFF);
     cntlr->initWriteFilePathArray();
-    QImage page = AppMainCntlr::makeImageRep(8, 4, 4, false);
+    QImage page = PelPageImageReader::makeImageRep(8, 4, 4, false);
     EXPECT_EQ(errorOf([&] { cntlr->writeToTIFF(page, 8, QString(), 1, false); }), QStringLiteral("Err_NotFoundFile"));
     EXPECT_EQ(errorOf([&] { cntlr->writeToTIFF(page = QImage(), 8, out(QStringLiteral("x.tiff")), 0, false); }),
               QStringLiteral("Err_FileCreateFailed"));
@@ -234,14 +234,14 @@ TEST_F(WriteTest, FoldersByFunction) {
 }
 
 TEST_F(WriteTest, APageIsWrittenOnlyWithEverythingItNeeds) {
-    QImage page = AppMainCntlr::makeImageRep(8, 4, 4, false);
+    QImage page = PelPageImageReader::makeImageRep(8, 4, 4, false);
     cntlr->initWriteFilePathArray();
     struct Row { const char* name; int bpp, w, h; float xr, yr; int function; };
     const Row rows[] = {{"no depth", 0, 4, 4, 300, 300, 0}, {"no width", 8, 0, 4, 300, 300, 0},
                         {"no x resolution", 8, 4, 4, 0, 300, 0}, {"print", 8, 4, 4, 300, 300, 2}};
     for (const Row& r : rows) {
         useJob(kJobRow, r.function, PelFuncSettingMdl::FormatJPEG);
-        EXPECT_EQ(errorOf([&] { cntlr->exeWriteImgFiles(0, page, r.bpp, r.w, r.h, r.xr, r.yr, true, {}, std::nullopt); }),
+        EXPECT_EQ(errorOf([&] { cntlr->outputWriters().exeWriteImgFiles(0, page, r.bpp, r.w, r.h, r.xr, r.yr, true, {}, std::nullopt); }),
                   QString()) << r.name;
         EXPECT_TRUE(outFiles().isEmpty()) << r.name;
         EXPECT_EQ(cntlr->appState(), 0) << r.name << ": the state stays";
@@ -340,7 +340,7 @@ TEST_F(JobScanTest, PagesWaitingForTheWriterEnterTheFileInPageOrder) {
     std::mutex gateLock;
     std::condition_variable gateCond;
     bool firstHeld = false, open = false;
-    AppMainCntlr::setPageWriteGateForTesting([&](int index, bool written) {
+    PelOutputWriters::setPageWriteGateForTesting([&](int index, bool written) {
         std::unique_lock lock(gateLock);
         if (index != 0 || written) return;
         firstHeld = true;
@@ -357,14 +357,14 @@ TEST_F(JobScanTest, PagesWaitingForTheWriterEnterTheFileInPageOrder) {
         return firstHeld;
     }));
     std::thread third([this] { writePage(2); });
-    EXPECT_TRUE(waitPlain([this] { return cntlr->pendingJobScnPageCount() == 1; }));
+    EXPECT_TRUE(waitPlain([this] { return cntlr->outputWriters().pendingJobScnPageCount() == 1; }));
     std::thread second([this] { writePage(1); });
-    EXPECT_TRUE(waitPlain([this] { return cntlr->pendingJobScnPageCount() == 2; }));
+    EXPECT_TRUE(waitPlain([this] { return cntlr->outputWriters().pendingJobScnPageCount() == 2; }));
     release();
     first.join();
     second.join();
     third.join();
-    AppMainCntlr::setPageWriteGateForTesting(nullptr);
+    PelOutputWriters::setPageWriteGateForTesting(nullptr);
     ASSERT_EQ(written().size(), 1);
     // A job scan never knows its last page: the file is still being built, under another
     // name, until the output starts.
@@ -377,14 +377,14 @@ TEST_F(JobScanTest, PagesWaitingForTheWriterEnterTheFileInPageOrder) {
 
 TEST_F(JobScanTest, AFailingThirdPageStopsTheScanDropsItsFileAndKeepsTheFirstTwo) {
     for (int i = 0; i < 4; ++i) addPage(RawPage::pattern(8, 8, 8, 90 + i));
-    AppMainCntlr::setPageWriteGateForTesting([](int index, bool written) {
+    PelOutputWriters::setPageWriteGateForTesting([](int index, bool written) {
         if (index == 2 && written) throw PelError(QStringLiteral("Err_UnknownError"));  // after its file
     });
     writePage(0);
     writePage(1);
     writePage(2);
     writePage(3);  // the writers stop after a failure
-    AppMainCntlr::setPageWriteGateForTesting(nullptr);
+    PelOutputWriters::setPageWriteGateForTesting(nullptr);
     EXPECT_EQ(outFiles(), (QStringList{QStringLiteral("Page_01.jpg"), QStringLiteral("Page_02.jpg")}));
     EXPECT_EQ(written(), (QStringList{out(QStringLiteral("Page_01.jpg")), out(QStringLiteral("Page_02.jpg"))}));
     EXPECT_GE(device->cancelRequests.load(), 1);
@@ -460,7 +460,7 @@ TEST_F(WriteTest, TheNextStateAfterAFailure) {
         cntlr->setAppState(r.state < 200 ? 101 : 300);
         cntlr->setAppState(r.state);
         cntlr->setIsErrInFinalOutput(false);
-        cntlr->sendAppStateByErr();
+        cntlr->outputWriters().sendAppStateByErr();
         EXPECT_EQ(cntlr->appState(), r.next) << r.name;
         EXPECT_EQ(cntlr->isErrInFinalOutput(), r.next == 200) << r.name << ": 307 marks the output failed";
     }
@@ -469,24 +469,24 @@ TEST_F(WriteTest, TheNextStateAfterAFailure) {
 // ---- The written-file list --------------------------------------------------------------------------
 
 TEST_F(WriteTest, TheWrittenFileList) {
-    cntlr->addWriteFilePath(out(QStringLiteral("ignored.pdf")));  // no list yet
+    cntlr->outputWriters().addWriteFilePath(out(QStringLiteral("ignored.pdf")));  // no list yet
     EXPECT_FALSE(cntlr->cpyWriteFilePathArray().has_value());
     cntlr->initWriteFilePathArray();
     const QString a = out(QStringLiteral("a.pdf")), b = out(QStringLiteral("b.v2.tiff"));
     QFile(a).open(QIODevice::WriteOnly);
-    cntlr->addWriteFilePath(a);
-    cntlr->addWriteFilePath(b);  // listed but never made
-    cntlr->addWriteFilePath(QString());
+    cntlr->outputWriters().addWriteFilePath(a);
+    cntlr->outputWriters().addWriteFilePath(b);  // listed but never made
+    cntlr->outputWriters().addWriteFilePath(QString());
     EXPECT_EQ(written(), (QStringList{a, b}));
     EXPECT_EQ(cntlr->writeFilePathAtIndex(1), b);
     EXPECT_TRUE(cntlr->writeFilePathAtIndex(2).isEmpty());
     EXPECT_TRUE(cntlr->writeFilePathAtIndex(-1).isEmpty());
     EXPECT_EQ(cntlr->cpyWriteFileNameArray(), (QStringList{QStringLiteral("a"), QStringLiteral("b.v2")}));
-    EXPECT_EQ(cntlr->filePathUrls(), QList<QUrl>{QUrl::fromLocalFile(a)});
+    EXPECT_EQ(cntlr->outputWriters().filePathUrls(), QList<QUrl>{QUrl::fromLocalFile(a)});
     cntlr->releaseWriteFilePathArray(false);
     EXPECT_TRUE(QFile::exists(a));
     cntlr->initWriteFilePathArray();
-    cntlr->addWriteFilePath(a);
+    cntlr->outputWriters().addWriteFilePath(a);
     cntlr->releaseWriteFilePathArray(true);
     EXPECT_FALSE(QFile::exists(a));
     EXPECT_FALSE(cntlr->cpyWriteFilePathArray().has_value());
@@ -504,7 +504,7 @@ protected:
             QFile f(out(QString::fromLatin1(name)));
             ASSERT_TRUE(f.open(QIODevice::WriteOnly));
             f.write(name);
-            cntlr->addWriteFilePath(out(QString::fromLatin1(name)));
+            cntlr->outputWriters().addWriteFilePath(out(QString::fromLatin1(name)));
         }
         cntlr->setAppState(AppMainCntlr::kStateOutputStarted);
         cntlr->setAppState(AppMainCntlr::kStateRenameAndMove);

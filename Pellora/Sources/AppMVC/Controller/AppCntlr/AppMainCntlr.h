@@ -305,7 +305,6 @@ public:
     // ---- Scan flow (main thread) -------------------------------------------------------
     // The Start button (MainWindowTag::Start) or nothing (-1).
     void executeScan(int senderTag = kTagStart) { mScanRun.executeScan(senderTag); }
-    bool executeScanOnCntlr() { return mScanRun.executeScanOnCntlr(); }
     void scanReadyByTwainCB() override { mScanRun.scanReadyByTwainCB(); }
     void addImgInfo(const PelScannedPage& page) override { mScanRun.addImgInfo(page); }
     bool hasRoomForNextPage() const override { return mScanRun.hasRoomForNextPage(); }
@@ -318,17 +317,12 @@ public:
     // The process window's buttons (ProcessWindowTag::Cancel, ::BackToMain, ::OpenFolder).
     void actionFromProcWindow(int senderTag) { mScanRun.actionFromProcWindow(senderTag); }
     bool clearProcessAndShiftToMain(LeaveSender sender) { return mScanRun.clearProcessAndShiftToMain(sender); }
-    void cancelToMain() { mScanRun.cancelToMain(); }
-    // The folder the open-folder button opens; empty when none.
-    QString outputFolderForOpen() const { return mScanRun.outputFolderForOpen(); }
 
     // ---- Cancel protocol ---------------------------------------------------------------
     void scanCancelOnMain() { mScanRun.scanCancelOnMain(); }
     void scanCancelOnMainFromDeviveCntlr() override { mScanRun.scanCancelOnMainFromDeviveCntlr(); }
-    void setIsScnCancelOnMain(bool value) { mScanRun.setIsScnCancelOnMain(value); }
     bool isScnCancelOnMain() const override { return mScanRun.isScnCancelOnMain(); }
     void setIsInvalidScanCancelOnMain(bool invalid) override { mScanRun.setIsInvalidScanCancelOnMain(invalid); }
-    bool isInvalidScanCancelOnMain() const { return mScanRun.isInvalidScanCancelOnMain(); }
     // The writers' stop flag.
     void setIsWriteFileCancel(bool cancel) override { mScanRun.setIsWriteFileCancel(cancel); }
     bool isWriteFileCancel() const { return mScanRun.isWriteFileCancel(); }
@@ -336,25 +330,16 @@ public:
     // ---- Device-controller wrappers ----------------------------------------------------
     bool isReadyScan() const { return mScanRun.isReadyScan(); }
     uint32_t curDSStateOnCntlr() const { return mScanRun.curDSStateOnCntlr(); }
-    bool wasSentCancelToDSOnCntlr() const { return mScanRun.wasSentCancelToDSOnCntlr(); }
     // Sets the device controller's scan-cancel flag (on the main thread, waiting).
     void cancelDriver(bool cancel) { mScanRun.cancelDriver(cancel); }
-    bool isCancelDriver() const { return mScanRun.isCancelDriver(); }
     bool isRunningScanThread() const { return mScanRun.isRunningScanThread(); }
     bool isFinishScan() const { return mScanRun.isFinishScan(); }
-    bool isValidSyncDriver() const { return mScanRun.isValidSyncDriver(); }
     bool isCheckValidSyncDriver() { return mScanRun.isCheckValidSyncDriver(); }
-    bool isCheckValidSelectedJob() { return mScanRun.isCheckValidSelectedJob(); }
 
     // ---- Page list (any thread; every access under the page-list lock) -----------------
-    void initImgInfoArray() { mScanRun.initImgInfoArray(); }
     void releaseImgInfoArray(bool deleteWrittenFiles) { mScanRun.releaseImgInfoArray(deleteWrittenFiles); }
-    bool hasImgInfoArray() const { return mScanRun.hasImgInfoArray(); }
     std::optional<QVariantMap> imgInfoAtIndex(int index) const { return mScanRun.imgInfoAtIndex(index); }
-    std::optional<QVariantMap> imgInfoByName(const QString& name) const { return mScanRun.imgInfoByName(name); }
     unsigned countOfImgInfoDict() const override { return mScanRun.countOfImgInfoDict(); }
-    // A copy of the whole list (empty without a list).
-    std::vector<QVariantMap> imgInfoArrayCopy() const { return mScanRun.imgInfoArrayCopy(); }
     // [index, key, value]: only the rotation key is replaced.
     void replaceImgInfoByParam(int index, const QString& key, const QVariant& value)
     {
@@ -373,13 +358,8 @@ public:
         return mScanRun.isFinScanAndWritedFile(finished, index);
     }
     void clearIsFinScanAndWritedFile() { mScanRun.clearIsFinScanAndWritedFile(); }
-    void clearIsFinScan() { mScanRun.clearIsFinScan(); }
-    int countWritedFile() const { return mScanRun.countWritedFile(); }
     // Job-scan page writers alive (changed atomically by the writers).
-    void upReadImgFileForJobScnCount() { mScanRun.upReadImgFileForJobScnCount(); }
-    void downReadImgFileForJobScnCount() { mScanRun.downReadImgFileForJobScnCount(); }
     int readImgFileForJobScnCount() const { return mScanRun.readImgFileForJobScnCount(); }
-    void resetReadImgFileForJobScnCount() { mScanRun.resetReadImgFileForJobScnCount(); }
     // The PDF bookkeeping the scan run resets.
     void setIsOpenPDF(bool open) { mScanRun.setIsOpenPDF(open); }
     bool isOpenPDF() const { return mScanRun.isOpenPDF(); }
@@ -498,6 +478,7 @@ private:
     bool refuseCheck(const char* msgKey);
 // Job selection, job models and the job table (PelJobTable).
 public:
+    PelJobTable& jobTable() { return mJobTable; }
     static int btnIndexFromStatus(int status) { return PelJobTable::btnIndexFromStatus(status); }
     static int btnStatusFromIndex(int column) { return PelJobTable::btnStatusFromIndex(column); }
     int selectedIndexOfMainJobTableView() const { return mJobTable.selectedIndexOfMainJobTableView(); }
@@ -514,7 +495,6 @@ public:
     void replaceMdlInJLMdlArray(std::shared_ptr<PelJobListSettingMdl> model) { mJobTable.replaceMdlInJLMdlArray(std::move(model)); }
     void setJobListMdlArray(std::vector<std::shared_ptr<PelJobListSettingMdl>> list) { mJobTable.setJobListMdlArray(std::move(list)); }
     std::vector<std::shared_ptr<PelJobListSettingMdl>> jobListMdlArray() const { return mJobTable.jobListMdlArray(); }
-    std::vector<std::shared_ptr<PelJobListSettingMdl>> jobListMdlArrayCopy() const { return mJobTable.jobListMdlArrayCopy(); }
     void setAppSettingObj(std::shared_ptr<PelAppSettingMdl> obj) { mJobTable.setAppSettingObj(std::move(obj)); }
     std::shared_ptr<PelAppSettingMdl> appSettingObj() const { return mJobTable.appSettingObj(); }
     void setTmpScanSettingMdl(std::shared_ptr<PelScanSettingMdl> model) { mJobTable.setTmpScanSettingMdl(std::move(model)); }
@@ -522,7 +502,6 @@ public:
     void setTmpJobSettingMdl(std::shared_ptr<PelJobListSettingMdl> model) { mJobTable.setTmpJobSettingMdl(std::move(model)); }
     std::shared_ptr<PelJobListSettingMdl> tmpJobSettingMdl() const { return mJobTable.tmpJobSettingMdl(); }
     void clearExceptTargetFuncByIndex(int index, bool isUseSelectedJob, bool isAllJobClear) { mJobTable.clearExceptTargetFuncByIndex(index, isUseSelectedJob, isAllJobClear); }
-    bool isCheckValidAddNewJob() { return mJobTable.isCheckValidAddNewJob(); }
     void addNewJobAction() { mJobTable.addNewJobAction(); }
     void shortLifeTextDidEndEditing(const QString& title) { mJobTable.shortLifeTextDidEndEditing(title); }
     void confirmAssignedDeviceRdBtnPfrm(int status, int otherSlot) { mJobTable.confirmAssignedDeviceRdBtnPfrm(status, otherSlot); }
@@ -536,7 +515,6 @@ public:
     void startScanByMenu() { mJobTable.startScanByMenu(); }
     void duplicateJobByMenu() { mJobTable.duplicateJobByMenu(); }
     void deleteJobByMenu() { mJobTable.deleteJobByMenu(); }
-    int checkSelJobIndex(int index) const { return mJobTable.checkSelJobIndex(index); }
     void selectJobRow(int row) { mJobTable.selectJobRow(row); }
 
 private:
@@ -544,18 +522,16 @@ private:
 
 // Mail attachment size limit (PelMailLimit).
 public:
+    PelMailLimit& mailLimit() { return mMailLimit; }
     static constexpr uint64_t kBytesPerMegabyte = PelMailLimit::kBytesPerMegabyte;
     bool isShowMsgLimitOverFromPrefs() const { return mMailLimit.isShowMsgLimitOverFromPrefs(); }
     void setWritedFileSizeForPfm(const QVariantList& indexAndSize) { mMailLimit.setWritedFileSizeForPfm(indexAndSize); }
-    void setWritedFileSize(int index, uint64_t fileSize) { mMailLimit.setWritedFileSize(index, fileSize); }
-    uint64_t writedFileSize() const { return mMailLimit.writedFileSize(); }
     void resetWritedFileSize() { mMailLimit.resetWritedFileSize(); }
     void setIsCheckedMailSize(bool value) { mMailLimit.setIsCheckedMailSize(value); }
     bool isCheckedMailSize() const { return mMailLimit.isCheckedMailSize(); }
     void setIsCancelMailAttached(bool value) { mMailLimit.setIsCancelMailAttached(value); }
     bool isCancelMailAttached() const { return mMailLimit.isCancelMailAttached(); }
     void setSizeOverIndex(const QVariant& index) { mMailLimit.setSizeOverIndex(index); }
-    int sizeOverIndex() const { return mMailLimit.sizeOverIndex(); }
     void removeImgInfoByIndexOver() { mMailLimit.removeImgInfoByIndexOver(); }
 
 private:
@@ -570,9 +546,7 @@ public:
     static constexpr const char* kMainJobJLMdlKey = PelSettingsStore::kMainJobJLMdlKey;
     static constexpr const char* kIsShowedRegEvernoteKey = PelSettingsStore::kIsShowedRegEvernoteKey;
     static void checkAppPlistIfDiffRemove() { PelSettingsStore::checkAppPlistIfDiffRemove(); }
-    static QString moveAsideDamagedFile(const QString& path) { return PelSettingsStore::moveAsideDamagedFile(path); }
     static uint32_t currentFileVersion() { return PelSettingsStore::currentFileVersion(); }
-    static QString userPreferencesFilePath() { return PelSettingsStore::userPreferencesFilePath(); }
     void loadJobListMdlFromFile() { mSettingsStore.loadJobListMdlFromFile(); }
     void saveJobListMdlToFile() { mSettingsStore.saveJobListMdlToFile(); }
     QByteArray jobJLMdlDictData() const { return mSettingsStore.jobJLMdlDictData(); }
@@ -580,12 +554,8 @@ public:
     QByteArray appStngMdlDictData() const { return mSettingsStore.appStngMdlDictData(); }
     bool loadAppStngMdlFromData(const QByteArray& data) { return mSettingsStore.loadAppStngMdlFromData(data); }
     static void saveFileVersionToFile(QVariantMap& dict) { PelSettingsStore::saveFileVersionToFile(dict); }
-    static void saveFileVersionToUserDefaults() { PelSettingsStore::saveFileVersionToUserDefaults(); }
     static uint32_t loadFileVersionFromFile(const QVariantMap& dict) { return PelSettingsStore::loadFileVersionFromFile(dict); }
-    static uint32_t loadFileVersionFromUserDefaults() { return PelSettingsStore::loadFileVersionFromUserDefaults(); }
-    static QString stringFromRect(const QRect& rect) { return PelSettingsStore::stringFromRect(rect); }
     static std::optional<QRect> rectFromString(const QString& text) { return PelSettingsStore::rectFromString(text); }
-    static QString stringFromSize(const QSize& size) { return PelSettingsStore::stringFromSize(size); }
     static std::optional<QSize> sizeFromString(const QString& text) { return PelSettingsStore::sizeFromString(text); }
 
 private:
@@ -593,39 +563,27 @@ private:
 
 // Output writing and destinations (PelOutputWriters).
 public:
+    PelOutputWriters& outputWriters() { return mOutputWriters; }
     static constexpr const char* kImageRepPointSizeKey = PelOutputWriters::kImageRepPointSizeKey;
     static constexpr const char* kImageRepResolutionKey = PelOutputWriters::kImageRepResolutionKey;
     static constexpr int kMaxNameAttempts = PelOutputWriters::kMaxNameAttempts;
-    void exeWriteImgFiles(int index, QImage& imgRep, int imgBpp, int imgW, int imgH, float imgXRes, float imgYRes, bool isLastIndex, const QString& remakePath, const std::optional<QVariantList>& param) { mOutputWriters.exeWriteImgFiles(index, imgRep, imgBpp, imgW, imgH, imgXRes, imgYRes, isLastIndex, remakePath, param); }
-    void writeImageFileByIndex(int index, bool isLastIndex, const QString& remakePath, const std::optional<QVariantList>& param) { mOutputWriters.writeImageFileByIndex(index, isLastIndex, remakePath, param); }
     void readImgFiles() { mOutputWriters.readImgFiles(); }
     void readImgFileForJobScn(const QVariantList& param) { mOutputWriters.readImgFileForJobScn(param); }
     void readImgFileForJobScn(int index, const QImage& preview, const QImage& thumbnail) { mOutputWriters.readImgFileForJobScn(index, preview, thumbnail); }
-    int pendingJobScnPageCount() const { return mOutputWriters.pendingJobScnPageCount(); }
     void sendAppState() { mOutputWriters.sendAppState(); }
-    void sendAppStateByErr() { mOutputWriters.sendAppStateByErr(); }
-    void waitToFinishScan() { mOutputWriters.waitToFinishScan(); }
-    static bool isMailSizeOver(const std::exception& error) { return PelOutputWriters::isMailSizeOver(error); }
     static QString outputFolderForFunc(int funcType, const PelFuncSettingMdl* func, int fIndex) { return PelOutputWriters::outputFolderForFunc(funcType, func, fIndex); }
-    static void setImageRepSizeByResolution(QImage& imgRep, float xRes, float yRes) { PelOutputWriters::setImageRepSizeByResolution(imgRep, xRes, yRes); }
-    static QSizeF imageRepSizeInPoints(const QImage& imgRep) { return PelOutputWriters::imageRepSizeInPoints(imgRep); }
     static bool imageRepResolution(const QImage& imgRep, double* xRes, double* yRes) { return PelOutputWriters::imageRepResolution(imgRep, xRes, yRes); }
     static bool writeDataToNewFile(const QString& path, const QByteArray& data) { return PelOutputWriters::writeDataToNewFile(path, data); }
     bool addWrittenSizeForMailLimit(int index, const QString& path) { return mOutputWriters.addWrittenSizeForMailLimit(index, path); }
-    void recognizeTextAhead(int index) { mOutputWriters.recognizeTextAhead(index); }
     using PageActivity = PelOutputWriters::PageActivity;
     void setPageActivity(int index, PageActivity activity) { mOutputWriters.setPageActivity(index, activity); }
     void refreshPageProgress() { mOutputWriters.refreshPageProgress(); }
-    QString pageProgressText() const { return mOutputWriters.pageProgressText(); }
-    static void setPageWriteGateForTesting(std::function<void(int index, bool written)> gate) { PelOutputWriters::setPageWriteGateForTesting(std::move(gate)); }
     void initWriteFilePathArray() { mOutputWriters.initWriteFilePathArray(); }
     void releaseWriteFilePathArray(bool deleteFiles) { mOutputWriters.releaseWriteFilePathArray(deleteFiles); }
-    void addWriteFilePath(const QString& path) { mOutputWriters.addWriteFilePath(path); }
     void setWriteFilePathArray(const std::optional<QStringList>& paths) { mOutputWriters.setWriteFilePathArray(paths); }
     QString writeFilePathAtIndex(int index) const { return mOutputWriters.writeFilePathAtIndex(index); }
     std::optional<QStringList> cpyWriteFilePathArray() const { return mOutputWriters.cpyWriteFilePathArray(); }
     std::optional<QStringList> cpyWriteFileNameArray() const { return mOutputWriters.cpyWriteFileNameArray(); }
-    QList<QUrl> filePathUrls() const { return mOutputWriters.filePathUrls(); }
     void setTmpWriteFileNameArray(const std::optional<QStringList>& names) { mOutputWriters.setTmpWriteFileNameArray(names); }
     std::optional<QStringList> tmpWriteFileNameArray() const { return mOutputWriters.tmpWriteFileNameArray(); }
     QString beginOutputFile(const QString& finalPath) { return mOutputWriters.beginOutputFile(finalPath); }
@@ -634,14 +592,7 @@ public:
     void discardOutputFile(const QString& finalPath) { mOutputWriters.discardOutputFile(finalPath); }
     void commitPendingOutputFiles() { mOutputWriters.commitPendingOutputFiles(); }
     QString checkFilePath(const QString& path, bool isRenameMove) { return mOutputWriters.checkFilePath(path, isRenameMove); }
-    QString checkPathAndAddNumStrForPath(const QString& path, bool isAddedNum) const { return mOutputWriters.checkPathAndAddNumStrForPath(path, isAddedNum); }
-    bool isAddedNumInString(const QString& fileName) const { return mOutputWriters.isAddedNumInString(fileName); }
-    int numberInPath(const QString& path) const { return mOutputWriters.numberInPath(path); }
-    static QString changeNumInPath(const QString& path, int num) { return PelOutputWriters::changeNumInPath(path, num); }
-    static int maxDigNumForFileWrite(int digits) { return PelOutputWriters::maxDigNumForFileWrite(digits); }
     using PageRange = PelOutputWriters::PageRange;
-    PageRange targetRangeByIndex(int index, int imgCnt, int* pRealIndex) const { return mOutputWriters.targetRangeByIndex(index, imgCnt, pRealIndex); }
-    static int writeFileNumber() { return PelOutputWriters::writeFileNumber(); }
 
 private:
     PelOutputWriters mOutputWriters{*this, mUI};
@@ -650,9 +601,7 @@ private:
 public:
     bool writeToPDF(QImage& imgRep, int imgBpp, int imgW, int imgH, float imgXRes, float imgYRes, const QString& path, int index, bool isLastIndex) { return mPDFWriter.writeToPDF(imgRep, imgBpp, imgW, imgH, imgXRes, imgYRes, path, index, isLastIndex); }
     void recognizePDFTextAhead(const QImage& imgRep, int imgBpp, int imgW, int imgH, float imgXRes, float imgYRes) { mPDFWriter.recognizePDFTextAhead(imgRep, imgBpp, imgW, imgH, imgXRes, imgYRes); }
-    int closePDF() { return mPDFWriter.closePDF(); }
     void checkClosePDF() { mPDFWriter.checkClosePDF(); }
-    void resetWritedFilesSizePDF() { mPDFWriter.resetWritedFilesSizePDF(); }
 
 private:
     PelPDFWriter mPDFWriter{*this};
@@ -664,26 +613,16 @@ public:
     static constexpr int kTIFFCompressionGroup4 = PelTIFFWriter::kTIFFCompressionGroup4;
     static constexpr int kTIFFGroup4MaxRows = PelTIFFWriter::kTIFFGroup4MaxRows;
     bool writeToTIFF(QImage& imgRep, int imgBpp, const QString& path, int index, bool isLastIndex) { return mTIFFWriter.writeToTIFF(imgRep, imgBpp, path, index, isLastIndex); }
-    static QString childImgPathForMultiTiff(int index) { return PelTIFFWriter::childImgPathForMultiTiff(index); }
-    static int tiffCompressionFor(int imgBpp, int rows) { return PelTIFFWriter::tiffCompressionFor(imgBpp, rows); }
-    static QByteArray tiffRepresentation(const QImage& imgRep, int compression) { return PelTIFFWriter::tiffRepresentation(imgRep, compression); }
 
 private:
     PelTIFFWriter mTIFFWriter{*this};
 
 // Page image reader (PelPageImageReader) and JPEG writer (PelJPEGWriter).
 public:
-    static int bytesPerRowByImgSetting(int imgBpp, int imgW) { return PelPageImageReader::bytesPerRowByImgSetting(imgBpp, imgW); }
-    static QImage makeImageRep(int imgBpp, int imgW, int imgH, bool isDeviceBlack) { return PelPageImageReader::makeImageRep(imgBpp, imgW, imgH, isDeviceBlack); }
     QImage imageRepByIndex(int index, int* pImgBpp, int* pImgW, int* pImgH, float* pImgXRes, float* pImgYRes, int* pImgRot) { return mPageImageReader.imageRepByIndex(index, pImgBpp, pImgW, pImgH, pImgXRes, pImgYRes, pImgRot); }
-    static QImage rotateImageRep(const QImage& imgRep, int imgBpp, int* pImgW, int* pImgH, float* pImgXRes, float* pImgYRes, int imgRot) { return PelPageImageReader::rotateImageRep(imgRep, imgBpp, pImgW, pImgH, pImgXRes, pImgYRes, imgRot); }
-    static void rotateImage(const QImage& src, QImage& dst, int imgBpp, int imgW, int imgH, int imgRot) { PelPageImageReader::rotateImage(src, dst, imgBpp, imgW, imgH, imgRot); }
-    static void swapWHXYRes(int* pImgW, int* pImgH, float* pImgXRes, float* pImgYRes) { PelPageImageReader::swapWHXYRes(pImgW, pImgH, pImgXRes, pImgYRes); }
     static void reversalImageBW(QImage& imgRep, int imgBpp, int imgW, int imgH, int ffType) { PelPageImageReader::reversalImageBW(imgRep, imgBpp, imgW, imgH, ffType); }
     static void conversionRGBToBGRImage(QImage& imgRep, int imgBpp, int imgW, int imgH, int ffType) { PelPageImageReader::conversionRGBToBGRImage(imgRep, imgBpp, imgW, imgH, ffType); }
     bool writeToJPEG(const QImage& imgRep, const QString& path, int index) { return mJPEGWriter.writeToJPEG(imgRep, path, index); }
-    static float jpegQualityForLevel(int level) { return PelJPEGWriter::jpegQualityForLevel(level); }
-    static QByteArray jpegRepresentation(const QImage& imgRep, float quality) { return PelJPEGWriter::jpegRepresentation(imgRep, quality); }
 
 private:
     PelPageImageReader mPageImageReader{*this};
@@ -724,6 +663,7 @@ private:
 public:
     // The output plug-ins (PelPlugins): their calls under their own names.
     using PluginMenuEntry = PelPlugins::MenuEntry;
+    PelPlugins& plugins() { return mPlugins; }
 
     // At start: loads every bundle of the built-in plug-ins folder.
     void createPluginArray() { mPlugins.createPluginArray(); }
@@ -765,7 +705,6 @@ public:
     }
     // Uninstalling: unloads the plug-in and turns its jobs into save jobs.
     void removeFromPluginArray(const QString& pluginID) { mPlugins.removeFromPluginArray(pluginID); }
-    void connectOrDisconnectForAllPlugin(bool connect) { mPlugins.connectOrDisconnectForAllPlugin(connect); }
     // The plug-ins' stored settings (user-defaults key "Plugins") for a settings backup;
     // nothing without plug-ins or without the key.
     std::optional<QByteArray> pluginsData() { return mPlugins.pluginsData(); }
@@ -780,21 +719,16 @@ public:
     // Non-zero plug-in results: the "Err_NotPossibleContinue" alert with the code.
     static void showPluginError(int code) { PelPlugins::showPluginError(code); }
 
-    PelPluginHost& pluginHost() { return mPlugins.pluginHost(); }
 
 private:
     PelPlugins mPlugins{*this};
 
 public:
     // The link with the menu-bar agent (PelAgentSession): its calls under their own names.
+    PelAgentSession& agent() { return mAgent; }
     void setAppleEvent() { mAgent.setAppleEvent(); }
-    bool launchTaskApp(const QString& path) { return mAgent.launchTaskApp(path); }
-    // The launch query to the agent at `path`; fills the launch information.
-    void sendAEToPerchApp(const QString& path) { mAgent.sendAEToPerchApp(path); }
     // At quit: no more events; the agent's address is dropped.
     void releaseAgentTarget() { mAgent.releaseAgentTarget(); }
-    // The agent's bundle identifier (the data of its 'bund' address); empty without one.
-    QString targetDescForAE() const { return mAgent.targetDescForAE(); }
 
     // The scan starters (also used at launch for launch types 2 and 1).
     void scanFromPerchDeviceBtn(int connectStatus, uint32_t btnStatus, bool isLaunchApp)
@@ -802,13 +736,9 @@ public:
         mAgent.scanFromPerchDeviceBtn(connectStatus, btnStatus, isLaunchApp);
     }
     void scanFromPerchMenu(int jobNum) { mAgent.scanFromPerchMenu(jobNum); }
-    void exeJobScanByLogin(int slot) { mAgent.exeJobScanByLogin(slot); }
-    bool isValidScanByDviceBtn() const { return mAgent.isValidScanByDviceBtn(); }
 
     // The settings record "ZQ_AppSetting".
     void saveAppSettingForLogin() { mAgent.saveAppSettingForLogin(); }
-    std::optional<QVariantMap> pipeAppSettingForLogin() const { return mAgent.pipeAppSettingForLogin(); }
-    QVariantList pipeJobMdlArrayForLogin() const { return mAgent.pipeJobMdlArrayForLogin(); }
 
 private:
     PelAgentSession mAgent{*this};
