@@ -269,6 +269,27 @@ QWidget* AppMainCntlrWindowUI::contentView() const
 
 void AppMainCntlrWindowUI::buildViews()
 {
+    buildWindowAndMenus();
+    buildSplitView();
+    buildJobListPane();
+    buildTopView();
+    buildJobPanel();
+    buildScannerView();
+    buildOutputView();
+    buildPreviewArea();
+    buildProcessWindow();
+    buildUnconnectionView();
+    buildAboutWindowAndOfferPanel();
+
+    // The layout is complete: the setting pop-ups replace whatever items they have by the
+    // rows of their own tables, as after a nib load.
+    for (QWidget* root : {static_cast<QWidget*>(mTopView), mScannerView, mOutputView})
+        KdPopUpButton::awakeAllFromNib(root);
+}
+
+// The window with its application and help menus.
+void AppMainCntlrWindowUI::buildWindowAndMenus()
+{
     mWindow = new PelMainWindowFrame([this] {
         if (mCntlr)
             mCntlr->windowShouldClose(true);
@@ -308,6 +329,11 @@ void AppMainCntlrWindowUI::buildViews()
     auto* helpMenu = mWindow->menuBar()->addMenu(tr_("Menu_HelpMenu"));
     QObject::connect(helpMenu->addAction(tr_("Menu_Help")), &QAction::triggered, mWindow, [this] { showPelHelp(); });
     mWindow->resize(1000, 700);
+}
+
+// The window content: the split view of the job list and the setting and preview area.
+void AppMainCntlrWindowUI::buildSplitView()
+{
     auto* content = new QWidget;
     content->setObjectName(QStringLiteral("mainContent"));
     auto* contentLayout = new QVBoxLayout(content);
@@ -319,6 +345,10 @@ void AppMainCntlrWindowUI::buildViews()
     contentLayout->addWidget(mSplitView);
     mWindow->setCentralWidget(content);
 
+}
+
+void AppMainCntlrWindowUI::buildJobListPane()
+{
     // ---- Left pane: the job list -------------------------------------------------------
     auto* leftPane = new QWidget;
     leftPane->setObjectName(QStringLiteral("jobListPane"));
@@ -341,6 +371,10 @@ void AppMainCntlrWindowUI::buildViews()
     static_cast<KdSplitView*>(mSplitView)->setTableView(mJobTable);
     listLayout->addWidget(addButton(mListView, MainWindowTag::AddJob, "MainBtn_AddJob", QRect(0, 0, 120, 24), kKdKindAddButton));
 
+}
+
+void AppMainCntlrWindowUI::buildTopView()
+{
     // ---- Right pane: setting area, preview area ---------------------------------------
     auto* rightPane = new QWidget;
     rightPane->setObjectName(QStringLiteral("rightPane"));
@@ -369,6 +403,10 @@ void AppMainCntlrWindowUI::buildViews()
     pageCount->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     pageCount->setVisible(false);
 
+}
+
+void AppMainCntlrWindowUI::buildJobPanel()
+{
     // Job panel rows.
     mTopCntlrView = new QWidget(mTopView);
     mTopCntlrView->setObjectName(QStringLiteral("topCntlrView"));
@@ -412,6 +450,10 @@ void AppMainCntlrWindowUI::buildViews()
     stackRows(mTopCntlrView, {startRow, titleRow, selOutputRow, deviceRow, confirmRow, continuousRow, fullAutoRow,
                               settingBtnRow});
 
+}
+
+void AppMainCntlrWindowUI::buildScannerView()
+{
     // The settings band with the scan section and the output section.
     mBaseSettingView = new BaseSettingView(mTopView);
     mBaseSettingView->setObjectName(QStringLiteral("baseSettingView"));
@@ -452,6 +494,11 @@ void AppMainCntlrWindowUI::buildViews()
     scanRows << driverRow;
     stackRows(mScannerView, scanRows);
 
+}
+
+// The output section of the settings band, one row per output setting.
+void AppMainCntlrWindowUI::buildOutputView()
+{
     mOutputView = new QWidget;
     mOutputView->setObjectName(QStringLiteral("outputView"));
     auto addOutputRow = [this](const QString& name, int height = kRowHeight) {
@@ -507,6 +554,10 @@ void AppMainCntlrWindowUI::buildViews()
     stackRows(mOutputView, outputRows);
     mForFinish_OutputView = mOutputView;
 
+}
+
+void AppMainCntlrWindowUI::buildPreviewArea()
+{
     // The preview area: the tool bar is the window's; the top bar with its strip, the
     // picture's scroll view and the picture are the preview's (installed below).
     mBasePreview = new KdBasePreview;
@@ -543,6 +594,10 @@ void AppMainCntlrWindowUI::buildViews()
     mPreviewScrollView = mPreview->scrollView();
     mPreImageView = mPreview->imageView();
 
+}
+
+void AppMainCntlrWindowUI::buildProcessWindow()
+{
     // ---- Process window -----------------------------------------------------------------
     // A HUD window: its content sits inside the HUD's shadow margins, so the window is 57
     // points larger than its content in both directions.
@@ -576,6 +631,10 @@ void AppMainCntlrWindowUI::buildViews()
     addButton(mProcContentView, ProcessWindowTag::OpenFolder, "ProcWinBtn_OpenFolder", QRect(170, 110, 120, 28), kKdKindBlackControl)
         ->setVisible(false);
 
+}
+
+void AppMainCntlrWindowUI::buildUnconnectionView()
+{
     // ---- Not-connected view -------------------------------------------------------------
     // On the theme's window background, its parts centred in the window whatever its size:
     // the brand and connection pictures side by side, the message, and Try Again.
@@ -612,6 +671,10 @@ void AppMainCntlrWindowUI::buildViews()
         column->addStretch(1);
     }
 
+}
+
+void AppMainCntlrWindowUI::buildAboutWindowAndOfferPanel()
+{
     // ---- About window and the one-time offer panel ------------------------------------
     mAboutWindow = new QWidget(nullptr, Qt::Window);
     mAboutWindow->setObjectName(QStringLiteral("aboutWindow"));
@@ -633,11 +696,6 @@ void AppMainCntlrWindowUI::buildViews()
     message->setGeometry(94, 20, 300, 40);
     addButton(mEvernotePanel, EvernoteSheetTag::Cancel, "Cancel", QRect(0, 0, 90, 28));
     addButton(mEvernotePanel, EvernoteSheetTag::OK, "OK", QRect(0, 0, 90, 28));
-
-    // The layout is complete: the setting pop-ups replace whatever items they have by the
-    // rows of their own tables, as after a nib load.
-    for (QWidget* root : {static_cast<QWidget*>(mTopView), mScannerView, mOutputView})
-        KdPopUpButton::awakeAllFromNib(root);
 }
 
 void AppMainCntlrWindowUI::awakeFromNib()
@@ -645,7 +703,30 @@ void AppMainCntlrWindowUI::awakeFromNib()
     initAboutWindow();
     systemColorsDidChange();
     setupCustomGripView();
+    limitTextControls();
+    layOutPanes();
 
+    const QString device = PelUtilsMethod::objectFromInfoDict(QStringLiteral("KDDeviceName")).toString();
+    mWindow->setWindowTitle(kd::formatString(tr_("Title_MainWin"), {device}));
+
+    if (mCntlr) {
+        mCntlr->releaseImgInfoArray(false);
+        PelUtilsMethod::removeTmpFolder();
+        mCntlr->initJobListMainTV();
+    }
+    updateUIByAppState(state());
+
+    setUpPreviewArea();
+    // Step 9 applies only to systems older than the one this program stands for: the
+    // setting area's vertical scroller keeps its own fill settings.
+    adjustLayoutInMainTop();
+    adjustLayoutInEvernoteWin();
+    nameAccessibleParts();
+}
+
+// The text controls' limits.
+void AppMainCntlrWindowUI::limitTextControls()
+{
     // Step 3: the length first, then the refused characters (which put the filter in force).
     const QString breaks = QStringLiteral("\r\n");
     for (const auto& [tag, length] : {std::pair{MainWindowTag::JobTitle, kJobTitleLength}, std::pair{MainWindowTag::FreeFileName, kFileNameLength},
@@ -658,7 +739,11 @@ void AppMainCntlrWindowUI::awakeFromNib()
             combo->setInvalidCharsInString(breaks);
         }
     }
+}
 
+// The panes' limits and first sizes, the setting area in its scroll view.
+void AppMainCntlrWindowUI::layOutPanes()
+{
     QWidget* leftPane = subviewOfSplit(true);
     QWidget* rightPane = subviewOfSplit(false);
     if (leftPane && rightPane) {
@@ -685,17 +770,11 @@ void AppMainCntlrWindowUI::awakeFromNib()
     PelViewFrame::setFrame(mTopCntlrView, QRect(0, mTopView->height() - mTopCntlrView->height() - M::kTopMargin,
                                                 mTopView->width(), mTopCntlrView->height()));
     mBaseSettingView->setArrowOrigin(QPointF(0, 0));
+}
 
-    const QString device = PelUtilsMethod::objectFromInfoDict(QStringLiteral("KDDeviceName")).toString();
-    mWindow->setWindowTitle(kd::formatString(tr_("Title_MainWin"), {device}));
-
-    if (mCntlr) {
-        mCntlr->releaseImgInfoArray(false);
-        PelUtilsMethod::removeTmpFolder();
-        mCntlr->initJobListMainTV();
-    }
-    updateUIByAppState(state());
-
+// The preview's top bar, strip state, first size and scrollers.
+void AppMainCntlrWindowUI::setUpPreviewArea()
+{
     // Step 14: the top bar as wide as the setting area (its height and place are its own;
     // its strip's clip view was added when the preview was installed).
     const QRect topFrame = PelViewFrame::frame(mTopScrollView);
@@ -723,11 +802,10 @@ void AppMainCntlrWindowUI::awakeFromNib()
             scroller->setFillType(2);
         }
     }
-    // Step 9 applies only to systems older than the one this program stands for: the
-    // setting area's vertical scroller keeps its own fill settings.
-    adjustLayoutInMainTop();
-    adjustLayoutInEvernoteWin();
+}
 
+void AppMainCntlrWindowUI::nameAccessibleParts()
+{
     // Accessible names: the pictures by what they show, the job list by its heading, every
     // control without a text of its own by the label of its row.
     const QString appName = PelUtilsMethod::objectFromInfoDict(QStringLiteral("CFBundleName")).toString();
@@ -809,6 +887,15 @@ QWidget* AppMainCntlrWindowUI::itemWithTag(int tag) const
 
 void AppMainCntlrWindowUI::connectControls()
 {
+    connectSettingControls();
+    connectTextControls();
+    connectScanButtons();
+    connectJobList();
+}
+
+// The setting pop-ups, radio matrices and setting buttons write into the current job.
+void AppMainCntlrWindowUI::connectSettingControls()
+{
     auto changed = [this](MainWindowTag tag) {
         return [this, tag] {
             if (mCntlr)
@@ -827,6 +914,11 @@ void AppMainCntlrWindowUI::connectControls()
         if (auto* button = qobject_cast<QAbstractButton*>(itemWithTag(tag)))
             QObject::connect(button, &QAbstractButton::clicked, button, changed(tag));
     }
+}
+
+// The text fields and the settings disclosures.
+void AppMainCntlrWindowUI::connectTextControls()
+{
     if (auto* title = qobject_cast<QLineEdit*>(itemWithTag(MainWindowTag::JobTitle))) {
         QObject::connect(title, &QLineEdit::editingFinished, title, [this, title] {
             if (mCntlr)
@@ -861,6 +953,11 @@ void AppMainCntlrWindowUI::connectControls()
             });
         }
     }
+}
+
+// The buttons of the scan run: start, confirm, the preview's tools, the process window.
+void AppMainCntlrWindowUI::connectScanButtons()
+{
     if (auto* start = qobject_cast<QAbstractButton*>(itemWithTag(MainWindowTag::Start))) {
         QObject::connect(start, &QAbstractButton::clicked, start, [this] {
             if (mCntlr)
@@ -907,6 +1004,11 @@ void AppMainCntlrWindowUI::connectControls()
     }
     if (auto* retry = qobject_cast<QAbstractButton*>(PelUtilsMethod::itemInViewFromTag(mUnconnectionView, MainWindowTag::NotConnectedRetry)))
         QObject::connect(retry, &QAbstractButton::clicked, retry, [this] { checkConnect(); });
+}
+
+// The job list: Add, the selection, the table's own notifications, the divider.
+void AppMainCntlrWindowUI::connectJobList()
+{
     if (auto* add = qobject_cast<QAbstractButton*>(PelUtilsMethod::itemInViewFromTag(mListView, MainWindowTag::AddJob)))
         QObject::connect(add, &QAbstractButton::clicked, add, [this] {
             if (mCntlr)

@@ -253,8 +253,30 @@ private:
     void installMiniaturizeWatcher();
     QWidget* dataSourceModalParent() const;
     friend class PelMainWindowBuilder;
+    // The window is built one view at a time, in this order.
     void buildViews();
+    void buildWindowAndMenus();
+    void buildSplitView();
+    void buildJobListPane();
+    void buildTopView();
+    void buildJobPanel();
+    void buildScannerView();
+    void buildOutputView();
+    void buildPreviewArea();
+    void buildProcessWindow();
+    void buildUnconnectionView();
+    void buildAboutWindowAndOfferPanel();
+    // The controls are wired one group at a time.
     void connectControls();
+    void connectSettingControls();
+    void connectTextControls();
+    void connectScanButtons();
+    void connectJobList();
+    // The steps of awakeFromNib that are the window's own.
+    void limitTextControls();
+    void layOutPanes();
+    void setUpPreviewArea();
+    void nameAccessibleParts();
     void installFrameWatchers();
     int state() const;
     QWidget* contentView() const;
