@@ -16,10 +16,10 @@ TEST_F(MainCntlrTest, JobListAndGeometryRoundTripThroughTheUserDefaults)
     job(3)->setJList_ScanBtnStatus(1);
     ui->setMainWindowFrame(QRect(40, 60, 1000, 700));
     ui->setJobListViewSize(QSize(220, 650));
-    cntlr->saveJobListMdlToFile();
+    cntlr->settingsStore().saveJobListMdlToFile();
     EXPECT_EQ(defaults->objectForKey("MainWindowFrameKey").toString(), QStringLiteral("{{40, 60}, {1000, 700}}"));
     EXPECT_EQ(defaults->objectForKey("JobListViewSizeKey").toString(), QStringLiteral("{220, 650}"));
-    EXPECT_EQ(defaults->objectForKey("FileVerKey").toUInt(), AppMainCntlr::currentFileVersion());
+    EXPECT_EQ(defaults->objectForKey("FileVerKey").toUInt(), PelSettingsStore::currentFileVersion());
 
     auto otherUI = std::make_shared<RecordingUI>();
     AppMainCntlr loaded(otherUI, device, peers);
@@ -39,8 +39,8 @@ TEST_F(MainCntlrTest, JobListAndGeometryRoundTripThroughTheUserDefaults)
 TEST_F(MainCntlrTest, AnotherStoredVersionIgnoresTheStoredList)
 {
     makeJobs(4);
-    cntlr->saveJobListMdlToFile();
-    defaults->setObject("FileVerKey", AppMainCntlr::currentFileVersion() + 1);
+    cntlr->settingsStore().saveJobListMdlToFile();
+    defaults->setObject("FileVerKey", PelSettingsStore::currentFileVersion() + 1);
     AppMainCntlr loaded(std::make_shared<RecordingUI>(), device, peers);
     const auto factory = PelJobListSettingMdl::initWithJobIndex(2);
     EXPECT_EQ(loaded.jobListMdlAtIndex(2)->jList_Title(), factory->jList_Title());
@@ -49,7 +49,7 @@ TEST_F(MainCntlrTest, AnotherStoredVersionIgnoresTheStoredList)
 
 TEST_F(MainCntlrTest, UndecodableStoredListGivesTheFactoryJobs)
 {
-    defaults->setObject("FileVerKey", AppMainCntlr::currentFileVersion());
+    defaults->setObject("FileVerKey", PelSettingsStore::currentFileVersion());
     defaults->setObject("MainJobJLMdlKey", QByteArray("not a property list"));
     AppMainCntlr loaded(std::make_shared<RecordingUI>(), device, peers);
     ASSERT_EQ(loaded.jobListMdlArray().size(), 12u);
@@ -61,24 +61,24 @@ TEST_F(MainCntlrTest, BackupBlobsRestoreTheListAndTheAppSettings)
     makeJobs(2);
     job(2)->setJList_Title(QStringLiteral("Backup"));
     cntlr->appSettingObj()->setSelJobIndex(3);
-    const QByteArray jobs = cntlr->jobJLMdlDictData();
-    const QByteArray app = cntlr->appStngMdlDictData();
+    const QByteArray jobs = cntlr->settingsStore().jobJLMdlDictData();
+    const QByteArray app = cntlr->settingsStore().appStngMdlDictData();
     makeJobs(0);
     cntlr->appSettingObj()->setSelJobIndex(0);
-    EXPECT_FALSE(cntlr->loadJobJLMdlFromData(QByteArray("junk")));
+    EXPECT_FALSE(cntlr->settingsStore().loadJobJLMdlFromData(QByteArray("junk")));
     EXPECT_TRUE(cntlr->jobListMdlAtIndex(2)->isBlankJob());
-    ASSERT_TRUE(cntlr->loadJobJLMdlFromData(jobs));
-    ASSERT_TRUE(cntlr->loadAppStngMdlFromData(app));
+    ASSERT_TRUE(cntlr->settingsStore().loadJobJLMdlFromData(jobs));
+    ASSERT_TRUE(cntlr->settingsStore().loadAppStngMdlFromData(app));
     EXPECT_EQ(*cntlr->jobListMdlAtIndex(2)->jList_Title(), QStringLiteral("Backup"));
     EXPECT_EQ(cntlr->appSettingObj()->selJobIndex(), 3);
 }
 
 TEST_F(MainCntlrTest, RectAndSizeStrings)
 {
-    EXPECT_EQ(AppMainCntlr::rectFromString(QStringLiteral("{{-5, 7.4}, {800, 600}}")), QRect(-5, 7, 800, 600));
-    EXPECT_FALSE(AppMainCntlr::rectFromString(QStringLiteral("{800, 600}")));
-    EXPECT_EQ(AppMainCntlr::sizeFromString(QStringLiteral("{200.5, 300}")), QSize(201, 300));
-    EXPECT_FALSE(AppMainCntlr::sizeFromString(QString()));
+    EXPECT_EQ(PelSettingsStore::rectFromString(QStringLiteral("{{-5, 7.4}, {800, 600}}")), QRect(-5, 7, 800, 600));
+    EXPECT_FALSE(PelSettingsStore::rectFromString(QStringLiteral("{800, 600}")));
+    EXPECT_EQ(PelSettingsStore::sizeFromString(QStringLiteral("{200.5, 300}")), QSize(201, 300));
+    EXPECT_FALSE(PelSettingsStore::sizeFromString(QString()));
 }
 
 TEST_F(MainCntlrTest, LaunchWithoutAStoredFrameUsesNinetyPercentCentred)
@@ -113,23 +113,23 @@ TEST_F(MainCntlrTest, LaunchSelectsTheStoredJob)
 // The version rule works on the real preferences file.
 TEST(MainCntlrVersionRule, AMissingOrDifferentVersionDeletesThePreferencesFile)
 {
-    ASSERT_EQ(AppMainCntlr::currentFileVersion(), 4u);
+    ASSERT_EQ(PelSettingsStore::currentFileVersion(), 4u);
     auto& standard = kd::UserDefaults::standard();
     const QString path = PelSettingsStore::userPreferencesFilePath();
     standard.setObject("SomeSetting", 7);
-    standard.setObject("FileVerKey", AppMainCntlr::currentFileVersion());
-    AppMainCntlr::checkAppPlistIfDiffRemove();
+    standard.setObject("FileVerKey", PelSettingsStore::currentFileVersion());
+    PelSettingsStore::checkAppPlistIfDiffRemove();
     EXPECT_TRUE(QFileInfo::exists(path));
     EXPECT_EQ(standard.integerForKey("SomeSetting"), 7);
 
-    standard.setObject("FileVerKey", AppMainCntlr::currentFileVersion() + 1);
-    AppMainCntlr::checkAppPlistIfDiffRemove();
+    standard.setObject("FileVerKey", PelSettingsStore::currentFileVersion() + 1);
+    PelSettingsStore::checkAppPlistIfDiffRemove();
     EXPECT_FALSE(QFileInfo::exists(path));
     EXPECT_FALSE(standard.objectForKey("SomeSetting").isValid());
 
     standard.setObject("SomeSetting", 8);
     standard.removeObject("FileVerKey");
-    AppMainCntlr::checkAppPlistIfDiffRemove();
+    PelSettingsStore::checkAppPlistIfDiffRemove();
     EXPECT_FALSE(QFileInfo::exists(path));
 }
 

@@ -223,7 +223,7 @@ TEST_F(PrefsWindow, BackupHoldsVersionAppPrefsAndJobsButNoPluginsWithoutPlugins)
     const QString written = backupPath(QStringLiteral("settings.plist"));
     const auto dict = kd::PropertyList::readDictionary(written);
     ASSERT_TRUE(dict.has_value());
-    EXPECT_EQ(dict->value(QStringLiteral("FileVerKey")).toUInt(), AppMainCntlr::currentFileVersion());
+    EXPECT_EQ(dict->value(QStringLiteral("FileVerKey")).toUInt(), PelSettingsStore::currentFileVersion());
     for (const char* key : {"BackUpAppStngMdlKey", "BackUpPrefsStngMdlKey", "BackUpJobJLMdlKey"})
         EXPECT_TRUE(dict->contains(QString::fromLatin1(key))) << key;
     EXPECT_FALSE(dict->contains(QStringLiteral("Plugins")));
@@ -295,7 +295,7 @@ TEST_F(PrefsWindow, RestoreFailuresLeaveEarlierPartsLoadedAndReportNotGetSetting
         std::function<void(QVariantMap&)> edit;
         int limitAfter;  // the preferences restored, or the limit set before restoring
     } rows[] = {
-        {"other version", [](QVariantMap& d) { d[QStringLiteral("FileVerKey")] = AppMainCntlr::currentFileVersion() + 1; }, 40},
+        {"other version", [](QVariantMap& d) { d[QStringLiteral("FileVerKey")] = PelSettingsStore::currentFileVersion() + 1; }, 40},
         {"no app settings", [](QVariantMap& d) { d.remove(QStringLiteral("BackUpAppStngMdlKey")); }, 40},
         {"no preferences", [](QVariantMap& d) { d.remove(QStringLiteral("BackUpPrefsStngMdlKey")); }, 40},
         {"no jobs", [](QVariantMap& d) { d.remove(QStringLiteral("BackUpJobJLMdlKey")); }, 21},

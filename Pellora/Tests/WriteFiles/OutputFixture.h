@@ -24,6 +24,9 @@
 #include "KdAlertPresenter.h"
 #include "KdTestEnv.h"
 #include "PelError.h"
+#include "PelJPEGWriter.h"
+#include "PelPageImageReader.h"
+#include "PelTIFFWriter.h"
 #include "PelModelEnv.h"
 #include "PelUtilsMethod.h"
 
@@ -128,6 +131,10 @@ protected:
         ui = std::make_shared<OutputUI>(prefs);
         device = std::make_shared<OutputDevice>();
         cntlr = std::make_unique<AppMainCntlr>(ui, device, std::make_shared<AppMainCntlrPeers>());
+        // The reader and the writers over the controller's own concerns, as it wires them.
+        pageReader = std::make_unique<PelPageImageReader>(cntlr->scanRun(), cntlr->jobTable());
+        tiffWriter = std::make_unique<PelTIFFWriter>(cntlr->jobTable(), cntlr->outputWriters(), cntlr->mailLimit(), *cntlr);
+        jpegWriter = std::make_unique<PelJPEGWriter>(cntlr->jobTable(), cntlr->mailLimit());
 
         static int counter = 0;
         outDir = QString::fromStdString(kdtest::privateHome()) + QStringLiteral("/out%1").arg(++counter);
@@ -146,6 +153,9 @@ protected:
 
     void TearDown() override {
         PelOutputWriters::setPageWriteGateForTesting(nullptr);
+        jpegWriter.reset();
+        tiffWriter.reset();
+        pageReader.reset();
         cntlr.reset();
         KD_Message::setPresenter(nullptr);
         KD_Message::setThemedPresenter(nullptr);
@@ -223,5 +233,8 @@ protected:
     std::shared_ptr<OutputUI> ui;
     std::shared_ptr<OutputDevice> device;
     std::unique_ptr<AppMainCntlr> cntlr;
+    std::unique_ptr<PelPageImageReader> pageReader;
+    std::unique_ptr<PelTIFFWriter> tiffWriter;
+    std::unique_ptr<PelJPEGWriter> jpegWriter;
     QString outDir;
 };

@@ -38,7 +38,7 @@ TEST_F(OutputTest, ReadsEveryDepthWithItsRecordsValues) {
         const int index = addPage(p);
         int bpp = 0, w = 0, h = 0, rot = -1;
         float xr = 0, yr = 0;
-        const QImage image = cntlr->imageRepByIndex(index, &bpp, &w, &h, &xr, &yr, &rot);
+        const QImage image = pageReader->imageRepByIndex(index, &bpp, &w, &h, &xr, &yr, &rot);
         ASSERT_FALSE(image.isNull()) << p.bpp;
         EXPECT_EQ(bpp, p.bpp);
         EXPECT_EQ(w, p.width);
@@ -68,7 +68,7 @@ TEST_F(OutputTest, ABiLevelPageIsDeviceBlackOnlyForTiffOfAFunctionOtherThanPrint
         useJob(kJobRow, r.function, r.format);
         int bpp, w, h, rot;
         float xr, yr;
-        const QImage image = cntlr->imageRepByIndex(index, &bpp, &w, &h, &xr, &yr, &rot);
+        const QImage image = pageReader->imageRepByIndex(index, &bpp, &w, &h, &xr, &yr, &rot);
         ASSERT_EQ(image.format(), QImage::Format_Mono) << r.name;
         EXPECT_EQ(qGray(image.color(1)) < 128, r.oneIsBlack) << r.name;
         EXPECT_EQ(qGray(image.color(0)) < 128, !r.oneIsBlack) << r.name;
@@ -83,7 +83,7 @@ TEST_F(OutputTest, ReaderFailuresCarryTheirMessageKeys) {
     ASSERT_TRUE(QFile::remove(rawPath(gone)));
     int bpp, w, h, rot;
     float xr, yr;
-    auto read = [&](int index) { return errorOf([&] { (void)cntlr->imageRepByIndex(index, &bpp, &w, &h, &xr, &yr, &rot); }); };
+    auto read = [&](int index) { return errorOf([&] { (void)pageReader->imageRepByIndex(index, &bpp, &w, &h, &xr, &yr, &rot); }); };
     EXPECT_EQ(read(good), QString());
     EXPECT_EQ(read(-1), QStringLiteral("Err_UnknownError"));
     EXPECT_EQ(read(99), QStringLiteral("NoErr_OnlyThrow")) << "no record";
@@ -98,7 +98,7 @@ TEST_F(OutputTest, AShortRawFileLeavesTheMissingRowsWhite) {
     const int index = addPage(p);
     int bpp, w, h, rot;
     float xr, yr;
-    const QImage image = cntlr->imageRepByIndex(index, &bpp, &w, &h, &xr, &yr, &rot);
+    const QImage image = pageReader->imageRepByIndex(index, &bpp, &w, &h, &xr, &yr, &rot);
     EXPECT_EQ(image.constScanLine(1)[5], static_cast<uint8_t>(p.rows[11]));
     EXPECT_EQ(image.constScanLine(2)[2], static_cast<uint8_t>(p.rows[14]));
     EXPECT_EQ(image.constScanLine(2)[3], 0xFF);
@@ -113,7 +113,7 @@ TEST_F(OutputTest, AQuarterTurnSwapsSizesAndResolutionsAndStartsWithTheFirstColu
     const int index = addPage(p);
     int bpp, w, h, rot;
     float xr, yr;
-    const QImage image = cntlr->imageRepByIndex(index, &bpp, &w, &h, &xr, &yr, &rot);
+    const QImage image = pageReader->imageRepByIndex(index, &bpp, &w, &h, &xr, &yr, &rot);
     EXPECT_EQ(w, 3);
     EXPECT_EQ(h, 5);
     EXPECT_FLOAT_EQ(xr, 200.0f);
@@ -185,8 +185,8 @@ TEST(ReadImageTransforms, InversionAndByteOrderDependOnDepthAndFormat) {
         QImage image = PelPageImageReader::makeImageRep(r.bpp, p.width, p.height, false);
         for (int y = 0; y < p.height; ++y)
             std::memcpy(image.scanLine(y), p.rows.constData() + y * p.rowBytes(), static_cast<std::size_t>(p.rowBytes()));
-        AppMainCntlr::reversalImageBW(image, r.bpp, p.width, p.height, r.format);
-        AppMainCntlr::conversionRGBToBGRImage(image, r.bpp, p.width, p.height, r.format);
+        PelPageImageReader::reversalImageBW(image, r.bpp, p.width, p.height, r.format);
+        PelPageImageReader::conversionRGBToBGRImage(image, r.bpp, p.width, p.height, r.format);
         int wrong = 0;
         for (int y = 0; y < p.height; ++y) {
             for (int x = 0; x < p.width; ++x) {
@@ -257,10 +257,10 @@ TEST_F(OutputTest, JpegFilesCarryThePagesSizeResolutionAndPixels) {
         const int index = addPage(p);
         int b, w, h, rot;
         float xr, yr;
-        QImage image = cntlr->imageRepByIndex(index, &b, &w, &h, &xr, &yr, &rot);
+        QImage image = pageReader->imageRepByIndex(index, &b, &w, &h, &xr, &yr, &rot);
         PelOutputWriters::setImageRepSizeByResolution(image, xr, yr);
         const QString path = out(QStringLiteral("page%1.jpg").arg(bpp));
-        ASSERT_TRUE(cntlr->writeToJPEG(image, path, index));
+        ASSERT_TRUE(jpegWriter->writeToJPEG(image, path, index));
         QFile file(path);
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
         DecodedJpeg jpeg;
@@ -280,7 +280,7 @@ TEST_F(OutputTest, JpegFilesCarryThePagesSizeResolutionAndPixels) {
 
 TEST_F(OutputTest, JpegRefusesBiLevelPagesAndNeverReplacesAFile) {
     const QImage mono = PelPageImageReader::makeImageRep(1, 8, 8, false);
-    EXPECT_EQ(errorOf([&] { cntlr->writeToJPEG(mono, out(QStringLiteral("a.jpg")), 0); }),
+    EXPECT_EQ(errorOf([&] { jpegWriter->writeToJPEG(mono, out(QStringLiteral("a.jpg")), 0); }),
               QStringLiteral("Err_JPEGInvalidParam"));
     EXPECT_FALSE(QFile::exists(out(QStringLiteral("a.jpg"))));
 
@@ -290,7 +290,7 @@ TEST_F(OutputTest, JpegRefusesBiLevelPagesAndNeverReplacesAFile) {
     file.write("keep me");
     file.close();
     const QImage grey = PelPageImageReader::makeImageRep(8, 8, 8, false);
-    EXPECT_EQ(errorOf([&] { cntlr->writeToJPEG(grey, taken, 0); }), QStringLiteral("Err_JPEGNotCreate"));
+    EXPECT_EQ(errorOf([&] { jpegWriter->writeToJPEG(grey, taken, 0); }), QStringLiteral("Err_JPEGNotCreate"));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), QByteArray("keep me"));
     EXPECT_EQ(outFiles(), QStringList{QStringLiteral("taken.jpg")}) << "no temporary file left behind";

@@ -171,8 +171,8 @@ TEST_F(WriteTest, AContinuingTiffPageWhoseFileIsGoneIsNotFound) {
     useJob(kJobRow, PelFuncSettingMdl::FuncSave, PelFuncSettingMdl::FormatTIFF);
     cntlr->initWriteFilePathArray();
     QImage page = PelPageImageReader::makeImageRep(8, 4, 4, false);
-    EXPECT_EQ(errorOf([&] { cntlr->writeToTIFF(page, 8, QString(), 1, false); }), QStringLiteral("Err_NotFoundFile"));
-    EXPECT_EQ(errorOf([&] { cntlr->writeToTIFF(page = QImage(), 8, out(QStringLiteral("x.tiff")), 0, false); }),
+    EXPECT_EQ(errorOf([&] { tiffWriter->writeToTIFF(page, 8, QString(), 1, false); }), QStringLiteral("Err_NotFoundFile"));
+    EXPECT_EQ(errorOf([&] { tiffWriter->writeToTIFF(page = QImage(), 8, out(QStringLiteral("x.tiff")), 0, false); }),
               QStringLiteral("Err_FileCreateFailed"));
 }
 

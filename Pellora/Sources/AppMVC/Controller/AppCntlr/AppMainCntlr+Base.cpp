@@ -81,7 +81,7 @@ AppMainCntlr::AppMainCntlr(std::shared_ptr<AppMainCntlrUI> ui, std::shared_ptr<A
         mZQSubWin = nullptr;
         mIsAutoCloseApp = false;
         mBeforeResp = nullptr;
-        loadJobListMdlFromFile();
+        mSettingsStore.loadJobListMdlFromFile();
         setUpNotification();
         mIsErrInFinalOutput = false;
         mIsContinueScanState = false;
@@ -113,7 +113,7 @@ AppMainCntlr* AppMainCntlr::sharedAppMainCntlr()
 
 void AppMainCntlr::initializeClass()
 {
-    checkAppPlistIfDiffRemove();
+    PelSettingsStore::checkAppPlistIfDiffRemove();
 }
 
 void AppMainCntlr::setPeers(std::shared_ptr<AppMainCntlrPeers> peers)
@@ -151,7 +151,8 @@ void AppMainCntlr::applicationWillFinishLaunching()
     const QRect visible = mUI->visibleScreenFrame();
     std::optional<QRect> stored;
     if (defaults)
-        stored = rectFromString(defaults->objectForKey(kMainWindowFrameKey).toString());
+        stored = PelSettingsStore::rectFromString(
+            defaults->objectForKey(PelSettingsStore::kMainWindowFrameKey).toString());
     if (stored) {
         QRect frame = *stored;
         if (!visible.isEmpty()) {
@@ -173,7 +174,8 @@ void AppMainCntlr::applicationWillFinishLaunching()
         mUI->setMainWindowFrame(frame);
     }
     if (defaults) {
-        if (auto size = sizeFromString(defaults->objectForKey(kJobListViewSizeKey).toString()))
+        const QString listSize = defaults->objectForKey(PelSettingsStore::kJobListViewSizeKey).toString();
+        if (auto size = PelSettingsStore::sizeFromString(listSize))
             mUI->setJobListViewSize(*size);
     }
 
@@ -195,14 +197,14 @@ void AppMainCntlr::applicationWillFinishLaunching()
         mUI->showEvernoteOffer(text);
         // Shown once, whatever the answer.
         if (defaults)
-            defaults->setObject(kIsShowedRegEvernoteKey, true);
+            defaults->setObject(PelSettingsStore::kIsShowedRegEvernoteKey, true);
     }
 }
 
 bool AppMainCntlr::isEvernoteOfferDue() const
 {
     const auto& defaults = pelModelEnv().userDefaults;
-    const bool shown = defaults && defaults->objectForKey(kIsShowedRegEvernoteKey).toBool();
+    const bool shown = defaults && defaults->objectForKey(PelSettingsStore::kIsShowedRegEvernoteKey).toBool();
     // The two jobs need two free slots.
     return PelUtilsMethod::currentOSVersion() >= 0x1050 && !shown && countOfJLMdlForMainJLDisp() <= 10 &&
            !KD_Func::defaultEvernotePath().isEmpty();
@@ -334,7 +336,7 @@ void AppMainCntlr::applicationWillTerminate()
     mPeers->releaseAgentTarget();
     clearExceptTargetFuncByIndex(-1, false, true);
     mPeers->saveAppSettingForLogin();
-    saveJobListMdlToFile();
+    mSettingsStore.saveJobListMdlToFile();
     releaseImgInfoArray(false);
     PelUtilsMethod::removeTmpFolder();
     if (const auto appSetting = appSettingObj())

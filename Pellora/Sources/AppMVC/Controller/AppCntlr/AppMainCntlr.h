@@ -6,13 +6,17 @@
 // these is a section below opening with its access specifier, defined in
 // AppMainCntlr+<Concern>.cpp.
 //
-// The concerns with state of their own are classes the controller owns for its whole life:
-// the scan run and its page list (PelScanRun), the output plug-ins (PelPlugins, over
-// PelPluginHost) and the link with the menu-bar agent (PelAgentSession, over PelAgentLink).
-// Each reaches the window, the device port and the other concerns through the controller,
-// and the controller offers their calls under their own names as inline forwarders, so
-// callers need not know where a call lives. Every work thread the controller starts, for
-// whichever concern, is the controller's and is joined before it goes.
+// The controller is the application's composition root: it constructs every concern once,
+// as a member, and wires it to the others. A concern moved onto narrow interfaces
+// (PelConcernPorts.h) takes in its constructor only the concerns it uses, as those
+// interfaces: the page reader, the TIFF and JPEG writers and the settings store. The others
+// (the scan run and its page list, PelScanRun; the output plug-ins, PelPlugins over
+// PelPluginHost; the link with the menu-bar agent, PelAgentSession over PelAgentLink; ...)
+// still reach the window, the device port and the other concerns through the controller,
+// which offers some of their calls under their own names as inline forwarders; callers and
+// tests reach a concern itself through its accessor (scanRun(), jobTable(), ...). Every work
+// thread the controller starts, for whichever concern, is the controller's and is joined
+// before it goes.
 //
 // The output concerns are classes of their own too: the job table (PelJobTable), the mail
 // limit (PelMailLimit), the settings store (PelSettingsStore), the page writers and written
@@ -52,6 +56,7 @@
 #include "Foundation/NotificationCenter.h"
 #include "PelAgentSession.h"
 #include "PelAppSettingMdl.h"
+#include "PelConcernPorts.h"
 #include "PelDeviceCntlrDelegate.h"
 #include "PelFileRenamer.h"
 #include "PelFuncSettingMdl.h"
@@ -74,7 +79,7 @@
 class PelOutputPlugin;
 class PelPluginHost;
 
-class AppMainCntlr : public QObject, public PelDeviceCntlrDelegate {
+class AppMainCntlr : public QObject, public PelDeviceCntlrDelegate, public PelRunState {
 public:
     // Front: creation, launch, quitting, the data source's windows and the main-thread helpers.
     // Creation: the window stand-in, the device port and the other concerns' work. Null
@@ -537,29 +542,20 @@ public:
 private:
     PelMailLimit mMailLimit{*this};
 
-// Job list persistence (PelSettingsStore).
+// Job list persistence (PelSettingsStore), on the job table and the window.
 public:
-    static constexpr const char* kFileVerKey = PelSettingsStore::kFileVerKey;
-    static constexpr const char* kMainWindowFrameKey = PelSettingsStore::kMainWindowFrameKey;
-    static constexpr const char* kJobListViewSizeKey = PelSettingsStore::kJobListViewSizeKey;
-    static constexpr const char* kIsShowThumbnailViewKey = PelSettingsStore::kIsShowThumbnailViewKey;
-    static constexpr const char* kMainJobJLMdlKey = PelSettingsStore::kMainJobJLMdlKey;
-    static constexpr const char* kIsShowedRegEvernoteKey = PelSettingsStore::kIsShowedRegEvernoteKey;
-    static void checkAppPlistIfDiffRemove() { PelSettingsStore::checkAppPlistIfDiffRemove(); }
-    static uint32_t currentFileVersion() { return PelSettingsStore::currentFileVersion(); }
-    void loadJobListMdlFromFile() { mSettingsStore.loadJobListMdlFromFile(); }
-    void saveJobListMdlToFile() { mSettingsStore.saveJobListMdlToFile(); }
-    QByteArray jobJLMdlDictData() const { return mSettingsStore.jobJLMdlDictData(); }
-    bool loadJobJLMdlFromData(const QByteArray& data) { return mSettingsStore.loadJobJLMdlFromData(data); }
-    QByteArray appStngMdlDictData() const { return mSettingsStore.appStngMdlDictData(); }
-    bool loadAppStngMdlFromData(const QByteArray& data) { return mSettingsStore.loadAppStngMdlFromData(data); }
-    static void saveFileVersionToFile(QVariantMap& dict) { PelSettingsStore::saveFileVersionToFile(dict); }
-    static uint32_t loadFileVersionFromFile(const QVariantMap& dict) { return PelSettingsStore::loadFileVersionFromFile(dict); }
-    static std::optional<QRect> rectFromString(const QString& text) { return PelSettingsStore::rectFromString(text); }
-    static std::optional<QSize> sizeFromString(const QString& text) { return PelSettingsStore::sizeFromString(text); }
+    PelSettingsStore& settingsStore() { return mSettingsStore; }
 
 private:
-    PelSettingsStore mSettingsStore{*this};
+    PelSettingsStore mSettingsStore{mJobTable, mUI};
+
+// The page reader (PelPageImageReader), the TIFF writer (PelTIFFWriter) and the JPEG writer
+// (PelJPEGWriter): built on their narrow interfaces (PelConcernPorts.h), wired here before the
+// output writers and printing, which use them.
+private:
+    PelPageImageReader mPageImageReader{mScanRun, mJobTable};
+    PelTIFFWriter mTIFFWriter{mJobTable, mOutputWriters, mMailLimit, *this};
+    PelJPEGWriter mJPEGWriter{mJobTable, mMailLimit};
 
 // Output writing and destinations (PelOutputWriters).
 public:
@@ -574,7 +570,6 @@ public:
     static QString outputFolderForFunc(int funcType, const PelFuncSettingMdl* func, int fIndex) { return PelOutputWriters::outputFolderForFunc(funcType, func, fIndex); }
     static bool imageRepResolution(const QImage& imgRep, double* xRes, double* yRes) { return PelOutputWriters::imageRepResolution(imgRep, xRes, yRes); }
     static bool writeDataToNewFile(const QString& path, const QByteArray& data) { return PelOutputWriters::writeDataToNewFile(path, data); }
-    bool addWrittenSizeForMailLimit(int index, const QString& path) { return mOutputWriters.addWrittenSizeForMailLimit(index, path); }
     using PageActivity = PelOutputWriters::PageActivity;
     void setPageActivity(int index, PageActivity activity) { mOutputWriters.setPageActivity(index, activity); }
     void refreshPageProgress() { mOutputWriters.refreshPageProgress(); }
@@ -595,7 +590,7 @@ public:
     using PageRange = PelOutputWriters::PageRange;
 
 private:
-    PelOutputWriters mOutputWriters{*this, mUI};
+    PelOutputWriters mOutputWriters{*this, mUI, mPageImageReader, mTIFFWriter, mJPEGWriter};
 
 // PDF writer (PelPDFWriter).
 public:
@@ -605,28 +600,6 @@ public:
 
 private:
     PelPDFWriter mPDFWriter{*this};
-
-// TIFF writer (PelTIFFWriter).
-public:
-    static constexpr int kTIFFCompressionNone = PelTIFFWriter::kTIFFCompressionNone;
-    static constexpr int kTIFFCompressionGroup3 = PelTIFFWriter::kTIFFCompressionGroup3;
-    static constexpr int kTIFFCompressionGroup4 = PelTIFFWriter::kTIFFCompressionGroup4;
-    static constexpr int kTIFFGroup4MaxRows = PelTIFFWriter::kTIFFGroup4MaxRows;
-    bool writeToTIFF(QImage& imgRep, int imgBpp, const QString& path, int index, bool isLastIndex) { return mTIFFWriter.writeToTIFF(imgRep, imgBpp, path, index, isLastIndex); }
-
-private:
-    PelTIFFWriter mTIFFWriter{*this};
-
-// Page image reader (PelPageImageReader) and JPEG writer (PelJPEGWriter).
-public:
-    QImage imageRepByIndex(int index, int* pImgBpp, int* pImgW, int* pImgH, float* pImgXRes, float* pImgYRes, int* pImgRot) { return mPageImageReader.imageRepByIndex(index, pImgBpp, pImgW, pImgH, pImgXRes, pImgYRes, pImgRot); }
-    static void reversalImageBW(QImage& imgRep, int imgBpp, int imgW, int imgH, int ffType) { PelPageImageReader::reversalImageBW(imgRep, imgBpp, imgW, imgH, ffType); }
-    static void conversionRGBToBGRImage(QImage& imgRep, int imgBpp, int imgW, int imgH, int ffType) { PelPageImageReader::conversionRGBToBGRImage(imgRep, imgBpp, imgW, imgH, ffType); }
-    bool writeToJPEG(const QImage& imgRep, const QString& path, int index) { return mJPEGWriter.writeToJPEG(imgRep, path, index); }
-
-private:
-    PelPageImageReader mPageImageReader{*this};
-    PelJPEGWriter mJPEGWriter{*this};
 
 // Rename and move after the confirm view (PelFileRenamer).
 public:
@@ -641,7 +614,7 @@ public:
     void exePrintImgFiles() { mPrintJob.exePrintImgFiles(); }
 
 private:
-    PelPrintJob mPrintJob{*this};
+    PelPrintJob mPrintJob{*this, mPageImageReader};
 
 
 public:

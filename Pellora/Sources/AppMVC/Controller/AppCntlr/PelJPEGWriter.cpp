@@ -2,7 +2,8 @@
 // carrying its resolution.
 #include "PelJPEGWriter.h"
 
-#include "AppMainCntlr.h"
+#include "PelFuncSettingMdl.h"
+#include "PelOutputWriters.h"
 
 #include <algorithm>
 #include <cmath>
@@ -85,7 +86,7 @@ QByteArray PelJPEGWriter::jpegRepresentation(const QImage& imgRep, float quality
     else if (imgRep.format() == QImage::Format_Grayscale8) components = 1;
     else return {};
     double xDpi = 0, yDpi = 0;
-    if (!AppMainCntlr::imageRepResolution(imgRep, &xDpi, &yDpi)) {
+    if (!PelOutputWriters::imageRepResolution(imgRep, &xDpi, &yDpi)) {
         xDpi = imgRep.dotsPerMeterX() * 0.0254;
         yDpi = imgRep.dotsPerMeterY() * 0.0254;
     }
@@ -103,12 +104,12 @@ QByteArray PelJPEGWriter::jpegRepresentation(const QImage& imgRep, float quality
 }
 
 bool PelJPEGWriter::writeToJPEG(const QImage& imgRep, const QString& path, int index) {
-    const auto func = mCntlr.curFuncMdlApp();
-    const int fIndex = PelFuncSettingMdl::fIndexByFType(mCntlr.curFuncTypeApp());
+    const auto func = mJobs.curFuncMdlApp();
+    const int fIndex = PelFuncSettingMdl::fIndexByFType(mJobs.curFuncTypeApp());
     const float quality = jpegQualityForLevel(func ? func->compRate_JPEG(fIndex) : 0);
     if (imgRep.isNull() || imgRep.depth() <= 7) raise("Err_JPEGInvalidParam");
     const QByteArray data = jpegRepresentation(imgRep, quality);
-    if (data.isEmpty() || !AppMainCntlr::writeDataToNewFile(path, data)) raise("Err_JPEGNotCreate");
-    if (mCntlr.addWrittenSizeForMailLimit(index, path)) raise(PelError::kMailSizeOver);
+    if (data.isEmpty() || !PelOutputWriters::writeDataToNewFile(path, data)) raise("Err_JPEGNotCreate");
+    if (mPageWritten.pageFileWritten(index, path)) raise(PelError::kMailSizeOver);
     return true;
 }

@@ -1,17 +1,17 @@
 // PelJPEGWriter: the JPEG writer. A page bitmap (8-bit grey or 24-bit colour) becomes a new
-// JPEG file with its resolution; the job's compression level sets the quality. Reaches the
-// current job and the mail limit through the controller's public front.
+// JPEG file with its resolution; the job's compression level sets the quality. Built on the
+// job source and tells the page-written sink of every file (PelConcernPorts.h).
 #pragma once
 
 #include <QByteArray>
 #include <QImage>
 #include <QString>
 
-class AppMainCntlr;
+#include "PelConcernPorts.h"
 
 class PelJPEGWriter {
 public:
-    explicit PelJPEGWriter(AppMainCntlr& cntlr) : mCntlr(cntlr) {}
+    PelJPEGWriter(const PelJobSource& jobs, PelPageWrittenSink& pageWritten) : mJobs(jobs), mPageWritten(pageWritten) {}
     PelJPEGWriter(const PelJPEGWriter&) = delete;
     PelJPEGWriter& operator=(const PelJPEGWriter&) = delete;
 
@@ -25,5 +25,6 @@ public:
     static QByteArray jpegRepresentation(const QImage& imgRep, float quality);
 
 private:
-    AppMainCntlr& mCntlr;
+    const PelJobSource& mJobs;
+    PelPageWrittenSink& mPageWritten;
 };

@@ -10,11 +10,12 @@
 #include "PelAppSettingMdl.h"
 #include "PelFuncSettingMdl.h"
 #include "PelJobListSettingMdl.h"
+#include "PelConcernPorts.h"
 #include "PelScanSettingMdl.h"
 
 class AppMainCntlr;
 
-class PelJobTable {
+class PelJobTable : public PelJobSource, public PelJobListHolder {
 public:
     // The job list, the working copies, the application settings and their lock are this
     // class's; the controller's launch and quit set them up and drop them through the calls
@@ -37,8 +38,8 @@ public:
     // The working copy when there is one, else the selected job.
     std::shared_ptr<PelJobListSettingMdl> curJobListMdl() const;
     // The current job's function (-1 without a job) and output settings.
-    int curFuncTypeApp() const;
-    std::shared_ptr<PelFuncSettingMdl> curFuncMdlApp() const;
+    int curFuncTypeApp() const override;
+    std::shared_ptr<PelFuncSettingMdl> curFuncMdlApp() const override;
     // Always the selected job's scan settings.
     std::shared_ptr<PelScanSettingMdl> curScnMdlApp() const;
     bool isCurConfirmOutput() const;
@@ -46,12 +47,12 @@ public:
     int countOfJLMdlForMainJLDisp() const;
     // Replaces the first slot whose job number is the model's.
     void replaceMdlInJLMdlArray(std::shared_ptr<PelJobListSettingMdl> model);
-    void setJobListMdlArray(std::vector<std::shared_ptr<PelJobListSettingMdl>> list);
-    std::vector<std::shared_ptr<PelJobListSettingMdl>> jobListMdlArray() const;
+    void setJobListMdlArray(std::vector<std::shared_ptr<PelJobListSettingMdl>> list) override;
+    std::vector<std::shared_ptr<PelJobListSettingMdl>> jobListMdlArray() const override;
     // Copies of the jobs of slots 0-11.
     std::vector<std::shared_ptr<PelJobListSettingMdl>> jobListMdlArrayCopy() const;
-    void setAppSettingObj(std::shared_ptr<PelAppSettingMdl> obj);
-    std::shared_ptr<PelAppSettingMdl> appSettingObj() const;
+    void setAppSettingObj(std::shared_ptr<PelAppSettingMdl> obj) override;
+    std::shared_ptr<PelAppSettingMdl> appSettingObj() const override;
     void setTmpScanSettingMdl(std::shared_ptr<PelScanSettingMdl> model);
     std::shared_ptr<PelScanSettingMdl> tmpScanSettingMdl() const;
     void setTmpJobSettingMdl(std::shared_ptr<PelJobListSettingMdl> model);

@@ -6,6 +6,7 @@
 #include "AppMainCntlr.h"
 
 #include "KD_Message.h"
+#include "PelUtilsMethod.h"
 
 bool PelMailLimit::isShowMsgLimitOverFromPrefs() const
 {
@@ -68,4 +69,11 @@ void PelMailLimit::removeImgInfoByIndexOver()
     mCntlr.scanRun().removeImgInfoOverIndex(keep);
     mCntlr.removeDisusedTmpFile();
     mCntlr.ui()->renewTempArrayOfPre(mCntlr.countOfImgInfoDict());
+}
+
+bool PelMailLimit::pageFileWritten(int index, const QString& path) {
+    if (!isShowMsgLimitOverFromPrefs() || mCntlr.curFuncTypeApp() != PelFuncSettingMdl::FuncMail || isCheckedMailSize())
+        return false;
+    setWritedFileSizeForPfm(QVariantList{index, static_cast<qlonglong>(PelUtilsMethod::fileBytesByPath(path))});
+    return isCancelMailAttached();
 }

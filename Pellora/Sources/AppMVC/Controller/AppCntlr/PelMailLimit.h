@@ -1,7 +1,8 @@
 // PelMailLimit: the mail attachment size limit of a mail job. The written byte count, the
 // one question when it passes the limit, and trimming the page list after a stopped
-// job-scan write. The counters are its own; the page list, the current job, the state and
-// the writers' cancel it reaches through the controller's public front.
+// job-scan write. The counters are its own; it is the writers' page-written sink
+// (PelConcernPorts.h); the page list, the current job, the state and the writers' cancel it
+// still reaches through the controller's public front.
 #pragma once
 
 #include <QVariant>
@@ -11,9 +12,11 @@
 #include <atomic>
 #include <cstdint>
 
+#include "PelConcernPorts.h"
+
 class AppMainCntlr;
 
-class PelMailLimit {
+class PelMailLimit : public PelPageWrittenSink {
 public:
     static constexpr uint64_t kBytesPerMegabyte = 1048576;
 
@@ -38,6 +41,10 @@ public:
     // Keeps pages 0..sizeOverIndex after a stopped write (from any thread: performed on the
     // main thread, waiting).
     void removeImgInfoByIndexOver();
+    // A page file of a mail job was written: its size counts against the limit (once the
+    // limit was asked about, nothing more is counted). True when the user chose not to
+    // attach more.
+    bool pageFileWritten(int index, const QString& path) override;
 
 private:
     AppMainCntlr& mCntlr;

@@ -6,6 +6,9 @@
 #include "PelOutputWriters.h"
 
 #include "AppMainCntlr.h"
+#include "PelJPEGWriter.h"
+#include "PelPageImageReader.h"
+#include "PelTIFFWriter.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -181,12 +184,12 @@ void PelOutputWriters::exeWriteImgFiles(int index, QImage& imgRep, int imgBpp, i
             written = mCntlr.writeToPDF(imgRep, imgBpp, imgW, imgH, imgXRes, imgYRes, newPath, index, isLastIndex);
             break;
         case PelFuncSettingMdl::FormatTIFF:
-            written = mCntlr.writeToTIFF(imgRep, imgBpp, newPath, index, isLastIndex);
+            written = mTIFFWriter.writeToTIFF(imgRep, imgBpp, newPath, index, isLastIndex);
             break;
         case PelFuncSettingMdl::FormatJPEG:
             // JPEG holds no bi-level pages: a black-and-white page is written as 8-bit grey
             // (its colour table read, its resolution kept), so that no scanned page is lost.
-            written = mCntlr.writeToJPEG(imgRep.depth() == 1 ? imgRep.convertToFormat(QImage::Format_Grayscale8) : imgRep,
+            written = mJPEGWriter.writeToJPEG(imgRep.depth() == 1 ? imgRep.convertToFormat(QImage::Format_Grayscale8) : imgRep,
                                   newPath, index);
             break;
         default:
@@ -228,13 +231,13 @@ void PelOutputWriters::writeImageFileByIndex(int index, bool isLastIndex, const 
                                          const std::optional<QVariantList>& param) {
     int bpp = 0, w = 0, h = 0, rot = 0;
     float xRes = 0, yRes = 0;
-    QImage rep = mCntlr.imageRepByIndex(index, &bpp, &w, &h, &xRes, &yRes, &rot);
+    QImage rep = mPageReader.imageRepByIndex(index, &bpp, &w, &h, &xRes, &yRes, &rot);
     if (rep.isNull()) throw PelError(QStringLiteral("Err_UnknownError"));
     const auto func = mCntlr.curFuncMdlApp();
     const int fIndex = PelFuncSettingMdl::fIndexByFType(mCntlr.curFuncTypeApp());
     const int format = func ? func->fileFormatType(fIndex) : PelFuncSettingMdl::FormatPDF;
-    mCntlr.reversalImageBW(rep, bpp, w, h, format);
-    mCntlr.conversionRGBToBGRImage(rep, bpp, w, h, format);
+    PelPageImageReader::reversalImageBW(rep, bpp, w, h, format);
+    PelPageImageReader::conversionRGBToBGRImage(rep, bpp, w, h, format);
     exeWriteImgFiles(index, rep, bpp, w, h, xRes, yRes, isLastIndex, remakePath, param);
 }
 
@@ -345,10 +348,10 @@ void PelOutputWriters::recognizeTextAhead(int index) {
         int bpp = 0, w = 0, h = 0, rot = 0;
         float xRes = 0, yRes = 0;
         // The page as the writer will read it, so that the words found fit the page written.
-        QImage rep = mCntlr.imageRepByIndex(index, &bpp, &w, &h, &xRes, &yRes, &rot);
+        QImage rep = mPageReader.imageRepByIndex(index, &bpp, &w, &h, &xRes, &yRes, &rot);
         if (rep.isNull()) return;
-        mCntlr.reversalImageBW(rep, bpp, w, h, PelFuncSettingMdl::FormatPDF);
-        mCntlr.conversionRGBToBGRImage(rep, bpp, w, h, PelFuncSettingMdl::FormatPDF);
+        PelPageImageReader::reversalImageBW(rep, bpp, w, h, PelFuncSettingMdl::FormatPDF);
+        PelPageImageReader::conversionRGBToBGRImage(rep, bpp, w, h, PelFuncSettingMdl::FormatPDF);
         mCntlr.recognizePDFTextAhead(rep, bpp, w, h, xRes, yRes);
     } catch (...) {
     }
@@ -537,12 +540,6 @@ bool PelOutputWriters::writeDataToNewFile(const QString& path, const QByteArray&
     if (ok) ok = KdFileSystem::renameNoReplace(from.constData(), to.constData()) == 0;
     if (!ok) ::unlink(from.constData());
     return ok;
-}
-
-bool PelOutputWriters::addWrittenSizeForMailLimit(int index, const QString& path) {
-    if (!mCntlr.isShowMsgLimitOverFromPrefs() || mCntlr.curFuncTypeApp() != kFuncMail || mCntlr.isCheckedMailSize()) return false;
-    mCntlr.setWritedFileSizeForPfm(QVariantList{index, static_cast<qlonglong>(PelUtilsMethod::fileBytesByPath(path))});
-    return mCntlr.isCancelMailAttached();
 }
 
 // ---- Output files being built -------------------------------------------------------------------

@@ -32,13 +32,22 @@
 #include <vector>
 
 #include "AppMainCntlrUI.h"
+#include "PelConcernPorts.h"
 
 class AppMainCntlr;
 class PelFuncSettingMdl;
 
-class PelOutputWriters {
+class PelPageImageReader;
+class PelTIFFWriter;
+class PelJPEGWriter;
+
+class PelOutputWriters : public PelOutputFileStore {
 public:
-    PelOutputWriters(AppMainCntlr& cntlr, const std::shared_ptr<AppMainCntlrUI>& ui) : mCntlr(cntlr), mUI(ui) {}
+    PelOutputWriters(AppMainCntlr& cntlr, const std::shared_ptr<AppMainCntlrUI>& ui, PelPageImageReader& pageReader,
+                     PelTIFFWriter& tiffWriter, PelJPEGWriter& jpegWriter)
+        : mCntlr(cntlr), mUI(ui), mPageReader(pageReader), mTIFFWriter(tiffWriter), mJPEGWriter(jpegWriter)
+    {
+    }
     PelOutputWriters(const PelOutputWriters&) = delete;
     PelOutputWriters& operator=(const PelOutputWriters&) = delete;
 
@@ -83,10 +92,6 @@ public:
     // Writes `data` as a new file at `path`, never replacing anything there: written under
     // a temporary name in the same folder and renamed without replacing.
     static bool writeDataToNewFile(const QString& path, const QByteArray& data);
-    // After a file of a mail job was written: hands its size to the mail limit (when the
-    // warning is on and the limit not yet found exceeded) and answers whether the limit is
-    // now exceeded.
-    bool addWrittenSizeForMailLimit(int index, const QString& path);
 
     // ---- Text recognition ahead and progress --------------------------------------------
     // Hands page `index` to the text layer's recognition workers when the job writes PDF
@@ -111,7 +116,7 @@ public:
     void releaseWriteFilePathArray(bool deleteFiles);
     void addWriteFilePath(const QString& path);
     void setWriteFilePathArray(const std::optional<QStringList>& paths);
-    QString writeFilePathAtIndex(int index) const;
+    QString writeFilePathAtIndex(int index) const override;
     std::optional<QStringList> cpyWriteFilePathArray() const;
     std::optional<QStringList> cpyWriteFileNameArray() const;
     QList<QUrl> filePathUrls() const;
@@ -130,14 +135,14 @@ public:
     // Creates the temporary file of the new output `finalPath` exclusively (never through a
     // link) and remembers it; its path, or empty when it cannot be created or something is
     // already at `finalPath`.
-    QString beginOutputFile(const QString& finalPath);
+    QString beginOutputFile(const QString& finalPath) override;
     // Where `finalPath` is being built; empty when it is not being built.
-    QString pendingOutputPath(const QString& finalPath) const;
+    QString pendingOutputPath(const QString& finalPath) const override;
     // The file is complete: renamed to its final name without replacing anything there.
     // False when that fails (the whole file then stays under its temporary name).
-    bool commitOutputFile(const QString& finalPath);
+    bool commitOutputFile(const QString& finalPath) override;
     // Removes a file being built (a failed page's own file).
-    void discardOutputFile(const QString& finalPath);
+    void discardOutputFile(const QString& finalPath) override;
     // Every file still being built is complete now (the output starts, the scan is left,
     // the program ends).
     void commitPendingOutputFiles();
@@ -163,6 +168,9 @@ private:
     AppMainCntlr& mCntlr;
     // The window (its progress line is posted to it without waiting).
     const std::shared_ptr<AppMainCntlrUI>& mUI;
+    PelPageImageReader& mPageReader;
+    PelTIFFWriter& mTIFFWriter;
+    PelJPEGWriter& mJPEGWriter;
     // Written files of the run and the names edited at confirm; none outside a run.
     std::optional<QStringList> mWriteFilePathArray;
     std::optional<QStringList> mTmpWriteFileNameArray;

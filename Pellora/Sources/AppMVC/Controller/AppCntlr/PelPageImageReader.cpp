@@ -3,7 +3,7 @@
 // the user gave it in the preview, then adapted in place to what the target format expects.
 #include "PelPageImageReader.h"
 
-#include "AppMainCntlr.h"
+#include "PelFuncSettingMdl.h"
 
 #include <QFile>
 
@@ -62,7 +62,7 @@ QImage PelPageImageReader::makeImageRep(int imgBpp, int imgW, int imgH, bool isD
 QImage PelPageImageReader::imageRepByIndex(int index, int* pImgBpp, int* pImgW, int* pImgH, float* pImgXRes, float* pImgYRes,
                                      int* pImgRot) {
     if (index < 0) raise("Err_UnknownError");
-    const std::optional<QVariantMap> record = mCntlr.imgInfoAtIndex(index);
+    const std::optional<QVariantMap> record = mPages.imgInfoAtIndex(index);
     int bpp = 0, w = 0, h = 0, rot = 0;
     float xRes = 0, yRes = 0;
     QString name;
@@ -89,8 +89,8 @@ QImage PelPageImageReader::imageRepByIndex(int index, int* pImgBpp, int* pImgW, 
     const QString path = PelUtilsMethod::tmpImageFolderPath() + QLatin1Char('/') + name;
     if (!record || !plainName || !QFile::exists(path)) raise(PelError::kOnlyThrow);
 
-    const int funcType = mCntlr.curFuncTypeApp();
-    const auto func = mCntlr.curFuncMdlApp();
+    const int funcType = mJobs.curFuncTypeApp();
+    const auto func = mJobs.curFuncMdlApp();
     const int fIndex = PelFuncSettingMdl::fIndexByFType(funcType);
     const int format = func ? func->fileFormatType(fIndex) : PelFuncSettingMdl::FormatPDF;
     const bool deviceBlack = format == PelFuncSettingMdl::FormatTIFF && funcType != PelFuncSettingMdl::FuncPrint;

@@ -1,6 +1,6 @@
 // PelPageImageReader: the page image reader. A raw page file becomes a page bitmap, turned as
-// the user asked and adapted to the output format. Reaches the page list and the current
-// job through the controller's public front.
+// the user asked and adapted to the output format. Built on the page store and the job
+// source (PelConcernPorts.h).
 //
 // Page bitmaps are QImages: 24 bits Format_RGB888 (red, green, blue), 8 bits
 // Format_Grayscale8 (0 black), 1 bit Format_Mono (most significant bit first) whose colour
@@ -10,11 +10,11 @@
 
 #include <QImage>
 
-class AppMainCntlr;
+#include "PelConcernPorts.h"
 
 class PelPageImageReader {
 public:
-    explicit PelPageImageReader(AppMainCntlr& cntlr) : mCntlr(cntlr) {}
+    PelPageImageReader(const PelPageStore& pages, const PelJobSource& jobs) : mPages(pages), mJobs(jobs) {}
     PelPageImageReader(const PelPageImageReader&) = delete;
     PelPageImageReader& operator=(const PelPageImageReader&) = delete;
 
@@ -44,5 +44,6 @@ public:
     static void conversionRGBToBGRImage(QImage& imgRep, int imgBpp, int imgW, int imgH, int ffType);
 
 private:
-    AppMainCntlr& mCntlr;
+    const PelPageStore& mPages;
+    const PelJobSource& mJobs;
 };

@@ -4,6 +4,7 @@
 #include "AppMainCntlr.h"
 
 #include "AppMainCntlrLinkHooks.h"
+#include "PelPageImageReader.h"
 #include "KD_Func.h"
 #include "KD_Message.h"
 #include "PelError.h"
@@ -21,7 +22,7 @@ void PelPrintJob::exePrintImgFiles() {
             try {
                 int bpp = 0, width = 0, height = 0, rotation = 0;
                 float xRes = 0, yRes = 0;
-                QImage image = mCntlr.imageRepByIndex(index, &bpp, &width, &height, &xRes, &yRes, &rotation);
+                QImage image = mPageReader.imageRepByIndex(index, &bpp, &width, &height, &xRes, &yRes, &rotation);
                 if (image.isNull()) return std::nullopt;
                 return PelPrintPage{image, xRes, yRes};
             } catch (...) {

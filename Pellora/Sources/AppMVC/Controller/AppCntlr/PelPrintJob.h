@@ -4,10 +4,11 @@
 #pragma once
 
 class AppMainCntlr;
+class PelPageImageReader;
 
 class PelPrintJob {
 public:
-    explicit PelPrintJob(AppMainCntlr& cntlr) : mCntlr(cntlr) {}
+    PelPrintJob(AppMainCntlr& cntlr, PelPageImageReader& pageReader) : mCntlr(cntlr), mPageReader(pageReader) {}
     PelPrintJob(const PelPrintJob&) = delete;
     PelPrintJob& operator=(const PelPrintJob&) = delete;
 
@@ -17,4 +18,5 @@ public:
 
 private:
     AppMainCntlr& mCntlr;
+    PelPageImageReader& mPageReader;
 };

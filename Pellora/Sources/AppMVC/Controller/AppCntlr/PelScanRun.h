@@ -20,10 +20,11 @@
 #include <vector>
 
 #include "PelDeviceCntlrDelegate.h"
+#include "PelConcernPorts.h"
 
 class AppMainCntlr;
 
-class PelScanRun {
+class PelScanRun : public PelPageStore {
 public:
     // Page record keys (the device controller's record).
     static constexpr const char* kImgInfoNameKey = "ImgInfo_NameKey";
@@ -88,7 +89,7 @@ public:
     void initImgInfoArray();
     void releaseImgInfoArray(bool deleteWrittenFiles);
     bool hasImgInfoArray() const;
-    std::optional<QVariantMap> imgInfoAtIndex(int index) const;
+    std::optional<QVariantMap> imgInfoAtIndex(int index) const override;
     std::optional<QVariantMap> imgInfoByName(const QString& name) const;
     unsigned countOfImgInfoDict() const;
     // A copy of the whole list (empty without a list).

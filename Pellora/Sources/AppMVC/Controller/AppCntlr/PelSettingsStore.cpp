@@ -2,7 +2,6 @@
 // rule, and the blobs the settings backup carries.
 #include "PelSettingsStore.h"
 
-#include "AppMainCntlr.h"
 
 #include <QDebug>
 #include <QFile>
@@ -13,6 +12,7 @@
 #include "Foundation/PropertyList.h"
 #include "Foundation/SafeFile.h"
 #include "Foundation/UserDefaults.h"
+#include "PelAppSettingMdl.h"
 #include "PelBundleAccess.h"
 #include "PelJobList.h"
 #include "PelModelEnv.h"
@@ -91,7 +91,7 @@ void PelSettingsStore::loadJobListMdlFromFile()
             for (const QString& problem : problems)
                 qWarning().noquote() << QStringLiteral("the stored job list (%1): %2; left out")
                                             .arg(QString::fromLatin1(kMainJobJLMdlKey), problem);
-            mCntlr.setJobListMdlArray(toVector(*list));
+            mJobs.setJobListMdlArray(toVector(*list));
             return;
         }
         // Nothing of it reads: the factory jobs take its place, and the next save would store
@@ -101,7 +101,7 @@ void PelSettingsStore::loadJobListMdlFromFile()
                                     .arg(QString::fromLatin1(kMainJobJLMdlKey),
                                          copy.isEmpty() ? QString() : QStringLiteral("; the settings are kept as ") + copy);
     }
-    mCntlr.setJobListMdlArray(toVector(PelJobList::factoryJobList()));
+    mJobs.setJobListMdlArray(toVector(PelJobList::factoryJobList()));
 }
 
 void PelSettingsStore::saveJobListMdlToFile()
@@ -110,17 +110,17 @@ void PelSettingsStore::saveJobListMdlToFile()
     if (!defaults)
         return;
     saveFileVersionToUserDefaults();
-    defaults->setObject(QString::fromLatin1(kMainWindowFrameKey), stringFromRect(mCntlr.ui()->mainWindowFrame()));
-    if (const auto size = mCntlr.ui()->jobListViewSize())
+    defaults->setObject(QString::fromLatin1(kMainWindowFrameKey), stringFromRect(mUI->mainWindowFrame()));
+    if (const auto size = mUI->jobListViewSize())
         defaults->setObject(QString::fromLatin1(kJobListViewSizeKey), stringFromSize(*size));
-    defaults->setObject(QString::fromLatin1(kIsShowThumbnailViewKey), mCntlr.ui()->isThumbnailViewCollapsed());
+    defaults->setObject(QString::fromLatin1(kIsShowThumbnailViewKey), mUI->isThumbnailViewCollapsed());
     defaults->setObject(QString::fromLatin1(kMainJobJLMdlKey), jobJLMdlDictData());
 }
 
 QByteArray PelSettingsStore::jobJLMdlDictData() const
 {
     PelJobListArray list;
-    const auto jobs = mCntlr.jobListMdlArray();
+    const auto jobs = mJobs.jobListMdlArray();
     for (size_t slot = 0; slot < list.size() && slot < jobs.size(); ++slot)
         list[slot] = jobs[slot];
     return PelJobList::jobListToData(list);
@@ -131,13 +131,13 @@ bool PelSettingsStore::loadJobJLMdlFromData(const QByteArray& data)
     const auto list = PelJobList::jobListFromData(data);
     if (!list)
         return false;
-    mCntlr.setJobListMdlArray(toVector(*list));
+    mJobs.setJobListMdlArray(toVector(*list));
     return true;
 }
 
 QByteArray PelSettingsStore::appStngMdlDictData() const
 {
-    const auto settings = mCntlr.appSettingObj();
+    const auto settings = mJobs.appSettingObj();
     if (!settings)
         return QByteArray();
     return PelUtilsMethod::encodeDictToData(settings->appSttingToDict()).value_or(QByteArray());
@@ -148,7 +148,7 @@ bool PelSettingsStore::loadAppStngMdlFromData(const QByteArray& data)
     const auto dict = PelUtilsMethod::decodeDataToDict(data);
     if (!dict)
         return false;
-    mCntlr.setAppSettingObj(std::shared_ptr<PelAppSettingMdl>(PelAppSettingMdl::initWithAppSttingDict(&*dict)));
+    mJobs.setAppSettingObj(std::shared_ptr<PelAppSettingMdl>(PelAppSettingMdl::initWithAppSttingDict(&*dict)));
     return true;
 }
 

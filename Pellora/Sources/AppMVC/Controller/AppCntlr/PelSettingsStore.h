@@ -1,5 +1,6 @@
 // PelSettingsStore: the job list and the main window's geometry in the user defaults, the
-// settings-version rule, and the blobs the settings backup carries.
+// settings-version rule, and the blobs the settings backup carries. Built on the job-list
+// holder (PelConcernPorts.h) and the window whose geometry it keeps.
 #pragma once
 
 #include <QByteArray>
@@ -9,13 +10,17 @@
 #include <QVariantMap>
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 
-class AppMainCntlr;
+#include "AppMainCntlrUI.h"
+#include "PelConcernPorts.h"
 
 class PelSettingsStore {
 public:
-    explicit PelSettingsStore(AppMainCntlr& cntlr) : mCntlr(cntlr) {}
+    // The job list and the application settings it stores and loads, and the window whose
+    // geometry it keeps.
+    PelSettingsStore(PelJobListHolder& jobs, const std::shared_ptr<AppMainCntlrUI>& ui) : mJobs(jobs), mUI(ui) {}
     PelSettingsStore(const PelSettingsStore&) = delete;
     PelSettingsStore& operator=(const PelSettingsStore&) = delete;
 
@@ -56,5 +61,6 @@ public:
     static std::optional<QSize> sizeFromString(const QString& text);
 
 private:
-    AppMainCntlr& mCntlr;
+    PelJobListHolder& mJobs;
+    const std::shared_ptr<AppMainCntlrUI>& mUI;
 };

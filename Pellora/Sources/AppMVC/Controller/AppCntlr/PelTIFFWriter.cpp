@@ -5,7 +5,8 @@
 // is always complete.
 #include "PelTIFFWriter.h"
 
-#include "AppMainCntlr.h"
+#include "PelFuncSettingMdl.h"
+#include "PelOutputWriters.h"
 
 #include <QFileInfo>
 #include <QSaveFile>
@@ -108,7 +109,7 @@ QByteArray PelTIFFWriter::tiffRepresentation(const QImage& imgRep, int compressi
     }
     if (compression != kTIFFCompressionNone && bits != 1) return {};
     double xDpi = 0, yDpi = 0;
-    if (!AppMainCntlr::imageRepResolution(imgRep, &xDpi, &yDpi)) {
+    if (!PelOutputWriters::imageRepResolution(imgRep, &xDpi, &yDpi)) {
         xDpi = imgRep.dotsPerMeterX() * 0.0254;
         yDpi = imgRep.dotsPerMeterY() * 0.0254;
     }
@@ -142,8 +143,8 @@ QString PelTIFFWriter::childImgPathForMultiTiff(int index) {
 }
 
 bool PelTIFFWriter::writeToTIFF(QImage& imgRep, int imgBpp, const QString& path, int index, bool isLastIndex) {
-    const auto func = mCntlr.curFuncMdlApp();
-    const int fIndex = PelFuncSettingMdl::fIndexByFType(mCntlr.curFuncTypeApp());
+    const auto func = mJobs.curFuncMdlApp();
+    const int fIndex = PelFuncSettingMdl::fIndexByFType(mJobs.curFuncTypeApp());
     const bool grouped = func && func->ff_MultiType_TIFF(fIndex) != 0;
     const int perFile = std::max(1, func ? func->multiPageNum_TIFF(fIndex) : 1);
     const bool isNewFile =
@@ -157,34 +158,34 @@ bool PelTIFFWriter::writeToTIFF(QImage& imgRep, int imgBpp, const QString& path,
     const bool toPath = isNewFile && !path.isEmpty();
     // A new file is built under its temporary name until its last page is in; it never
     // replaces anything. A part file is the writer's own and may.
-    const QString target = toPath ? mCntlr.beginOutputFile(path) : childImgPathForMultiTiff(index);
+    const QString target = toPath ? mFiles.beginOutputFile(path) : childImgPathForMultiTiff(index);
     if (target.isEmpty() || KD_Func::isDirectory(target)) raise("Err_FileCreateFailed");
     if (!writeReplacing(target, data)) {
-        if (toPath) mCntlr.discardOutputFile(path);
+        if (toPath) mFiles.discardOutputFile(path);
         raise("Err_FileCreateFailed");
     }
     // The page that ends its file (the last of its group, or the last of a free scan) makes
     // it complete; a job scan never knows its last page, and the output's start completes it.
     const bool endsFile = (grouped && (perFile == 1 || index % perFile == perFile - 1)) ||
-                          (isLastIndex && !mCntlr.isExecuteScnState());
+                          (isLastIndex && !mRun.isExecuteScnState());
 
-    const bool sizeOver = mCntlr.addWrittenSizeForMailLimit(index, target);
+    const bool sizeOver = mPageWritten.pageFileWritten(index, target);
     if (ConvertII(QFile::encodeName(target).constData()) != kPelTiffOK)
         raise(sizeOver ? PelError::kMailSizeOver : "Err_FileCreateFailed");
     if (isNewFile) {
-        if (toPath && endsFile && !mCntlr.commitOutputFile(path)) raise("Err_FileCreateFailed");
+        if (toPath && endsFile && !mFiles.commitOutputFile(path)) raise("Err_FileCreateFailed");
         if (sizeOver) raise(PelError::kMailSizeOver);
         return true;
     }
 
-    const QString finalPath = mCntlr.writeFilePathAtIndex(group);
+    const QString finalPath = mFiles.writeFilePathAtIndex(group);
     // Pages are only ever added to a file still being built.
-    const QString destination = finalPath.isEmpty() ? QString() : mCntlr.pendingOutputPath(finalPath);
+    const QString destination = finalPath.isEmpty() ? QString() : mFiles.pendingOutputPath(finalPath);
     if (!destination.isEmpty() && QFileInfo::exists(destination) && QFileInfo::exists(target)) {
         const int32_t rc = ConcatTiff(QFile::encodeName(destination).constData(), QFile::encodeName(target).constData());
         QFile::remove(target);
         if (rc != kPelTiffOK) raise(sizeOver ? PelError::kMailSizeOver : "Err_TIFFAddPage");
-        if (endsFile && !mCntlr.commitOutputFile(finalPath)) raise("Err_FileCreateFailed");
+        if (endsFile && !mFiles.commitOutputFile(finalPath)) raise("Err_FileCreateFailed");
         if (sizeOver) raise(PelError::kMailSizeOver);
         return true;
     }

@@ -1,18 +1,22 @@
 // PelTIFFWriter: the TIFF writer. Each page is encoded as a one-page TIFF; a page that
 // continues a file is written as a part file and appended with the application's own TIFF
-// functions. Reaches the current job, the output files being built and the mail limit
-// through the controller's public front.
+// functions. Built on the job source, the output files being built and the run state, and
+// tells the page-written sink of every page (PelConcernPorts.h).
 #pragma once
 
 #include <QByteArray>
 #include <QImage>
 #include <QString>
 
-class AppMainCntlr;
+#include "PelConcernPorts.h"
 
 class PelTIFFWriter {
 public:
-    explicit PelTIFFWriter(AppMainCntlr& cntlr) : mCntlr(cntlr) {}
+    PelTIFFWriter(const PelJobSource& jobs, PelOutputFileStore& files, PelPageWrittenSink& pageWritten,
+                  const PelRunState& run)
+        : mJobs(jobs), mFiles(files), mPageWritten(pageWritten), mRun(run)
+    {
+    }
     PelTIFFWriter(const PelTIFFWriter&) = delete;
     PelTIFFWriter& operator=(const PelTIFFWriter&) = delete;
 
@@ -37,5 +41,8 @@ public:
     static QByteArray tiffRepresentation(const QImage& imgRep, int compression);
 
 private:
-    AppMainCntlr& mCntlr;
+    const PelJobSource& mJobs;
+    PelOutputFileStore& mFiles;
+    PelPageWrittenSink& mPageWritten;
+    const PelRunState& mRun;
 };

@@ -528,14 +528,14 @@ void PelPrefsCntlr::savePanelDidEnd(const QString& chosen)
     cntlr->clearExceptTargetFuncByIndex(-1, false, true);
 
     QVariantMap dict;
-    AppMainCntlr::saveFileVersionToFile(dict);
-    const QByteArray app = cntlr->appStngMdlDictData();
+    PelSettingsStore::saveFileVersionToFile(dict);
+    const QByteArray app = cntlr->settingsStore().appStngMdlDictData();
     if (!app.isEmpty())
         dict.insert(QString::fromLatin1(kBackUpAppStngMdlKey), app);
     const QByteArray prefs = prefsStngMdlDictData();
     if (!prefs.isEmpty())
         dict.insert(QString::fromLatin1(kBackUpPrefsStngMdlKey), prefs);
-    const QByteArray jobs = cntlr->jobJLMdlDictData();
+    const QByteArray jobs = cntlr->settingsStore().jobJLMdlDictData();
     if (!jobs.isEmpty())
         dict.insert(QString::fromLatin1(kBackUpJobJLMdlKey), jobs);
     if (const auto plugins = cntlr->pluginsData())
@@ -569,7 +569,7 @@ void PelPrefsCntlr::loadPanelDidEnd(const QString& path)
     if (!dict)
         return;
 
-    bool success = AppMainCntlr::loadFileVersionFromFile(*dict) == AppMainCntlr::currentFileVersion();
+    bool success = PelSettingsStore::loadFileVersionFromFile(*dict) == PelSettingsStore::currentFileVersion();
     // Each part loads only while every earlier one has; what loaded before a gap stays.
     auto part = [&](const char* key, const std::function<bool(const QByteArray&)>& load) {
         if (!success)
@@ -577,9 +577,9 @@ void PelPrefsCntlr::loadPanelDidEnd(const QString& path)
         const QVariant value = dict->value(QString::fromLatin1(key));
         success = value.isValid() && load(value.toByteArray());
     };
-    part(kBackUpAppStngMdlKey, [&](const QByteArray& d) { return cntlr->loadAppStngMdlFromData(d); });
+    part(kBackUpAppStngMdlKey, [&](const QByteArray& d) { return cntlr->settingsStore().loadAppStngMdlFromData(d); });
     part(kBackUpPrefsStngMdlKey, [&](const QByteArray& d) { return loadPrefsStngMdlFromData(d); });
-    part(kBackUpJobJLMdlKey, [&](const QByteArray& d) { return cntlr->loadJobJLMdlFromData(d); });
+    part(kBackUpJobJLMdlKey, [&](const QByteArray& d) { return cntlr->settingsStore().loadJobJLMdlFromData(d); });
     if (success) {
         const QVariant plugins = dict->value(QString::fromLatin1(kPluginsKey));
         if (plugins.isValid())
