@@ -194,36 +194,60 @@ void CRotateImage::DropFront(int64_t count) {
 }
 
 void CRotateImage::DrawLine(int64_t k, unsigned char* row, bool lastPiece) const {
+    if (m_channels == 3)
+        m_bNearest ? DrawLineOf<3, true>(k, row, lastPiece) : DrawLineOf<3, false>(k, row, lastPiece);
+    else
+        m_bNearest ? DrawLineOf<1, true>(k, row, lastPiece) : DrawLineOf<1, false>(k, row, lastPiece);
+}
+
+template <int Channels, bool Nearest>
+void CRotateImage::DrawLineOf(int64_t k, unsigned char* row, bool lastPiece) const {
     int64_t px = static_cast<int64_t>(m_lt.x) * kOne - k * m_sin;
     int64_t py = static_cast<int64_t>(m_lt.y) * kOne + k * m_cos;
     const int64_t maxX = static_cast<int64_t>(m_srcWidth - 1) * kOne;
     const int64_t lastLine = m_winTop + static_cast<int64_t>(m_window.size()) - 1;
+    const unsigned char* const* window = m_window.data();
+    // Inside these bounds a sample has both neighbours in its row and the next line kept, so
+    // it needs none of the tests below: px in [0, maxX), py in [innerTop, innerEnd).
+    const int64_t innerTop = std::max<int64_t>(0, m_winTop * kOne);
+    const int64_t innerEnd = lastLine * kOne;
     for (int32_t i = 0; i < m_paperWidth; ++i, px += m_cos, py += m_sin) {
-        if (px < 0 || py < 0 || px > maxX) continue;
-        const int64_t sy = py / kOne;
-        if (lastPiece && sy > lastLine) continue;
-        const unsigned char* r0 = Kept(sy);
-        if (!r0) continue;
-        const unsigned char* r1 = Kept(sy + 1);
-        if (!r1) r1 = r0;
-        const int64_t sx = px / kOne;
-        const int64_t sx1 = std::min<int64_t>(sx + 1, m_srcWidth - 1);
-        unsigned char* out = row + static_cast<size_t>(i) * m_channels;
-        const unsigned char* a = r0 + sx * m_channels;
-        if (m_bNearest) {
-            for (int32_t c = 0; c < m_channels; ++c) out[c] = a[c];
-            continue;
+        unsigned char* out = row + static_cast<size_t>(i) * Channels;
+        const unsigned char *r0, *r1;
+        int64_t sx, sx1;
+        if (px >= 0 && px < maxX && py >= innerTop && py < innerEnd) {
+            const int64_t sy = py >> 12;
+            r0 = window[sy - m_winTop];
+            r1 = window[sy - m_winTop + 1];
+            sx = px >> 12;
+            sx1 = sx + 1;
+        } else {
+            if (px < 0 || py < 0 || px > maxX) continue;
+            const int64_t sy = py / kOne;
+            if (lastPiece && sy > lastLine) continue;
+            r0 = Kept(sy);
+            if (!r0) continue;
+            r1 = Kept(sy + 1);
+            if (!r1) r1 = r0;
+            sx = px / kOne;
+            sx1 = std::min<int64_t>(sx + 1, m_srcWidth - 1);
         }
-        // The bilinear weights of the four neighbours, the same for every channel; the sum
-        // below is the nested form multiplied out, exact in integers.
-        const int64_t fx = px % kOne, fy = py % kOne;
-        const int64_t w00 = (kOne - fx) * (kOne - fy), w01 = fx * (kOne - fy);
-        const int64_t w10 = (kOne - fx) * fy, w11 = fx * fy;
-        const unsigned char* b = r0 + sx1 * m_channels;
-        const unsigned char* d0 = r1 + sx * m_channels;
-        const unsigned char* d1 = r1 + sx1 * m_channels;
-        for (int32_t c = 0; c < m_channels; ++c)
-            out[c] = static_cast<unsigned char>((a[c] * w00 + b[c] * w01 + d0[c] * w10 + d1[c] * w11) >> 24);
+        const unsigned char* a = r0 + sx * Channels;
+        if constexpr (Nearest) {
+            for (int c = 0; c < Channels; ++c) out[c] = a[c];
+        } else {
+            // The bilinear weights of the four neighbours, the same for every channel; the
+            // sum below is the nested form multiplied out, exact in integers. The weights add
+            // up to 2^24, so the sum of 8-bit samples stays below 2^32.
+            const uint32_t fx = static_cast<uint32_t>(px & (kOne - 1)), fy = static_cast<uint32_t>(py & (kOne - 1));
+            const uint32_t gx = static_cast<uint32_t>(kOne) - fx, gy = static_cast<uint32_t>(kOne) - fy;
+            const uint32_t w00 = gx * gy, w01 = fx * gy, w10 = gx * fy, w11 = fx * fy;
+            const unsigned char* b = r0 + sx1 * Channels;
+            const unsigned char* d0 = r1 + sx * Channels;
+            const unsigned char* d1 = r1 + sx1 * Channels;
+            for (int c = 0; c < Channels; ++c)
+                out[c] = static_cast<unsigned char>((a[c] * w00 + b[c] * w01 + d0[c] * w10 + d1[c] * w11) >> 24);
+        }
     }
 }
 
