@@ -77,6 +77,17 @@ bool CResolutionConvertNormal::setXRatio(int32_t out, int32_t in) {
     if (!sizeWords(m_counts, out * spp + 1)) return false;
     if (!sizeWords(m_xTable, in * spp)) return false;
     makeSpreadCountTable(xCounts(), out, in);
+    m_xRunEnds.clear();
+    const int32_t* xt = xCounts();
+    if (std::all_of(xt, xt + in, [](int32_t k) { return k == 0 || k == 1; })) {
+        try {
+            m_xRunEnds.reserve(static_cast<size_t>(out));
+            for (int32_t i = 0; i < in && static_cast<int32_t>(m_xRunEnds.size()) < out; ++i)
+                if (xt[i] == 1) m_xRunEnds.push_back(i + 1);
+        } catch (const std::bad_alloc&) {
+            m_xRunEnds.clear();  // the pixel by pixel path serves
+        }
+    }
 
     m_pStretch.reset();
     const int64_t ratio = static_cast<int64_t>(out) * LINER_UNIT / in;
@@ -354,6 +365,26 @@ void addReductPixels(const unsigned char* line, int32_t n, int32_t xOut, const i
     }
 }
 
+// The same sums as addReductPixels for counts of 0 and 1 only, output pixel by output
+// pixel: pixel o takes the inputs from ends[o - 1] (0 for the first) to ends[o].
+template <int Spp>
+void addReductRuns(const unsigned char* line, const int32_t* ends, int32_t runs, int64_t* sum, int32_t* cnt) {
+    int32_t start = 0;
+    for (int32_t o = 0; o < runs; ++o) {
+        const int32_t end = ends[o];
+        int64_t* s = sum + static_cast<int64_t>(o) * Spp;
+        const unsigned char* px = line + static_cast<int64_t>(start) * Spp;
+        if (end - start == 2) {
+            for (int c = 0; c < Spp; ++c) s[c] += px[c] + px[Spp + c];
+        } else {
+            for (int32_t i = start; i < end; ++i, px += Spp)
+                for (int c = 0; c < Spp; ++c) s[c] += px[c];
+        }
+        cnt[o] += end - start;
+        start = end;
+    }
+}
+
 }  // namespace
 
 void CResolutionConvertNormal::AddReductLineData(const unsigned char* line, int32_t width) {
@@ -362,6 +393,11 @@ void CResolutionConvertNormal::AddReductLineData(const unsigned char* line, int3
     auto* sum = reinterpret_cast<int64_t*>(m_sums.GetPtr());
     int32_t* cnt = counts();
     const int32_t n = std::min(width, m_xIn);
+    if (n == m_xIn && !m_xRunEnds.empty() && m_imageMode != IMAGEMODE_BIN) {
+        const auto runs = static_cast<int32_t>(std::min<size_t>(m_xRunEnds.size(), static_cast<size_t>(m_xOut)));
+        if (m_imageMode == IMAGEMODE_RGB) return addReductRuns<3>(line, m_xRunEnds.data(), runs, sum, cnt);
+        return addReductRuns<1>(line, m_xRunEnds.data(), runs, sum, cnt);
+    }
     if (m_imageMode == IMAGEMODE_RGB) return addReductPixels<3>(line, n, m_xOut, xt, sum, cnt);
     if (m_imageMode != IMAGEMODE_BIN) return addReductPixels<1>(line, n, m_xOut, xt, sum, cnt);
     int64_t held = 0;
@@ -394,10 +430,22 @@ bool CResolutionConvertNormal::OutputReductData(unsigned char* out, int32_t widt
     const int32_t* cnt = counts();
     const int32_t spp = m_imageMode == IMAGEMODE_RGB ? 3 : 1;
     const int32_t n = std::min(width, m_xOut);
-    for (int32_t o = 0; o < n && cnt[o] != 0; ++o)
-        for (int c = 0; c < spp; ++c)
-            out[static_cast<int64_t>(o) * spp + c] =
-                static_cast<unsigned char>(sum[static_cast<int64_t>(o) * spp + c] / cnt[o]);
+    for (int32_t o = 0; o < n && cnt[o] != 0; ++o) {
+        const int64_t* s = sum + static_cast<int64_t>(o) * spp;
+        unsigned char* d = out + static_cast<int64_t>(o) * spp;
+        const auto k = static_cast<uint32_t>(cnt[o]);
+        // The sums are of 8-bit samples: as long as they fit 32 bits the narrower division
+        // gives the same quotient (a power of two the same as a shift) at a fraction of the cost.
+        const bool narrow = cnt[o] > 0 && cnt[o] <= (1 << 23);
+        if (narrow && (k & (k - 1)) == 0) {
+            const int shift = __builtin_ctz(k);
+            for (int c = 0; c < spp; ++c) d[c] = static_cast<unsigned char>(static_cast<uint32_t>(s[c]) >> shift);
+        } else if (narrow) {
+            for (int c = 0; c < spp; ++c) d[c] = static_cast<unsigned char>(static_cast<uint32_t>(s[c]) / k);
+        } else {
+            for (int c = 0; c < spp; ++c) d[c] = static_cast<unsigned char>(s[c] / cnt[o]);
+        }
+    }
     return true;
 }
 
