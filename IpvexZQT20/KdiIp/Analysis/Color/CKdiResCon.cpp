@@ -15,6 +15,9 @@ void CKdiResCon::init(int32_t w, int32_t h, int32_t xres, int32_t yres, int32_t 
         MakeSpreadCountTable(m_xTable.data(), static_cast<int32_t>(dW), w);
         m_yTable.assign(static_cast<size_t>(h), 0);
         MakeSpreadCountTable(m_yTable.data(), static_cast<int32_t>(dH), h);
+        m_xEnds.clear();
+        for (int32_t i = 0; i < w && static_cast<int64_t>(m_xEnds.size()) < dW; ++i)
+            if (m_xTable[static_cast<size_t>(i)] != 0) m_xEnds.push_back(i + 1);
         m_pixels.assign(static_cast<size_t>(3 * dW) * static_cast<size_t>(dH), 0);
         m_sums.assign(static_cast<size_t>(3 * dW), 0);
         m_counts.assign(static_cast<size_t>(3 * dW), 0);
@@ -39,23 +42,36 @@ void CKdiResCon::init(int32_t w, int32_t h, int32_t xres, int32_t yres, int32_t 
 }
 
 void CKdiResCon::ResolutionConvertX(const uint8_t* line, int32_t width) {
+    // Column by column: the pixels up to the next nonzero table entry go into one column's
+    // sums and count; pixels after the last closed column still add to the open one's sums.
     const int32_t n = std::min(width, static_cast<int32_t>(m_xTable.size()));
     const size_t columns = m_sums.size() / 3;
+    int32_t start = 0;
     size_t g = 0;
-    int32_t k = 0;
-    for (int32_t i = 0; i < n && g < columns; ++i) {
-        const uint8_t* p = line + 3 * static_cast<size_t>(i);
+    for (; g < m_xEnds.size() && m_xEnds[g] <= n; ++g) {
+        const int32_t end = m_xEnds[g];
+        int32_t s0 = 0, s1 = 0, s2 = 0;
+        for (const uint8_t *p = line + 3 * static_cast<size_t>(start), *e = line + 3 * static_cast<size_t>(end); p < e;
+             p += 3) {
+            s0 += p[0];
+            s1 += p[1];
+            s2 += p[2];
+        }
+        int32_t* sum = m_sums.data() + 3 * g;
+        int32_t* count = m_counts.data() + 3 * g;
+        sum[0] += s0;
+        sum[1] += s1;
+        sum[2] += s2;
+        count[0] += end - start;
+        count[1] += end - start;
+        count[2] += end - start;
+        start = end;
+    }
+    if (g >= columns) return;
+    for (const uint8_t* p = line + 3 * static_cast<size_t>(start); start < n; ++start, p += 3) {
         m_sums[3 * g] += p[0];
         m_sums[3 * g + 1] += p[1];
         m_sums[3 * g + 2] += p[2];
-        ++k;
-        if (m_xTable[static_cast<size_t>(i)] != 0) {
-            m_counts[3 * g] += k;
-            m_counts[3 * g + 1] += k;
-            m_counts[3 * g + 2] += k;
-            ++g;
-            k = 0;
-        }
     }
 }
 

@@ -38,6 +38,9 @@ protected:
 
 private:
     std::vector<uint16_t> m_xTable;
+    // For each result column (as far as the table closes them) the source pixel after its
+    // last: the x table's nonzero entries, plus one.
+    std::vector<int32_t> m_xEnds;
     std::vector<uint16_t> m_yTable;
     size_t m_yCursor = 0;
     std::vector<uint8_t> m_pixels;
