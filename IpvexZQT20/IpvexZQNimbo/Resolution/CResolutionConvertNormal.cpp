@@ -78,14 +78,18 @@ bool CResolutionConvertNormal::setXRatio(int32_t out, int32_t in) {
     if (!sizeWords(m_xTable, in * spp)) return false;
     makeSpreadCountTable(xCounts(), out, in);
     m_xRunEnds.clear();
+    m_lineSums.clear();
+    m_linesSummed = 0;
     const int32_t* xt = xCounts();
     if (std::all_of(xt, xt + in, [](int32_t k) { return k == 0 || k == 1; })) {
         try {
             m_xRunEnds.reserve(static_cast<size_t>(out));
             for (int32_t i = 0; i < in && static_cast<int32_t>(m_xRunEnds.size()) < out; ++i)
                 if (xt[i] == 1) m_xRunEnds.push_back(i + 1);
+            if (m_imageMode != IMAGEMODE_BIN) m_lineSums.assign(static_cast<size_t>(in * spp), 0);
         } catch (const std::bad_alloc&) {
             m_xRunEnds.clear();  // the pixel by pixel path serves
+            m_lineSums.clear();
         }
     }
 
@@ -144,6 +148,8 @@ int CResolutionConvertNormal::setInfo(CImg& image, void* info) {
 void CResolutionConvertNormal::restartPage() {
     m_inputLine = 0;
     m_accumulated = 0;
+    if (m_linesSummed > 0) std::fill(m_lineSums.begin(), m_lineSums.end(), 0);
+    m_linesSummed = 0;
     m_pOut = nullptr;
     m_pOutEnd = nullptr;
     if (m_sums.GetPtr()) std::memset(m_sums.GetPtr(), 0, m_sums.GetSize());
@@ -366,24 +372,27 @@ void addReductPixels(const unsigned char* line, int32_t n, int32_t xOut, const i
 }
 
 // The same sums as addReductPixels for counts of 0 and 1 only, output pixel by output
-// pixel: pixel o takes the inputs from ends[o - 1] (0 for the first) to ends[o].
-template <int Spp>
-void addReductRuns(const unsigned char* line, const int32_t* ends, int32_t runs, int64_t* sum, int32_t* cnt) {
+// pixel: pixel o takes the inputs from ends[o - 1] (0 for the first) to ends[o]. `line`
+// may hold the sums of `lines` input lines, each sample counted as that many.
+template <int Spp, class Sample>
+void addReductRuns(const Sample* line, const int32_t* ends, int32_t runs, int64_t* sum, int32_t* cnt, int32_t lines) {
     int32_t start = 0;
     for (int32_t o = 0; o < runs; ++o) {
         const int32_t end = ends[o];
         int64_t* s = sum + static_cast<int64_t>(o) * Spp;
-        const unsigned char* px = line + static_cast<int64_t>(start) * Spp;
+        const Sample* px = line + static_cast<int64_t>(start) * Spp;
         if (end - start == 2) {
             for (int c = 0; c < Spp; ++c) s[c] += px[c] + px[Spp + c];
         } else {
             for (int32_t i = start; i < end; ++i, px += Spp)
                 for (int c = 0; c < Spp; ++c) s[c] += px[c];
         }
-        cnt[o] += end - start;
+        cnt[o] += (end - start) * lines;
         start = end;
     }
 }
+
+constexpr int32_t kMaxLinesSummed = 65535 / 255;
 
 }  // namespace
 
@@ -393,11 +402,16 @@ void CResolutionConvertNormal::AddReductLineData(const unsigned char* line, int3
     auto* sum = reinterpret_cast<int64_t*>(m_sums.GetPtr());
     int32_t* cnt = counts();
     const int32_t n = std::min(width, m_xIn);
-    if (n == m_xIn && !m_xRunEnds.empty() && m_imageMode != IMAGEMODE_BIN) {
-        const auto runs = static_cast<int32_t>(std::min<size_t>(m_xRunEnds.size(), static_cast<size_t>(m_xOut)));
-        if (m_imageMode == IMAGEMODE_RGB) return addReductRuns<3>(line, m_xRunEnds.data(), runs, sum, cnt);
-        return addReductRuns<1>(line, m_xRunEnds.data(), runs, sum, cnt);
+    const size_t samples = static_cast<size_t>(n) * (m_imageMode == IMAGEMODE_RGB ? 3 : 1);
+    if (n == m_xIn && !m_xRunEnds.empty() && m_imageMode != IMAGEMODE_BIN && m_lineSums.size() == samples) {
+        // Summed sample by sample now, into the output pixels when the line is written.
+        if (m_linesSummed == kMaxLinesSummed) foldLines();
+        uint16_t* acc = m_lineSums.data();
+        for (size_t j = 0; j < samples; ++j) acc[j] = static_cast<uint16_t>(acc[j] + line[j]);
+        ++m_linesSummed;
+        return;
     }
+    foldLines();
     if (m_imageMode == IMAGEMODE_RGB) return addReductPixels<3>(line, n, m_xOut, xt, sum, cnt);
     if (m_imageMode != IMAGEMODE_BIN) return addReductPixels<1>(line, n, m_xOut, xt, sum, cnt);
     int64_t held = 0;
@@ -424,8 +438,21 @@ void CResolutionConvertNormal::AddReductLineData(const unsigned char* line, int3
     }
 }
 
+void CResolutionConvertNormal::foldLines() {
+    if (m_linesSummed == 0) return;
+    auto* sum = reinterpret_cast<int64_t*>(m_sums.GetPtr());
+    const auto runs = static_cast<int32_t>(std::min<size_t>(m_xRunEnds.size(), static_cast<size_t>(m_xOut)));
+    if (m_imageMode == IMAGEMODE_RGB)
+        addReductRuns<3>(m_lineSums.data(), m_xRunEnds.data(), runs, sum, counts(), m_linesSummed);
+    else
+        addReductRuns<1>(m_lineSums.data(), m_xRunEnds.data(), runs, sum, counts(), m_linesSummed);
+    std::fill(m_lineSums.begin(), m_lineSums.end(), 0);
+    m_linesSummed = 0;
+}
+
 bool CResolutionConvertNormal::OutputReductData(unsigned char* out, int32_t width) {
     if (m_imageMode == IMAGEMODE_BIN || !out) return false;
+    foldLines();
     const auto* sum = reinterpret_cast<const int64_t*>(m_sums.GetPtr());
     const int32_t* cnt = counts();
     const int32_t spp = m_imageMode == IMAGEMODE_RGB ? 3 : 1;
