@@ -4,6 +4,7 @@
 #include <cstring>
 #include <new>
 
+#include "Image/LineSums.h"
 #include "Resolution/CBicubic.h"
 #include "Resolution/CStretchBinData.h"
 #include "Resolution/CStretchData.h"
@@ -148,7 +149,6 @@ int CResolutionConvertNormal::setInfo(CImg& image, void* info) {
 void CResolutionConvertNormal::restartPage() {
     m_inputLine = 0;
     m_accumulated = 0;
-    if (m_linesSummed > 0) std::fill(m_lineSums.begin(), m_lineSums.end(), 0);
     m_linesSummed = 0;
     m_pOut = nullptr;
     m_pOutEnd = nullptr;
@@ -392,8 +392,6 @@ void addReductRuns(const Sample* line, const int32_t* ends, int32_t runs, int64_
     }
 }
 
-constexpr int32_t kMaxLinesSummed = 65535 / 255;
-
 }  // namespace
 
 void CResolutionConvertNormal::AddReductLineData(const unsigned char* line, int32_t width) {
@@ -405,9 +403,8 @@ void CResolutionConvertNormal::AddReductLineData(const unsigned char* line, int3
     const size_t samples = static_cast<size_t>(n) * (m_imageMode == IMAGEMODE_RGB ? 3 : 1);
     if (n == m_xIn && !m_xRunEnds.empty() && m_imageMode != IMAGEMODE_BIN && m_lineSums.size() == samples) {
         // Summed sample by sample now, into the output pixels when the line is written.
-        if (m_linesSummed == kMaxLinesSummed) foldLines();
-        uint16_t* acc = m_lineSums.data();
-        for (size_t j = 0; j < samples; ++j) acc[j] = static_cast<uint16_t>(acc[j] + line[j]);
+        if (m_linesSummed == LineSums::kMaxLines) foldLines();
+        LineSums::add(m_lineSums.data(), line, samples, m_linesSummed == 0);
         ++m_linesSummed;
         return;
     }
@@ -446,8 +443,7 @@ void CResolutionConvertNormal::foldLines() {
         addReductRuns<3>(m_lineSums.data(), m_xRunEnds.data(), runs, sum, counts(), m_linesSummed);
     else
         addReductRuns<1>(m_lineSums.data(), m_xRunEnds.data(), runs, sum, counts(), m_linesSummed);
-    std::fill(m_lineSums.begin(), m_lineSums.end(), 0);
-    m_linesSummed = 0;
+    m_linesSummed = 0;  // the next line starts the sums afresh
 }
 
 bool CResolutionConvertNormal::OutputReductData(unsigned char* out, int32_t width) {

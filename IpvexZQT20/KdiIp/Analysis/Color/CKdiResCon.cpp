@@ -4,6 +4,7 @@
 #include <new>
 
 #include "Analysis/Moire/ReduceMoire.h"
+#include "Image/LineSums.h"
 
 void CKdiResCon::init(int32_t w, int32_t h, int32_t xres, int32_t yres, int32_t dx, int32_t dy) {
     if (w <= 0 || h <= 0 || xres <= 0 || yres <= 0 || dx <= 0 || dy <= 0) throw -2;
@@ -43,10 +44,6 @@ void CKdiResCon::init(int32_t w, int32_t h, int32_t xres, int32_t yres, int32_t 
     m_end = m_pixels.size();
 }
 
-namespace {
-constexpr int32_t kMaxLinesSummed = 65535 / 255;
-}  // namespace
-
 void CKdiResCon::FoldLines() {
     if (m_linesSummed == 0) return;
     // As ResolutionConvertX below on each of the lines, all of them of the full width.
@@ -82,8 +79,7 @@ void CKdiResCon::FoldLines() {
             m_sums[3 * g + 2] += p[2];
         }
     }
-    std::fill(m_lineSums.begin(), m_lineSums.end(), 0);
-    m_linesSummed = 0;
+    m_linesSummed = 0;  // the next line starts the sums afresh
 }
 
 void CKdiResCon::ResolutionConvertX(const uint8_t* line, int32_t width) {
@@ -92,9 +88,8 @@ void CKdiResCon::ResolutionConvertX(const uint8_t* line, int32_t width) {
     const int32_t n = std::min(width, static_cast<int32_t>(m_xTable.size()));
     if (n == static_cast<int32_t>(m_xTable.size())) {
         // A whole line: summed sample by sample, folded into the columns later.
-        if (m_linesSummed == kMaxLinesSummed) FoldLines();
-        uint16_t* acc = m_lineSums.data();
-        for (size_t j = 0, e = m_lineSums.size(); j < e; ++j) acc[j] = static_cast<uint16_t>(acc[j] + line[j]);
+        if (m_linesSummed == LineSums::kMaxLines) FoldLines();
+        LineSums::add(m_lineSums.data(), line, m_lineSums.size(), m_linesSummed == 0);
         ++m_linesSummed;
         return;
     }
