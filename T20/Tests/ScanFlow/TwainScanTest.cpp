@@ -362,3 +362,64 @@ TEST_F(TwainScanTool, NoFileIsWrittenThroughAPlantedLinkAndDeadRunsPartFilesGo) 
         for (const QString& name : stay) EXPECT_TRUE(QFileInfo::exists(output + QLatin1Char('/') + name)) << name.toStdString();
     }
 }
+
+// The data source's own file transfer: the page is built in a part file made new beside
+// its place and renamed into place, so a link at the page's name is replaced, never
+// written through, and links planted at the part files' names are passed by. The part file
+// a killed run left in the folder goes at the first transfer there.
+TEST_F(ScanFlow, AFileTransferIsNeverWrittenThroughALinkAndAKilledRunsPartFileGoes) {
+    const QString folder = QString::fromStdString(TempFolder()) + QStringLiteral("/file-transfer");
+    const QString victims = QString::fromStdString(TempFolder()) + QStringLiteral("/file-transfer-victims");
+    for (const QString& dir : {folder, victims}) {
+        QDir(dir).removeRecursively();
+        QDir().mkpath(dir);
+    }
+    // A run that was killed (by its id, while it ran) and the part file it would have left.
+    const pid_t killed = spawn({"/bin/sleep", "600"});
+    ASSERT_GT(killed, 0);
+    reap(killed, SIGKILL);
+    const QString killedRunsPart = folder + QStringLiteral("/.page-000.tif.%1-%2.0.part").arg(killed).arg(HostTag());
+    {
+        QFile file(killedRunsPart);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("half a page");
+    }
+
+    Ctl({"load", "gen:text:31", "gen:text:32", "gen:text:33"});
+    OpenSource();
+    ConfigureGreyBatch(false);
+    ASSERT_EQ(Enable(), TWRC_SUCCESS);
+    const QByteArray kept("not to be touched\n");
+    for (const FileFormat& f : kFileFormats) {
+        SCOPED_TRACE(f.name);
+        const QString page = folder + QLatin1Char('/') + QString::fromLatin1(f.name);
+        // A link at the page's name, and at the first names this process's part files take.
+        QStringList links{page};
+        for (int n = 0; n < 8; ++n)
+            links << folder + QStringLiteral("/.%1.%2-%3.%4.part").arg(QString::fromLatin1(f.name)).arg(::getpid()).arg(HostTag()).arg(n);
+        QStringList victimPaths;
+        for (const QString& link : links) {
+            const QString victim = victims + QLatin1Char('/') + QFileInfo(link).fileName();
+            QFile file(victim);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            file.write(kept);
+            file.close();
+            ASSERT_TRUE(QFile::link(victim, link));
+            victimPaths << victim;
+        }
+        TW_IMAGEINFO info{};
+        ASSERT_EQ(TransferToFile(f.format, page.toStdString(), &info), TWRC_XFERDONE) << Status();
+        for (const QString& victim : victimPaths) EXPECT_EQ(ReadAll(victim), kept) << victim.toStdString();
+        const QFileInfo written(page);
+        EXPECT_FALSE(written.isSymLink());
+        EXPECT_GT(written.size(), 1000);
+        EXPECT_FALSE(QFileInfo::exists(killedRunsPart)) << "the killed run's part file stays";
+        // Only the planted links are left of part-file names: none of this transfer's stays.
+        for (const QString& name :
+             QDir(folder).entryList(QStringList{QStringLiteral(".*.part")}, QDir::Files | QDir::Hidden | QDir::System))
+            EXPECT_TRUE(QFileInfo(folder + QLatin1Char('/') + name).isSymLink()) << name.toStdString();
+        Page done;
+        ASSERT_EQ(EndTransfer(done), TWRC_SUCCESS);
+        for (const QString& link : links) QFile::remove(link);
+    }
+}
