@@ -3,10 +3,14 @@
 // and grey TIFF pages can be compressed.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QDir>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
+#include <QVariant>
+#include <QVariantMap>
+#include <QWidget>
 
 #include <tiffio.h>
 
@@ -422,4 +426,90 @@ TEST_F(ScanFlow, AFileTransferIsNeverWrittenThroughALinkAndAKilledRunsPartFileGo
         ASSERT_EQ(EndTransfer(done), TWRC_SUCCESS);
         for (const QString& link : links) QFile::remove(link);
     }
+}
+
+namespace {
+
+std::vector<std::string> sWarnings;
+
+void CollectWarnings(QtMsgType type, const QMessageLogContext&, const QString& message) {
+    if (type == QtWarningMsg) sWarnings.push_back(message.toStdString());
+}
+
+size_t CountContaining(const std::vector<std::string>& lines, const std::string& text) {
+    return size_t(std::count_if(lines.begin(), lines.end(),
+                                [&](const std::string& line) { return line.find(text) != std::string::npos; }));
+}
+
+const char* const kRollerReminder = "It is time to replace the feed roller.";
+const char* const kPadReminder = "It is time to replace the separation pad.";
+
+}  // namespace
+
+// A scanner whose roller and pad are due for exchange, and a host that shows no interface
+// and has no window: each reminder reaches the host as a message on its log, no dialog or
+// other window is made for it, and the enabling goes on to the scan. A stored exchange
+// count the source cannot take is named on the log and its default counts instead.
+TEST_F(ScanFlow, AWindowlessHostHearsTheExchangeReminderAsAMessageWithoutADialog) {
+    const struct {
+        const char* name;
+        QVariant rollerLimit;  // stored, or none
+        const char* named;     // the log line about it, or none
+        size_t rollerReminders;
+    } cases[] = {
+        {"default limits", QVariant(), nullptr, 1},
+        {"a limit above the count", QVariant(200000), nullptr, 0},
+        {"a limit as text", QVariant(QStringLiteral("120000")), nullptr, 1},
+        {"a limit that is no number", QVariant(QStringLiteral("often")),
+         "Data source settings: ExchangeRollerCount = \"often\" is not a count it takes; using its default 100000", 1},
+        {"a negative limit", QVariant(-5),
+         "Data source settings: ExchangeRollerCount = -5 is not a count it takes; using its default 100000", 1},
+    };
+    Dsm(DAT_PARENT, MSG_CLOSEDSM, nullptr);
+    StartHost("Some Maker", "Plain Host");
+    Ctl({"count", "150000"});
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QVariantMap preferences = ReadPreferences();
+        if (c.rollerLimit.isValid()) preferences.insert(QStringLiteral("ExchangeRollerCount"), c.rollerLimit);
+        else preferences.remove(QStringLiteral("ExchangeRollerCount"));
+        WritePreferences(preferences);
+        Ctl({"load", "gen:text:41"});
+        OpenSource();
+        ConfigureSinglePage(TWPT_GRAY, 150);
+        ASSERT_EQ(SetOneValue(CAP_INDICATORS, TWTY_BOOL, 0), TWRC_SUCCESS);
+        const QWidgetList before = QApplication::topLevelWidgets();
+        sWarnings.clear();
+        qInstallMessageHandler(CollectWarnings);
+        const TW_UINT16 enabled = Enable();
+        qInstallMessageHandler(nullptr);
+        ASSERT_EQ(enabled, TWRC_SUCCESS) << Status();
+        EXPECT_EQ(CountContaining(sWarnings, kRollerReminder), c.rollerReminders);
+        EXPECT_EQ(CountContaining(sWarnings, kPadReminder), 1u);
+        if (c.named) {
+            EXPECT_EQ(CountContaining(sWarnings, c.named), 1u);
+        }
+        EXPECT_EQ(CountContaining(sWarnings, "is not a count it takes"), c.named ? 1u : 0u);
+        EXPECT_TRUE(sAlerts.empty());
+        for (QWidget* window : QApplication::topLevelWidgets())
+            EXPECT_TRUE(before.contains(window)) << "a window was made: " << window->objectName().toStdString();
+        Page page;
+        EXPECT_EQ(TransferByMemory(page, 512), TWRC_XFERDONE) << Status();
+        EXPECT_EQ(EndTransfer(page), TWRC_SUCCESS);
+        Disable();
+        ASSERT_EQ(Dsm(DAT_IDENTITY, MSG_CLOSEDS, &source), TWRC_SUCCESS);
+        open = false;
+    }
+}
+
+// The same through twain-scan: its run ends with the page and says both reminders.
+TEST_F(TwainScanTool, TheExchangeReminderIsSaidAndTheRunEnds) {
+    Ctl({"count", "150000"});
+    Ctl({"load", "gen:text:42"});
+    const ToolRun run = TwainScan(QStringList{QStringLiteral("--output"), output, QStringLiteral("--resolution"),
+                                              QStringLiteral("150"), QStringLiteral("--gray")});
+    ASSERT_EQ(run.status, 0) << run.err.toStdString();
+    EXPECT_EQ(run.err.count(QString::fromLatin1(kRollerReminder)), 1) << run.err.toStdString();
+    EXPECT_EQ(run.err.count(QString::fromLatin1(kPadReminder)), 1) << run.err.toStdString();
+    EXPECT_TRUE(QFileInfo(output + QStringLiteral("/page-001.tif")).size() > 1000) << run.out.toStdString();
 }
