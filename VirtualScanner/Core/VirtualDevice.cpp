@@ -797,6 +797,12 @@ void VirtualDevice::setCard(bool present) {
     if (!present) m_card.reset();
 }
 
+void VirtualDevice::setTotalCount(uint32_t total) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    PutBE32(m_counter.data() + 4, total);
+    saveState();
+}
+
 bool VirtualDevice::cardPresent() const {
     std::lock_guard<std::mutex> lock(m_mutex);
     return m_card != nullptr;
