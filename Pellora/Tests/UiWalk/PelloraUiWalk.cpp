@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QLabel>
 #include <QMainWindow>
 #include <QPainter>
 
@@ -181,6 +182,16 @@ public:
         settle();
     }
 
+    // The job of the row started from the main window, with its first pages scanned.
+    void startScan(int row, int pages)
+    {
+        toMain(row);
+        cntlr->setAppState(AppMainCntlr::kStateReady);
+        ui->transitionViewToScanning();
+        cntlr->setAppState(AppMainCntlr::kStateScanning);
+        addPages(pages);
+    }
+
     // Pages of a free scan as the device controller hands them over.
     void addPages(int count)
     {
@@ -248,11 +259,7 @@ void visitMainWindow(Session& s, const kdui::Visitor& visit)
     // A free scan under way: the preview takes the right pane, the process window reports.
     // The free scan may scan more, so its pages wait in the preview when the scanner stops.
     s.cntlr->jobListMdlAtIndex(0)->setJList_IsContinueScan(true);
-    s.toMain(0);
-    s.cntlr->setAppState(AppMainCntlr::kStateReady);
-    s.ui->transitionViewToScanning();
-    s.cntlr->setAppState(AppMainCntlr::kStateScanning);
-    s.addPages(1);
+    s.startScan(0, 1);
     view("pellora-main-scanning");
     if (QWidget* process = s.ui->processWindow()) {
         s.ui->setStateInfoStrForProcWin(PelBundleAccess::localizedString(QStringLiteral("ScanState_Scning")),
@@ -287,6 +294,23 @@ void visitMainWindow(Session& s, const kdui::Visitor& visit)
     s.settle();
     if (QWidget* process = s.ui->processWindow())
         visit({QStringLiteral("pellora-process-finished"), process, kdui::CloseKeys::None, {}});
+    s.cntlr->releaseImgInfoArray(false);
+
+    // A stored job without a confirm view whose scan has ended: the window stays until the
+    // output takes it over, and says meanwhile what is going on.
+    const auto saving = s.cntlr->jobListMdlAtIndex(kFirstJobSlot);
+    saving->setJList_IsConfirmOutput(false);
+    saving->setJList_IsContinueScan(false);
+    // The free scan above left its scan-more state behind; a new job starts without it.
+    s.cntlr->setIsContinueScanState(false);
+    s.startScan(kFirstJobSlot, 2);
+    s.cntlr->setAppState(AppMainCntlr::kStateWriting);
+    // The window as the scan's end leaves it, before the controller starts the output (the
+    // program shows it for as long as the output takes to start).
+    s.ui->updateUIByAppState(AppMainCntlr::kStateScanFinished);
+    s.settle();
+    if (QWidget* process = s.ui->processWindow())
+        visit({QStringLiteral("pellora-process-scan-finished"), process, kdui::CloseKeys::None, {}});
     s.cntlr->releaseImgInfoArray(false);
     s.toMain(2);
 }
@@ -617,6 +641,15 @@ QStringList partsProblems(QWidget* window)
                                   KdUI::imageSize(slices.value(2)).width(), {});
     }
     problems += topbarProblems(window);
+    // The process window stands over the main window while a job runs: it always says what
+    // is going on, never an empty box with a spinner.
+    if (window->objectName() == QLatin1String("processWindow") && window->isVisible()) {
+        bool words = false;
+        for (QLabel* label : window->findChildren<QLabel*>())
+            words = words || (label->isVisibleTo(window) && !label->text().trimmed().isEmpty());
+        if (!words)
+            problems << QStringLiteral("no words: the process window shows no text");
+    }
     return problems;
 }
 
@@ -669,3 +702,5 @@ kdui::Walk walk(const QString& bundleDir, Theme theme)
 }
 
 }  // namespace pellora_walk
+
+

@@ -21,7 +21,7 @@ bool isKey(const QString& text) { return kdui::isRawKey(kBundle, text); }
 
 const QStringList kStates{"main-free-scan",     "main-job-save",       "main-job-mail",          "main-job-print",
                           "main-job-application", "main-not-connected", "main-scanning",     "process-scanning",       "main-preview",
-                          "main-confirm",       "main-confirm-wide",       "process-finished",    "prefs-general",          "prefs-email",
+                          "main-confirm",       "main-confirm-wide",       "process-finished",    "process-scan-finished",    "prefs-general",          "prefs-email",
                           "prefs-themes",       "prefs-plugins",       "panel-file-name",        "panel-options-pdf",
                           "panel-options-tiff", "panel-options-jpeg",  "alert",                  "about"};
 
