@@ -4,7 +4,7 @@
 // accessible name in words, Tab reaches every control, and Esc and Ctrl+W close the windows
 // a user expects them to close. The rendered windows are looked at too: every text reads
 // against what is drawn behind it, captions show a value, and the themed controls' slices meet
-// cleanly at the pixel ratio the test runs at (CTest runs the walks at 1 and at 2).
+// cleanly at the pixel ratio the test runs at (CTest runs the walks at 1, 1.5 and 2).
 //
 // The light suite starts the program in its dark theme and switches in the preferences before
 // it walks: the windows built before the switch must show the new theme whole.
