@@ -70,32 +70,22 @@ void UnInitRemoveShadowInfo(REMOVE_SHADOW_PROCESS_INFO& pi) {
     pi.end = {};
 }
 
-namespace {
-
-// GetShadowEdge with the samples per pixel known at compile time and each row looked up
-// once.
-template <int N>
-void shadowEdgeRows(REMOVE_SHADOW_PROCESS_INFO& pi) {
-    const int32_t W = pi.width(), H = pi.height(), B = pi.B();
-    const int32_t h = N * pi.T;
-    int32_t* start = pi.start.data();
-    int32_t* inner = pi.inner.data();
-    int32_t* end = pi.end.data();
+void GetShadowEdge(REMOVE_SHADOW_PROCESS_INFO& pi) {
+    const int32_t W = pi.width(), H = pi.height(), B = pi.B(), n = pi.samples;
+    const int32_t h = n * pi.T;
     auto decideEnd = [&](int32_t x, int32_t i) {
         const int64_t e = static_cast<int64_t>(i) + B + pi.G;
-        end[x] = e > static_cast<int64_t>(inner[x]) + pi.F + pi.G ? kTooFar : static_cast<int32_t>(e);
+        pi.end[x] = e > static_cast<int64_t>(pi.inner[x]) + pi.F + pi.G ? kTooFar : static_cast<int32_t>(e);
     };
     for (int32_t i = 0; i < H - B; ++i) {
         int32_t undecided = 0;
-        const uint8_t* rowP = pi.row(i);
-        const uint8_t* rowQ = pi.row(i + B);
         for (int32_t x = 0; x < W; ++x) {
-            if (end[x] != kUnknown) continue;
+            if (pi.end[x] != kUnknown) continue;
             ++undecided;
-            const uint8_t* p = rowP + static_cast<ptrdiff_t>(x) * N;
-            const uint8_t* q = rowQ + static_cast<ptrdiff_t>(x) * N;
+            const uint8_t* p = pi.pixel(x, i);
+            const uint8_t* q = pi.pixel(x, i + B);
             int32_t sum = 0, maxAbs = 0, mx = 0, mn = 255;
-            for (int32_t s = 0; s < N; ++s) {
+            for (int32_t s = 0; s < n; ++s) {
                 const int32_t d = p[s] - q[s];
                 sum += d;
                 maxAbs = std::max(maxAbs, std::abs(d));
@@ -103,36 +93,27 @@ void shadowEdgeRows(REMOVE_SHADOW_PROCESS_INFO& pi) {
                 mn = std::min<int32_t>(mn, p[s]);
             }
             const bool coloured = 2 * mn < mx;
-            if (start[x] == kUnknown) {
+            if (pi.start[x] == kUnknown) {
                 if (sum > h)
-                    start[x] = i;
+                    pi.start[x] = i;
                 else if (sum < -h)
-                    start[x] = inner[x] = end[x] = kNoShadow;
-            } else if (inner[x] == kUnknown) {
-                if (sum < h || N * maxAbs < h || coloured) {
-                    if (start[x] < i - 1) {
-                        inner[x] = static_cast<int32_t>(
-                            std::min<int64_t>(static_cast<int64_t>(start[x]) + B + pi.E - 1, static_cast<int64_t>(B) + i - 1));
-                        if (h < N * maxAbs || coloured) decideEnd(x, i);
+                    pi.start[x] = pi.inner[x] = pi.end[x] = kNoShadow;
+            } else if (pi.inner[x] == kUnknown) {
+                if (sum < h || n * maxAbs < h || coloured) {
+                    if (pi.start[x] < i - 1) {
+                        pi.inner[x] = static_cast<int32_t>(
+                            std::min<int64_t>(static_cast<int64_t>(pi.start[x]) + B + pi.E - 1, static_cast<int64_t>(B) + i - 1));
+                        if (h < n * maxAbs || coloured) decideEnd(x, i);
                     } else {
-                        start[x] = kUnknown;  // a band one row thin is noise
+                        pi.start[x] = kUnknown;  // a band one row thin is noise
                     }
                 }
-            } else if (h < N * maxAbs || coloured) {
+            } else if (h < n * maxAbs || coloured) {
                 decideEnd(x, i);
             }
         }
         if (undecided == 0) break;
     }
-}
-
-}  // namespace
-
-void GetShadowEdge(REMOVE_SHADOW_PROCESS_INFO& pi) {
-    if (pi.samples == 3)
-        shadowEdgeRows<3>(pi);
-    else
-        shadowEdgeRows<1>(pi);
 }
 
 int32_t MedeianFilterCore(std::vector<int32_t>& line, int32_t w) {
