@@ -26,7 +26,7 @@ constexpr char kSerialNumber[] = "VS-000000000001";
 // shadow and feeding-direction processing), which need the whole sheet.
 constexpr uint8_t kPageSizeDetectionBit = 0x20;
 
-constexpr uint8_t kKeyNone = 0, kKeyMedium = 3, kKeyHardware = 4, kKeyIllegal = 5, kKeyAborted = 11;
+constexpr uint8_t kKeyNone = 0, kKeyMedium = 3, kKeyIllegal = 5, kKeyAborted = 11;
 
 // Whether a command has a data-in phase: it sends data and asks for at least one byte.
 bool hasDataIn(const uint8_t* cdb) {

@@ -117,7 +117,8 @@ namespace {
 struct TurnedDoc {
     Img src;
     tagROTATEINFO rec;
-    static unsigned char Ramp(double u, double v) { return static_cast<unsigned char>(30 + u * 0.5 + v * 0.4); }
+    // At most 30 + 262 * 0.45 + 242 * 0.4 < 256 over the document and its margin.
+    static unsigned char Ramp(double u, double v) { return static_cast<unsigned char>(30 + u * 0.45 + v * 0.4); }
     TurnedDoc(double deg, int ch) : src(400, 360, ch, 0) {
         const double a = deg * M_PI / 180.0, c = std::cos(a), s = std::sin(a);
         const double x0 = 60, y0 = 50, W = 260, H = 240;
