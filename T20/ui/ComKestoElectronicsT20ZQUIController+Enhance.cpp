@@ -188,7 +188,7 @@ void ComKestoElectronicsT20ZQUIController::updateImageRotateControls() {
 
 void ComKestoElectronicsT20ZQUIController::changeImageRotateControls(QWidget* sender) {
     SetCapSIntValue(mSettings, CCAP_KDI_DATAORIENTATION, GetItemIntValue(mEnhance->imagePalette, SenderTag(sender)) + 1);
-    resetScanArea();
+    mBasic->resetScanArea();
     changeFavoriteControls(nullptr);
 }
 
@@ -327,17 +327,17 @@ bool ComKestoElectronicsT20ZQUIController::enhanceSetMaxScanLength(uint32_t micr
 }
 
 void ComKestoElectronicsT20ZQUIController::enhanceChangeScanAreaSettingControls() {
-    changeScanAreaSettingControls(nullptr);
+    mBasic->changeScanAreaSettingControls(nullptr);
 }
 
-void ComKestoElectronicsT20ZQUIController::enhanceSyncAreaSelectionUI() { syncAreaSelectionUI(); }
+void ComKestoElectronicsT20ZQUIController::enhanceSyncAreaSelectionUI() { mBasic->syncAreaSelectionUI(); }
 
 void ComKestoElectronicsT20ZQUIController::enhanceRefreshPaperSizes() {
-    buildPaperSizeControls();
-    updatePaperSizeControls();
+    mBasic->buildPaperSizeControls();
+    mBasic->updatePaperSizeControls();
 }
 
-void ComKestoElectronicsT20ZQUIController::enhanceDecideScanArea() { decideScanArea(false); }
+void ComKestoElectronicsT20ZQUIController::enhanceDecideScanArea() { mBasic->decideScanArea(false); }
 
 int ComKestoElectronicsT20ZQUIController::runEnhanceAlert(const ZQEnhanceAlert& alert) {
     return RunZQEnhanceAlert(alert, mainWindow());

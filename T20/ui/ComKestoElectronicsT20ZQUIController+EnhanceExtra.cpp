@@ -577,7 +577,7 @@ void ComKestoElectronicsT20ZQUIController::exitMaintenancePanel() {
         } else {
             SetCapFloatValue(mSettings, ICAP_PHYSICALHEIGHT, PhysicalHeightFor(length));
             enhanceRefreshPaperSizes();
-            resetScanArea();
+            mBasic->resetScanArea();
             if (GetCapSIntValue(mSettings, CCAP_KDIM_PAPERSIZE) == -1) enhanceDecideScanArea();
             QVariantMap info;
             if (enhanceGetScannerInfo(&info)) mEnhance->scannerInfo = info;

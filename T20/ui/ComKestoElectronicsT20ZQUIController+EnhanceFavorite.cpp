@@ -147,10 +147,10 @@ void ComKestoElectronicsT20ZQUIController::changeFavoriteControls(QWidget* sende
                 break;
             }
         }
-        initBasicSettingUI();
-        initAreaSelectionUI();
+        mBasic->initBasicSettingUI();
+        mBasic->initAreaSelectionUI();
         initImageEnhanceUI();
-        initToneSettingUI();
+        mTone->initToneSettingUI();
         initExtraSettingUI();
         initPrescanUI();
     } else if (tag == kFavoriteItemAddRemove) {

@@ -286,7 +286,7 @@ int ComKestoElectronicsT20ZQUIController::runModalContinueModeAlert(bool endOfBa
         mAlerts->thumbnailTask = task;
         // The filter a prescan's page goes through is read here, from the window's controls.
         QVariantMap filter;
-        if (GetCapSIntValue(mSettings, CCAP_KDI_PRESCAN) == 1) filter = currentImageFilterParam();
+        if (GetCapSIntValue(mSettings, CCAP_KDI_PRESCAN) == 1) filter = mTone->currentImageFilterParam();
         worker = std::thread([this, task, filter] { showThumbnailImage(task, filter); });
         if (spinner != nullptr) spinner->show();
     }
@@ -516,10 +516,10 @@ void ComKestoElectronicsT20ZQUIController::hidePalettes() {
 }
 
 void ComKestoElectronicsT20ZQUIController::syncAllSettingUI() {
-    syncBasicSettingUI();
-    syncAreaSelectionUI();
+    mBasic->syncBasicSettingUI();
+    mBasic->syncAreaSelectionUI();
     syncImageEnhanceUI();
-    syncToneSettingUI();
+    mTone->syncToneSettingUI();
     syncExtraSettingUI();
     syncPrescanUI();
     syncPreferencePalette();

@@ -107,14 +107,44 @@ void RegisterComKestoElectronicsT20ZQUIController() {
 // ---------------------------------------------------------------------------------------
 
 ComKestoElectronicsT20ZQUIController::ComKestoElectronicsT20ZQUIController() {
+    composePanels({});
     QList<QWidget*> loaded;
     if (LoadBundleNib(QStringLiteral("KestZQUI"), ZQUIClassMap(), &ResourcePeeker, &loaded) != 0)
         mTopLevelObjects = loaded;
     loadWindows(QString());
 }
 
-ComKestoElectronicsT20ZQUIController::ComKestoElectronicsT20ZQUIController(const QString& nibPath) {
+ComKestoElectronicsT20ZQUIController::ComKestoElectronicsT20ZQUIController(const QString& nibPath,
+                                                                           const ZQPanelDialogs& dialogs) {
+    composePanels(dialogs);
     loadWindows(nibPath);
+}
+
+// What a panel tells the others. A user's change clears the favourite name; a tone change
+// re-filters the preview; the basic settings keep the other panels, the preview and the
+// favourite in step with what they changed.
+void ComKestoElectronicsT20ZQUIController::composePanels(const ZQPanelDialogs& dialogs) {
+    mBasic = std::make_unique<ZQBasicPanel>(*this, *this, *this, dialogs.basic);
+    mTone = std::make_unique<ZQTonePanel>(*this, *this, *this, dialogs.tone);
+    ZQBasicPanel* basic = mBasic.get();
+    QObject::connect(basic, &ZQBasicPanel::userChanged, basic, [this] { changeFavoriteControls(nullptr); });
+    QObject::connect(basic, &ZQBasicPanel::sheetSettingsTaken, basic, [this] { updateFavoriteControls(); });
+    QObject::connect(basic, &ZQBasicPanel::othersAffected, basic,
+                     [this](bool imageEnhance, bool tone, bool preferencePalette, bool extraSetting) {
+                         if (imageEnhance) syncImageEnhanceUI();
+                         if (tone) mTone->syncToneSettingUI();
+                         if (preferencePalette) syncPreferencePalette();
+                         if (extraSetting) syncExtraSettingUI();
+                     });
+    QObject::connect(basic, &ZQBasicPanel::areaChanged, basic, [this] { syncPrescanUI(); });
+    QObject::connect(basic, &ZQBasicPanel::previewOutdated, basic, [this] { setScanImage(QImage(), QVariantList()); });
+    QObject::connect(basic, &ZQBasicPanel::areaControlsInitialised, basic, [this] {
+        updateUnitControls();
+        updateMarginControls();
+    });
+    ZQTonePanel* tone = mTone.get();
+    QObject::connect(tone, &ZQTonePanel::userChanged, tone, [this] { changeFavoriteControls(nullptr); });
+    QObject::connect(tone, &ZQTonePanel::filterChanged, tone, [this] { requestImageFilter(); });
 }
 
 void ComKestoElectronicsT20ZQUIController::loadWindows(const QString& nibPath) {
@@ -154,7 +184,7 @@ ComKestoElectronicsT20ZQUIController::~ComKestoElectronicsT20ZQUIController() {
     kd::Delayed::cancelPreviousPerformRequests(this);
     // The advanced tone view gives back its share of the focus hook; a view never set up
     // holds none, and giving one back would take another view's.
-    if (auto* scrollable = dynamic_cast<ComKestoElectronicsT20KFScrollableContentView*>(toneAdvanceView());
+    if (auto* scrollable = dynamic_cast<ComKestoElectronicsT20KFScrollableContentView*>(mTone->advImageSettingView);
         scrollable != nullptr && scrollable->focusRingView() != nullptr)
         scrollable->terminate();
     setShield(false);
@@ -236,13 +266,13 @@ bool ComKestoElectronicsT20ZQUIController::setupMainUIWithParam(QVariantMap* par
 
     if (!mIsSetupSequence && isSimpleMode()) resetSettingsForSimpleScan();
 
-    buildToneSettingView();
+    mTone->buildToneSettingView();
     setupRollOverButtons();
     buildFavoriteControls();
-    initBasicSettingUI();
-    initAreaSelectionUI();
+    mBasic->initBasicSettingUI();
+    mBasic->initAreaSelectionUI();
     initImageEnhanceUI();
-    initToneSettingUI();
+    mTone->initToneSettingUI();
     initExtraSettingUI();
     initPrescanUI();
     initScannerInformationPanel();
@@ -388,6 +418,14 @@ void ComKestoElectronicsT20ZQUIController::fitWindowToPanels() {
         mWindow->resize(std::max(mWindow->width(), needed.width()), std::max(mWindow->height(), needed.height()));
 }
 
+QWidget* ComKestoElectronicsT20ZQUIController::topLevelWindow(const QString& objectName) const {
+    for (auto it = mTopLevelObjects.crbegin(); it != mTopLevelObjects.crend(); ++it)
+        if ((*it)->objectName() == objectName) return *it;
+    return nullptr;
+}
+
+void ComKestoElectronicsT20ZQUIController::releaseTopLevelWindow(QWidget* window) { mTopLevelObjects.removeAll(window); }
+
 void ComKestoElectronicsT20ZQUIController::insertPanel(QWidget* modeView, QWidget* panel) {
     if (modeView == nullptr || panel == nullptr) return;
     auto* layout = qobject_cast<QBoxLayout*>(modeView->layout());
@@ -440,7 +478,7 @@ void ComKestoElectronicsT20ZQUIController::cancelPreviousPerformRequests() {
 void ComKestoElectronicsT20ZQUIController::windowWillClose() {
     // A re-filter still pending would work on a window that is going away.
     cancelImageFilterRequest();
-    takeScanAreaControls(false);
+    mBasic->takeScanAreaControls(false);
     hideMainWindow();
     if (mWindow != nullptr) mWindow->removeEventFilter(mCloseWatcher.get());
     mWindow = nullptr;
@@ -525,10 +563,10 @@ void ComKestoElectronicsT20ZQUIController::performReset() {
     resetCaps(false);
     setScanAreaToPhysicalSize();
     clearScanImage();
-    initBasicSettingUI();
-    initAreaSelectionUI();
+    mBasic->initBasicSettingUI();
+    mBasic->initAreaSelectionUI();
     initImageEnhanceUI();
-    initToneSettingUI();
+    mTone->initToneSettingUI();
     initExtraSettingUI();
     initPrescanUI();
     updateFavoriteControls();
@@ -560,7 +598,7 @@ void ComKestoElectronicsT20ZQUIController::performScan() {
         performContinueScan();
         return;
     }
-    takeScanAreaControls(false);
+    mBasic->takeScanAreaControls(false);
     int32_t mode = kZQScanModeScanWithPrescanCap;
     if (GetCapSIntValue(mSettings, CCAP_KDI_PRESCAN) != 1) {
         mode = kZQScanModeScan;
@@ -592,7 +630,7 @@ void ComKestoElectronicsT20ZQUIController::performPrescan() {
         saved[i].value = GetCapFloatValue(mSettings, saved[i].capId);
         savedInts[i] = GetCapSIntValue(mSettings, saved[i].capId);
     }
-    takeScanAreaControls(true);
+    mBasic->takeScanAreaControls(true);
     SetCapSIntValue(mSettings, CCAP_KDI_PRESCAN, 1);
     SetCapSIntValue(mSettings, CCAP_KDI_FEEDER_JAMLESS, 0);
     SetCapFloatValue(mSettings, ICAP_XRESOLUTION, 150.0f);
@@ -618,7 +656,7 @@ void ComKestoElectronicsT20ZQUIController::performPrescan() {
 void ComKestoElectronicsT20ZQUIController::performContinueScan() {
     SetCapSIntValue(mSettings, CCAP_KDI_PRESCAN, -1);
     if (isSimpleMode()) resetSettingsForSimpleScan();
-    takeScanAreaControls(false);
+    mBasic->takeScanAreaControls(false);
     saveMainUISettings();
     if (mIsSetupSequence) {
         setShield(false);
@@ -628,7 +666,7 @@ void ComKestoElectronicsT20ZQUIController::performContinueScan() {
 }
 
 void ComKestoElectronicsT20ZQUIController::performScanComplete() {
-    takeScanAreaControls(false);
+    mBasic->takeScanAreaControls(false);
     saveMainUISettings();
     if (!mIsSetupSequence || hasScanImage()) {
         setShieldWindow(mWindow, true);
@@ -662,8 +700,8 @@ void ComKestoElectronicsT20ZQUIController::performCancel() {
 
 void ComKestoElectronicsT20ZQUIController::destroyPreviewImage() {
     kd::NotificationCenter::defaultCenter().post(kdds::kDestroyImageRequestNotification, nullptr);
-    resetScanArea();
-    takeScanAreaControls(true);
+    mBasic->resetScanArea();
+    mBasic->takeScanAreaControls(true);
     clearScanImage();
-    resetScanArea();
+    mBasic->resetScanArea();
 }

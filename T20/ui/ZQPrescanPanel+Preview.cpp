@@ -234,7 +234,7 @@ std::optional<QImage> ZQPrescanPanel::filterPreviewImage(const QImage& image) {
     const uint32_t rc =
         driver->ApplyImageFilter(&pixels, &width, &height, &bytesPerLine, geometry.bitsPerSample,
                                  geometry.samplesPerPixel, GetCapUIntValue(mCntlr.settings(), ICAP_XRESOLUTION),
-                                 ZQToneImageFilterParam(mCntlr.currentImageFilterParam()));
+                                 ZQToneImageFilterParam(mCntlr.tone().currentImageFilterParam()));
     // Pixels filtered in place are a result like any other: the copy now shows them.
     if (pixels == original) return rc == 0 ? std::optional<QImage>(copy) : std::nullopt;
     QImage result;
@@ -320,13 +320,13 @@ void ZQPrescanPanel::cancelImageFilterRequest() {
 // ---------------------------------------------------------------------------------------
 
 void ZQPrescanPanel::syncPrescanOtherPanels() {
-    mCntlr.syncBasicSettingUI();
-    mCntlr.syncAreaSelectionUI();
+    mCntlr.basic().syncBasicSettingUI();
+    mCntlr.basic().syncAreaSelectionUI();
     mCntlr.syncImageEnhanceUI();
-    mCntlr.buildGammaControls();
-    mCntlr.updateGammaControls();
-    mCntlr.changeGammaControls(nullptr, true);
-    mCntlr.syncToneSettingUI();
+    mCntlr.tone().buildGammaControls();
+    mCntlr.tone().updateGammaControls();
+    mCntlr.tone().changeGammaControls(nullptr, true);
+    mCntlr.tone().syncToneSettingUI();
     mCntlr.syncExtraSettingUI();
     mCntlr.syncPrescanUI();
     mCntlr.syncPreferencePalette();
@@ -431,11 +431,11 @@ void ZQPrescanPanel::changePrescanControls() {
                                CCAP_KDI_TEXTENHANCE_BRIGHTNESS, CCAP_KDI_TEXTENHANCE_CONTRAST})
             ResetCapValue(mCntlr.settings(), capId);
     }
-    mCntlr.buildColorModeControls();
-    mCntlr.updateColorModeControls();
-    mCntlr.changeColorModeControls(nullptr);
-    mCntlr.syncBasicSettingUI();
-    mCntlr.syncToneSettingUI();
+    mCntlr.basic().buildColorModeControls();
+    mCntlr.basic().updateColorModeControls();
+    mCntlr.basic().changeColorModeControls(nullptr);
+    mCntlr.basic().syncBasicSettingUI();
+    mCntlr.tone().syncToneSettingUI();
     mCntlr.syncPrescanUI();
     mCntlr.changeFavoriteControls(nullptr);
 }
