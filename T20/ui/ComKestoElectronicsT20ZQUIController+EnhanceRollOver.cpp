@@ -64,7 +64,7 @@ QStringList LookNames(const char* stem, bool allLooks) {
 }  // namespace
 
 void ComKestoElectronicsT20ZQUIController::setupRollOverButtons() {
-    loadEnhanceWindows();
+    mEnhance->loadEnhanceWindows();
     auto containerOf = [this](EContainer which) -> QWidget* {
         switch (which) {
             case EContainer::Window: return mainWindow();

@@ -32,6 +32,7 @@
 #include "ui/BundleNib.h"
 #include "ui/ZQUIClasses.h"
 #include "ui/ZQControlsByTag.h"
+#include "ui/ZQEnhanceAlert.h"
 #include "ui/ZQFocusViews.h"
 #include "ui/ZQImages.h"
 
@@ -125,25 +126,35 @@ ComKestoElectronicsT20ZQUIController::ComKestoElectronicsT20ZQUIController(const
 // favourite in step with what they changed.
 void ComKestoElectronicsT20ZQUIController::composePanels(const ZQPanelDialogs& dialogs) {
     mBasic = std::make_unique<ZQBasicPanel>(*this, *this, *this, dialogs.basic);
+    mEnhance = std::make_unique<ZQEnhancePanel>(*this, *this, *this, *this, *this);
     mTone = std::make_unique<ZQTonePanel>(*this, *this, *this, dialogs.tone);
     ZQBasicPanel* basic = mBasic.get();
-    QObject::connect(basic, &ZQBasicPanel::userChanged, basic, [this] { changeFavoriteControls(nullptr); });
-    QObject::connect(basic, &ZQBasicPanel::sheetSettingsTaken, basic, [this] { updateFavoriteControls(); });
+    QObject::connect(basic, &ZQBasicPanel::userChanged, basic, [this] { mEnhance->changeFavoriteControls(nullptr); });
+    QObject::connect(basic, &ZQBasicPanel::sheetSettingsTaken, basic, [this] { mEnhance->updateFavoriteControls(); });
     QObject::connect(basic, &ZQBasicPanel::othersAffected, basic,
                      [this](bool imageEnhance, bool tone, bool preferencePalette, bool extraSetting) {
-                         if (imageEnhance) syncImageEnhanceUI();
+                         if (imageEnhance) mEnhance->syncImageEnhanceUI();
                          if (tone) mTone->syncToneSettingUI();
-                         if (preferencePalette) syncPreferencePalette();
-                         if (extraSetting) syncExtraSettingUI();
+                         if (preferencePalette) mEnhance->syncPreferencePalette();
+                         if (extraSetting) mEnhance->syncExtraSettingUI();
                      });
     QObject::connect(basic, &ZQBasicPanel::areaChanged, basic, [this] { syncPrescanUI(); });
     QObject::connect(basic, &ZQBasicPanel::previewOutdated, basic, [this] { setScanImage(QImage(), QVariantList()); });
     QObject::connect(basic, &ZQBasicPanel::areaControlsInitialised, basic, [this] {
-        updateUnitControls();
-        updateMarginControls();
+        mEnhance->updateUnitControls();
+        mEnhance->updateMarginControls();
     });
+    ZQEnhancePanel* enhance = mEnhance.get();
+    QObject::connect(enhance, &ZQEnhancePanel::areaControlsChanged, enhance,
+                     [this] { enhanceChangeScanAreaSettingControls(); });
+    QObject::connect(enhance, &ZQEnhancePanel::areaUnitChanged, enhance, [this] { enhanceSyncAreaSelectionUI(); });
+    QObject::connect(enhance, &ZQEnhancePanel::physicalHeightChanged, enhance, [this] { enhanceRefreshPaperSizes(); });
+    QObject::connect(enhance, &ZQEnhancePanel::areaOutdated, enhance, [this] { mBasic->resetScanArea(); });
+    QObject::connect(enhance, &ZQEnhancePanel::areaToBeTaken, enhance, [this] { enhanceDecideScanArea(); });
+    QObject::connect(enhance, &ZQEnhancePanel::fullAutoChosen, enhance, [this] { performFullAutoSetting(); });
+    QObject::connect(enhance, &ZQEnhancePanel::settingsReplaced, enhance, [this] { initPanels(); });
     ZQTonePanel* tone = mTone.get();
-    QObject::connect(tone, &ZQTonePanel::userChanged, tone, [this] { changeFavoriteControls(nullptr); });
+    QObject::connect(tone, &ZQTonePanel::userChanged, tone, [this] { mEnhance->changeFavoriteControls(nullptr); });
     QObject::connect(tone, &ZQTonePanel::filterChanged, tone, [this] { requestImageFilter(); });
 }
 
@@ -215,7 +226,7 @@ void ComKestoElectronicsT20ZQUIController::wireActions() {
     connectTag(mWindow, kZQTagOK, [this] { performScanComplete(); });
     connectTag(mWindow, kZQTagCancel, [this] { performCancel(); });
     connectTag(mWindow, kZQTagReset, [this] { performReset(); });
-    connectTag(mWindow, kZQTagInfo, [this] { showScannerInformationPanel(windowItem(kZQTagInfo)); });
+    connectTag(mWindow, kZQTagInfo, [this] { mEnhance->showScannerInformationPanel(windowItem(kZQTagInfo)); });
     connectTag(mWindow, kZQTagHelp, [this] { showZQHelp(); });
     connectTag(mProgressWindow, kZQTagCancel, [this] { abortScan(); });
     for (int tag : {kZQTagScanPanelScan, kZQTagScanPanelStop}) {
@@ -223,6 +234,50 @@ void ComKestoElectronicsT20ZQUIController::wireActions() {
         connectTag(mScanPanel, tag, [this, button] { pressScanPanelButton(button); });
     }
 }
+
+// Every panel shows the settings afresh, in the order they depend on one another.
+void ComKestoElectronicsT20ZQUIController::initPanels() {
+    mBasic->initBasicSettingUI();
+    mBasic->initAreaSelectionUI();
+    mEnhance->initImageEnhanceUI();
+    mTone->initToneSettingUI();
+    mEnhance->initExtraSettingUI();
+    initPrescanUI();
+}
+
+// ---------------------------------------------------------------------------------------
+// What the enhancement panel reaches through the controller, and how the scan area follows it
+// ---------------------------------------------------------------------------------------
+
+bool ComKestoElectronicsT20ZQUIController::enhanceGetScannerInfo(QVariantMap* info) {
+    const std::optional<QVariantMap> read = getScannerInfo();
+    if (!read || info == nullptr) return false;
+    *info = *read;
+    return true;
+}
+
+bool ComKestoElectronicsT20ZQUIController::enhanceClearRollerCount(bool pad) { return clearRollerCount(pad); }
+
+bool ComKestoElectronicsT20ZQUIController::enhanceSetMaxScanLength(uint32_t micrometres) {
+    return setMaxScanLength(micrometres);
+}
+
+int ComKestoElectronicsT20ZQUIController::runEnhanceAlert(const ZQEnhanceAlert& alert) {
+    return RunZQEnhanceAlert(alert, mainWindow());
+}
+
+void ComKestoElectronicsT20ZQUIController::enhanceChangeScanAreaSettingControls() {
+    mBasic->changeScanAreaSettingControls(nullptr);
+}
+
+void ComKestoElectronicsT20ZQUIController::enhanceSyncAreaSelectionUI() { mBasic->syncAreaSelectionUI(); }
+
+void ComKestoElectronicsT20ZQUIController::enhanceRefreshPaperSizes() {
+    mBasic->buildPaperSizeControls();
+    mBasic->updatePaperSizeControls();
+}
+
+void ComKestoElectronicsT20ZQUIController::enhanceDecideScanArea() { mBasic->decideScanArea(false); }
 
 // ---------------------------------------------------------------------------------------
 // Set-up, showing and hiding
@@ -268,19 +323,14 @@ bool ComKestoElectronicsT20ZQUIController::setupMainUIWithParam(QVariantMap* par
 
     mTone->buildToneSettingView();
     setupRollOverButtons();
-    buildFavoriteControls();
-    mBasic->initBasicSettingUI();
-    mBasic->initAreaSelectionUI();
-    initImageEnhanceUI();
-    mTone->initToneSettingUI();
-    initExtraSettingUI();
-    initPrescanUI();
-    initScannerInformationPanel();
+    mEnhance->buildFavoriteControls();
+    initPanels();
+    mEnhance->initScannerInformationPanel();
     decorateSetupViews();
     fitWindowToPanels();
 
     if (favouriteSize > 0) SetCapStrValueBounded(mSettings, CCAP_KDIM_FAVORITENAME, favourite.data(), favouriteSize);
-    updateFavoriteControls();
+    mEnhance->updateFavoriteControls();
 
     orderTabStops();
 
@@ -563,13 +613,8 @@ void ComKestoElectronicsT20ZQUIController::performReset() {
     resetCaps(false);
     setScanAreaToPhysicalSize();
     clearScanImage();
-    mBasic->initBasicSettingUI();
-    mBasic->initAreaSelectionUI();
-    initImageEnhanceUI();
-    mTone->initToneSettingUI();
-    initExtraSettingUI();
-    initPrescanUI();
-    updateFavoriteControls();
+    initPanels();
+    mEnhance->updateFavoriteControls();
 }
 
 void ComKestoElectronicsT20ZQUIController::performFullAutoSetting() {

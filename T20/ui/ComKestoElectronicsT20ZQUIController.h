@@ -98,7 +98,9 @@ struct ZQPanelDialogs {
 class ComKestoElectronicsT20ZQUIController : public IZQUIController,
                                              public IZQSettingsModel,
                                              public IZQPanelHost,
-                                             public IZQAreaPreview {
+                                             public IZQAreaPreview,
+                                             public IZQScannerPort,
+                                             public IZQEnhanceDialogs {
 public:
     // Loads the bundle's "KestZQUI.ui"; a controller whose windows could not be loaded
     // refuses its set-up.
@@ -185,7 +187,7 @@ public:
     // nothing as soon as one read fails.
     std::optional<QVariantMap> getScannerInfo();
     // The information read at set-up (or the last successful getScannerInfo).
-    const QVariantMap& scannerInfo() const { return mScannerInfo; }
+    const QVariantMap& scannerInfo() const override { return mScannerInfo; }
     // Runs the driver's preview filter over the image's pixels (8-bit grey or 24-bit RGB).
     // A filter that works in place changes `image` and answers a null image; a filter that
     // changes the size answers a new image. Null also on any failure.
@@ -205,8 +207,6 @@ public:
     // ----- window state, alerts and help (ComKestoElectronicsT20ZQUIController+State.cpp) -----
     // 1 when suppressed or confirmed, otherwise the tag of the button that ended the alert.
     int runModalResetSettingsAlert();
-    // The caution icon of `size`, badged with the application's icon on the lower right.
-    QPixmap createAlertIcon(const QSize& size, bool badgeAppIcon) const;
     // Raises the window above the other modal panels.
     static void bringToFront(QWidget* window);
     // Opens the help book (installed on first use into the user's data folder).
@@ -277,128 +277,29 @@ public:
 
     // ===== image enhancement, preferences palette, scanner information, favourites and
     // roll-over buttons =====
+public:
+    // The enhancement panel (ZQEnhancePanel.h): image palette, preference palette, scanner
+    // information and maintenance, favourites.
+    ZQEnhancePanel& enhance() const { return *mEnhance; }
+
+    // The scanner as the enhancement panel reaches it, through the data source. False when
+    // the scanner cannot be reached; tests replace these.
+    bool enhanceGetScannerInfo(QVariantMap* info) override;
+    bool enhanceClearRollerCount(bool pad) override;
+    bool enhanceSetMaxScanLength(uint32_t micrometres) override;
+    // The enhancement panel's alerts; tests replace it.
+    int runEnhanceAlert(const ZQEnhanceAlert& alert) override;
+
 protected:
-    // Change methods take the control that sent them (null where another method calls them
-    // without one); every user change ends by clearing the favourite name.
-    //
-    // Windows of this concern come from "KestZQUI+Enhance.ui": the image palette, the preference
-    // palette, the scanner information and maintenance panels and the favourite panel.
-
-    // ----- image enhancement (image palette; TextDirection in both mode views) -----
-    virtual void initImageEnhanceUI();
-    virtual void syncImageEnhanceUI();
-    void updateEdgeEmphasisControls();
-    void changeEdgeEmphasisControls(QWidget* sender);
-    void updateImageRotateControls();
-    void changeImageRotateControls(QWidget* sender);
-    void updateInverseControls();
-    void changeInverseControls(QWidget* sender);
-    void updateRecognizeDirectionDetectControls();
-    void changeRecognizeDirectionDetectControls(QWidget* sender);
-    // BleedThroughThreshold changes the threshold, any other sender the on/off control.
-    void updateBleedThroughControls();
-    void changeBleedThroughControls(QWidget* sender);
-    void updateColorSaturationControls();
-    void changeColorSaturationControls(QWidget* sender);
-    void updateRemoveShadowControls();
-    void changeRemoveShadowControls(QWidget* sender);
-    // ColorDropOutBack is the back side, any other sender the front.
-    void updateColorDropOutControls();
-    void changeColorDropOutControls(QWidget* sender);
-    void updateEPubFilterControls();
-    void changeEPubFilterControls(QWidget* sender);
-    void showHideImagePalette(QWidget* sender = nullptr);
-    QWidget* imagePalette() const { return mEnhance->imagePalette; }
-
-    // ----- preference palette, double feed, scanner information and maintenance -----
-    virtual void initExtraSettingUI();
-    virtual void syncExtraSettingUI();
-    virtual void syncPreferencePalette();
-    void buildDoubleFeedControls();
-    void updateDoubleFeedControls();
-    void changeDoubleFeedControls(QWidget* sender);
-    void updateFeederJamlessControls();
-    void changeFeederJamlessControls(QWidget* sender);
-    // ManualFeed the manual feed, ManualFeedWaitTime the wait time; another sender writes nothing but synchronises.
-    void updateManualFeedControls();
-    void changeManualFeedControls(QWidget* sender);
-    // Run by the area panel's initialisation as well.
-    virtual void updateUnitControls();
-    void changeUnitControls(QWidget* sender);
-    virtual void updateMarginControls();
-    void changeMarginControls(QWidget* sender);
-    void updateRotateFeedingDirectionControls();
-    void changeRotateFeedingDirectionControls(QWidget* sender);
-    void showHidePreferencePalette(QWidget* sender = nullptr);
-    QWidget* preferencePalette() const { return mEnhance->preferencePalette; }
-
-    virtual void initScannerInformationPanel();
-    void showScannerInformationPanel(QWidget* sender = nullptr);
-    void updateScannerInformationPanelControls();
-    void showMaintenancePanel(QWidget* sender = nullptr);
-    void updateMaintenancePanelControls(bool keepSelection);
-    void resetRollerCounter(QWidget* sender);
-    void changeMaxScanLength(QWidget* sender);
-    void exitMaintenancePanel();
-    void changeVerticalScalingControlValue(QWidget* sender);
-    virtual void showDeviceNotFoundError();
-    QWidget* infoPanel() const { return mEnhance->infoPanel; }
-    QWidget* maintenancePanel() const { return mEnhance->maintenancePanel; }
-    // The scanner information the panels show ("ScannerName", "ScannerVersion", the counters,
-    // "MaxScanLength", "SupportDfdByUSS"); empty until the scanner was read.
-    const QVariantMap& enhanceScannerInfo() const { return mEnhance->scannerInfo; }
-
-    // ----- favourites -----
-    virtual void buildFavoriteControls();
-    virtual void updateFavoriteControls();
-    // The favourite pop-up's action; null clears the favourite name.
-    virtual void changeFavoriteControls(QWidget* sender);
-    // Runs the favourite panel modally; on OK the list goes to the preferences file and
-    // *chosenName is the name saved last while the panel was open (empty when none is left).
-    int runModalFavoritePanel(QString* chosenName);
-    void exitFavoritePanel(QWidget* sender);
-    void changeFavoriteItems(QWidget* sender);
-    void syncFavoriteUI();
-    // Index >= 1 of the name in the working list, 1000 for a reserved name, -1 otherwise.
-    int containsFavoriteDataNames(const QString& name) const { return mEnhance->containsFavoriteDataNames(name); }
-    QString untitledFavoriteName() const { return mEnhance->untitledFavoriteName(); }
-    int numberOfRowsInFavoriteTableView(QWidget* table) const;
-    QVariant favoriteTableViewObjectValue(QWidget* table, int row) const;
-    void favoriteTableViewSelectionDidChange(QWidget* table);
-    void favoriteControlTextDidChange(QWidget* field);
-    QWidget* favoritePanel() const { return mEnhance->favoritePanel; }
-
-    // ----- roll-over buttons -----
+    // Roll-over images on the buttons of every panel, the tool view and the scan panel.
     virtual void setupRollOverButtons();
-
-    // ----- what this concern reaches elsewhere; tests replace these -----
-    // The data source's preferences file, read whole and written back whole and atomically.
-    // False (and *preferences untouched) when the file is missing or unreadable.
-    virtual bool enhanceReadPreferences(QVariantMap* preferences) const;
-    virtual bool enhanceWritePreferences(const QVariantMap& preferences);
-    // The scanner, through the data source. False when the scanner cannot be reached.
-    virtual bool enhanceGetScannerInfo(QVariantMap* info);
-    virtual bool enhanceClearRollerCount(bool pad);
-    virtual bool enhanceSetMaxScanLength(uint32_t micrometres);
-    // Runs an alert modally and answers the tag of the button that ended it
-    // (kZQEnhanceAlertOK or kZQEnhanceAlertCancel).
-    virtual int runEnhanceAlert(const struct ZQEnhanceAlert& alert);
-    // The scan-area panel: its refresh after the text-direction detection changed, after the
-    // unit or margin changed, the paper sizes after the physical height changed, and taking the
-    // area controls into the capabilities.
+    // What the scan area does when the enhancement panel tells: its controls follow the
+    // text-direction detection, its selection the unit or margin, the paper sizes the physical
+    // height, and the area controls go into the capabilities. Tests replace these.
     virtual void enhanceChangeScanAreaSettingControls();
     virtual void enhanceSyncAreaSelectionUI();
     virtual void enhanceRefreshPaperSizes();
     virtual void enhanceDecideScanArea();
-
-private:
-    void loadEnhanceWindows();
-    void wireExtraControls();
-    void wireFavoriteControls();
-    void layOutPreferencePalette();
-    void layOutMaintenancePanel();
-    void setMaintenanceTextEnabled(bool enabled);
-    void reloadFavoriteTable();
 
     // ===== tone settings, image-filter parameters and the gamma palette =====
 public:
@@ -505,6 +406,7 @@ private:
     void loadWindows(const QString& nibPath);
     // Makes the panels that hold their behaviour and wires their signals.
     void composePanels(const ZQPanelDialogs& dialogs);
+    void initPanels();
     void wireActions();
     void postXferReady(int32_t mode);
     void postWindowNotification(const char* name, QWidget* window);
@@ -523,7 +425,7 @@ private:
     // before, they outlive the windows' bookkeeping below.
     std::unique_ptr<ZQStateAlerts> mAlerts = std::make_unique<ZQStateAlerts>();
     std::unique_ptr<ZQBasicPanel> mBasic;
-    std::unique_ptr<ZQEnhancePanel> mEnhance = std::make_unique<ZQEnhancePanel>();
+    std::unique_ptr<ZQEnhancePanel> mEnhance;
     std::unique_ptr<ZQTonePanel> mTone;
     std::unique_ptr<ZQPrescanPanel> mPrescan = std::make_unique<ZQPrescanPanel>(*this);
 

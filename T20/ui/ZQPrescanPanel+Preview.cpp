@@ -322,15 +322,15 @@ void ZQPrescanPanel::cancelImageFilterRequest() {
 void ZQPrescanPanel::syncPrescanOtherPanels() {
     mCntlr.basic().syncBasicSettingUI();
     mCntlr.basic().syncAreaSelectionUI();
-    mCntlr.syncImageEnhanceUI();
+    mCntlr.enhance().syncImageEnhanceUI();
     mCntlr.tone().buildGammaControls();
     mCntlr.tone().updateGammaControls();
     mCntlr.tone().changeGammaControls(nullptr, true);
     mCntlr.tone().syncToneSettingUI();
-    mCntlr.syncExtraSettingUI();
+    mCntlr.enhance().syncExtraSettingUI();
     mCntlr.syncPrescanUI();
-    mCntlr.syncPreferencePalette();
-    mCntlr.updateFavoriteControls();
+    mCntlr.enhance().syncPreferencePalette();
+    mCntlr.enhance().updateFavoriteControls();
 }
 
 void ZQPrescanPanel::syncPrescanUI() {
@@ -437,7 +437,7 @@ void ZQPrescanPanel::changePrescanControls() {
     mCntlr.basic().syncBasicSettingUI();
     mCntlr.tone().syncToneSettingUI();
     mCntlr.syncPrescanUI();
-    mCntlr.changeFavoriteControls(nullptr);
+    mCntlr.enhance().changeFavoriteControls(nullptr);
 }
 
 // ---------------------------------------------------------------------------------------
