@@ -16,9 +16,9 @@
 // the progress window's Cancel; the scan panel's ScanPanelScan, ScanPanelStop and
 // ScanPanelText.
 //
-// The panels (basic settings, scan area, image enhancement, tone, extra settings, prescan,
-// scanner information, favourites) and the window state are concerns of this class, each
-// with a section below, source files of its own and a class that keeps its state.
+// The panels (basic settings and scan area, image enhancement with extra settings, scanner
+// information and favourites, tone) are classes of their own that this class composes; the
+// prescan, the alerts and the window state are its concerns, each with a section below.
 #pragma once
 
 #include <QImage>
@@ -169,12 +169,12 @@ public:
     QWidget* scanPanel() const { return mScanPanel; }
     QTabWidget* settingModeTab() const { return mSettingModeTab; }
 
-    // The panels are concerns of this class, each in source files of its own
-    // (ComKestoElectronicsT20ZQUIController+<Concern>*.cpp) with what it keeps in a class
-    // of its own that the controller owns: ZQStateAlerts, ZQBasicPanel, ZQEnhancePanel,
-    // ZQTonePanel and ZQPrescanPanel. The set-up and the actions above call their hooks.
-    // The tone and prescan panels hold their behaviour too (ZQTonePanel+<Part>.cpp,
-    // ZQPrescanPanel+<Part>.cpp); their sections below forward to them.
+    // The controller composes the panels (composePanels): ZQBasicPanel, ZQEnhancePanel and
+    // ZQTonePanel own their behaviour, take the interfaces this class implements
+    // (ZQPanelPorts.h and theirs) and tell what happened by signals, which composePanels
+    // wires to the rules between them. ZQPrescanPanel holds its behaviour but reaches the
+    // window through this class; the alerts (ZQStateAlerts) and the window state are this
+    // class's own concerns, in the sections below.
 
     // ===== window state, alerts, help and scanner access =====
 public:
