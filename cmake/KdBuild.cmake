@@ -17,6 +17,11 @@ set(CMAKE_BUILD_RPATH_USE_ORIGIN ON)
 set(CMAKE_SKIP_BUILD_RPATH OFF)
 
 add_compile_options(-Wall -Wextra)
+# KD_WERROR turns every warning into an error; the test run switches it on for each build.
+option(KD_WERROR "Refuse any compiler warning" OFF)
+if(KD_WERROR)
+  add_compile_options(-Werror)
+endif()
 if(KD_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)

@@ -298,6 +298,14 @@ extern "C" int32_t ConcatTiff(const char* dstPath, const char* srcPath) {
     if (rc == kPelTiffOK) {
         const int64_t dstLastLink = dstLinks.back().position;
         rc = appendAndLink(dst, src, dstSize, d, srcSize, dstLastLink, srcLinks);
+        // A source whose directories overlap can have a link moved by the relocation of
+        // another directory's fields; the joined file must hold exactly both chains, or
+        // the destination is given back as it was.
+        if (rc == kPelTiffOK) {
+            std::vector<Link> joined;
+            const int32_t walked = walkChain(dst, -1, &joined, nullptr);
+            if (walked != kPelTiffOK || joined.size() != dstLinks.size() + srcLinks.size() - 1) rc = kPelTiffNotTiff;
+        }
         if (rc != kPelTiffOK) rollBack(dst, dstLastLink, dstSize);
     }
 

@@ -32,6 +32,7 @@
 #include <mutex>
 #include <optional>
 #include <thread>
+#include <utility>
 
 #include "AppMainCntlr.h"
 #include "AppMainCntlrWindowUI.h"
@@ -42,6 +43,7 @@
 #include "KdAlertPresenter.h"
 #include "PelBundleAccess.h"
 #include "PelDeviceCntlr.h"
+#include "PelJobList.h"
 #include "PelPrefsSettingMdl.h"
 #include "PelProgramStart.h"
 #include "PelUtilsMethod.h"
@@ -107,6 +109,12 @@ public:
     explicit HeadlessRunUI(QApplication& app) : mApp(app) {}
 
     void setController(AppMainCntlr* cntlr) { mCntlr = cntlr; }
+    // The job's stored values that were refused at load ("KEY: VALUE"): its result names them.
+    void setRefusedStoredValues(const QString& job, const QStringList& refused)
+    {
+        mJob = job;
+        mRefused = refused;
+    }
     bool finished() const { return mFinished; }
     int exitCode() const { return mExitCode; }
 
@@ -133,11 +141,13 @@ public:
         } else if (state == AppMainCntlr::kStateScanFailed || state == AppMainCntlr::kStateOutputFailed ||
                    state == AppMainCntlr::kStateOutputFailed2) {
             say(QStringLiteral("the job failed"));
+            sayRefusedStoredValues();
             finish(kExitFailed);
         } else if (state == AppMainCntlr::kStateDone) {
             // Where the output went, as the finished window shows it.
             for (const QString& path : mCntlr->cpyWriteFilePathArray().value_or(QStringList()))
                 say(QStringLiteral("wrote %1").arg(path));
+            sayRefusedStoredValues();
             // An armed automatic quit ends the program by itself after its delay.
             mCntlr->performOnMainLater([this] {
                 if (!mCntlr->isValidAutoCloseApp())
@@ -159,6 +169,14 @@ public:
     void requestTerminate() override { finish(kExitDone); }
 
 private:
+    void sayRefusedStoredValues()
+    {
+        for (const QString& refused : std::exchange(mRefused, {}))
+            say(QStringLiteral("%1 ran with a default: its stored %2 was refused").arg(mJob, refused));
+    }
+
+    QString mJob;
+    QStringList mRefused;
     QApplication& mApp;
     AppMainCntlr* mCntlr = nullptr;
     bool mFinished = false;
@@ -345,6 +363,11 @@ int main(int argc, char** argv)
         cntlr.applicationWillFinishLaunching();
         if (jobSlot && !ui->finished()) {
             cntlr.selectJobRow(*jobSlot);
+            const auto jobs = cntlr.jobListMdlArray();
+            if (size_t(*jobSlot) < jobs.size() && jobs[size_t(*jobSlot)]) {
+                const auto& job = *jobs[size_t(*jobSlot)];
+                ui->setRefusedStoredValues(PelJobList::jobInWords(job, *jobSlot), job.refusedStoredValues());
+            }
             // A job started this way quits when it has finished, as a key-started one does.
             cntlr.setIsAutoCloseApp(true);
             cntlr.startScanByMenu();

@@ -30,6 +30,7 @@
 #include "kd/TwainCustom.h"
 #include "kd/WindowAccess.h"
 #include "ui/BundleNib.h"
+#include "ui/ZQHostWindow.h"
 #include "ui/ZQUIClasses.h"
 #include "ui/ZQControlsByTag.h"
 #include "ui/ZQEnhanceAlert.h"
@@ -401,6 +402,7 @@ void ComKestoElectronicsT20ZQUIController::showMainWindow() {
     const bool wasVisible = mWindow->isVisible();
     if (!wasVisible) {
         if (!isSimpleMode()) restorePalettes();
+        ZQKeepOverHostWindow(mWindow, mUIParameters);
         mWindow->show();
         mWindow->raise();
         mWindow->activateWindow();

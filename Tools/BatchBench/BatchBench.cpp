@@ -10,6 +10,7 @@
 //
 //   scan-batch-bench [--host pellora|twain-scan] [--sheets N] [--rate MB/S]
 //                    [--transfer memory|file|native] [--keep DIR] [--sheet SHEET] [--sources DIR]
+//                    [--program PATH]
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -56,13 +57,14 @@ struct Options {
     std::string keep;
     std::string sheet;   // empty: generated text pages
     std::string sources = KD_STAGE_TWAIN;
+    std::string program = KD_STAGE_BIN "/Pellora";  // another build's staged Pellora, to compare builds
 };
 
 void Usage() {
     std::fprintf(stderr,
                  "usage: scan-batch-bench [--host pellora|twain-scan] [--sheets N] [--rate MB/S]\n"
                  "                        [--transfer memory|file|native] [--keep DIR] [--sheet SHEET]\n"
-                 "                        [--sources DIR]\n"
+                 "                        [--sources DIR] [--program PATH]\n"
                  "  --host          pellora (default): the user's \"Save as File\" job, one PDF with a\n"
                  "                  text layer; twain-scan: colour 300 dpi raw image files\n"
                  "  --sheets N      sheets in the batch (default 10)\n"
@@ -73,7 +75,9 @@ void Usage() {
                  "                  generated A4 text pages, printed on both sides, fed at slants\n"
                  "                  from -2.5 to 1.5 degrees)\n"
                  "  --sources DIR   twain-scan: the data sources' folder (default: the build's stage),\n"
-                 "                  to compare another build of the data source\n");
+                 "                  to compare another build of the data source\n"
+                 "  --program PATH  pellora: another build's staged Pellora (it runs with that\n"
+                 "                  build's data source), to compare builds\n");
 }
 
 bool ParseArgs(int argc, char** argv, Options& o) {
@@ -98,6 +102,8 @@ bool ParseArgs(int argc, char** argv, Options& o) {
             o.sheet = v;
         } else if (a == "--sources" && v) {
             o.sources = v;
+        } else if (a == "--program" && v) {
+            o.program = v;
         } else {
             return false;
         }
@@ -304,7 +310,7 @@ int main(int argc, char** argv) {
         // As scripts/main-job runs it: the text recognizer's worker threads spin while they
         // wait, so on a shared machine one thread each (a caller's own setting wins).
         if (!std::getenv("OMP_THREAD_LIMIT")) env["OMP_THREAD_LIMIT"] = "1";
-        args = {KD_STAGE_BIN "/Pellora", "--job", "2", "--timeout", "600"};
+        args = {o.program, "--job", "2", "--timeout", "600"};
     } else {
         args = {KD_TWAIN_SCAN, "--source-folder", o.sources, "--color", "--resolution", "300", "--duplex",
                 "--deskew", "--auto-size", "--transfer", o.transfer, "--output", output.string(), "--timeout", "600"};
@@ -312,7 +318,7 @@ int main(int argc, char** argv) {
     const Run run = RunHost(o, args, env, 900);
 
     daemon.stop();
-    if (pellora) kdbench::EndOwnCopies(KD_STAGE_BIN "/PerchApp", runtime);
+    if (pellora) kdbench::EndOwnCopies(fs::path(o.program).parent_path() / "PerchApp", runtime);
     const VirtualScanner::LinkCounts link = device->linkCounts();
     const std::vector<VirtualScanner::DeviceEvent> events = device->events();
     std::vector<fs::path> documents;

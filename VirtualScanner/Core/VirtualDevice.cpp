@@ -26,7 +26,7 @@ constexpr char kSerialNumber[] = "VS-000000000001";
 // shadow and feeding-direction processing), which need the whole sheet.
 constexpr uint8_t kPageSizeDetectionBit = 0x20;
 
-constexpr uint8_t kKeyNone = 0, kKeyMedium = 3, kKeyHardware = 4, kKeyIllegal = 5, kKeyAborted = 11;
+constexpr uint8_t kKeyNone = 0, kKeyMedium = 3, kKeyIllegal = 5, kKeyAborted = 11;
 
 // Whether a command has a data-in phase: it sends data and asks for at least one byte.
 bool hasDataIn(const uint8_t* cdb) {
@@ -795,6 +795,12 @@ void VirtualDevice::setCard(bool present) {
     std::lock_guard<std::mutex> lock(m_mutex);
     if (present && !m_card) m_card = VirtualSheet::Generate(VirtualSheet::Kind::Card);
     if (!present) m_card.reset();
+}
+
+void VirtualDevice::setTotalCount(uint32_t total) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    PutBE32(m_counter.data() + 4, total);
+    saveState();
 }
 
 bool VirtualDevice::cardPresent() const {

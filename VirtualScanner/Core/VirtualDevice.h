@@ -101,6 +101,9 @@ public:
     size_t sheetsInFeeder() const;
     void setCard(bool present);
     bool cardPresent() const;
+    // The count of sheets fed since the scanner was new (the counter block's total); the
+    // roller and pad counts the driver reports follow it from their last reset.
+    void setTotalCount(uint32_t total);
     // Key status as the driver reports it (bit 0 start, bit 1 stop, bit 2); held until the
     // driver reads the panel keys.
     void pressKeys(uint32_t keyStatus);

@@ -207,6 +207,15 @@ std::string ScannerDaemon::control(const std::vector<std::string>& args, bool& o
         ok = true;
         return std::string("card ") + args[1];
     }
+    if (cmd == "count" && args.size() == 2) {
+        char* end = nullptr;
+        const unsigned long long n = std::strtoull(args[1].c_str(), &end, 10);
+        if (args[1].empty() || *end || args[1][0] == '-' || n > 0xFFFFFFFFull)
+            return "count needs a number of sheets from 0 to 4294967295";
+        m_device->setTotalCount(uint32_t(n));
+        ok = true;
+        return "total count " + std::to_string(n);
+    }
     if (cmd == "fault" && args.size() == 2 && args[1] == "clear") {
         m_device->clearFaults();
         ok = true;
@@ -281,6 +290,8 @@ ctl commands:
   key N                   press panel keys until the driver next reads them; N is the key
                           status the driver then reports (1 start key, 2 stop key)
   card on|off             put a card in the card path or take it out
+  count N                 set the count of sheets fed since new (the roller and pad counts
+                          the driver reports follow it)
   fault KIND [COMMAND] [after N]
                           show a fault once, at the next COMMAND (default depends on KIND);
                           with "after N" only once N sheets have been scanned whole

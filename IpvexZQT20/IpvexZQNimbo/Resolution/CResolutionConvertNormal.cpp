@@ -4,6 +4,7 @@
 #include <cstring>
 #include <new>
 
+#include "Image/LineSums.h"
 #include "Resolution/CBicubic.h"
 #include "Resolution/CStretchBinData.h"
 #include "Resolution/CStretchData.h"
@@ -77,6 +78,21 @@ bool CResolutionConvertNormal::setXRatio(int32_t out, int32_t in) {
     if (!sizeWords(m_counts, out * spp + 1)) return false;
     if (!sizeWords(m_xTable, in * spp)) return false;
     makeSpreadCountTable(xCounts(), out, in);
+    m_xRunEnds.clear();
+    m_lineSums.clear();
+    m_linesSummed = 0;
+    const int32_t* xt = xCounts();
+    if (std::all_of(xt, xt + in, [](int32_t k) { return k == 0 || k == 1; })) {
+        try {
+            m_xRunEnds.reserve(static_cast<size_t>(out));
+            for (int32_t i = 0; i < in && static_cast<int32_t>(m_xRunEnds.size()) < out; ++i)
+                if (xt[i] == 1) m_xRunEnds.push_back(i + 1);
+            if (m_imageMode != IMAGEMODE_BIN) m_lineSums.assign(static_cast<size_t>(in * spp), 0);
+        } catch (const std::bad_alloc&) {
+            m_xRunEnds.clear();  // the pixel by pixel path serves
+            m_lineSums.clear();
+        }
+    }
 
     m_pStretch.reset();
     const int64_t ratio = static_cast<int64_t>(out) * LINER_UNIT / in;
@@ -133,6 +149,7 @@ int CResolutionConvertNormal::setInfo(CImg& image, void* info) {
 void CResolutionConvertNormal::restartPage() {
     m_inputLine = 0;
     m_accumulated = 0;
+    m_linesSummed = 0;
     m_pOut = nullptr;
     m_pOutEnd = nullptr;
     if (m_sums.GetPtr()) std::memset(m_sums.GetPtr(), 0, m_sums.GetSize());
@@ -354,6 +371,27 @@ void addReductPixels(const unsigned char* line, int32_t n, int32_t xOut, const i
     }
 }
 
+// The same sums as addReductPixels for counts of 0 and 1 only, output pixel by output
+// pixel: pixel o takes the inputs from ends[o - 1] (0 for the first) to ends[o]. `line`
+// may hold the sums of `lines` input lines, each sample counted as that many.
+template <int Spp, class Sample>
+void addReductRuns(const Sample* line, const int32_t* ends, int32_t runs, int64_t* sum, int32_t* cnt, int32_t lines) {
+    int32_t start = 0;
+    for (int32_t o = 0; o < runs; ++o) {
+        const int32_t end = ends[o];
+        int64_t* s = sum + static_cast<int64_t>(o) * Spp;
+        const Sample* px = line + static_cast<int64_t>(start) * Spp;
+        if (end - start == 2) {
+            for (int c = 0; c < Spp; ++c) s[c] += px[c] + px[Spp + c];
+        } else {
+            for (int32_t i = start; i < end; ++i, px += Spp)
+                for (int c = 0; c < Spp; ++c) s[c] += px[c];
+        }
+        cnt[o] += (end - start) * lines;
+        start = end;
+    }
+}
+
 }  // namespace
 
 void CResolutionConvertNormal::AddReductLineData(const unsigned char* line, int32_t width) {
@@ -362,6 +400,15 @@ void CResolutionConvertNormal::AddReductLineData(const unsigned char* line, int3
     auto* sum = reinterpret_cast<int64_t*>(m_sums.GetPtr());
     int32_t* cnt = counts();
     const int32_t n = std::min(width, m_xIn);
+    const size_t samples = static_cast<size_t>(n) * (m_imageMode == IMAGEMODE_RGB ? 3 : 1);
+    if (n == m_xIn && !m_xRunEnds.empty() && m_imageMode != IMAGEMODE_BIN && m_lineSums.size() == samples) {
+        // Summed sample by sample now, into the output pixels when the line is written.
+        if (m_linesSummed == LineSums::kMaxLines) foldLines();
+        LineSums::add(m_lineSums.data(), line, samples, m_linesSummed == 0);
+        ++m_linesSummed;
+        return;
+    }
+    foldLines();
     if (m_imageMode == IMAGEMODE_RGB) return addReductPixels<3>(line, n, m_xOut, xt, sum, cnt);
     if (m_imageMode != IMAGEMODE_BIN) return addReductPixels<1>(line, n, m_xOut, xt, sum, cnt);
     int64_t held = 0;
@@ -388,16 +435,40 @@ void CResolutionConvertNormal::AddReductLineData(const unsigned char* line, int3
     }
 }
 
+void CResolutionConvertNormal::foldLines() {
+    if (m_linesSummed == 0) return;
+    auto* sum = reinterpret_cast<int64_t*>(m_sums.GetPtr());
+    const auto runs = static_cast<int32_t>(std::min<size_t>(m_xRunEnds.size(), static_cast<size_t>(m_xOut)));
+    if (m_imageMode == IMAGEMODE_RGB)
+        addReductRuns<3>(m_lineSums.data(), m_xRunEnds.data(), runs, sum, counts(), m_linesSummed);
+    else
+        addReductRuns<1>(m_lineSums.data(), m_xRunEnds.data(), runs, sum, counts(), m_linesSummed);
+    m_linesSummed = 0;  // the next line starts the sums afresh
+}
+
 bool CResolutionConvertNormal::OutputReductData(unsigned char* out, int32_t width) {
     if (m_imageMode == IMAGEMODE_BIN || !out) return false;
+    foldLines();
     const auto* sum = reinterpret_cast<const int64_t*>(m_sums.GetPtr());
     const int32_t* cnt = counts();
     const int32_t spp = m_imageMode == IMAGEMODE_RGB ? 3 : 1;
     const int32_t n = std::min(width, m_xOut);
-    for (int32_t o = 0; o < n && cnt[o] != 0; ++o)
-        for (int c = 0; c < spp; ++c)
-            out[static_cast<int64_t>(o) * spp + c] =
-                static_cast<unsigned char>(sum[static_cast<int64_t>(o) * spp + c] / cnt[o]);
+    for (int32_t o = 0; o < n && cnt[o] != 0; ++o) {
+        const int64_t* s = sum + static_cast<int64_t>(o) * spp;
+        unsigned char* d = out + static_cast<int64_t>(o) * spp;
+        const auto k = static_cast<uint32_t>(cnt[o]);
+        // The sums are of 8-bit samples: as long as they fit 32 bits the narrower division
+        // gives the same quotient (a power of two the same as a shift) at a fraction of the cost.
+        const bool narrow = cnt[o] > 0 && cnt[o] <= (1 << 23);
+        if (narrow && (k & (k - 1)) == 0) {
+            const int shift = __builtin_ctz(k);
+            for (int c = 0; c < spp; ++c) d[c] = static_cast<unsigned char>(static_cast<uint32_t>(s[c]) >> shift);
+        } else if (narrow) {
+            for (int c = 0; c < spp; ++c) d[c] = static_cast<unsigned char>(static_cast<uint32_t>(s[c]) / k);
+        } else {
+            for (int c = 0; c < spp; ++c) d[c] = static_cast<unsigned char>(s[c] / cnt[o]);
+        }
+    }
     return true;
 }
 

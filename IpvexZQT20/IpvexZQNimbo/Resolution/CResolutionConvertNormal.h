@@ -17,6 +17,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "Core/CFirstBandRecordStep.h"
 #include "Log/CKdiRaster.h"
@@ -129,6 +130,14 @@ private:
     int32_t m_accumulated = 0;  // input lines summed into the open output line
 
     CKdiRaster m_xTable;  // one count per input pixel
+    // When every count is 0 or 1 (a reduction or equal widths): for each output pixel the
+    // input pixel after its last, so that a whole line is summed run by run. Empty otherwise.
+    std::vector<int32_t> m_xRunEnds;
+    // With run ends: whole input lines of the open output line summed sample by sample (up to
+    // 257 of them fit 16 bits), folded into the sums before the line is written.
+    std::vector<uint16_t> m_lineSums;
+    int32_t m_linesSummed = 0;
+    void foldLines();
     CKdiRaster m_yTable;  // one count per input line
     CKdiRaster m_sums;    // one sum per output sample
     CKdiRaster m_counts;  // one count per output pixel, then a terminating 0

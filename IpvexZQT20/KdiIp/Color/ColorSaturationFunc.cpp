@@ -13,8 +13,6 @@ inline void setBit(uint8_t* map, int32_t bpr, int32_t x, int32_t y) {
     map[static_cast<size_t>(y) * bpr + (x >> 3)] |= static_cast<uint8_t>(0x80u >> (x & 7));
 }
 
-inline bool bitAt(const uint8_t* row, int32_t x) { return (row[x >> 3] & (0x80u >> (x & 7))) != 0; }
-
 }  // namespace
 
 int32_t GetEdgeImage(uint8_t* map, const tagKDIIMAGEINFO* image, int32_t threshold) {

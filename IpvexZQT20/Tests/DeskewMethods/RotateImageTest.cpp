@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -116,7 +117,8 @@ namespace {
 struct TurnedDoc {
     Img src;
     tagROTATEINFO rec;
-    static unsigned char Ramp(double u, double v) { return static_cast<unsigned char>(30 + u * 0.5 + v * 0.4); }
+    // At most 30 + 262 * 0.45 + 242 * 0.4 < 256 over the document and its margin.
+    static unsigned char Ramp(double u, double v) { return static_cast<unsigned char>(30 + u * 0.45 + v * 0.4); }
     TurnedDoc(double deg, int ch) : src(400, 360, ch, 0) {
         const double a = deg * M_PI / 180.0, c = std::cos(a), s = std::sin(a);
         const double x0 = 60, y0 = 50, W = 260, H = 240;
@@ -197,6 +199,79 @@ TEST(RotateTurned, BandsMatchTheWholePageAndMayReuseTheirBuffer) {
     // Away from the bottom (which the page form finishes from its last lines) both agree.
     for (int y = 0; y < out.h - 3; ++y)
         for (int x = 0; x < out.w; ++x) ASSERT_EQ(out.at(x, y), whole.at(x, y)) << x << "," << y;
+}
+
+namespace {
+
+// The destination by the drawing's definition: line k starts at the left-top corner moved
+// down by k along the edge's normal, steps along the top edge, each sample the bilinear mix
+// (or the nearest sample) of the four source samples around it in 1/4096 pixel; samples
+// outside the source are left alone, the last column and line stand in for their missing
+// neighbours. A line whose higher end lies on the source's last line is left alone.
+Img Reference(Img& src, const tagROTATEINFO& r, bool nearest, unsigned char fill) {
+    Img out(r.lPaperWidth, r.lPaperHeight, src.ch, fill);
+    const int64_t dx = r.ptRightTop.x - r.ptLeftTop.x, dy = r.ptRightTop.y - r.ptLeftTop.y;
+    int64_t len = static_cast<int64_t>(std::sqrt(static_cast<double>(dx * dx + dy * dy)));
+    while (len * len > dx * dx + dy * dy) --len;
+    while ((len + 1) * (len + 1) <= dx * dx + dy * dy) ++len;
+    const int64_t cs = dx * 4096 / len, sn = dy * 4096 / len;
+    const int64_t rise = sn * r.lPaperWidth;  // the top edge's fall over the paper's width
+    const int64_t rightTop = r.ptLeftTop.y + (rise >= 0 ? (rise + 4095) / 4096 : -((-rise + 4095) / 4096));
+    for (int64_t k = 0; k < out.h; ++k) {
+        const int64_t higherEnd = std::min<int64_t>(r.ptLeftTop.y, rightTop) * 4096 + k * cs;
+        if (higherEnd >= 0 && higherEnd / 4096 >= src.h - 1) break;
+        for (int64_t i = 0; i < out.w; ++i) {
+            const int64_t px = r.ptLeftTop.x * int64_t{4096} - k * sn + i * cs;
+            const int64_t py = r.ptLeftTop.y * int64_t{4096} + k * cs + i * sn;
+            if (px < 0 || py < 0 || px > (src.w - 1) * int64_t{4096} || py / 4096 >= src.h) continue;
+            const int x0 = static_cast<int>(px / 4096), y0 = static_cast<int>(py / 4096);
+            const int x1 = std::min(x0 + 1, src.w - 1), y1 = std::min(y0 + 1, src.h - 1);
+            const int64_t fx = px % 4096, fy = py % 4096;
+            for (int c = 0; c < src.ch; ++c) {
+                const int64_t top = src.at(x0, y0, c) * (4096 - fx) + src.at(x1, y0, c) * fx;
+                const int64_t bottom = src.at(x0, y1, c) * (4096 - fx) + src.at(x1, y1, c) * fx;
+                out.at(static_cast<int>(i), static_cast<int>(k), c) = static_cast<unsigned char>(
+                    nearest ? src.at(x0, y0, c) : (top * (4096 - fy) + bottom * fy) >> 24);
+            }
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+TEST(RotateTurned, EverySampleFollowsTheDefinition) {
+    // Busy content, both directions, documents reaching past every side of the source (left,
+    // right, top and bottom), grey and colour, bilinear and nearest.
+    struct Case {
+        KdiPoint32 lt, lb, rt, rb;
+    };
+    const Case cases[] = {
+        {{30, 12}, {18, 170}, {190, 24}, {178, 182}},     // inside, turned clockwise
+        {{20, 40}, {35, 180}, {200, 22}, {215, 162}},     // counter-clockwise
+        {{-15, 5}, {-30, 150}, {210, 30}, {195, 175}},    // past the left and right edges
+        {{40, -8}, {28, 230}, {150, 3}, {138, 241}},      // above the first and below the last line
+    };
+    for (int ch : {1, 3}) {
+        Img src(200, 220, ch);
+        for (int y = 0; y < src.h; ++y)
+            for (int x = 0; x < src.w; ++x)
+                for (int c = 0; c < ch; ++c)
+                    src.at(x, y, c) = static_cast<unsigned char>((x * 37 + y * 91 + c * 53 + x * y) % 251);
+        for (const Case& k : cases)
+            for (bool nearest : {false, true}) {
+                auto r = Corners(k.lt, k.lb, k.rt, k.rb, 8 * ch, src.w);
+                r.bInterpolate = nearest ? 0 : 1;
+                GetRotateImagePaperSize(&r);
+                const Img want = Reference(src, r, nearest, 0xEE);
+                Img dst(r.lPaperWidth, r.lPaperHeight, ch, 0xEE);
+                ASSERT_EQ(RotateImagePage(&src.info, &dst.info, &r), 0);
+                ASSERT_EQ(dst.px.size(), want.px.size());
+                for (size_t n = 0; n < dst.px.size(); ++n)
+                    ASSERT_EQ(dst.px[n], want.px[n]) << "channels " << ch << ", corner " << k.lt.x << "," << k.lt.y
+                                                     << (nearest ? ", nearest" : "") << ", byte " << n;
+            }
+    }
 }
 
 TEST(RotateBackground, MeasuredFromTheBorder) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "Detection/Engines/CDetectSizeWithDuplex2.h"
@@ -197,6 +198,41 @@ TEST(DuplexEdgeFilters, LineBufferOwnsCopiesAfterStacking) {
     q.init(planar);
     EXPECT_EQ(q.lineBytes(), 3);
     EXPECT_EQ(q.getQueLine(), 0);
+}
+
+TEST(DuplexEdgeFilters, WholeLineEqualsColumnByColumn) {
+    // Noise with dark runs of several lengths and a step of three samples (colour side by
+    // side): every kind keeps the same edge in every column, line after line.
+    const int w = 53, h = 90, step = 3;
+    std::vector<uint8_t> px(static_cast<size_t>(w) * step * h);
+    uint32_t seed = 7;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w * step; ++x) {
+            seed = seed * 1103515245u + 12345u;
+            const bool dark = ((x / step + y / 7) % 5) == 0 || (seed >> 28) == 0;
+            px[static_cast<size_t>(y) * w * step + x] = static_cast<uint8_t>(dark ? 10 + (seed >> 26) : 150 + (seed >> 25));
+        }
+    CImg::tagIMGSET set{px.data(), w, h, w * step, 300, 300, 24, 0};
+    for (ShadowEdgeKind kind : {ShadowEdgeKind::Top, ShadowEdgeKind::TopOneStep, ShadowEdgeKind::Bottom,
+                                ShadowEdgeKind::BottomOneStep}) {
+        CShadowEdgeFilter whole(ShadowEdgeStyle::Current, kind), single(ShadowEdgeStyle::Current, kind);
+        whole.init(set, 0);
+        single.init(set, 0);
+        CImgLineBuffer q;
+        q.init(set);
+        const int window = whole.topReach() + whole.bottomReach() + 1;
+        for (int y = 0; y < h; ++y) {
+            q.push_back(px.data() + static_cast<size_t>(y) * w * step);
+            if (q.getQueLine() < window) continue;
+            const int line = q.newest() - whole.bottomReach();
+            whole.filterLine(q, w, line, 100, 40);
+            for (int x = 0; x < w; ++x) single.filter(q, x, line, 100, 40);
+            ASSERT_EQ(whole.edge(), single.edge()) << "kind " << static_cast<int>(kind) << ", line " << line;
+            q.pop_front();
+        }
+        EXPECT_GT(std::count_if(whole.edge().begin(), whole.edge().end(), [](int32_t e) { return e >= 0; }), w / 2)
+            << static_cast<int>(kind);
+    }
 }
 
 }  // namespace

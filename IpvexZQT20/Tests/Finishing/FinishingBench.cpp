@@ -101,6 +101,24 @@ int finishSheet(finishtest::Sheet& sheet, const tagScanParam* job, CImg& front, 
     return sheet.finish(front, back, rec);
 }
 
+// FNV-1a over both pages' rows (their padding left out), folded to 32 bits so that the
+// counter, a double, shows it exactly.
+uint32_t pagesDigest(const CImg& front, const CImg& back) {
+    uint64_t h = 14695981039346656037ull;
+    for (const CImg* page : {&front, &back}) {
+        if (page->isNull()) continue;
+        const auto* info = static_cast<const Kdi::tagIMAGEINFO*>(*page);
+        const bool lineOrder = info->ulRGBOrder == Kdi::LINE_ORDER;
+        const int32_t rows = info->lHeight * (lineOrder ? info->lSpp : 1);
+        const std::size_t rowBytes = (std::size_t(info->lWidth) * info->lBps * (lineOrder ? 1 : info->lSpp) + 7) / 8;
+        for (int32_t y = 0; y < rows; ++y) {
+            const unsigned char* row = info->pImage + std::size_t(y) * std::size_t(info->lSync);
+            for (std::size_t i = 0; i < rowBytes; ++i) h = (h ^ row[i]) * 1099511628211ull;
+        }
+    }
+    return uint32_t(h ^ (h >> 32));
+}
+
 void finishing(benchmark::State& state, int32_t res, bool first, const tagScanParam* job = nullptr) {
     finishtest::Sheet sheet(res);
     if (!first) {
@@ -109,9 +127,11 @@ void finishing(benchmark::State& state, int32_t res, bool first, const tagScanPa
         if (finishSheet(sheet, job, front, back) != 0) state.SkipWithError("finishing failed");
     }
     int32_t lastWidth = 0, lastHeight = 0, lastRes = 0, lastSamples = 0;
+    CImg front, back;
     const std::size_t freshBefore = ImgAlloc::freshBuffers();
     for (auto _ : state) {
-        CImg front, back;
+        front = CImg();
+        back = CImg();
         const int rc = finishSheet(sheet, job, front, back);
         if (rc != 0 || front.isNull() || back.isNull()) state.SkipWithError("finishing failed");
         lastWidth = front.getWidth();
@@ -126,6 +146,8 @@ void finishing(benchmark::State& state, int32_t res, bool first, const tagScanPa
         benchmark::Counter(2 * state.iterations(), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     state.counters["Mpx_side"] = double(sheet.sidePixels()) / 1e6;
     state.counters["fresh_bufs"] = double(ImgAlloc::freshBuffers() - freshBefore);
+    // The pages' bytes, to show that a faster chain still makes the same pages.
+    state.counters["pages_fnv"] = double(pagesDigest(front, back));
     state.counters["out_w"] = lastWidth;
     state.counters["out_h"] = lastHeight;
     if (job) {

@@ -53,7 +53,7 @@ private:
     // part and lines of dark words below it.
     static Rgb paper(double u, double v) {
         if (u >= 1.0 && u < 4.5 && v >= 1.0 && v < 3.5)
-            return {uint8_t(40 + 50 * u), uint8_t(30 + 60 * v), uint8_t(200 - 30 * u)};
+            return {uint8_t(40 + 45 * u), uint8_t(30 + 60 * v), uint8_t(200 - 30 * u)};  // each below 256
         if (u >= 1.0 && u < 7.27 && v >= 4.0 && v < 10.7) {
             const double line = std::fmod(v - 4.0, 0.25);
             const int cell = int(u / 0.03);

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <string>
 #include <vector>
 
 #include "AnalysisTestImage.h"
@@ -11,6 +13,7 @@
 #include "Analysis/Color/CKdiResCon3.h"
 #include "Analysis/Color/ColorThresholdTables.h"
 #include "Analysis/Color/ReviseColorGap.h"
+#include "Analysis/Moire/ReduceMoire.h"
 
 using atest::Pic;
 
@@ -84,6 +87,65 @@ TEST(CKdiResCon, EqualResolutionsReproduceThePageAcrossStrips) {
     auto px = reduce(r, out);
     for (int32_t y = 0; y < 9; ++y)
         for (int32_t b = 0; b < 21; ++b) ASSERT_EQ(px[static_cast<size_t>(y) * 21 + b], page.row(y)[b]) << y << "," << b;
+}
+
+namespace {
+
+// Reduces a busy w x h page at 300 dpi to dx x dy, fed in strips of uneven heights, and
+// checks that each result sample is the integer mean of the source block the spread tables
+// give it (a block closes at each nonzero entry).
+void expectBlockMeans(int32_t w, int32_t h, int32_t dx, int32_t dy) {
+    SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h) + " to " + std::to_string(dx) + "x" + std::to_string(dy));
+    Pic page(w, h, 8, 3, 0);
+    for (int32_t y = 0; y < h; ++y)
+        for (int32_t x = 0; x < w; ++x)
+            page.rgb(x, y, static_cast<unsigned char>(255 - (x * 37 + y * 11) % 16), static_cast<unsigned char>((x * y) % 251),
+                     static_cast<unsigned char>((x * 5 + y * 97) % 241));
+    CKdiResCon r;
+    r.init(w, h, 300, 300, dx, dy);
+    for (int32_t y0 = 0, band = 7; y0 < h; y0 += band, band += 3) {
+        tagKDIIMAGEINFO strip = page.info;
+        strip.lpImage = page.row(y0);
+        strip.lHeight = std::min(band, h - y0);
+        r.image(&strip);
+    }
+    tagKDIIMAGEINFO out{};
+    const auto px = reduce(r, out);
+    std::vector<uint16_t> xt(static_cast<size_t>(w)), yt(static_cast<size_t>(h));
+    MakeSpreadCountTable(xt.data(), out.lWidth, w);
+    MakeSpreadCountTable(yt.data(), out.lHeight, h);
+    auto blocks = [](const std::vector<uint16_t>& t) {
+        std::vector<std::pair<int32_t, int32_t>> b;
+        for (int32_t i = 0, from = 0; i < static_cast<int32_t>(t.size()); ++i)
+            if (t[static_cast<size_t>(i)] != 0) {
+                b.emplace_back(from, i + 1);
+                from = i + 1;
+            }
+        return b;
+    };
+    const auto bx = blocks(xt), by = blocks(yt);
+    ASSERT_EQ(static_cast<int32_t>(bx.size()), out.lWidth);
+    ASSERT_EQ(static_cast<int32_t>(by.size()), out.lHeight);
+    for (int32_t Y = 0; Y < out.lHeight; ++Y)
+        for (int32_t X = 0; X < out.lWidth; ++X)
+            for (int32_t c = 0; c < 3; ++c) {
+                int32_t sum = 0, count = 0;
+                for (int32_t y = by[static_cast<size_t>(Y)].first; y < by[static_cast<size_t>(Y)].second; ++y)
+                    for (int32_t x = bx[static_cast<size_t>(X)].first; x < bx[static_cast<size_t>(X)].second; ++x) {
+                        sum += page.row(y)[3 * x + c];
+                        ++count;
+                    }
+                ASSERT_EQ(px[static_cast<size_t>(Y) * out.lSync + 3 * static_cast<size_t>(X) + c], sum / count)
+                    << X << "," << Y << "," << c;
+            }
+}
+
+}  // namespace
+
+TEST(CKdiResCon, EveryPixelIsTheMeanOfItsBlockAtEveryRatio) {
+    for (int32_t to : {25, 50, 75, 100, 150, 200, 299, 300}) expectBlockMeans(203, 61, to, to);
+    // Blocks of 350 nearly white lines: more than a 16-bit sum of single samples holds.
+    expectBlockMeans(9, 700, 300, 1);
 }
 
 TEST(LineStore, RepaintsFringesTwoLinesFromDarkAndDropsTheLastLines) {

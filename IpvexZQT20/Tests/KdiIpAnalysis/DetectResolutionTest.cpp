@@ -183,3 +183,91 @@ TEST(DetectResolution, RefusedRecordsAndOrder) {
     EXPECT_EQ(DetectResolution(&page.info, &ok), 0);
     EXPECT_EQ(IpGetLastError(), 77);
 }
+
+namespace {
+
+// Every block's counts by the measure's definition: along each line, from each sample to the
+// next; across, from each line's sample to the one below. A difference beyond the threshold
+// either way is a step up or down; the first step of an edge counts it, and steps the same
+// way with at most one level step before them carry it on; a new edge whose previous one
+// lies one, two or three steps back is counted close.
+struct ModelEdge {
+    int dir = 0, steps = 0;
+    bool step(int u, int v, int threshold, CDetectResolution::Counts& c) {
+        const int d = v - u;
+        const int now = d > threshold ? 1 : d < -threshold ? 2 : 0;
+        if (now == 0) {
+            ++steps;
+            return false;
+        }
+        if (dir == 0 || !(dir == now && steps <= 1)) {
+            if (dir != 0) {
+                c.close1 += steps <= 1;
+                c.close2 += steps <= 2;
+                c.close3 += steps <= 3;
+                steps = 1;
+            }
+            ++c.edges;
+            dir = now;
+            return true;
+        }
+        return false;
+    }
+};
+
+}  // namespace
+
+TEST(DetectResolution, EveryBlockCountsAsItsDefinitionSays) {
+    // Level areas with noise under the threshold, dark strokes, scattered single pixels and
+    // lines of black and white pixels in turn, on widths that are no multiple of sixteen, at several thresholds.
+    for (int32_t width : {331, 256, 17}) {
+        for (int32_t threshold : {30, 8, 254, 300}) {
+            Pic page(width, 150, 8, 1, 0, 0, 300);
+            uint32_t seed = static_cast<uint32_t>(width * 31 + threshold);
+            paint(page, [&](int32_t x, int32_t y) {
+                seed = seed * 1664525u + 1013904223u;
+                const int noise = static_cast<int>(seed >> 29);
+                if (y % 37 == 5) return static_cast<unsigned char>(x % 2 ? 0 : 255);  // beyond any threshold
+                if ((x / 23 + y / 11) % 4 == 0 && (x + 2 * y) % 7 < 3) return static_cast<unsigned char>(30 + noise);
+                if ((seed >> 20) % 97 == 0) return static_cast<unsigned char>(seed >> 24);
+                return static_cast<unsigned char>(225 + noise);
+            });
+            auto r = resRecord(page, RESOLUTION_CMD_CREATE);
+            r.lBlockSize = 5;  // 59 pixels at 300 dpi: several blocks each way
+            r.lEdgeThreshold = threshold;
+            CDetectResolution d;
+            ASSERT_EQ(d.Init(r), 0);
+            ASSERT_EQ(d.Process(&page.info), 0);
+            const int32_t bw = d.BlockWidth(), bh = d.BlockHeight(), bx = d.BlocksAcross(), by = d.BlocksDown();
+            std::vector<CDetectResolution::Counts> along(static_cast<size_t>(bx * by)), across(along.size());
+            std::vector<ModelEdge> columns(static_cast<size_t>(width));
+            for (int32_t y = 0; y < page.info.lHeight; ++y) {
+                const int32_t blockRow = std::min(y / bh, by - 1);
+                ModelEdge line;
+                for (int32_t x = 1; x < width; ++x) {
+                    const int32_t b = std::min((x - 1) / (bw + 1), bx - 1);
+                    line.step(page.g(x - 1, y), page.g(x, y), threshold, along[static_cast<size_t>(blockRow * bx + b)]);
+                }
+                if (y == 0) continue;
+                for (int32_t x = 0; x < width; ++x) {
+                    const int32_t b = std::min(x / bw, bx - 1);
+                    columns[static_cast<size_t>(x)].step(page.g(x, y - 1), page.g(x, y), threshold,
+                                                         across[static_cast<size_t>(blockRow * bx + b)]);
+                }
+            }
+            uint32_t edges = 0;
+            for (size_t i = 0; i < along.size(); ++i) {
+                for (auto [got, want] : {std::pair{d.BlockAlong(i), along[i]}, std::pair{d.BlockAcross(i), across[i]}}) {
+                    EXPECT_EQ(got.edges, want.edges) << width << " / " << threshold << ", block " << i;
+                    EXPECT_EQ(got.close1, want.close1) << width << " / " << threshold << ", block " << i;
+                    EXPECT_EQ(got.close2, want.close2) << width << " / " << threshold << ", block " << i;
+                    EXPECT_EQ(got.close3, want.close3) << width << " / " << threshold << ", block " << i;
+                    edges += want.edges;
+                }
+            }
+            if (threshold < 255) {
+                EXPECT_GT(edges, 3u * static_cast<uint32_t>(width)) << width << " / " << threshold;
+            }
+        }
+    }
+}

@@ -202,6 +202,66 @@ TEST(BoxConverter, ColourReductionAveragesEachSample) {
     }
 }
 
+// Which output pixels (or lines) input pixel i goes into, by the spread table: a reduction
+// groups the inputs up to each 1, an enlargement copies input i into its count of outputs.
+std::vector<std::vector<int32_t>> outputsOf(int32_t out, int32_t in) {
+    std::vector<int32_t> t(static_cast<size_t>(in));
+    CResolutionConvertNormal::makeSpreadCountTable(t.data(), out, in);
+    std::vector<std::vector<int32_t>> to(static_cast<size_t>(in));
+    int32_t o = 0;
+    if (out < in) {
+        for (int32_t i = 0; i < in; ++i) {
+            to[static_cast<size_t>(i)].push_back(o);
+            o += t[static_cast<size_t>(i)];
+        }
+    } else {
+        for (int32_t i = 0; i < in; ++i)
+            for (int32_t k = 0; k < t[static_cast<size_t>(i)]; ++k) to[static_cast<size_t>(i)].push_back(o++);
+    }
+    return to;
+}
+
+// Reduces a busy page's height (and its width as asked) and checks each output sample
+// against the integer mean of the input samples the two tables send to it.
+void expectBlockMeans(int32_t w, int32_t h, int32_t spp, int32_t in, int32_t outX, int32_t outY) {
+    SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h) + " at " + std::to_string(in) + " to " +
+                 std::to_string(outX) + "x" + std::to_string(outY) + (spp == 3 ? " colour" : " grey"));
+    auto busy = [](int x, int y, int c) { return (x * 73 + y * 151 + c * 29 + x * y * 7) % 256; };
+    CImg page = makePage(w, h, spp, in, in, busy);
+    ASSERT_EQ(convertWhole(page, outX, outY), RTN_OK);
+    const int32_t ow = page.getWidth(), oh = page.getHeight();
+    std::vector<int64_t> sum(static_cast<size_t>(ow) * oh * spp), count(static_cast<size_t>(ow) * oh);
+    const auto xs = outputsOf(ow, w), ys = outputsOf(oh, h);
+    for (int32_t y = 0; y < h; ++y)
+        for (int32_t oy : ys[static_cast<size_t>(y)])
+            for (int32_t x = 0; x < w; ++x)
+                for (int32_t ox : xs[static_cast<size_t>(x)]) {
+                    const size_t o = static_cast<size_t>(oy) * ow + static_cast<size_t>(ox);
+                    ++count[o];
+                    for (int32_t c = 0; c < spp; ++c) sum[o * spp + static_cast<size_t>(c)] += busy(x, y, c);
+                }
+    for (int32_t y = 0; y < oh; ++y)
+        for (int32_t x = 0; x < ow; ++x) {
+            const size_t o = static_cast<size_t>(y) * ow + static_cast<size_t>(x);
+            ASSERT_GT(count[o], 0) << x << "," << y;
+            for (int32_t c = 0; c < spp; ++c)
+                ASSERT_EQ(at(page, x, y, c), sum[o * spp + static_cast<size_t>(c)] / count[o]) << x << "," << y << "," << c;
+        }
+}
+
+TEST(BoxConverter, EverySampleIsTheMeanOfItsBlockAtEveryReduction) {
+    // At every offered resolution, across reduced, kept or enlarged.
+    const int32_t res[] = {100, 150, 200, 240, 300, 400, 600};
+    for (int32_t spp : {1, 3})
+        for (int32_t in : {300, 400, 600})
+            for (int32_t outY : res) {
+                if (outY >= in) continue;
+                for (int32_t outX : res) expectBlockMeans(97, 41, spp, in, outX, outY);
+            }
+    // 600 lines into one: far more than a 16-bit sum of single samples holds.
+    for (int32_t spp : {1, 3}) expectBlockMeans(13, 600, spp, 600, 300, 1);
+}
+
 // The cubic kernel takes over at exactly 1.4 times the height; an interpolated line shows
 // it, since replication only repeats input lines.
 TEST(ConverterChoice, CubicFromExactlyOnePointFourTimesTheHeight) {

@@ -380,6 +380,12 @@ TEST(ConcatTiff, RefusedInputLeavesTheDestinationAsItWas) {
     put32(loops, kTinyLinkPos, kTinyIfd);
     Bytes noPage = tinyPage(false, 5);
     put32(noPage, 4, 0);
+    // A second, empty directory laid over the tail of the first: its link is the first's
+    // XResolution field, an offset (0 here) that the join moves, so the joined chain would
+    // run on into the copy's header.
+    Bytes overlapping = tinyPage(false, 5);
+    put32(overlapping, kTinyXResField, 0);
+    put32(overlapping, kTinyLinkPos, static_cast<uint32_t>(kTinyXResField - 2));
 
     struct Row { const char* name; Bytes src; bool srcExists; int32_t rc; };
     const Row rows[] = {
@@ -387,6 +393,7 @@ TEST(ConcatTiff, RefusedInputLeavesTheDestinationAsItWas) {
         {"source value outside the source", badStrip, true, kPelTiffNotTiff},
         {"looping source chain", loops, true, kPelTiffNotTiff},
         {"source without a page", noPage, true, kPelTiffNotTiff},
+        {"second directory inside the first", overlapping, true, kPelTiffNotTiff},
         {"not a TIFF at all", Bytes(64, 'x'), true, kPelTiffNotTiff},
         {"missing source", {}, false, kPelTiffOpenSrc},
     };

@@ -199,6 +199,24 @@ TEST_F(HeadlessJob, ContinuousFeedingFaultsStopTheRunAtOnceAndSaySo)
     }
 }
 
+// A scanner whose roller and pad are due for exchange (well past 100,000 sheets): a run
+// without a window is told so as a message on its standard error, not in a dialog that
+// nobody could close, and the job runs to its end. A run that waited on a dialog would
+// time out.
+TEST_F(HeadlessJob, AnExchangeReminderIsSaidAndTheJobRunsOn)
+{
+    storeJob(0, PelScanSettingMdl::ColGray, PelScanSettingMdl::Res150);
+    ASSERT_NE(control({"count", "150000"}).find("150000"), std::string::npos);
+    load(1);
+    const JobRun run = runJob(60);
+    ASSERT_TRUE(run.endedInTime) << run.log.toStdString();
+    EXPECT_FALSE(run.log.contains(QStringLiteral("timed out"))) << run.log.toStdString();
+    EXPECT_EQ(run.exitCode, 0) << run.log.toStdString();
+    EXPECT_EQ(finalFiles(output).size(), 1) << run.log.toStdString();
+    EXPECT_EQ(run.log.count(QStringLiteral("It is time to replace the feed roller.")), 1) << run.log.toStdString();
+    EXPECT_EQ(run.log.count(QStringLiteral("It is time to replace the separation pad.")), 1) << run.log.toStdString();
+}
+
 // Killed while its file is being written (the temporary file is there), a job leaves no
 // file under a final name, or only files that were already whole.
 TEST_F(HeadlessJob, AKilledJobLeavesOnlyWholeFilesUnderFinalNames)

@@ -228,6 +228,11 @@ TEST_F(MainWindowJob, PreviewShowsEveryPageWhileThePdfWithTextIsWritten)
 // read-ahead fills), and every page comes and is written once the writer goes on.
 TEST_F(MainWindowJob, PagesWaitingForTheWriterAreBoundedAndAllComeOnceItGoesOn)
 {
+    // The machine's limit follows its cores; the three sheets here need one below six pages.
+    PelScanRun::setPagesWaitingLimitForTesting(PelScanRun::kPagesWaitingLimit);
+    struct Restore {
+        ~Restore() { PelScanRun::setPagesWaitingLimitForTesting(0); }
+    } restore;
     storeJobList(2, [this](PelJobListSettingMdl& job) { configureQuickDuplexJob(job, 0, output); });
     launch();
     cntlr->selectJobRow(2);
@@ -242,8 +247,8 @@ TEST_F(MainWindowJob, PagesWaitingForTheWriterAreBoundedAndAllComeOnceItGoesOn)
     ASSERT_TRUE(kd::MainThread::runEventLoopUntil(
         [&] { return device->isWaitingForRoomForNextPage() || preview->thumbnailCount() == 6; }, 180.0, 0.01));
     EXPECT_TRUE(device->isWaitingForRoomForNextPage());
-    EXPECT_EQ(preview->thumbnailCount(), PelScanRun::kPagesWaitingLimit);
-    EXPECT_EQ(cntlr->readImgFileForJobScnCount(), PelScanRun::kPagesWaitingLimit);
+    EXPECT_EQ(preview->thumbnailCount(), PelScanRun::pagesWaitingLimit());
+    EXPECT_EQ(cntlr->readImgFileForJobScnCount(), PelScanRun::pagesWaitingLimit());
 
     gate.release();
     ASSERT_NO_FATAL_FAILURE(waitUntilDone());

@@ -234,3 +234,105 @@ TEST_F(StoredInput, PartFilesOfKilledRunsAreClearedByTheNextJob)
             EXPECT_TRUE(QFileInfo::exists(output + QLatin1Char('/') + name)) << name.toStdString();
     }
 }
+
+namespace {
+
+// A value planted inside the stored job of slot 2, and what the job's model reads in its
+// place (the field's default).
+struct BadValue {
+    const char* what;
+    QStringList path;  // dictionaries inside the job's, then the key
+    QVariant planted;
+    const char* inWords;  // the refused value as the run names it
+    QVariant readInstead;
+};
+
+const BadValue kBadValues[] = {
+    {"an output format that does not exist",
+     {QStringLiteral("JLMdlJList_FuncSettingMdlKey"), QStringLiteral("FncMdlFileFormatTypeKey0")},
+     QVariant(99), "99", QVariant(0)},
+    {"a resolution far out of range",
+     {QStringLiteral("JLMdlJList_ScanSettingMdlKey"), QStringLiteral("ScnMdlScnStResTypeKey")},
+     QVariant(1e30), "1e+30", QVariant(2)},
+    {"text where a number belongs",
+     {QStringLiteral("JLMdlJList_ScanSettingMdlKey"), QStringLiteral("ScnMdlScnStColTypeKey")},
+     QVariant(QStringLiteral("grey")), "\"grey\"", QVariant(1)},
+};
+
+QVariant valueAt(const QVariantMap& dict, const QStringList& path)
+{
+    QVariant at = dict;
+    for (const QString& key : path)
+        at = at.toMap().value(key);
+    return at;
+}
+
+void setValueAt(QVariantMap& dict, const QStringList& path, const QVariant& value)
+{
+    if (path.size() == 1) {
+        dict.insert(path.first(), value);
+        return;
+    }
+    QVariantMap inner = dict.value(path.first()).toMap();
+    setValueAt(inner, path.mid(1), value);
+    dict.insert(path.first(), inner);
+}
+
+QVariantMap storedJobList()
+{
+    kd::UserDefaults::forIdentifier(kIdentifier).synchronize();
+    const auto settings = kd::PropertyList::readDictionary(kd::UserDefaults::pathForIdentifier(kIdentifier));
+    if (!settings)
+        return {};
+    return kd::PropertyList::unarchive(settings->value(QStringLiteral("MainJobJLMdlKey")).toByteArray())
+        .value_or(QVariantMap());
+}
+
+}  // namespace
+
+// A value inside a stored job that does not fit its field (of a wrong type, or out of its
+// range) costs only that value: the job runs with the field's default and the rest of its
+// settings (it writes a PDF into the user's folder), the log names the job, the key and the
+// refused value when the list is read, the job's result says it ran with a default for it,
+// and what the program stores at its end is the default, not the refused value.
+TEST_F(StoredInput, AStoredValueThatDoesNotFitCostsOnlyThatValueAndIsNamed)
+{
+    const QString output = home() + QStringLiteral("/scans");
+    for (const BadValue& bad : kBadValues) {
+        SCOPED_TRACE(bad.what);
+        QDir(output).removeRecursively();
+        QDir().mkpath(output);
+        storeJobList(2, [&](PelJobListSettingMdl& job) { configureQuickDuplexJob(job, 0, output); });
+        QVariantMap list = storedJobList();
+        ASSERT_TRUE(list.contains(QStringLiteral("2")));
+        QVariantMap job = list.value(QStringLiteral("2")).toMap();
+        ASSERT_TRUE(valueAt(job, bad.path).isValid()) << "the planted key is one the job stores";
+        setValueAt(job, bad.path, bad.planted);
+        list.insert(QStringLiteral("2"), job);
+        storeJobListData(kd::PropertyList::archive(list));
+
+        ASSERT_TRUE(daemon.start({"gen:text"}));
+        const JobRun run = runJob(90);
+        ASSERT_EQ(run.exitCode, 0) << run.log.toStdString();
+        const QStringList files = finalFiles(output);
+        ASSERT_EQ(files.size(), 1) << run.log.toStdString();
+        EXPECT_TRUE(files.first().endsWith(QStringLiteral(".pdf"))) << files.first().toStdString();
+
+        const QString named = QStringLiteral("%1: %2").arg(bad.path.last(), QString::fromLatin1(bad.inWords));
+        const QString job2 = QStringLiteral("the job in slot 2 (\"End to end\")");
+        EXPECT_TRUE(run.log.contains(QStringLiteral("the stored job list (MainJobJLMdlKey): %1: %2 refused; its default is used")
+                                         .arg(job2, named)))
+            << run.log.toStdString();
+        EXPECT_TRUE(run.log.contains(QStringLiteral("%1 ran with a default: its stored %2 was refused").arg(job2, named)))
+            << run.log.toStdString();
+        // Only the planted value was refused.
+        EXPECT_EQ(run.log.count(QStringLiteral("refused; its default is used")), 1) << run.log.toStdString();
+
+        const QVariantMap stored = storedJobList().value(QStringLiteral("2")).toMap();
+        EXPECT_EQ(valueAt(stored, bad.path), bad.readInstead);
+        EXPECT_EQ(valueAt(stored, {QStringLiteral("JLMdlJList_FuncSettingMdlKey"), QStringLiteral("FncMdlFileSavePathKey0")})
+                      .toString(),
+                  output);
+        EXPECT_EQ(stored.value(QStringLiteral("JLMdlJList_TitleKey")).toString(), QStringLiteral("End to end"));
+    }
+}

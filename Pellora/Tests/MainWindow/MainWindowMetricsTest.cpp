@@ -3,6 +3,8 @@
 
 #include "PelMainWindowMetrics.h"
 
+#include <cmath>
+
 namespace M = PelMainWindowMetrics;
 
 TEST(MainWindowMetrics, DividerLimitsKeepBothPanesUsable)
@@ -175,4 +177,20 @@ TEST(MainWindowMetrics, ProcessWindowGrowsAroundItsCentre)
     const QRect frame = M::procWindowFrame({100, 200, 300, 150}, {343, 193});
     EXPECT_EQ(frame.size(), QSize(400, 250));
     EXPECT_EQ(frame.center(), QRect(100, 200, 300, 150).center());
+}
+
+// Texts that come and go change the window's size by odd amounts many times in one job; around
+// the centre it was placed at, each size sits within half a pixel of that centre, and the
+// placed size lands on the placed frame again.
+TEST(MainWindowMetrics, ProcessWindowKeepsItsCentreThroughOddSizes)
+{
+    const QRect placed(600, 400, 357, 207);
+    const QPointF centre = QRectF(placed).center();
+    const QSize sizes[] = {{321, 171}, {300, 150}, {343, 193}, {301, 151}, {340, 190}};
+    EXPECT_EQ(M::procWindowFrame(centre, QSize(300, 150)), placed);
+    for (const QSize& content : sizes) {
+        const QRectF drawn = M::procWindowFrame(centre, content);
+        EXPECT_LE(std::abs(drawn.center().x() - centre.x()), 0.5) << content.width();
+        EXPECT_LE(std::abs(drawn.center().y() - centre.y()), 0.5) << content.height();
+    }
 }

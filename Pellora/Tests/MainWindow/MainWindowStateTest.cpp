@@ -67,7 +67,9 @@ TEST_F(MainWindowTest, EndOfScanKeepsTheWindowOnlyForAStraightThroughJob)
         cntlr->setAppState(102);
         cntlr->setAppState(104);
         EXPECT_EQ(ui->isShowProcWindow(), c.stays) << c.name;
-        EXPECT_EQ(procText(7000), QString()) << c.name;
+        // A window that stays until the output takes it over keeps saying what goes on; one
+        // that goes leaves no state behind.
+        EXPECT_EQ(procText(7000).isEmpty(), !c.stays) << c.name;
         ui->endProcWindow();
     }
 }

@@ -503,6 +503,39 @@ TEST_F(TopBar, Drawing) {
     EXPECT_EQ(at(sel, 91, 5), QColor(1, 2, 3));
 }
 
+// The parts are drawn for a bar of their own height with paint in their lowest 28 points; the
+// bar that holds the thumbnails is taller. Each piece's painted band reaches the bar's top, with
+// no stripes where a middle would repeat and no gap above the ends.
+TEST_F(TopBar, ATallerBarShowsEachPiecesBandFromBottomToTop) {
+    const auto band = [](int w, const QColor& colour) {
+        QImage image(w, 46, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter(&image).fillRect(QRect(0, 18, w, 28), colour);
+        return image;
+    };
+    set("preview_top_left", band(6, kRed));
+    set("preview_top_mid", band(4, kGreen));
+    set("preview_top_right", band(6, kRed));
+    set("preview_top_selector_left", band(5, kYellow));
+    set("preview_top_selector_mid", band(4, kCyan));
+    set("preview_top_selector_right", band(5, kYellow));
+    reload();
+    const QRectF tall{0, 0, 200, 110};
+    const QRectF wideSelector{60, 0, 80, 110};
+    const QImage c = render(200, 110, [&](QPainter& p) { KdUI::drawPreviewTopbarWithFrame(p, tall, wideSelector, 0); });
+    const struct {
+        int x;
+        QColor colour;
+    } columns[] = {{2, kRed}, {30, kGreen}, {62, kYellow}, {75, kCyan}, {137, kYellow}, {170, kGreen}, {197, kRed}};
+    for (const auto& column : columns)
+        for (int y : {1, 20, 45, 46, 60, 91, 108})
+            EXPECT_EQ(at(c, column.x, y), column.colour) << "column " << column.x << " at " << y;
+    // The arrow keeps its place at the bottom; above it the selector shows.
+    EXPECT_EQ(at(c, 100, 5), kBlue);
+    EXPECT_EQ(at(c, 100, 40), kCyan);
+    EXPECT_EQ(at(c, 100, 100), kCyan);
+}
+
 TEST_F(TopBar, HitTest) {
     struct Case {
         const char* name;

@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QLabel>
 #include <QMainWindow>
 #include <QPainter>
 
@@ -181,6 +182,16 @@ public:
         settle();
     }
 
+    // The job of the row started from the main window, with its first pages scanned.
+    void startScan(int row, int pages)
+    {
+        toMain(row);
+        cntlr->setAppState(AppMainCntlr::kStateReady);
+        ui->transitionViewToScanning();
+        cntlr->setAppState(AppMainCntlr::kStateScanning);
+        addPages(pages);
+    }
+
     // Pages of a free scan as the device controller hands them over.
     void addPages(int count)
     {
@@ -248,11 +259,7 @@ void visitMainWindow(Session& s, const kdui::Visitor& visit)
     // A free scan under way: the preview takes the right pane, the process window reports.
     // The free scan may scan more, so its pages wait in the preview when the scanner stops.
     s.cntlr->jobListMdlAtIndex(0)->setJList_IsContinueScan(true);
-    s.toMain(0);
-    s.cntlr->setAppState(AppMainCntlr::kStateReady);
-    s.ui->transitionViewToScanning();
-    s.cntlr->setAppState(AppMainCntlr::kStateScanning);
-    s.addPages(1);
+    s.startScan(0, 1);
     view("pellora-main-scanning");
     if (QWidget* process = s.ui->processWindow()) {
         s.ui->setStateInfoStrForProcWin(PelBundleAccess::localizedString(QStringLiteral("ScanState_Scning")),
@@ -287,6 +294,23 @@ void visitMainWindow(Session& s, const kdui::Visitor& visit)
     s.settle();
     if (QWidget* process = s.ui->processWindow())
         visit({QStringLiteral("pellora-process-finished"), process, kdui::CloseKeys::None, {}});
+    s.cntlr->releaseImgInfoArray(false);
+
+    // A stored job without a confirm view whose scan has ended: the window stays until the
+    // output takes it over, and says meanwhile what is going on.
+    const auto saving = s.cntlr->jobListMdlAtIndex(kFirstJobSlot);
+    saving->setJList_IsConfirmOutput(false);
+    saving->setJList_IsContinueScan(false);
+    // The free scan above left its scan-more state behind; a new job starts without it.
+    s.cntlr->setIsContinueScanState(false);
+    s.startScan(kFirstJobSlot, 2);
+    s.cntlr->setAppState(AppMainCntlr::kStateWriting);
+    // The window as the scan's end leaves it, before the controller starts the output (the
+    // program shows it for as long as the output takes to start).
+    s.ui->updateUIByAppState(AppMainCntlr::kStateScanFinished);
+    s.settle();
+    if (QWidget* process = s.ui->processWindow())
+        visit({QStringLiteral("pellora-process-scan-finished"), process, kdui::CloseKeys::None, {}});
     s.cntlr->releaseImgInfoArray(false);
     s.toMain(2);
 }
@@ -409,6 +433,38 @@ bool sameColour(QRgb a, QRgb b)
            std::abs(qBlue(a) - qBlue(b)) <= kTolerance && std::abs(qAlpha(a) - qAlpha(b)) <= kTolerance;
 }
 
+// Columns from..to (pixels) of a drawn picture that do not repeat the reference column
+// within the frame's rows, the first three of them; `skip` holds point ranges across the frame
+// that carry a picture of their own.
+QStringList unlikeColumns(const DrawnControl& drawn, int reference, int from, int to,
+                          const QList<QPair<qreal, qreal>>& skip)
+{
+    const QImage& img = drawn.picture;
+    const qreal r = drawn.ratio;
+    QStringList columns;
+    for (int x = from; x <= to; ++x) {
+        const qreal point = (x - drawn.frame.x()) / r;
+        bool skipped = false;
+        for (const auto& [first, end] : skip)
+            skipped = skipped || (point >= first - 1 && point <= end + 1);
+        if (skipped)
+            continue;
+        for (int y = drawn.frame.top(); y <= drawn.frame.bottom(); ++y) {
+            if (!sameColour(img.pixel(x, y), img.pixel(reference, y))) {
+                columns << QStringLiteral("column %1 row %2 (%3 where the end shows %4)")
+                               .arg(x - drawn.frame.x())
+                               .arg(y - drawn.frame.y())
+                               .arg(QColor::fromRgba(img.pixel(x, y)).name(QColor::HexArgb),
+                                    QColor::fromRgba(img.pixel(reference, y)).name(QColor::HexArgb));
+                break;
+            }
+        }
+        if (columns.size() >= 3)
+            break;
+    }
+    return columns;
+}
+
 // Problems of a control drawn from three slices whose ends are `leftWidth` and `rightWidth`
 // points wide: paint outside the frame, and columns between the ends' straight edges that do not
 // repeat the last column of the left end (a seam, a lid or a slice out of register).
@@ -428,27 +484,7 @@ QStringList sliceProblems(const QString& name, const DrawnControl& drawn, qreal 
     const qreal r = drawn.ratio;
     const int reference = drawn.frame.x() + int(std::ceil(leftWidth * r)) - 1;
     const int last = drawn.frame.x() + int(std::floor((drawn.frame.width() / r - rightWidth) * r));
-    QStringList columns;
-    for (int x = reference + 1; x <= last; ++x) {
-        const qreal point = (x - drawn.frame.x()) / r;
-        bool skipped = false;
-        for (const auto& [from, to] : skip)
-            skipped = skipped || (point >= from - 1 && point <= to + 1);
-        if (skipped)
-            continue;
-        for (int y = drawn.frame.top(); y <= drawn.frame.bottom(); ++y) {
-            if (!sameColour(img.pixel(x, y), img.pixel(reference, y))) {
-                columns << QStringLiteral("column %1 row %2 (%3 where the end shows %4)")
-                               .arg(x - drawn.frame.x())
-                               .arg(y - drawn.frame.y())
-                               .arg(QColor::fromRgba(img.pixel(x, y)).name(QColor::HexArgb),
-                                    QColor::fromRgba(img.pixel(reference, y)).name(QColor::HexArgb));
-                break;
-            }
-        }
-        if (columns.size() >= 3)
-            break;
-    }
+    const QStringList columns = unlikeColumns(drawn, reference, reference + 1, last, skip);
     if (!columns.isEmpty())
         problems << QStringLiteral("slices do not meet: %1 at %2x: %3").arg(name).arg(r).arg(columns.join(QStringLiteral(", ")));
     return problems;
@@ -462,6 +498,62 @@ QPair<qreal, qreal> bodyBand(const QMap<int, QImage>& parts, qreal height)
         return {0, height};
     const qreal bottomGap = int((height - ends) * 0.5);
     return {height - ends - bottomGap, height - bottomGap};
+}
+
+// The preview's top bar as the theme draws it behind its thumbnails and arrow buttons: every
+// pixel of its frame painted, and each run between an end and the selector (or the selector's
+// own middle) repeating its end's column from the bottom to the top, so that no stripe, step
+// or square of another colour shows however tall the bar is.
+QStringList topbarProblems(QWidget* window)
+{
+    QStringList problems;
+    for (QWidget* widget : window->findChildren<QWidget*>()) {
+        auto* bar = dynamic_cast<KdPreviewTopbar*>(widget);
+        if (!bar || bar->window() != window || !bar->isVisibleTo(window) || bar->width() <= 0 || bar->height() <= 0)
+            continue;
+        const QRectF selector = bar->selectorFrame();
+        if (selector.isEmpty())
+            continue;
+        const DrawnControl drawn = drawControl(bar, [&](QPainter& painter, const QRectF& at) {
+            painter.translate(at.topLeft());
+            bar->drawTopbar(painter);
+        });
+        const QString name = kdui::describe(bar);
+        int holes = 0;
+        for (int y = drawn.frame.top(); y <= drawn.frame.bottom(); ++y)
+            for (int x = drawn.frame.left(); x <= drawn.frame.right(); ++x)
+                holes += qAlpha(drawn.picture.pixel(x, y)) == 0 ? 1 : 0;
+        if (holes > 0)
+            problems << QStringLiteral("bar not painted whole: %1: %2 pixels of its frame show what lies behind it")
+                            .arg(name)
+                            .arg(holes);
+        const qreal r = drawn.ratio;
+        const auto column = [&](qreal point) { return drawn.frame.x() + int(std::floor(point * r)); };
+        const qreal barLeft = KdUI::imageSize(KdUI::partImage(22)).width();
+        const qreal barRight = bar->width() - KdUI::imageSize(KdUI::partImage(27)).width();
+        const qreal selLeft = selector.x() + KdUI::imageSize(KdUI::partImage(34)).width();
+        const qreal selRight = selector.right() - KdUI::imageSize(KdUI::partImage(36)).width();
+        const QSizeF arrow = KdUI::imageSize(KdUI::partImage(31));
+        const qreal arrowX = std::ceil(selector.x() + selector.width() * 0.5 - arrow.width() * 0.5);
+        const struct {
+            const char* run;
+            int reference, from, to;
+        } runs[] = {
+            {"left of the selector", column(barLeft) - 1, column(barLeft), column(selector.x()) - 1},
+            {"in the selector", column(selLeft) - 1, column(selLeft), column(selRight) - 1},
+            {"right of the selector", column(barRight), column(selector.right()), column(barRight) - 1},
+        };
+        for (const auto& run : runs) {
+            const QStringList columns =
+                unlikeColumns(drawn, run.reference, run.from, run.to, {qMakePair(arrowX, arrowX + arrow.width())});
+            if (!columns.isEmpty())
+                problems << QStringLiteral("bar pieces do not meet %1: %2 at %3x: %4")
+                                .arg(QString::fromLatin1(run.run), name)
+                                .arg(r)
+                                .arg(columns.join(QStringLiteral(", ")));
+        }
+    }
+    return problems;
 }
 
 // Themed controls as the theme draws them: their end pieces fit the frame, the three slices
@@ -548,6 +640,16 @@ QStringList partsProblems(QWidget* window)
         problems += sliceProblems(kdui::describe(control), drawn, KdUI::imageSize(slices.value(0)).width(),
                                   KdUI::imageSize(slices.value(2)).width(), {});
     }
+    problems += topbarProblems(window);
+    // The process window stands over the main window while a job runs: it always says what
+    // is going on, never an empty box with a spinner.
+    if (window->objectName() == QLatin1String("processWindow") && window->isVisible()) {
+        bool words = false;
+        for (QLabel* label : window->findChildren<QLabel*>())
+            words = words || (label->isVisibleTo(window) && !label->text().trimmed().isEmpty());
+        if (!words)
+            problems << QStringLiteral("no words: the process window shows no text");
+    }
     return problems;
 }
 
@@ -600,3 +702,5 @@ kdui::Walk walk(const QString& bundleDir, Theme theme)
 }
 
 }  // namespace pellora_walk
+
+

@@ -4,7 +4,7 @@
 // accessible name in words, Tab reaches every control, and Esc and Ctrl+W close the windows
 // a user expects them to close. The rendered windows are looked at too: every text reads
 // against what is drawn behind it, captions show a value, and the themed controls' slices meet
-// cleanly at the pixel ratio the test runs at (CTest runs the walks at 1 and at 2).
+// cleanly at the pixel ratio the test runs at (CTest runs the walks at 1, 1.5 and 2).
 //
 // The light suite starts the program in its dark theme and switches in the preferences before
 // it walks: the windows built before the switch must show the new theme whole.
@@ -21,7 +21,7 @@ bool isKey(const QString& text) { return kdui::isRawKey(kBundle, text); }
 
 const QStringList kStates{"main-free-scan",     "main-job-save",       "main-job-mail",          "main-job-print",
                           "main-job-application", "main-not-connected", "main-scanning",     "process-scanning",       "main-preview",
-                          "main-confirm",       "main-confirm-wide",       "process-finished",    "prefs-general",          "prefs-email",
+                          "main-confirm",       "main-confirm-wide",       "process-finished",    "process-scan-finished",    "prefs-general",          "prefs-email",
                           "prefs-themes",       "prefs-plugins",       "panel-file-name",        "panel-options-pdf",
                           "panel-options-tiff", "panel-options-jpeg",  "alert",                  "about"};
 

@@ -29,15 +29,27 @@ Call::~Call() {
 }
 
 void Call::run() {
+    // A withdrawn call never runs: what it refers to may be gone with its waiter.
+    if (state && !state->begin()) {
+        fn = nullptr;
+        return;
+    }
     if (fn) fn();
     fn = nullptr;
     if (state) state->finish(CallState::Status::Done);
 }
 
+bool CallState::begin() {
+    std::lock_guard lock(mutex);
+    if (status != Status::Pending) return false;
+    status = Status::Running;
+    return true;
+}
+
 void CallState::finish(Status result) {
     {
         std::lock_guard lock(mutex);
-        if (status != Status::Pending) return;
+        if (status != Status::Pending && status != Status::Running) return;
         status = result;
     }
     cv.notify_all();
@@ -180,13 +192,22 @@ PerformResult perform(std::function<void()> fn, PerformOptions options) {
     using namespace std::chrono;
     const auto deadline = steady_clock::now() + milliseconds(options.timeoutMs);
     std::unique_lock lock(state->mutex);
-    while (state->status == CallState::Status::Pending) {
+    const auto waiting = [&] {
+        return state->status == CallState::Status::Pending || state->status == CallState::Status::Running;
+    };
+    while (waiting()) {
         state->cv.wait_for(lock, milliseconds(20));
-        if (state->status != CallState::Status::Pending) break;
-        // Once the main loop has quit nothing will run the call; the waiter must not outlive
-        // the application in a wait that cannot end.
-        if (detail::gQuitting) return PerformResult::Dropped;
-        if (options.timeoutMs >= 0 && steady_clock::now() >= deadline) return PerformResult::TimedOut;
+        if (!waiting()) break;
+        // Once the main loop has quit nothing may run the call: the waiter does not wait for
+        // it in a wait that might not end, and withdraws it, so that a loop turning later
+        // (a program winding down) never runs it on what the waiter has let go of. A call
+        // that has begun is waited for: it ends on the main thread.
+        if (detail::gQuitting && state->status == CallState::Status::Pending) {
+            state->status = CallState::Status::Dropped;
+            return PerformResult::Dropped;
+        }
+        if (options.timeoutMs >= 0 && steady_clock::now() >= deadline && state->status == CallState::Status::Pending)
+            return PerformResult::TimedOut;
     }
     return state->status == CallState::Status::Done ? PerformResult::Done : PerformResult::Dropped;
 }

@@ -13,10 +13,12 @@ namespace kd::detail {
 // What a waiting caller watches. Finished once: Done when the call ran, Dropped when the
 // call was destroyed without running (the application went away with it still queued).
 struct CallState {
-    enum class Status { Pending, Done, Dropped };
+    enum class Status { Pending, Running, Done, Dropped };
     std::mutex mutex;
     std::condition_variable cv;
     Status status = Status::Pending;
+    // Marks the call as running; false when it was withdrawn (its waiter has gone).
+    bool begin();
     void finish(Status result);
     ~CallState();
 };

@@ -3,8 +3,7 @@
 #include <libusb.h>
 
 #include <mutex>
-
-#include "VirtualScannerClient.h"
+#include <utility>
 
 namespace kd::usb {
 
@@ -128,6 +127,9 @@ private:
 
 class SystemTransport : public IUsbTransport {
 public:
+    explicit SystemTransport(std::vector<std::shared_ptr<IUsbTransport>> alsoListed)
+        : m_alsoListed(std::move(alsoListed)) {}
+
     std::vector<std::shared_ptr<IUsbDevice>> enumerate(uint16_t vendorId, uint16_t productId) override {
         std::vector<std::shared_ptr<IUsbDevice>> list;
         if (libusb_context* context = sharedContext()) {
@@ -145,15 +147,21 @@ public:
             }
             if (count >= 0) libusb_free_device_list(devices, 1);
         }
-        if (auto virtualScanner = VirtualScanner::FindDaemonScanner(vendorId, productId))
-            list.push_back(std::move(virtualScanner));
+        for (const auto& other : m_alsoListed)
+            if (other)
+                for (auto& device : other->enumerate(vendorId, productId)) list.push_back(std::move(device));
         return list;
     }
+
+private:
+    const std::vector<std::shared_ptr<IUsbTransport>> m_alsoListed;
 };
 
 }  // namespace
 
-std::shared_ptr<IUsbTransport> CreateSystemTransport() { return std::make_shared<SystemTransport>(); }
+std::shared_ptr<IUsbTransport> CreateSystemTransport(std::vector<std::shared_ptr<IUsbTransport>> alsoListed) {
+    return std::make_shared<SystemTransport>(std::move(alsoListed));
+}
 
 Status StatusFromLibusb(int code) {
     switch (code) {

@@ -130,6 +130,13 @@ public:
 };
 
 
+// The formats of a file transfer, each with a name for its page.
+struct FileFormat {
+    TW_UINT16 format;
+    const char* name;
+};
+inline constexpr FileFormat kFileFormats[] = {{TWFF_TIFF, "page.tif"}, {TWFF_JFIF, "page.jpg"}, {TWFF_BMP, "page.bmp"}};
+
 inline double Mean(const std::vector<uint8_t>& bytes, size_t from, size_t to) {
     double sum = 0;
     for (size_t i = from; i < to; ++i) sum += bytes[i];

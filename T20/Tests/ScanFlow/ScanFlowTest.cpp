@@ -117,11 +117,7 @@ TEST_F(ScanFlow, FileTransfersWriteTiffJpegAndBmpFilesOfThePageSize) {
     ConfigureGreyBatch(false);
     ASSERT_EQ(Enable(), TWRC_SUCCESS);
     const std::string folder = std::string(std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp");
-    const struct {
-        TW_UINT16 format;
-        const char* name;
-    } files[] = {{TWFF_TIFF, "page.tif"}, {TWFF_JFIF, "page.jpg"}, {TWFF_BMP, "page.bmp"}};
-    for (const auto& f : files) {
+    for (const FileFormat& f : kFileFormats) {
         SCOPED_TRACE(f.name);
         TW_IMAGEINFO info{};
         ASSERT_EQ(Ds(DG_IMAGE, DAT_IMAGEINFO, MSG_GET, &info), TWRC_SUCCESS);

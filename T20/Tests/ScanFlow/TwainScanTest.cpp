@@ -3,10 +3,14 @@
 // and grey TIFF pages can be compressed.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QDir>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
+#include <QVariant>
+#include <QVariantMap>
+#include <QWidget>
 
 #include <tiffio.h>
 
@@ -361,4 +365,151 @@ TEST_F(TwainScanTool, NoFileIsWrittenThroughAPlantedLinkAndDeadRunsPartFilesGo) 
         EXPECT_FALSE(QFileInfo::exists(output + QLatin1Char('/') + deadRuns)) << "a dead run's part file stays";
         for (const QString& name : stay) EXPECT_TRUE(QFileInfo::exists(output + QLatin1Char('/') + name)) << name.toStdString();
     }
+}
+
+// The data source's own file transfer: the page is built in a part file made new beside
+// its place and renamed into place, so a link at the page's name is replaced, never
+// written through, and links planted at the part files' names are passed by. The part file
+// a killed run left in the folder goes at the first transfer there.
+TEST_F(ScanFlow, AFileTransferIsNeverWrittenThroughALinkAndAKilledRunsPartFileGoes) {
+    const QString folder = QString::fromStdString(TempFolder()) + QStringLiteral("/file-transfer");
+    const QString victims = QString::fromStdString(TempFolder()) + QStringLiteral("/file-transfer-victims");
+    for (const QString& dir : {folder, victims}) {
+        QDir(dir).removeRecursively();
+        QDir().mkpath(dir);
+    }
+    // A run that was killed (by its id, while it ran) and the part file it would have left.
+    const pid_t killed = spawn({"/bin/sleep", "600"});
+    ASSERT_GT(killed, 0);
+    reap(killed, SIGKILL);
+    const QString killedRunsPart = folder + QStringLiteral("/.page-000.tif.%1-%2.0.part").arg(killed).arg(HostTag());
+    {
+        QFile file(killedRunsPart);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("half a page");
+    }
+
+    Ctl({"load", "gen:text:31", "gen:text:32", "gen:text:33"});
+    OpenSource();
+    ConfigureGreyBatch(false);
+    ASSERT_EQ(Enable(), TWRC_SUCCESS);
+    const QByteArray kept("not to be touched\n");
+    for (const FileFormat& f : kFileFormats) {
+        SCOPED_TRACE(f.name);
+        const QString page = folder + QLatin1Char('/') + QString::fromLatin1(f.name);
+        // A link at the page's name, and at the first names this process's part files take.
+        QStringList links{page};
+        for (int n = 0; n < 8; ++n)
+            links << folder + QStringLiteral("/.%1.%2-%3.%4.part").arg(QString::fromLatin1(f.name)).arg(::getpid()).arg(HostTag()).arg(n);
+        QStringList victimPaths;
+        for (const QString& link : links) {
+            const QString victim = victims + QLatin1Char('/') + QFileInfo(link).fileName();
+            QFile file(victim);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            file.write(kept);
+            file.close();
+            ASSERT_TRUE(QFile::link(victim, link));
+            victimPaths << victim;
+        }
+        TW_IMAGEINFO info{};
+        ASSERT_EQ(TransferToFile(f.format, page.toStdString(), &info), TWRC_XFERDONE) << Status();
+        for (const QString& victim : victimPaths) EXPECT_EQ(ReadAll(victim), kept) << victim.toStdString();
+        const QFileInfo written(page);
+        EXPECT_FALSE(written.isSymLink());
+        EXPECT_GT(written.size(), 1000);
+        EXPECT_FALSE(QFileInfo::exists(killedRunsPart)) << "the killed run's part file stays";
+        // Only the planted links are left of part-file names: none of this transfer's stays.
+        for (const QString& name :
+             QDir(folder).entryList(QStringList{QStringLiteral(".*.part")}, QDir::Files | QDir::Hidden | QDir::System))
+            EXPECT_TRUE(QFileInfo(folder + QLatin1Char('/') + name).isSymLink()) << name.toStdString();
+        Page done;
+        ASSERT_EQ(EndTransfer(done), TWRC_SUCCESS);
+        for (const QString& link : links) QFile::remove(link);
+    }
+}
+
+namespace {
+
+std::vector<std::string> sWarnings;
+
+void CollectWarnings(QtMsgType type, const QMessageLogContext&, const QString& message) {
+    if (type == QtWarningMsg) sWarnings.push_back(message.toStdString());
+}
+
+size_t CountContaining(const std::vector<std::string>& lines, const std::string& text) {
+    return size_t(std::count_if(lines.begin(), lines.end(),
+                                [&](const std::string& line) { return line.find(text) != std::string::npos; }));
+}
+
+const char* const kRollerReminder = "It is time to replace the feed roller.";
+const char* const kPadReminder = "It is time to replace the separation pad.";
+
+}  // namespace
+
+// A scanner whose roller and pad are due for exchange, and a host that shows no interface
+// and has no window: each reminder reaches the host as a message on its log, no dialog or
+// other window is made for it, and the enabling goes on to the scan. A stored exchange
+// count the source cannot take is named on the log and its default counts instead.
+TEST_F(ScanFlow, AWindowlessHostHearsTheExchangeReminderAsAMessageWithoutADialog) {
+    const struct {
+        const char* name;
+        QVariant rollerLimit;  // stored, or none
+        const char* named;     // the log line about it, or none
+        size_t rollerReminders;
+    } cases[] = {
+        {"default limits", QVariant(), nullptr, 1},
+        {"a limit above the count", QVariant(200000), nullptr, 0},
+        {"a limit as text", QVariant(QStringLiteral("120000")), nullptr, 1},
+        {"a limit that is no number", QVariant(QStringLiteral("often")),
+         "Data source settings: ExchangeRollerCount = \"often\" is not a count it takes; using its default 100000", 1},
+        {"a negative limit", QVariant(-5),
+         "Data source settings: ExchangeRollerCount = -5 is not a count it takes; using its default 100000", 1},
+    };
+    Dsm(DAT_PARENT, MSG_CLOSEDSM, nullptr);
+    StartHost("Some Maker", "Plain Host");
+    Ctl({"count", "150000"});
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QVariantMap preferences = ReadPreferences();
+        if (c.rollerLimit.isValid()) preferences.insert(QStringLiteral("ExchangeRollerCount"), c.rollerLimit);
+        else preferences.remove(QStringLiteral("ExchangeRollerCount"));
+        WritePreferences(preferences);
+        Ctl({"load", "gen:text:41"});
+        OpenSource();
+        ConfigureSinglePage(TWPT_GRAY, 150);
+        ASSERT_EQ(SetOneValue(CAP_INDICATORS, TWTY_BOOL, 0), TWRC_SUCCESS);
+        const QWidgetList before = QApplication::topLevelWidgets();
+        sWarnings.clear();
+        qInstallMessageHandler(CollectWarnings);
+        const TW_UINT16 enabled = Enable();
+        qInstallMessageHandler(nullptr);
+        ASSERT_EQ(enabled, TWRC_SUCCESS) << Status();
+        EXPECT_EQ(CountContaining(sWarnings, kRollerReminder), c.rollerReminders);
+        EXPECT_EQ(CountContaining(sWarnings, kPadReminder), 1u);
+        if (c.named) {
+            EXPECT_EQ(CountContaining(sWarnings, c.named), 1u);
+        }
+        EXPECT_EQ(CountContaining(sWarnings, "is not a count it takes"), c.named ? 1u : 0u);
+        EXPECT_TRUE(sAlerts.empty());
+        for (QWidget* window : QApplication::topLevelWidgets())
+            EXPECT_TRUE(before.contains(window)) << "a window was made: " << window->objectName().toStdString();
+        Page page;
+        EXPECT_EQ(TransferByMemory(page, 512), TWRC_XFERDONE) << Status();
+        EXPECT_EQ(EndTransfer(page), TWRC_SUCCESS);
+        Disable();
+        ASSERT_EQ(Dsm(DAT_IDENTITY, MSG_CLOSEDS, &source), TWRC_SUCCESS);
+        open = false;
+    }
+}
+
+// The same through twain-scan: its run ends with the page and says both reminders.
+TEST_F(TwainScanTool, TheExchangeReminderIsSaidAndTheRunEnds) {
+    Ctl({"count", "150000"});
+    Ctl({"load", "gen:text:42"});
+    const ToolRun run = TwainScan(QStringList{QStringLiteral("--output"), output, QStringLiteral("--resolution"),
+                                              QStringLiteral("150"), QStringLiteral("--gray")});
+    ASSERT_EQ(run.status, 0) << run.err.toStdString();
+    EXPECT_EQ(run.err.count(QString::fromLatin1(kRollerReminder)), 1) << run.err.toStdString();
+    EXPECT_EQ(run.err.count(QString::fromLatin1(kPadReminder)), 1) << run.err.toStdString();
+    EXPECT_TRUE(QFileInfo(output + QStringLiteral("/page-001.tif")).size() > 1000) << run.out.toStdString();
 }

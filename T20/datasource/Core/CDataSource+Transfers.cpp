@@ -5,17 +5,19 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QString>
-#include <QTemporaryFile>
 
 #include <algorithm>
+#include <cerrno>
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <vector>
+#include <fcntl.h>
+#include <string>
+#include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 #include <jpeglib.h>
 #include <tiffio.h>
@@ -24,6 +26,7 @@
 #include "Core/CDataSource.h"
 #include "Host/CClientApp.h"
 #include "TWAIN/MemoryHandles.h"
+#include "kd/PartFiles.h"
 #include "kd/TwainUtil.h"
 
 namespace {
@@ -141,6 +144,20 @@ bool WriteTiff(int fd, const TW_IMAGEINFO& info, uint32_t bytesPerLine, const st
     }
     TIFFClose(tif);
     return ok;
+}
+
+// Writes all of `content` to `fd`, through short writes and interruptions.
+bool WriteWhole(int fd, const QByteArray& content) {
+    const char* at = content.constData();
+    qsizetype left = content.size();
+    while (left > 0) {
+        const ssize_t n = ::write(fd, at, size_t(left));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        at += n;
+        left -= n;
+    }
+    return true;
 }
 
 struct JpegErrorExit {
@@ -369,32 +386,44 @@ uint16_t CDataSource::ImageFileXfer(TW_IDENTITY* origin, TW_SETUPFILEXFER2* requ
     if (rc != TWRC_SUCCESS) return rc;
     const uint32_t lines = uint32_t(std::max<int32_t>(mImageInfo.ImageLength, 0));
 
-    // The file appears whole or not at all: it is written beside its place and then renamed.
-    QSaveFile file(target.absoluteFilePath());
-    if (!file.open(QIODevice::WriteOnly)) return SetConditionCode(TWCC_FILEWRITEERROR, TWRC_FAILURE);
+    // The file appears whole or not at all: it is built in a part file of its own beside its
+    // place (made new, never through anything already at a name, a planted link included)
+    // and renamed into place. Part files that killed runs left in the folder go first.
+    const std::string finalPath = QFile::encodeName(target.absoluteFilePath()).toStdString();
+    kd::clearStalePartFilesOnce(QFile::encodeName(target.absolutePath()).toStdString());
+    std::string partPath;
+    const int fd = kd::createPartFile(finalPath, O_WRONLY, 0666, &partPath);
+    if (fd < 0) return SetConditionCode(TWCC_FILEWRITEERROR, TWRC_FAILURE);
+    const auto discard = [&](uint16_t condition) {
+        ::close(fd);
+        ::unlink(partPath.c_str());
+        return SetConditionCode(condition, TWRC_FAILURE);
+    };
     bool encoded = false;
     QByteArray content;
     if (request->Format == TWFF_TIFF) {
-        // The encoder writes a file: a new one of our own (created exclusively under a random
-        // name, mode 0600) in the temporary folder, never anything at a name in the host's
-        // folder; it is read back and removed.
-        QTemporaryFile scratch(QDir::tempPath() + QStringLiteral("/kesto-t20-page-XXXXXX.tiff-part"));
-        const int fd = scratch.open() ? ::dup(scratch.handle()) : -1;
-        encoded = fd >= 0 && WriteTiff(fd, mImageInfo, mBytesPerLine, pixels, lines) && scratch.seek(0);
-        if (encoded) content = scratch.readAll();
-    } else if (request->Format == TWFF_BMP) {
-        const std::vector<uint8_t> bmp = EncodeBitmap(mImageInfo, mBytesPerLine, pixels, lines, true);
-        content = QByteArray(reinterpret_cast<const char*>(bmp.data()), qsizetype(bmp.size()));
-        encoded = true;
+        // The encoder takes a descriptor of its own and closes it when done.
+        const int tiffFd = ::dup(fd);
+        encoded = tiffFd >= 0 && WriteTiff(tiffFd, mImageInfo, mBytesPerLine, pixels, lines);
+        if (!encoded) return discard(TWCC_OPERATIONERROR);
     } else {
-        const std::vector<uint8_t> jpeg = EncodeJpeg(mImageInfo, mBytesPerLine, pixels, lines, &encoded);
-        content = QByteArray(reinterpret_cast<const char*>(jpeg.data()), qsizetype(jpeg.size()));
+        if (request->Format == TWFF_BMP) {
+            const std::vector<uint8_t> bmp = EncodeBitmap(mImageInfo, mBytesPerLine, pixels, lines, true);
+            content = QByteArray(reinterpret_cast<const char*>(bmp.data()), qsizetype(bmp.size()));
+            encoded = true;
+        } else {
+            const std::vector<uint8_t> jpeg = EncodeJpeg(mImageInfo, mBytesPerLine, pixels, lines, &encoded);
+            content = QByteArray(reinterpret_cast<const char*>(jpeg.data()), qsizetype(jpeg.size()));
+        }
+        if (!encoded || content.isEmpty()) return discard(TWCC_OPERATIONERROR);
+        if (!WriteWhole(fd, content)) return discard(TWCC_FILEWRITEERROR);
     }
-    if (!encoded || content.isEmpty()) {
-        file.cancelWriting();
-        return SetConditionCode(TWCC_OPERATIONERROR, TWRC_FAILURE);
+    struct stat written {};
+    if (::fstat(fd, &written) != 0 || written.st_size == 0) return discard(TWCC_FILEWRITEERROR);
+    if (::close(fd) != 0 || ::rename(partPath.c_str(), finalPath.c_str()) != 0) {
+        ::unlink(partPath.c_str());
+        return SetConditionCode(TWCC_FILEWRITEERROR, TWRC_FAILURE);
     }
-    if (file.write(content) != content.size() || !file.commit()) return SetConditionCode(TWCC_FILEWRITEERROR, TWRC_FAILURE);
     SetConditionCode(TWCC_SUCCESS, 0);
     return TWRC_XFERDONE;
 }

@@ -278,6 +278,7 @@ uint16_t CDataSource::PostAndWaitForCode(const QString& name, QVariant* object) 
 uint16_t CDataSource::EnableDS(TW_IDENTITY*, TW_USERINTERFACE* ui) {
     if (ui == nullptr) return SetConditionCode(TWCC_BADVALUE, TWRC_FAILURE);
     const bool showUI = ui->ShowUI != 0;
+    mHostWindow = reinterpret_cast<uintptr_t>(ui->hParent);
     const bool haveClass = LookUpZQUIControllerClass(kZQUIControllerClassName) != nullptr;
     uint16_t rc = TWRC_SUCCESS;
     if (mState != kStateOpen) {
@@ -314,6 +315,7 @@ uint16_t CDataSource::EnableDS(TW_IDENTITY*, TW_USERINTERFACE* ui) {
 
 uint16_t CDataSource::EnableDSUIOnly(TW_IDENTITY*, TW_USERINTERFACE* ui) {
     if (ui == nullptr) return SetConditionCode(TWCC_BADVALUE, TWRC_FAILURE);
+    mHostWindow = reinterpret_cast<uintptr_t>(ui->hParent);
     uint16_t rc = TWRC_SUCCESS;
     if (mState != kStateOpen) {
         rc = SetConditionCode(TWCC_SEQERROR, TWRC_FAILURE);
@@ -475,6 +477,8 @@ bool CDataSource::SetupCapabilities() {
 bool CDataSource::SetupUserInterfaceParameters(QVariantMap* parameters) {
     if (!mCaps || parameters == nullptr) return false;
     mCaps->SetupUserInterfaceParameters(parameters);
+    // The host's window, so that the settings window stays over it.
+    if (mHostWindow != 0) parameters->insert(QStringLiteral("HostWindow"), QVariant::fromValue<qulonglong>(mHostWindow));
     return true;
 }
 

@@ -192,6 +192,8 @@ protected:
     std::unique_ptr<CZQCapabilities> mCaps;
     SExclusiveLock* mLock = nullptr;
     bool mDialogShown = false;
+    // The window the host enabled the source from (its hParent, an X window id), or 0.
+    uintptr_t mHostWindow = 0;
     bool mImageInfoReady = false;
     bool mSaveAtClose = false;
     TW_IMAGEINFO mImageInfo{};

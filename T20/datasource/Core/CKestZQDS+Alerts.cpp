@@ -1,6 +1,7 @@
 // Device alerts, the continuous-feeding alert and the roller and pad exchange reminder.
 // Texts are keys of the data source bundle's strings; the alert is drawn by the host's own
 // alert when the host is the maker's application (CAlertPresenter.h).
+#include <QDebug>
 #include <QVariantMap>
 
 #include "Capability/CDataSourcePreferences.h"
@@ -56,6 +57,9 @@ constexpr uint32_t kReviewErrors[] = {0x100,   0x40000, 0x50000, 0x30000,  0x200
 
 constexpr uint32_t kDefaultRollerLimit = 100000;
 constexpr uint32_t kDefaultPadLimit = 10000;
+// The reminders' "do not show again", as the settings window's alert stores it.
+const QString kRollerReminderOffKey = QStringLiteral("RollerExchangeMessageNotDisplayed");
+const QString kPadReminderOffKey = QStringLiteral("PadExchangeMessageNotDisplayed");
 
 kd::Bundle* DataSourceBundle() {
     kd::Bundle* bundle = kd::Bundle::containingAddress(reinterpret_cast<const void*>(&DataSourceBundle));
@@ -73,6 +77,35 @@ QString UnknownErrorText(uint32_t error) {
     const QString format = bundle != nullptr ? bundle->localizedString(kUnknownErrorMessage, QStringLiteral(""))
                                              : QString();
     return kd::format(format, UnknownErrorNumber(error));
+}
+
+// A whole count kept in the settings (a number, or its digits as text); a value of any other
+// kind or size is named on the log and the default counts instead.
+uint32_t StoredCount(const QVariantMap& preferences, const QString& key, uint32_t fallback) {
+    const auto it = preferences.constFind(key);
+    if (it == preferences.constEnd()) return fallback;
+    const int type = it->metaType().id();
+    bool ok = false;
+    qulonglong value = 0;
+    if (type == QMetaType::Int || type == QMetaType::LongLong) {
+        const qlonglong n = it->toLongLong();
+        ok = n >= 0;
+        value = qulonglong(n);
+    } else if (type == QMetaType::UInt || type == QMetaType::ULongLong) {
+        value = it->toULongLong(&ok);
+    } else if (type == QMetaType::QString) {
+        const QString text = it->toString();
+        value = text.toULongLong(&ok);
+        ok = ok && !text.isEmpty() && text.front().isDigit();
+    }
+    if (ok && value <= 0xFFFFFFFFull) return uint32_t(value);
+    const QString shown = type == QMetaType::QString ? QLatin1Char('"') + it->toString().left(40) + QLatin1Char('"')
+                          : it->canConvert<QString>() && !it->toString().isEmpty() ? it->toString()
+                                                                                    : QString::fromLatin1(it->typeName());
+    qWarning().noquote() << QStringLiteral("Data source settings: %1 = %2 is not a count it takes; using its default %3")
+                                .arg(key, shown)
+                                .arg(fallback);
+    return fallback;
 }
 
 }  // namespace
@@ -247,15 +280,26 @@ uint32_t CKestZQDS::ShowContinueModeAlert(uint32_t error) {
     return result;
 }
 
+void CKestZQDS::RemindOfExchangeWithoutWindow(const QVariantMap& preferences, bool pad) {
+    // The user's "do not show again" holds here too.
+    if (preferences.value(pad ? kPadReminderOffKey : kRollerReminderOffKey).toBool()) return;
+    SDSAlert alert;
+    alert.messageText = LocalizedText(pad ? "PadExchangeMessage" : "RollerExchangeMessage");
+    alert.informativeText = LocalizedText(pad ? "PadExchangeInfo" : "RollerExchangeInfo");
+    alert.buttons << LocalizedText("OK");
+    alert.style = SDSAlert::Informational;
+    // The maker's application tells it in its own way (a run without a window answers at
+    // once); any other host hears it on its log, the process's standard error.
+    if (IsMakerHost() && CAlertPresenter::HostAlertProc() != nullptr && CAlertPresenter::Present(alert, true)) return;
+    qWarning().noquote() << alert.messageText + QLatin1Char(' ') + alert.informativeText;
+}
+
 void CKestZQDS::ShowRollerExchangeAlert() {
     ZQUIControllerMaker maker = LookUpZQUIControllerClass(kZQUIControllerClassName);
-    if (maker == nullptr || !mRollerCheckPending || mUI) return;
+    if (!mRollerCheckPending || mUI) return;
     const QVariantMap preferences = CDataSourcePreferences::Read().value_or(QVariantMap());
-    bool ok = false;
-    uint32_t rollerLimit = preferences.value(CDataSourcePreferences::kExchangeRollerCount).toUInt(&ok);
-    if (!ok) rollerLimit = kDefaultRollerLimit;
-    uint32_t padLimit = preferences.value(CDataSourcePreferences::kExchangePadCount).toUInt(&ok);
-    if (!ok) padLimit = kDefaultPadLimit;
+    const uint32_t rollerLimit = StoredCount(preferences, CDataSourcePreferences::kExchangeRollerCount, kDefaultRollerLimit);
+    const uint32_t padLimit = StoredCount(preferences, CDataSourcePreferences::kExchangePadCount, kDefaultPadLimit);
 
     if (mDriver) {
         uint8_t info[97] = {};
@@ -263,13 +307,18 @@ void CKestZQDS::ShowRollerExchangeAlert() {
         if (mDriver->GetStatus(kStatusScannerInfo, info) == se::None &&
             mDriver->GetStatus(kStatusServiceData, counters) == se::None) {
             const bool backgroundOnly = IsBackgroundOnlyHost();
-            if (counters[1] >= rollerLimit) {
-                if (std::unique_ptr<IZQUIController> window = maker())
-                    window->runModalRollerExchangeAlert(QString(), false, backgroundOnly);
-            }
-            if (counters[2] >= padLimit) {
-                if (std::unique_ptr<IZQUIController> window = maker())
-                    window->runModalRollerExchangeAlert(QString(), true, backgroundOnly);
+            // Without a window for it the reminder is a message to the host; a background
+            // host keeps its notification, which is no window either.
+            const bool windowless = !backgroundOnly && (IsHostWithoutInterface() ||
+                                                        (IsMakerHost() && CAlertPresenter::HostAnswersWithoutWindow()) ||
+                                                        CAlertPresenter::ProcessShowsNoWindows());
+            for (const bool pad : {false, true}) {
+                if (counters[pad ? 2 : 1] < (pad ? padLimit : rollerLimit)) continue;
+                if (windowless) {
+                    RemindOfExchangeWithoutWindow(preferences, pad);
+                } else if (std::unique_ptr<IZQUIController> window = maker ? maker() : nullptr) {
+                    window->runModalRollerExchangeAlert(QString(), pad, backgroundOnly);
+                }
             }
         }
     }

@@ -61,6 +61,8 @@ public:
     virtual uint32_t ShowAlert(uint32_t error);
     virtual uint32_t ShowContinueModeAlert(uint32_t error);
     virtual void ShowRollerExchangeAlert();
+    // One reminder (roller or pad) where no window can show it: a message to the host.
+    void RemindOfExchangeWithoutWindow(const QVariantMap& preferences, bool pad);
     // Manual feeding: runs the scan panel until the user or the panel key starts (false) or
     // stops (true); with autoStart, documents resting in the feeder for longer than the
     // auto-start delay start the scan.

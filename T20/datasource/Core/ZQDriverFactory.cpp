@@ -7,6 +7,7 @@
 #include "KestZQUsbIds.h"
 
 #if __has_include("kd/usb/KdUsb.h")
+#include "VirtualScannerClient.h"
 #include "kd/usb/KdUsb.h"
 #define KD_DS_HAS_SYSTEM_USB 1
 #endif
@@ -29,7 +30,9 @@ void SetZQDriverFactory(ZQDriverFactory factory) { sFactory = factory; }
 
 void EnsureUsbTransport() {
 #ifdef KD_DS_HAS_SYSTEM_USB
-    if (!kd::usb::GetTransport()) kd::usb::SetTransport(kd::usb::CreateSystemTransport());
+    // Real scanners first, then the virtual scanner when its daemon runs for this user.
+    if (!kd::usb::GetTransport())
+        kd::usb::SetTransport(kd::usb::CreateSystemTransport({std::make_shared<VirtualScanner::DaemonUsbTransport>()}));
 #endif
 }
 

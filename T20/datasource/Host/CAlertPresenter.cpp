@@ -1,6 +1,7 @@
 #include "Host/CAlertPresenter.h"
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QByteArray>
 #include <QMessageBox>
 #include <QPushButton>
@@ -64,6 +65,12 @@ KdHostAlertProc CAlertPresenter::HostAlertProc() {
 bool CAlertPresenter::HostAnswersWithoutWindow() {
     const auto proc = reinterpret_cast<KdHostWindowlessProc>(::dlsym(RTLD_DEFAULT, kHostWindowlessSymbol));
     return proc != nullptr && proc() != 0;
+}
+
+bool CAlertPresenter::ProcessShowsNoWindows() {
+    if (qobject_cast<QApplication*>(QCoreApplication::instance()) == nullptr) return true;
+    const QString platform = QGuiApplication::platformName();
+    return platform == QLatin1String("offscreen") || platform == QLatin1String("minimal");
 }
 
 std::optional<int> CAlertPresenter::Present(const SDSAlert& alert, bool useHostAlert) {

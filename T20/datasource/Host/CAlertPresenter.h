@@ -42,4 +42,7 @@ public:
     // Whether the host says it answers alerts at once without a window (a run of the
     // maker's application without one exports kHostWindowlessSymbol for that).
     static bool HostAnswersWithoutWindow();
+    // Whether no window of this process can reach a user: no widget application, or a
+    // platform that draws nowhere (offscreen, minimal). A modal window there waits for good.
+    static bool ProcessShowsNoWindows();
 };

@@ -353,7 +353,7 @@ TEST_F(DaemonTest, OneDaemonPerRuntimeFolder) {
 TEST(VirtualScannerProgram, HelpDocumentsTheCommands) {
     std::string output;
     ASSERT_EQ(RunProgram({"--help"}, 10000, &output), 0);
-    for (const char* word : {"serve", "--state-dir", "--rate", "ctl", "load", "key N", "card on|off", "fault KIND",
+    for (const char* word : {"serve", "--state-dir", "--rate", "ctl", "load", "key N", "card on|off", "count N", "fault KIND",
                              "unplug", "status", "gen:text", "XDG_RUNTIME_DIR"})
         EXPECT_NE(output.find(word), std::string::npos) << word;
     EXPECT_EQ(RunProgram({"frobnicate"}), 2);

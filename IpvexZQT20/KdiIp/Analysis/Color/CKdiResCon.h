@@ -37,7 +37,14 @@ protected:
     void TakeLine(const uint8_t* line, int32_t width);
 
 private:
+    // Adds the whole lines summed sample by sample so far into the column sums and counts.
+    void FoldLines();
+
+private:
     std::vector<uint16_t> m_xTable;
+    // For each result column (as far as the table closes them) the source pixel after its
+    // last: the x table's nonzero entries, plus one.
+    std::vector<int32_t> m_xEnds;
     std::vector<uint16_t> m_yTable;
     size_t m_yCursor = 0;
     std::vector<uint8_t> m_pixels;
@@ -47,4 +54,9 @@ private:
     // 32-bit sums: a block may gather more than 128 pixels without wrapping.
     std::vector<int32_t> m_sums;
     std::vector<int32_t> m_counts;
+    // Whole source lines summed sample by sample (up to 257 of them fit 16 bits), folded into
+    // the column sums before a result line is made: a line then costs one plain addition per
+    // sample.
+    std::vector<uint16_t> m_lineSums;
+    int32_t m_linesSummed = 0;
 };

@@ -1,10 +1,36 @@
 #include "Analysis/Resolution/CDetectResolution.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 
 #include "Image/IpLastError.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace {
+
+// Whether none of the 16 differences b[i] - a[i] exceeds the threshold either way, i.e. 16
+// steps that are no edge.
+inline bool Flat16(const uint8_t* a, const uint8_t* b, int32_t threshold) {
+    if (threshold >= 255) return true;
+#if defined(__SSE2__)
+    const __m128i u = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a));
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b));
+    const __m128i diff = _mm_or_si128(_mm_subs_epu8(u, v), _mm_subs_epu8(v, u));
+    const __m128i over = _mm_subs_epu8(diff, _mm_set1_epi8(static_cast<char>(threshold)));
+    return _mm_movemask_epi8(_mm_cmpeq_epi8(over, _mm_setzero_si128())) == 0xFFFF;
+#else
+    for (int i = 0; i < 16; ++i)
+        if (std::abs(b[i] - a[i]) > threshold) return false;
+    return true;
+#endif
+}
+
+}  // namespace
 
 void CDetectResolution::Add(Counts& to, const Counts& c) {
     to.edges += c.edges;
@@ -38,7 +64,8 @@ int32_t CDetectResolution::Init(const tagDETECT_RESOLUTION_INFO& r) {
     m_analysed = 0;
     try {
         m_prev.assign(static_cast<size_t>(m_width), 0);
-        m_columns.assign(static_cast<size_t>(m_width), EdgeState{});
+        m_columnDir.assign(static_cast<size_t>(m_width), 0);
+        m_columnSteps.assign(static_cast<size_t>(m_width), 0);
     } catch (const std::bad_alloc&) {
         return IP_ERR_MEMORY;
     }
@@ -74,56 +101,72 @@ int32_t CDetectResolution::UnitInit(const tagDETECT_RESOLUTION_INFO& r) {
     return 0;
 }
 
-void CDetectResolution::Step(EdgeState& s, int32_t u, int32_t v, Counts& c) const {
+inline void CDetectResolution::Step(uint8_t& sdir, int32_t& steps, int32_t u, int32_t v, Counts& c) const {
     const int32_t d = v - u;
     const uint8_t dir = d > m_threshold ? 1 : d < -m_threshold ? 2 : 0;
     if (dir == 0) {
-        ++s.steps;
+        ++steps;
         return;
     }
-    if (s.dir == 0) {
+    if (sdir == 0) {
         ++c.edges;
-        s.dir = dir;
+        sdir = dir;
         return;
     }
-    if (s.dir == dir && s.steps <= 1) return;  // the same edge goes on
+    if (sdir == dir && steps <= 1) return;  // the same edge goes on
     ++c.edges;
-    if (s.steps <= 1) ++c.close1;
-    if (s.steps <= 2) ++c.close2;
-    if (s.steps <= 3) ++c.close3;
-    s.steps = 1;
-    s.dir = dir;
+    if (steps <= 1) ++c.close1;
+    if (steps <= 2) ++c.close2;
+    if (steps <= 3) ++c.close3;
+    steps = 1;
+    sdir = dir;
 }
 
 void CDetectResolution::LineProcV(const uint8_t* line) {
+    // Step x (from sample x - 1 to x) counts in block (x - 1) / (block width + 1), the last
+    // block taking the rest of the line.
     EdgeState s;
-    Counts open;
-    int32_t block = 0;
-    int32_t steps = 0;
     const size_t row = static_cast<size_t>(m_blockRow) * static_cast<size_t>(m_blocksX);
-    for (int32_t x = 1; x < m_width; ++x) {
-        Step(s, line[x - 1], line[x], open);
-        if (++steps == m_blockW + 1 && block < m_blocksX - 1) {
-            Add(m_alongBlocks[row + static_cast<size_t>(block)], open);
-            Add(m_along, open);
-            open = Counts{};
-            ++block;
-            steps = 0;
+    const int64_t span = static_cast<int64_t>(m_blockW) + 1;
+    int32_t x = 1;
+    for (int32_t block = 0; block < m_blocksX && x < m_width; ++block) {
+        const int32_t end =
+            block == m_blocksX - 1 ? m_width : static_cast<int32_t>(std::min<int64_t>(m_width, (block + 1) * span + 1));
+        Counts open;
+        while (x < end) {
+            if (end - x >= 16 && Flat16(line + x - 1, line + x, m_threshold)) {
+                s.steps += 16;
+                x += 16;
+                continue;
+            }
+            const int32_t stop = std::min(end, x + 16);
+            for (; x < stop; ++x) Step(s.dir, s.steps, line[x - 1], line[x], open);
         }
+        Add(m_alongBlocks[row + static_cast<size_t>(block)], open);
+        Add(m_along, open);
     }
-    Add(m_alongBlocks[row + static_cast<size_t>(block)], open);
-    Add(m_along, open);
 }
 
 void CDetectResolution::LineProcS(const uint8_t* line) {
     const size_t row = static_cast<size_t>(m_blockRow) * static_cast<size_t>(m_blocksX);
-    for (int32_t x = 0; x < m_width; ++x) {
-        Counts c;
-        Step(m_columns[static_cast<size_t>(x)], m_prev[static_cast<size_t>(x)], line[x], c);
-        if (c.edges == 0) continue;
-        const size_t block = static_cast<size_t>(std::min(x / m_blockW, m_blocksX - 1));
-        Add(m_acrossBlocks[row + block], c);
-        Add(m_across, c);
+    const uint8_t* prev = m_prev.data();
+    uint8_t* dirs = m_columnDir.data();
+    int32_t* steps = m_columnSteps.data();
+    for (int32_t x = 0; x < m_width;) {
+        if (m_width - x >= 16 && Flat16(prev + x, line + x, m_threshold)) {
+            for (int32_t i = 0; i < 16; ++i) ++steps[x + i];
+            x += 16;
+            continue;
+        }
+        const int32_t stop = std::min(m_width, x + 16);
+        for (; x < stop; ++x) {
+            Counts c;
+            Step(dirs[x], steps[x], prev[x], line[x], c);
+            if (c.edges == 0) continue;
+            const size_t block = static_cast<size_t>(std::min(x / m_blockW, m_blocksX - 1));
+            Add(m_acrossBlocks[row + block], c);
+            Add(m_across, c);
+        }
     }
 }
 
@@ -214,7 +257,8 @@ int32_t CDetectResolution::GetResult(tagDETECT_RESOLUTION_INFO& record) {
 
 void CDetectResolution::UnInit() {
     m_prev.clear();
-    m_columns.clear();
+    m_columnDir.clear();
+    m_columnSteps.clear();
     m_alongBlocks.clear();
     m_acrossBlocks.clear();
 }

@@ -33,13 +33,18 @@ public:
     int32_t BlocksDown() const { return m_blocksY; }
     uint32_t EdgesAlong() const { return m_along.edges; }
     uint32_t EdgesAcross() const { return m_across.edges; }
+    // Block i's counts along the lines and across them (rows of blocks, left to right).
+    const Counts& BlockAlong(size_t i) const { return m_alongBlocks[i]; }
+    const Counts& BlockAcross(size_t i) const { return m_acrossBlocks[i]; }
 
 private:
     struct EdgeState {
         uint8_t dir = 0;  // 0 none, 1 rising, 2 falling
         int32_t steps = 0;
     };
-    void Step(EdgeState& s, int32_t u, int32_t v, Counts& c) const;
+    // One step from sample u to sample v: dir and steps are the edge state of the line or
+    // column followed.
+    void Step(uint8_t& dir, int32_t& steps, int32_t u, int32_t v, Counts& c) const;
     void LineProcV(const uint8_t* line);
     void LineProcS(const uint8_t* line);
     static void Add(Counts& to, const Counts& c);
@@ -53,7 +58,10 @@ private:
     int32_t m_result = 0;
     std::vector<uint8_t> m_prev;
     int64_t m_analysed = 0;
-    std::vector<EdgeState> m_columns;
+    // Each column's edge state down the page, split so that flat stretches of a line only
+    // count up the steps.
+    std::vector<uint8_t> m_columnDir;
+    std::vector<int32_t> m_columnSteps;
     int32_t m_blockW = 0;
     int32_t m_blockH = 0;
     int32_t m_blocksX = 0;

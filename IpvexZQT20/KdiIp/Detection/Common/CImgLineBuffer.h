@@ -26,6 +26,8 @@ public:
     int32_t newest() const { return m_base + getQueLine() - 1; }
     // Sample of column x on absolute line y (which must be queued).
     uint8_t at(int32_t x, int32_t y) const { return m_lines[static_cast<size_t>(y - m_base)].p[static_cast<size_t>(x) * m_step]; }
+    // The first sample of absolute line y (which must be queued); column x is at x * step().
+    const uint8_t* line(int32_t y) const { return m_lines[static_cast<size_t>(y - m_base)].p; }
     int32_t step() const { return m_step; }
     int32_t lineBytes() const { return m_lineBytes; }
 

@@ -94,7 +94,50 @@ void CShadowEdgeFilter::filter(CImgLineBuffer& lines, int32_t x, int32_t y, int3
 }
 
 int32_t CShadowEdgeFilter::filterLine(CImgLineBuffer& lines, int32_t width, int32_t y, int32_t D, int32_t T) {
-    for (int32_t x = 0; x < width; ++x) filter(lines, x, y, D, T);
+    // filter() column by column, with the lines looked up once for the whole line.
+    width = std::min(width, static_cast<int32_t>(m_edge.size()));
+    if (width <= 0) return 0;
+    const size_t s = static_cast<size_t>(lines.step());
+    int32_t* edge = m_edge.data();
+    int32_t* count = m_count.data();
+    switch (m_kind) {
+    case ShadowEdgeKind::Top: {
+        const uint8_t *ref = lines.line(y - m_top), *cur = lines.line(y), *prev = lines.line(y - 1);
+        for (int32_t x = 0; x < width; ++x) {
+            const size_t o = static_cast<size_t>(x) * s;
+            if (edge[x] != -1 && count[x] == 0) continue;
+            stepTop(edge[x], count[x], ref[o], (cur[o] + prev[o]) / 2, y, D, T);
+        }
+        break;
+    }
+    case ShadowEdgeKind::TopOneStep: {
+        const uint8_t *ref = lines.line(y - m_top), *cur = lines.line(y);
+        for (int32_t x = 0; x < width; ++x) {
+            const size_t o = static_cast<size_t>(x) * s;
+            if (count[x] < 0) continue;
+            stepTopOnce(edge[x], count[x], ref[o], cur[o], y, D, T);
+        }
+        break;
+    }
+    case ShadowEdgeKind::Bottom: {
+        const uint8_t *ref = lines.line(y + m_bottom), *cur = lines.line(y), *next = lines.line(y + 1);
+        for (int32_t x = 0; x < width; ++x) {
+            const size_t o = static_cast<size_t>(x) * s;
+            const int32_t b = ref[o], m = (cur[o] + next[o]) / 2;
+            stepBottom(edge[x], count[x], b - m > T && m < D, y);
+        }
+        break;
+    }
+    case ShadowEdgeKind::BottomOneStep: {
+        const uint8_t *ref = lines.line(y + m_bottom), *cur = lines.line(y);
+        for (int32_t x = 0; x < width; ++x) {
+            const size_t o = static_cast<size_t>(x) * s;
+            const int32_t b = ref[o], v = cur[o];
+            stepBottom(edge[x], count[x], v < D && b - v > T, y);
+        }
+        break;
+    }
+    }
     return 0;
 }
 

@@ -88,7 +88,6 @@ private:
 
     bool m_exchange = false;
     tagOPTION m_opt{};
-    tagDETECTSIZEINFO m_side[2]{};
     std::unique_ptr<CEdgeFltRunner> m_runner;
     int32_t m_fiveMm = 0;
     int32_t m_inset = 0;

@@ -7,6 +7,10 @@
 
 #include "Image/IpLastError.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 constexpr int64_t kOne = 4096;
@@ -27,6 +31,39 @@ int32_t Distance(KdiPoint32 a, KdiPoint32 b) {
 }
 
 int64_t RoundAway(int64_t v) { return v >= 0 ? (v + 4095) / 4096 : -((-v + 4095) / 4096); }
+
+#if defined(__SSE2__)
+// One colour sample mixed from the four around it: `up` holds the upper two pixels side by
+// side (and two bytes more that are read but not used), `down` the lower two. The sum is
+// the four-weight one factored, gy (a gx + b fx) + fy (c gx + d fx), with each bracket split
+// into its bits above and below the eighth so that every product fits the 16-bit multiply;
+// the whole stays exact and below 2^32.
+inline void MixColour(unsigned char* out, const unsigned char* up, const unsigned char* down, uint32_t fx,
+                      uint32_t fy) {
+    const __m128i zero = _mm_setzero_si128();
+    __m128i u = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(up)), zero);
+    __m128i d = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(down)), zero);
+    u = _mm_unpacklo_epi16(u, _mm_srli_si128(u, 6));  // left and right sample of each channel paired
+    d = _mm_unpacklo_epi16(d, _mm_srli_si128(d, 6));
+    const __m128i wx = _mm_set1_epi32(static_cast<int>((4096 - fx) | (fx << 16)));
+    const __m128i wy = _mm_set1_epi32(static_cast<int>((4096 - fy) | (fy << 16)));
+    const __m128i top = _mm_madd_epi16(u, wx);  // below 2^20
+    const __m128i bottom = _mm_madd_epi16(d, wx);
+    const __m128i low8 = _mm_set1_epi32(255);
+    const __m128i high = _mm_or_si128(_mm_srli_epi32(top, 8), _mm_slli_epi32(_mm_srli_epi32(bottom, 8), 16));
+    const __m128i low = _mm_or_si128(_mm_and_si128(top, low8), _mm_slli_epi32(_mm_and_si128(bottom, low8), 16));
+    const __m128i sum = _mm_add_epi32(_mm_slli_epi32(_mm_madd_epi16(high, wy), 8), _mm_madd_epi16(low, wy));
+    __m128i r = _mm_srli_epi32(sum, 24);
+    r = _mm_packs_epi32(r, r);
+    r = _mm_packus_epi16(r, r);
+    const uint32_t v = static_cast<uint32_t>(_mm_cvtsi128_si32(r));
+    std::memcpy(out, &v, 3);
+}
+constexpr bool kMixColour = true;
+#else
+inline void MixColour(unsigned char*, const unsigned char*, const unsigned char*, uint32_t, uint32_t) {}
+constexpr bool kMixColour = false;
+#endif
 
 int32_t BitsOf(const tagKDIIMAGEINFO* i) { return i->lBps * i->lSpp; }
 
@@ -194,36 +231,69 @@ void CRotateImage::DropFront(int64_t count) {
 }
 
 void CRotateImage::DrawLine(int64_t k, unsigned char* row, bool lastPiece) const {
+    if (m_channels == 3)
+        m_bNearest ? DrawLineOf<3, true>(k, row, lastPiece) : DrawLineOf<3, false>(k, row, lastPiece);
+    else
+        m_bNearest ? DrawLineOf<1, true>(k, row, lastPiece) : DrawLineOf<1, false>(k, row, lastPiece);
+}
+
+template <int Channels, bool Nearest>
+void CRotateImage::DrawLineOf(int64_t k, unsigned char* row, bool lastPiece) const {
     int64_t px = static_cast<int64_t>(m_lt.x) * kOne - k * m_sin;
     int64_t py = static_cast<int64_t>(m_lt.y) * kOne + k * m_cos;
     const int64_t maxX = static_cast<int64_t>(m_srcWidth - 1) * kOne;
     const int64_t lastLine = m_winTop + static_cast<int64_t>(m_window.size()) - 1;
+    const unsigned char* const* window = m_window.data();
+    // Inside these bounds a sample has both neighbours in its row and the next line kept, so
+    // it needs none of the tests below: px in [0, maxX), py in [innerTop, innerEnd).
+    // The colour mix reads two bytes beyond the right neighbour, which must still lie in the
+    // line: px below (width - 2) pixels there.
+    constexpr bool kMix = kMixColour && Channels == 3 && !Nearest;
+    const int64_t innerTop = std::max<int64_t>(0, m_winTop * kOne);
+    const int64_t innerEnd = lastLine * kOne;
+    const int64_t innerRight = kMix ? maxX - kOne : maxX;
     for (int32_t i = 0; i < m_paperWidth; ++i, px += m_cos, py += m_sin) {
-        if (px < 0 || py < 0 || px > maxX) continue;
-        const int64_t sy = py / kOne;
-        if (lastPiece && sy > lastLine) continue;
-        const unsigned char* r0 = Kept(sy);
-        if (!r0) continue;
-        const unsigned char* r1 = Kept(sy + 1);
-        if (!r1) r1 = r0;
-        const int64_t sx = px / kOne;
-        const int64_t sx1 = std::min<int64_t>(sx + 1, m_srcWidth - 1);
-        unsigned char* out = row + static_cast<size_t>(i) * m_channels;
-        const unsigned char* a = r0 + sx * m_channels;
-        if (m_bNearest) {
-            for (int32_t c = 0; c < m_channels; ++c) out[c] = a[c];
-            continue;
+        unsigned char* out = row + static_cast<size_t>(i) * Channels;
+        const unsigned char *r0, *r1;
+        int64_t sx, sx1;
+        if (px >= 0 && px < innerRight && py >= innerTop && py < innerEnd) {
+            const int64_t sy = py >> 12;
+            r0 = window[sy - m_winTop];
+            r1 = window[sy - m_winTop + 1];
+            sx = px >> 12;
+            if constexpr (kMix) {
+                MixColour(out, r0 + sx * 3, r1 + sx * 3, static_cast<uint32_t>(px & (kOne - 1)),
+                          static_cast<uint32_t>(py & (kOne - 1)));
+                continue;
+            }
+            sx1 = sx + 1;
+        } else {
+            if (px < 0 || py < 0 || px > maxX) continue;
+            const int64_t sy = py / kOne;
+            if (lastPiece && sy > lastLine) continue;
+            r0 = Kept(sy);
+            if (!r0) continue;
+            r1 = Kept(sy + 1);
+            if (!r1) r1 = r0;
+            sx = px / kOne;
+            sx1 = std::min<int64_t>(sx + 1, m_srcWidth - 1);
         }
-        // The bilinear weights of the four neighbours, the same for every channel; the sum
-        // below is the nested form multiplied out, exact in integers.
-        const int64_t fx = px % kOne, fy = py % kOne;
-        const int64_t w00 = (kOne - fx) * (kOne - fy), w01 = fx * (kOne - fy);
-        const int64_t w10 = (kOne - fx) * fy, w11 = fx * fy;
-        const unsigned char* b = r0 + sx1 * m_channels;
-        const unsigned char* d0 = r1 + sx * m_channels;
-        const unsigned char* d1 = r1 + sx1 * m_channels;
-        for (int32_t c = 0; c < m_channels; ++c)
-            out[c] = static_cast<unsigned char>((a[c] * w00 + b[c] * w01 + d0[c] * w10 + d1[c] * w11) >> 24);
+        const unsigned char* a = r0 + sx * Channels;
+        if constexpr (Nearest) {
+            for (int c = 0; c < Channels; ++c) out[c] = a[c];
+        } else {
+            // The bilinear weights of the four neighbours, the same for every channel; the
+            // sum below is the nested form multiplied out, exact in integers. The weights add
+            // up to 2^24, so the sum of 8-bit samples stays below 2^32.
+            const uint32_t fx = static_cast<uint32_t>(px & (kOne - 1)), fy = static_cast<uint32_t>(py & (kOne - 1));
+            const uint32_t gx = static_cast<uint32_t>(kOne) - fx, gy = static_cast<uint32_t>(kOne) - fy;
+            const uint32_t w00 = gx * gy, w01 = fx * gy, w10 = gx * fy, w11 = fx * fy;
+            const unsigned char* b = r0 + sx1 * Channels;
+            const unsigned char* d0 = r1 + sx * Channels;
+            const unsigned char* d1 = r1 + sx1 * Channels;
+            for (int c = 0; c < Channels; ++c)
+                out[c] = static_cast<unsigned char>((a[c] * w00 + b[c] * w01 + d0[c] * w10 + d1[c] * w11) >> 24);
+        }
     }
 }
 

@@ -94,6 +94,8 @@ private:
     void FillBand(tagKDIIMAGEINFO* dst) const;
     // Draws destination line k into row; lastPiece clips samples below the kept lines.
     void DrawLine(int64_t k, unsigned char* row, bool lastPiece) const;
+    template <int Channels, bool Nearest>
+    void DrawLineOf(int64_t k, unsigned char* row, bool lastPiece) const;
     const unsigned char* Kept(int64_t absLine) const;
     void DropFront(int64_t count);
 

@@ -1,7 +1,9 @@
 #include "PelDeviceCntlr.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QWidget>
 
 #include "Foundation/MainThread.h"
 #include "Foundation/NotificationCenter.h"
@@ -27,6 +29,21 @@ constexpr char kAppVersionInfo[] = "\x04" "1.00";
 constexpr int kErrDriverSetFault = -1;
 constexpr int kErrNoSourceNoDS = -2;
 constexpr int kErrNoSourceOther = -3;
+
+// The window the data source's own windows stay over: the active one (whose button opened
+// the settings), else the first shown window; none without windows.
+TW_HANDLE hostWindow() {
+    QWidget* host = QApplication::activeWindow();
+    if (host == nullptr) {
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            if (top->isVisible() && top->windowType() == Qt::Window) {
+                host = top;
+                break;
+            }
+        }
+    }
+    return host ? reinterpret_cast<TW_HANDLE>(uintptr_t(host->window()->winId())) : nullptr;
+}
 
 const char* openFailureMessage(int code) {
     switch (code) {
@@ -214,6 +231,7 @@ bool PelDeviceCntlr::openDS(std::shared_ptr<PelScanSettingMdl> model, bool isOpe
         setIsRunningMemXfer(false);
 
         mUserInterface = {};
+        mUserInterface.hParent = hostWindow();
         if (isOpenScnPanel) {
             const int rc = mTWAINHandler->enableDSUIOnly(&mUserInterface);
             if (rc == TWRC_SUCCESS) return true;

@@ -19,7 +19,7 @@ std::shared_ptr<PelJobListSettingMdl> loadSlot(const QVariantMap& dict, int key,
         return nullptr;
     if (it->metaType().id() != QMetaType::QVariantMap) {
         if (problems)
-            problems->append(QStringLiteral("entry \"%1\" is not a job").arg(slotKey(key)));
+            problems->append(QStringLiteral("entry \"%1\" is not a job; left out").arg(slotKey(key)));
         return nullptr;
     }
     const QVariantMap jobDict = it->toMap();
@@ -27,6 +27,13 @@ std::shared_ptr<PelJobListSettingMdl> loadSlot(const QVariantMap& dict, int key,
 }
 
 }  // namespace
+
+QString jobInWords(const PelJobListSettingMdl& job, int slot)
+{
+    const QString title = job.jList_Title().value_or(QString());
+    return title.isEmpty() ? QStringLiteral("the job in slot %1").arg(slot)
+                           : QStringLiteral("the job in slot %1 (\"%2\")").arg(slot).arg(title);
+}
 
 PelJobListArray factoryJobList()
 {
@@ -65,6 +72,14 @@ PelJobListArray jobListFromDict(const QVariantMap& dict, QStringList* problems)
     // Whatever the entries said, a job's number is its slot minus one.
     for (int slot = 0; slot < PelJobListSettingMdl::kSlotCount; ++slot)
         list[static_cast<size_t>(slot)]->setJList_Num(slot);
+    if (problems) {
+        for (int slot = 0; slot < PelJobListSettingMdl::kSlotCount; ++slot) {
+            const auto& job = list[static_cast<size_t>(slot)];
+            for (const QString& refused : job->refusedStoredValues())
+                problems->append(QStringLiteral("%1: %2 refused; its default is used")
+                                     .arg(jobInWords(*job, slot), refused));
+        }
+    }
     return list;
 }
 
@@ -81,7 +96,7 @@ std::optional<PelJobListArray> jobListFromData(const QByteArray& data, QStringLi
         return std::nullopt;
     if (problems) {
         for (const QString& path : dropped)
-            problems->append(QStringLiteral("%1 does not read").arg(path));
+            problems->append(QStringLiteral("%1 does not read; left out").arg(path));
     }
     return jobListFromDict(*dict, problems);
 }

@@ -25,11 +25,15 @@ using PelJobListArray = std::array<std::shared_ptr<PelJobListSettingMdl>, PelJob
 
 namespace PelJobList {
 
+// A job for a message: its slot and, when it has one, its title.
+QString jobInWords(const PelJobListSettingMdl& job, int slot);
+
 // The twelve factory jobs, slot by slot.
 PelJobListArray factoryJobList();
 
-// `problems`, when given, receives one line per stored entry or value that was left out
-// (naming it), so the caller can say what the stored list lost.
+// `problems`, when given, receives one line per stored entry left out and per value refused
+// inside a job (naming the job, the key and the value), so the caller can say what the
+// stored list lost.
 QVariantMap jobListToDict(const PelJobListArray& list);
 PelJobListArray jobListFromDict(const QVariantMap& dict, QStringList* problems = nullptr);
 

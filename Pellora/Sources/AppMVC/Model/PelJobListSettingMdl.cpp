@@ -213,6 +213,7 @@ std::unique_ptr<PelJobListSettingMdl> PelJobListSettingMdl::initWithJobListMdlDi
     if (!dict)
         return job;
     const QVariantMap& d = *dict;
+    RefusalLog refused;
     // Numbers -1 to 10 belong to slots 0 to 11; anything else keeps the new job's -1.
     if (auto v = readInt32(d, QStringLiteral("JLMdlJList_NumKey"), -1, kMaxSlot - 1))
         job->setJList_Num(*v + 1);
@@ -235,5 +236,7 @@ std::unique_ptr<PelJobListSettingMdl> PelJobListSettingMdl::initWithJobListMdlDi
         job->setJList_PluginID(*v);
     if (auto v = readString(d, QStringLiteral("JLMdlJList_PluginGUIDKey")))
         job->setJList_PluginGUID(*v);
+    for (const Refusal& refusal : refused.refusals())
+        job->mRefusedStoredValues.append(refusal.key + QStringLiteral(": ") + refusal.value);
     return job;
 }

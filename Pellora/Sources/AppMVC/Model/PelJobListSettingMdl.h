@@ -9,6 +9,8 @@
 // objects); a job may be without one, and then it stores no dictionary for it.
 #pragma once
 
+#include <QStringList>
+
 #include "PelFuncSettingMdl.h"
 #include "PelScanSettingMdl.h"
 
@@ -88,7 +90,12 @@ public:
         return initWithJobListMdlDict(&dict, isFoaMode);
     }
 
+    // The stored values this job was read without (each refused for its type or range, its
+    // default kept in its place), as "KEY: VALUE"; empty for a job read whole or made here.
+    const QStringList& refusedStoredValues() const { return mRefusedStoredValues; }
+
 private:
+    QStringList mRefusedStoredValues;
     int32_t mJList_Num = -1;
     std::optional<QString> mJList_Title;
     int32_t mJList_FunctionType = -1;

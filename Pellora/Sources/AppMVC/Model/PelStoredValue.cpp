@@ -1,8 +1,59 @@
 #include "PelStoredValue.h"
 
+#include <QLocale>
+
 #include <cmath>
 
 namespace PelStoredValue {
+
+namespace {
+thread_local RefusalLog* tRefusalLog = nullptr;
+}
+
+RefusalLog::RefusalLog() : mOuter(tRefusalLog)
+{
+    tRefusalLog = this;
+}
+
+RefusalLog::~RefusalLog()
+{
+    tRefusalLog = mOuter;
+}
+
+void noteRefused(const QString& key, const QVariant& value)
+{
+    if (tRefusalLog)
+        tRefusalLog->mRefusals.append({key, describe(value)});
+}
+
+QString describe(const QVariant& value)
+{
+    constexpr int kMaxText = 40;
+    switch (value.metaType().id()) {
+    case QMetaType::Bool:
+        return value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return QString::number(value.toDouble(), 'g', QLocale::FloatingPointShortest);
+    case QMetaType::QString: {
+        const QString text = value.toString();
+        return QLatin1Char('"') + (text.size() > kMaxText ? text.left(kMaxText) + QStringLiteral("...") : text) +
+               QLatin1Char('"');
+    }
+    case QMetaType::QByteArray:
+        return QStringLiteral("data of %1 bytes").arg(value.toByteArray().size());
+    case QMetaType::QVariantMap:
+        return QStringLiteral("a dictionary");
+    case QMetaType::QVariantList:
+        return QStringLiteral("a list");
+    case QMetaType::QDateTime:
+        return QStringLiteral("a date");
+    default:
+        if (integer(value) || value.metaType().id() == QMetaType::ULongLong)
+            return value.toString();
+        return QStringLiteral("a value of kind %1").arg(QString::fromLatin1(value.metaType().name()));
+    }
+}
 
 std::optional<int64_t> integer(const QVariant& v)
 {
@@ -37,16 +88,22 @@ static std::optional<int64_t> readRange(const QVariantMap& d, const QString& key
     if (it == d.constEnd())
         return std::nullopt;
     const auto i = integer(*it);
-    if (!i || *i < min || *i > max)
+    if (!i || *i < min || *i > max) {
+        noteRefused(key, *it);
         return std::nullopt;
+    }
     return i;
 }
 
 std::optional<bool> readBool(const QVariantMap& d, const QString& key)
 {
     const auto it = d.constFind(key);
-    if (it == d.constEnd() || it->metaType().id() != QMetaType::Bool)
+    if (it == d.constEnd())
         return std::nullopt;
+    if (it->metaType().id() != QMetaType::Bool) {
+        noteRefused(key, *it);
+        return std::nullopt;
+    }
     return it->toBool();
 }
 
@@ -96,10 +153,13 @@ std::optional<float> readFloat(const QVariantMap& d, const QString& key)
     } else if (const auto i = integer(*it)) {
         value = static_cast<double>(*i);
     } else {
+        noteRefused(key, *it);
         return std::nullopt;
     }
-    if (!std::isfinite(value) || std::fabs(value) > std::numeric_limits<float>::max())
+    if (!std::isfinite(value) || std::fabs(value) > std::numeric_limits<float>::max()) {
+        noteRefused(key, *it);
         return std::nullopt;
+    }
     return static_cast<float>(value);
 }
 
@@ -107,27 +167,41 @@ std::optional<QByteArray> readData(const QVariantMap& d, const QString& key, int
                                    bool exact)
 {
     const auto it = d.constFind(key);
-    if (it == d.constEnd() || it->metaType().id() != QMetaType::QByteArray)
+    if (it == d.constEnd())
         return std::nullopt;
+    if (it->metaType().id() != QMetaType::QByteArray) {
+        noteRefused(key, *it);
+        return std::nullopt;
+    }
     QByteArray data = it->toByteArray();
-    if (data.size() > maxLen || (exact && data.size() != maxLen))
+    if (data.size() > maxLen || (exact && data.size() != maxLen)) {
+        noteRefused(key, *it);
         return std::nullopt;
+    }
     return data;
 }
 
 std::optional<QString> readString(const QVariantMap& d, const QString& key)
 {
     const auto it = d.constFind(key);
-    if (it == d.constEnd() || it->metaType().id() != QMetaType::QString)
+    if (it == d.constEnd())
         return std::nullopt;
+    if (it->metaType().id() != QMetaType::QString) {
+        noteRefused(key, *it);
+        return std::nullopt;
+    }
     return it->toString();
 }
 
 std::optional<QVariantMap> readDict(const QVariantMap& d, const QString& key)
 {
     const auto it = d.constFind(key);
-    if (it == d.constEnd() || it->metaType().id() != QMetaType::QVariantMap)
+    if (it == d.constEnd())
         return std::nullopt;
+    if (it->metaType().id() != QMetaType::QVariantMap) {
+        noteRefused(key, *it);
+        return std::nullopt;
+    }
     return it->toMap();
 }
 

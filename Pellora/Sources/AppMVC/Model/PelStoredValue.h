@@ -9,6 +9,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 #include <QVariant>
 #include <QVariantMap>
@@ -36,6 +37,32 @@ std::optional<QByteArray> readData(const QVariantMap& d, const QString& key, int
                                    bool exact = false);
 std::optional<QString> readString(const QVariantMap& d, const QString& key);
 std::optional<QVariantMap> readDict(const QVariantMap& d, const QString& key);
+
+// A value that is there but does not fit its field: its key and the value as words.
+struct Refusal {
+    QString key;
+    QString value;
+};
+
+// Collects, while it lives, every value the readers on this thread refuse (a missing key is
+// no refusal). Logs nest: the innermost one gets them.
+class RefusalLog {
+public:
+    RefusalLog();
+    ~RefusalLog();
+    RefusalLog(const RefusalLog&) = delete;
+    RefusalLog& operator=(const RefusalLog&) = delete;
+    const QList<Refusal>& refusals() const { return mRefusals; }
+
+private:
+    friend void noteRefused(const QString& key, const QVariant& value);
+    QList<Refusal> mRefusals;
+    RefusalLog* mOuter = nullptr;
+};
+
+// A stored value in words for a message: numbers and truth values as they are, text quoted
+// (cut when long), anything else by its kind.
+QString describe(const QVariant& value);
 
 // Writers, in the forms the property-list adapter keeps.
 inline QVariant boolValue(bool b) { return QVariant(b); }

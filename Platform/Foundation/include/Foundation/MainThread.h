@@ -28,7 +28,8 @@ enum class RunLoopMode { Default, Common };
 enum class PerformResult {
     Done,      // the call ran (for non-waiting calls: it was queued)
     TimedOut,  // the wait ended before the call ran; it may still run later
-    Dropped,   // the main thread went away (no application, or it was destroyed) first
+    Dropped,   // the main thread went away (no application, or it was destroyed) or its loop
+               // quit first; the call then never runs
 };
 
 struct PerformOptions {
@@ -48,8 +49,9 @@ KD_FOUNDATION_EXPORT bool isMainThread();
 // session cannot block its own thread). Without waitUntilDone the call is queued, also on
 // the main thread, and runs at the next turn of the event loop that its mode allows.
 // From another thread with waitUntilDone the caller blocks until the call has run, the
-// time-out has passed, or the application is destroyed; it never blocks forever on an
-// application that no longer runs.
+// time-out has passed, or the application is destroyed or its main loop has quit; it never
+// blocks forever on an application that no longer runs. A call not yet begun when the loop
+// quits is withdrawn and never runs; one that has begun is waited for.
 KD_FOUNDATION_EXPORT PerformResult perform(std::function<void()> fn, PerformOptions options = {});
 
 inline PerformResult performOnMainThread(std::function<void()> fn, bool waitUntilDone,

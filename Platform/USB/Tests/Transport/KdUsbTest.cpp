@@ -68,7 +68,9 @@ TEST(KdUsb, UdevRuleNamesTheScannersIds) {
 }
 
 TEST(KdUsb, ListsTheRunningVirtualScannerAndOpensIt) {
-    auto transport = kd::usb::CreateSystemTransport();
+    // The daemon's client is one the program hands in; without it the daemon is not listed.
+    auto transport = kd::usb::CreateSystemTransport({std::make_shared<VirtualScanner::DaemonUsbTransport>()});
+    auto realOnly = kd::usb::CreateSystemTransport();
     EXPECT_TRUE(transport->enumerate(kd::usb::kScannerVendorId, kd::usb::kScannerProductId).empty());
 
     std::string program = std::string(KD_STAGE_DIR) + "/bin/virtual-scanner";
@@ -83,6 +85,7 @@ TEST(KdUsb, ListsTheRunningVirtualScannerAndOpensIt) {
     }
     ASSERT_EQ(list.size(), 1u);
     EXPECT_TRUE(transport->enumerate(kd::usb::kScannerVendorId, kd::usb::kScannerProductId ^ 1).empty());
+    EXPECT_TRUE(realOnly->enumerate(kd::usb::kScannerVendorId, kd::usb::kScannerProductId).empty());
 
     kd::usb::SetTransport(transport);
     SScannerDesc pattern;

@@ -1,4 +1,5 @@
-// The Group 4 encoder against libtiff's decoder: every row must come back bit for bit.
+// The Group 4 data against libtiff's decoder: every row must come back bit for bit, for drawn
+// patterns, noise and the virtual scanner's sheets as a black-and-white scan sees them.
 #include <gtest/gtest.h>
 
 #include <tiffio.h>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "G4Encoder.h"
+#include "VirtualSheet.h"
 
 namespace {
 
@@ -94,6 +96,34 @@ TEST(G4Encoder, RandomNoiseDecodesToTheSameBits) {
         Bitmap b = blank(w, 40);
         for (auto& byte : b.bits) byte = static_cast<uint8_t>(rng());
         expectRoundTrip(b, "noise");
+    }
+}
+
+// Every kind of sheet the virtual scanner generates, front and back, at 150 dpi and cut at half
+// reflectance: the pages a black-and-white job writes.
+TEST(G4Encoder, VirtualSheetsDecodeToTheSameBits) {
+    using VirtualScanner::VirtualSheet;
+    for (const VirtualSheet::Kind kind : {VirtualSheet::Kind::Text, VirtualSheet::Kind::Blank, VirtualSheet::Kind::Slanted,
+                                          VirtualSheet::Kind::Card, VirtualSheet::Kind::Long}) {
+        const auto sheet = VirtualSheet::Generate(kind, 3);
+        ASSERT_TRUE(sheet);
+        const double step = 1200.0 / 150.0;
+        const int w = static_cast<int>(sheet->width() / step);
+        const int h = static_cast<int>(sheet->feedLength() / step);
+        for (int side : {0, 1}) {
+            Bitmap b = blank(w, h);
+            int black = 0;
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x)
+                    if (sheet->atFeed(side, x * step, y * step, 0, sheet->width()) < 0.5) {
+                        b.set(x, y);
+                        ++black;
+                    }
+            if (kind != VirtualSheet::Kind::Blank && side == 0) {
+                EXPECT_GT(black, 0) << sheet->name();
+            }
+            expectRoundTrip(b, sheet->name().c_str());
+        }
     }
 }
 

@@ -6,6 +6,7 @@
 #include "AppMainCntlr.h"
 
 #include <algorithm>
+#include <thread>
 
 #include <QDir>
 #include <QFileInfo>
@@ -113,9 +114,27 @@ void PelScanRun::addImgInfo(const PelScannedPage& page)
     });
 }
 
+namespace {
+
+std::atomic<int> sPagesWaitingLimitForTesting{0};
+
+}  // namespace
+
+int PelScanRun::pagesWaitingLimit()
+{
+    if (const int limit = sPagesWaitingLimitForTesting.load(); limit > 0)
+        return limit;
+    return std::max(kPagesWaitingLimit, int(std::thread::hardware_concurrency()) + 1);
+}
+
+void PelScanRun::setPagesWaitingLimitForTesting(int limit)
+{
+    sPagesWaitingLimitForTesting.store(std::max(0, limit));
+}
+
 bool PelScanRun::hasRoomForNextPage() const
 {
-    return readImgFileForJobScnCount() < kPagesWaitingLimit || isWriteFileCancel() || mCntlr.isStoppingWorkThreads();
+    return readImgFileForJobScnCount() < pagesWaitingLimit() || isWriteFileCancel() || mCntlr.isStoppingWorkThreads();
 }
 
 // ---- Finish and output start ------------------------------------------------------------

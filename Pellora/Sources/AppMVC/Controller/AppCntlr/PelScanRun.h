@@ -115,10 +115,18 @@ public:
     int readImgFileForJobScnCount() const { return mReadImgFileForJobScnCount.load(); }
     void resetReadImgFileForJobScnCount() { mReadImgFileForJobScnCount.store(0); }
     // Whether the scanner may hand over its next page now (any thread): not while as many
-    // pages as kPagesWaitingLimit wait for their writer, unless the writing was cancelled
+    // pages as pagesWaitingLimit() wait for their writer, unless the writing was cancelled
     // or the controller is going away, when nothing more is written anyway.
-    static constexpr int kPagesWaitingLimit = 3;
     bool hasRoomForNextPage() const;
+    // The fewest pages that may wait for their writer.
+    static constexpr int kPagesWaitingLimit = 3;
+    // How many pages may wait: a page waiting is a page whose text layer is being recognised
+    // (its writer hands it to the recognition workers as it arrives), so as many as there
+    // are workers, one a core, besides the page being written; never fewer than
+    // kPagesWaitingLimit. Bounded all the same: memory stays flat however fast the scanner.
+    static int pagesWaitingLimit();
+    // Tests: a limit of their own (0: the machine's again).
+    static void setPagesWaitingLimitForTesting(int limit);
     // The PDF bookkeeping the scan run resets.
     void setIsOpenPDF(bool open) { mIsOpenPDF.store(open); }
     bool isOpenPDF() const { return mIsOpenPDF.load(); }

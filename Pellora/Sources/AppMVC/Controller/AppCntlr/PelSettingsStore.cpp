@@ -84,12 +84,13 @@ void PelSettingsStore::loadJobListMdlFromFile()
                                      : QByteArray();
     const auto stored = storedFileVersion();
     if (!data.isEmpty() && stored && *stored == currentFileVersion()) {
-        // A part of the stored list that does not read costs only that part: the rest is the
-        // user's list, and the next save stores it without the bad part.
+        // A part of the stored list that does not read, or a value in a job that does not fit
+        // its field, costs only that part or value: the rest is the user's list, and the next
+        // save stores it without the bad part (a refused value's default in its place).
         QStringList problems;
         if (const auto list = PelJobList::jobListFromData(data, &problems)) {
             for (const QString& problem : problems)
-                qWarning().noquote() << QStringLiteral("the stored job list (%1): %2; left out")
+                qWarning().noquote() << QStringLiteral("the stored job list (%1): %2")
                                             .arg(QString::fromLatin1(kMainJobJLMdlKey), problem);
             mCntlr.setJobListMdlArray(toVector(*list));
             return;

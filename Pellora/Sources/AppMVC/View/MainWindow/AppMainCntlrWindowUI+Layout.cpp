@@ -271,9 +271,16 @@ void AppMainCntlrWindowUI::resizeProcWindow()
     if (stateLine)
         stateLine->setVisible(false);
     infoLine->setVisible(false);
+    // The window keeps one centre while its texts come and go: the centre of the frame it was
+    // last given, until it is placed or dragged elsewhere.
     const QRect oldFrame = mProcessWindow->geometry();
-    const QRect newFrame = M::procWindowFrame(oldFrame, layout.content);
+    QPointF centre = QRectF(oldFrame).center();
+    if (mProcessWindow->property("kdProcFrame").toRect() == oldFrame && mProcessWindow->property("kdProcCentre").isValid())
+        centre = mProcessWindow->property("kdProcCentre").toPointF();
+    const QRect newFrame = M::procWindowFrame(centre, layout.content);
     mProcessWindow->setGeometry(newFrame);
+    mProcessWindow->setProperty("kdProcFrame", newFrame);
+    mProcessWindow->setProperty("kdProcCentre", centre);
     if (auto* hud = dynamic_cast<KdHUDWindow*>(mProcessWindow))
         hud->setHUDContentViewSize(layout.content);
 

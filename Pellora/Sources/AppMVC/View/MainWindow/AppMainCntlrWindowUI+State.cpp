@@ -129,6 +129,12 @@ void AppMainCntlrWindowUI::updateUIByAppState(int s)
         return;
     }
     if (inRange(s, 100, 105)) {
+        // At the scan's end the window either goes (the pages wait in the preview or the
+        // confirm view) or stays until the output takes it over; while it stays it keeps the
+        // words it shows, so it never stands as an empty box between the two.
+        const bool endsWithScan = s == 105 || freeScan || mCntlr->isCurConfirmOutput() ||
+                                  mCntlr->isCurValidContinueScan() || mCntlr->isContinueScanState();
+        const bool staysForOutput = s == 104 && !endsWithScan;
         setEnabled(itemWithTag(PreviewTag::ScanAgain), true);
         if (auto* cancel = qobject_cast<QAbstractButton*>(controlInProcWindow(ProcessWindowTag::Cancel)))
             cancel->setText(tr_("Cancel"));
@@ -145,7 +151,7 @@ void AppMainCntlrWindowUI::updateUIByAppState(int s)
             setState(tr_("ScanState_Scning"));
         } else if (s == 103) {
             setState(tr_("ScanState_Write"));
-        } else {
+        } else if (!staysForOutput) {
             setState(QString());
         }
         resizeProcWindow();
@@ -173,8 +179,7 @@ void AppMainCntlrWindowUI::updateUIByAppState(int s)
                 setState(QString());
                 resizeProcWindow();
             }
-            if (s == 105 || freeScan || mCntlr->isCurConfirmOutput() || mCntlr->isCurValidContinueScan() ||
-                mCntlr->isContinueScanState())
+            if (endsWithScan)
                 endProcWindow();
         }
         return;

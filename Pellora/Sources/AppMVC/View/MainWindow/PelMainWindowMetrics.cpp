@@ -190,11 +190,14 @@ ProcLayout procWindowLayout(const ProcLayoutInput& in)
 
 QRect procWindowFrame(const QRect& oldFrame, QSize content)
 {
+    return procWindowFrame(QRectF(oldFrame).center(), content);
+}
+
+QRect procWindowFrame(const QPointF& centre, QSize content)
+{
     const int w = content.width() + kProcFrameExtra;
     const int h = content.height() + kProcFrameExtra;
-    const int x = int(std::trunc(oldFrame.x() - (w - oldFrame.width()) * 0.5));
-    const int y = int(std::trunc(oldFrame.y() - (h - oldFrame.height()) * 0.5));
-    return QRect(x, y, w, h);
+    return QRect(int(std::lround(centre.x() - w * 0.5)), int(std::lround(centre.y() - h * 0.5)), w, h);
 }
 
 }  // namespace PelMainWindowMetrics

@@ -103,5 +103,8 @@ struct ProcLayout {
 ProcLayout procWindowLayout(const ProcLayoutInput& in);
 // The window frame grown or shrunk around its centre to content + 57.
 QRect procWindowFrame(const QRect& oldFrame, QSize content);
+// The window frame of content + 57 around a centre that stays where the window was placed, so
+// that growing and shrinking through odd sizes never walks it away from there.
+QRect procWindowFrame(const QPointF& centre, QSize content);
 
 }  // namespace PelMainWindowMetrics

@@ -425,6 +425,37 @@ qreal selectorArrowX(const QRectF& selector, const QImage& arrow) {
     return std::ceil(selector.x() + selector.width() * 0.5 - KdUI::imageSize(arrow).width() * 0.5);
 }
 
+// The rows of a top-bar part that carry paint, y-up in points: the part's band. The parts are
+// drawn for a bar of their own height; the bar that holds the thumbnails is taller.
+QRectF paintedBand(const QImage& image) {
+    const QSizeF size = KdUI::imageSize(image);
+    int top = -1, bottom = -1;
+    for (int row = 0; row < image.height(); ++row) {
+        bool painted = false;
+        for (int col = 0; col < image.width() && !painted; ++col) painted = qAlpha(image.pixel(col, row)) > 0;
+        if (!painted) continue;
+        if (top < 0) top = row;
+        bottom = row;
+    }
+    if (top < 0) return {};
+    const qreal dpr = image.devicePixelRatio();
+    return QRectF(0, (image.height() - 1 - bottom) / dpr, size.width(), (bottom - top + 1) / dpr);
+}
+
+// A part's band stretched over the bar's whole height between x and x + width: every column
+// of a piece then shows the same colours from the bar's bottom to its top, whatever its height,
+// so the ends and the middles of the bar and the selector meet without stripes or steps.
+// Ends keep their width; a middle piece's first column stretches across its run.
+void drawBandOverHeight(QPainter& painter, const QImage& image, qreal x, qreal width, const QRectF& bar,
+                        bool middle = false) {
+    if (image.isNull() || width <= 0) return;
+    const QRectF band = paintedBand(image);
+    if (band.isEmpty()) return;
+    const qreal sourceWidth = middle ? 1 / image.devicePixelRatio() : std::min(band.width(), width);
+    KdUI::drawImage(painter, image, QRectF(x, bar.y(), width, bar.height()),
+                    QRectF(0, band.y(), sourceWidth, band.height()));
+}
+
 }  // namespace
 
 void KdUI::drawPreviewTopbarWithFrame(QPainter& painter, const QRectF& F, const QRectF& S, KdDrawFlags flags) {
@@ -435,23 +466,23 @@ void KdUI::drawPreviewTopbarWithFrame(QPainter& painter, const QRectF& F, const 
     const QImage barLeft = partImage(22), barMid = partImage(26), barRight = partImage(27);
     const QSizeF sl = imageSize(selLeft), sr = imageSize(selRight), bl = imageSize(barLeft), br = imageSize(barRight);
     painter.save();
-    drawImageAt(painter, selLeft, QPointF(S.x(), F.y()));
     const qreal selRightX = S.x() + S.width() - sr.width();
-    drawImageAt(painter, selRight, QPointF(selRightX, F.y()));
-    fillWithPattern(painter, QRectF(S.x() + sl.width(), F.y(), ax - (S.x() + sl.width()), sl.height()), selMid);
-    fillWithPattern(painter, QRectF(ax + as.width(), F.y(), selRightX - (ax + as.width()), sl.height()), selMid);
+    drawBandOverHeight(painter, selLeft, S.x(), sl.width(), F);
+    drawBandOverHeight(painter, selRight, selRightX, sr.width(), F);
+    drawBandOverHeight(painter, selMid, S.x() + sl.width(), selRightX - (S.x() + sl.width()), F, true);
 
-    drawImageAt(painter, barLeft, QPointF(F.x(), F.y()));
     const qreal barRightX = F.x() + F.width() - br.width();
-    drawImageAt(painter, barRight, QPointF(barRightX, F.y()));
-    fillWithPattern(painter, QRectF(F.x() + bl.width(), F.y(), S.x() - (F.x() + bl.width()), F.height()), barMid);
-    fillWithPattern(painter, QRectF(S.x() + S.width(), F.y(), barRightX - (S.x() + S.width()), F.height()), barMid);
+    drawBandOverHeight(painter, barLeft, F.x(), bl.width(), F);
+    drawBandOverHeight(painter, barRight, barRightX, br.width(), F);
+    drawBandOverHeight(painter, barMid, F.x() + bl.width(), S.x() - (F.x() + bl.width()), F, true);
+    drawBandOverHeight(painter, barMid, S.x() + S.width(), barRightX - (S.x() + S.width()), F, true);
 
     const int arrowPart = (flags & kKdDrawSelected) ? 33 : (flags & kKdDrawFocus) ? 32 : 31;
     drawImageAt(painter, partImage(arrowPart), QPointF(ax, F.y()));
 
-    painter.setClipRect(QRectF(ax, F.y() + 28, as.width(), as.height() - 28), Qt::IntersectClip);
-    fillWithPattern(painter, QRectF(ax, F.y(), as.width(), as.height()), selMid);
+    // Above its lowest 28 points the arrow's column shows the selector again.
+    painter.setClipRect(QRectF(ax, F.y() + 28, as.width(), F.height() - 28), Qt::IntersectClip);
+    drawBandOverHeight(painter, selMid, ax, as.width(), F, true);
     painter.restore();
 }
 

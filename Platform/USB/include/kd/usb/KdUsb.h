@@ -1,10 +1,12 @@
-// The scanner driver's USB transport on this platform: real devices through libusb-1.0, and
-// the virtual scanner when its daemon runs for this user (listed after real devices). The
-// data source installs it once: kd::usb::SetTransport(kd::usb::CreateSystemTransport()).
+// The scanner driver's USB transport on this platform: real devices through libusb-1.0, then
+// the devices of the other transports the program hands in (the data source adds the virtual
+// scanner's daemon client). The data source installs it once:
+// kd::usb::SetTransport(kd::usb::CreateSystemTransport({...})).
 #pragma once
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "IUsbTransport.h"
 
@@ -12,7 +14,9 @@
 
 namespace kd::usb {
 
-KD_USB_EXPORT std::shared_ptr<IUsbTransport> CreateSystemTransport();
+// alsoListed: transports whose devices follow the real ones, in their order.
+KD_USB_EXPORT std::shared_ptr<IUsbTransport> CreateSystemTransport(
+    std::vector<std::shared_ptr<IUsbTransport>> alsoListed = {});
 
 // A libusb result as a transport status.
 KD_USB_EXPORT Status StatusFromLibusb(int code);
