@@ -64,7 +64,7 @@ QStringList LookNames(const char* stem, bool allLooks) {
 }  // namespace
 
 void ComKestoElectronicsT20ZQUIController::setupRollOverButtons() {
-    loadEnhanceWindows();
+    mEnhance->loadEnhanceWindows();
     auto containerOf = [this](EContainer which) -> QWidget* {
         switch (which) {
             case EContainer::Window: return mainWindow();
@@ -105,8 +105,8 @@ void ComKestoElectronicsT20ZQUIController::setupRollOverButtons() {
         const QVariantList pair{normal, disabled};
         // The tone views join their mode views only when the tone panel is filled, after
         // this set-up, so they are searched on their own as well.
-        QList<QWidget*> containers{advanceModeView(), toneAdvanceView()};
-        if (!row.advancedOnly) containers << simpleModeView() << toneSimpleView() << basicSheet("mDetectPageTypePanel");
+        QList<QWidget*> containers{advanceModeView(), mTone->advImageSettingView};
+        if (!row.advancedOnly) containers << simpleModeView() << mTone->simpleView << mBasic->basicSheet("mDetectPageTypePanel");
         for (QWidget* container : containers) {
             if (QWidget* control = ViewWithTag(container, row.tag)) control->setProperty("representedObject", pair);
         }

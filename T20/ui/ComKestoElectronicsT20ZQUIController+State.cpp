@@ -234,22 +234,6 @@ void ComKestoElectronicsT20ZQUIController::bringToFront(QWidget* window) {
     window->activateWindow();
 }
 
-QPixmap ComKestoElectronicsT20ZQUIController::createAlertIcon(const QSize& size, bool badgeAppIcon) const {
-    QPixmap image(size);
-    image.fill(Qt::transparent);
-    QPainter painter(&image);
-    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
-    painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
-    const QIcon caution = QApplication::style()->standardIcon(QStyle::SP_MessageBoxWarning);
-    caution.paint(&painter, QRect(QPoint(0, 0), size));
-    if (badgeAppIcon) {
-        const QIcon application = QGuiApplication::windowIcon();
-        // The lower right quarter (y down here).
-        application.paint(&painter, QRect(size.width() / 2, size.height() / 2, size.width() / 2, size.height() / 2));
-    }
-    return image;
-}
-
 // ---------------------------------------------------------------------------------------
 // Alerts
 // ---------------------------------------------------------------------------------------
@@ -257,7 +241,7 @@ QPixmap ComKestoElectronicsT20ZQUIController::createAlertIcon(const QSize& size,
 int ComKestoElectronicsT20ZQUIController::runModalResetSettingsAlert() {
     if (ReadPreferences().value(kResetMessageNotDisplayedKey).toBool()) return 1;
     if (mAlerts->resetSettingsAlert == nullptr) return 1;
-    SetItemPixmap(mAlerts->resetSettingsAlert, kTagAlertIcon, createAlertIcon(QSize(kAlertIconSide, kAlertIconSide), true));
+    SetItemPixmap(mAlerts->resetSettingsAlert, kTagAlertIcon, ZQAlertIcon(QSize(kAlertIconSide, kAlertIconSide), true));
     const int result = runModalAlertWindow(mAlerts->resetSettingsAlert);
     if (result != 1) return result;
     if (IsChecked(mAlerts->resetSettingsAlert, kTagAlertDoNotShow)) StorePreference(kResetMessageNotDisplayedKey, true);
@@ -286,7 +270,7 @@ int ComKestoElectronicsT20ZQUIController::runModalContinueModeAlert(bool endOfBa
         mAlerts->thumbnailTask = task;
         // The filter a prescan's page goes through is read here, from the window's controls.
         QVariantMap filter;
-        if (GetCapSIntValue(mSettings, CCAP_KDI_PRESCAN) == 1) filter = currentImageFilterParam();
+        if (GetCapSIntValue(mSettings, CCAP_KDI_PRESCAN) == 1) filter = mTone->currentImageFilterParam();
         worker = std::thread([this, task, filter] { showThumbnailImage(task, filter); });
         if (spinner != nullptr) spinner->show();
     }
@@ -349,7 +333,7 @@ int ComKestoElectronicsT20ZQUIController::runModalRollerExchangeAlert(const QStr
         if (suppress.value_or(false)) StorePreference(key, true);
         return 1;
     }
-    SetItemPixmap(alert, kTagAlertIcon, createAlertIcon(QSize(kAlertIconSide, kAlertIconSide), true));
+    SetItemPixmap(alert, kTagAlertIcon, ZQAlertIcon(QSize(kAlertIconSide, kAlertIconSide), true));
     if (!message.isNull()) {
         // The alert's own text is the format the message fills; it is kept for the next run.
         if (QWidget* item = ViewWithTag(alert, kTagAlertMessage)) {
@@ -516,13 +500,13 @@ void ComKestoElectronicsT20ZQUIController::hidePalettes() {
 }
 
 void ComKestoElectronicsT20ZQUIController::syncAllSettingUI() {
-    syncBasicSettingUI();
-    syncAreaSelectionUI();
-    syncImageEnhanceUI();
-    syncToneSettingUI();
-    syncExtraSettingUI();
+    mBasic->syncBasicSettingUI();
+    mBasic->syncAreaSelectionUI();
+    mEnhance->syncImageEnhanceUI();
+    mTone->syncToneSettingUI();
+    mEnhance->syncExtraSettingUI();
     syncPrescanUI();
-    syncPreferencePalette();
+    mEnhance->syncPreferencePalette();
 }
 
 void ComKestoElectronicsT20ZQUIController::fieldTextDidChange(QWidget* field) { (void)field; }

@@ -33,6 +33,7 @@
 #include "ui/ZQHostWindow.h"
 #include "ui/ZQUIClasses.h"
 #include "ui/ZQControlsByTag.h"
+#include "ui/ZQEnhanceAlert.h"
 #include "ui/ZQFocusViews.h"
 #include "ui/ZQImages.h"
 
@@ -108,14 +109,54 @@ void RegisterComKestoElectronicsT20ZQUIController() {
 // ---------------------------------------------------------------------------------------
 
 ComKestoElectronicsT20ZQUIController::ComKestoElectronicsT20ZQUIController() {
+    composePanels({});
     QList<QWidget*> loaded;
     if (LoadBundleNib(QStringLiteral("KestZQUI"), ZQUIClassMap(), &ResourcePeeker, &loaded) != 0)
         mTopLevelObjects = loaded;
     loadWindows(QString());
 }
 
-ComKestoElectronicsT20ZQUIController::ComKestoElectronicsT20ZQUIController(const QString& nibPath) {
+ComKestoElectronicsT20ZQUIController::ComKestoElectronicsT20ZQUIController(const QString& nibPath,
+                                                                           const ZQPanelDialogs& dialogs) {
+    composePanels(dialogs);
     loadWindows(nibPath);
+}
+
+// What a panel tells the others. A user's change clears the favourite name; a tone change
+// re-filters the preview; the basic settings keep the other panels, the preview and the
+// favourite in step with what they changed.
+void ComKestoElectronicsT20ZQUIController::composePanels(const ZQPanelDialogs& dialogs) {
+    mBasic = std::make_unique<ZQBasicPanel>(*this, *this, *this, dialogs.basic);
+    mEnhance = std::make_unique<ZQEnhancePanel>(*this, *this, *this, *this, *this);
+    mTone = std::make_unique<ZQTonePanel>(*this, *this, *this, dialogs.tone);
+    ZQBasicPanel* basic = mBasic.get();
+    QObject::connect(basic, &ZQBasicPanel::userChanged, basic, [this] { mEnhance->changeFavoriteControls(nullptr); });
+    QObject::connect(basic, &ZQBasicPanel::sheetSettingsTaken, basic, [this] { mEnhance->updateFavoriteControls(); });
+    QObject::connect(basic, &ZQBasicPanel::othersAffected, basic,
+                     [this](bool imageEnhance, bool tone, bool preferencePalette, bool extraSetting) {
+                         if (imageEnhance) mEnhance->syncImageEnhanceUI();
+                         if (tone) mTone->syncToneSettingUI();
+                         if (preferencePalette) mEnhance->syncPreferencePalette();
+                         if (extraSetting) mEnhance->syncExtraSettingUI();
+                     });
+    QObject::connect(basic, &ZQBasicPanel::areaChanged, basic, [this] { syncPrescanUI(); });
+    QObject::connect(basic, &ZQBasicPanel::previewOutdated, basic, [this] { setScanImage(QImage(), QVariantList()); });
+    QObject::connect(basic, &ZQBasicPanel::areaControlsInitialised, basic, [this] {
+        mEnhance->updateUnitControls();
+        mEnhance->updateMarginControls();
+    });
+    ZQEnhancePanel* enhance = mEnhance.get();
+    QObject::connect(enhance, &ZQEnhancePanel::areaControlsChanged, enhance,
+                     [this] { enhanceChangeScanAreaSettingControls(); });
+    QObject::connect(enhance, &ZQEnhancePanel::areaUnitChanged, enhance, [this] { enhanceSyncAreaSelectionUI(); });
+    QObject::connect(enhance, &ZQEnhancePanel::physicalHeightChanged, enhance, [this] { enhanceRefreshPaperSizes(); });
+    QObject::connect(enhance, &ZQEnhancePanel::areaOutdated, enhance, [this] { mBasic->resetScanArea(); });
+    QObject::connect(enhance, &ZQEnhancePanel::areaToBeTaken, enhance, [this] { enhanceDecideScanArea(); });
+    QObject::connect(enhance, &ZQEnhancePanel::fullAutoChosen, enhance, [this] { performFullAutoSetting(); });
+    QObject::connect(enhance, &ZQEnhancePanel::settingsReplaced, enhance, [this] { initPanels(); });
+    ZQTonePanel* tone = mTone.get();
+    QObject::connect(tone, &ZQTonePanel::userChanged, tone, [this] { mEnhance->changeFavoriteControls(nullptr); });
+    QObject::connect(tone, &ZQTonePanel::filterChanged, tone, [this] { requestImageFilter(); });
 }
 
 void ComKestoElectronicsT20ZQUIController::loadWindows(const QString& nibPath) {
@@ -155,7 +196,7 @@ ComKestoElectronicsT20ZQUIController::~ComKestoElectronicsT20ZQUIController() {
     kd::Delayed::cancelPreviousPerformRequests(this);
     // The advanced tone view gives back its share of the focus hook; a view never set up
     // holds none, and giving one back would take another view's.
-    if (auto* scrollable = dynamic_cast<ComKestoElectronicsT20KFScrollableContentView*>(toneAdvanceView());
+    if (auto* scrollable = dynamic_cast<ComKestoElectronicsT20KFScrollableContentView*>(mTone->advImageSettingView);
         scrollable != nullptr && scrollable->focusRingView() != nullptr)
         scrollable->terminate();
     setShield(false);
@@ -186,7 +227,7 @@ void ComKestoElectronicsT20ZQUIController::wireActions() {
     connectTag(mWindow, kZQTagOK, [this] { performScanComplete(); });
     connectTag(mWindow, kZQTagCancel, [this] { performCancel(); });
     connectTag(mWindow, kZQTagReset, [this] { performReset(); });
-    connectTag(mWindow, kZQTagInfo, [this] { showScannerInformationPanel(windowItem(kZQTagInfo)); });
+    connectTag(mWindow, kZQTagInfo, [this] { mEnhance->showScannerInformationPanel(windowItem(kZQTagInfo)); });
     connectTag(mWindow, kZQTagHelp, [this] { showZQHelp(); });
     connectTag(mProgressWindow, kZQTagCancel, [this] { abortScan(); });
     for (int tag : {kZQTagScanPanelScan, kZQTagScanPanelStop}) {
@@ -194,6 +235,50 @@ void ComKestoElectronicsT20ZQUIController::wireActions() {
         connectTag(mScanPanel, tag, [this, button] { pressScanPanelButton(button); });
     }
 }
+
+// Every panel shows the settings afresh, in the order they depend on one another.
+void ComKestoElectronicsT20ZQUIController::initPanels() {
+    mBasic->initBasicSettingUI();
+    mBasic->initAreaSelectionUI();
+    mEnhance->initImageEnhanceUI();
+    mTone->initToneSettingUI();
+    mEnhance->initExtraSettingUI();
+    initPrescanUI();
+}
+
+// ---------------------------------------------------------------------------------------
+// What the enhancement panel reaches through the controller, and how the scan area follows it
+// ---------------------------------------------------------------------------------------
+
+bool ComKestoElectronicsT20ZQUIController::enhanceGetScannerInfo(QVariantMap* info) {
+    const std::optional<QVariantMap> read = getScannerInfo();
+    if (!read || info == nullptr) return false;
+    *info = *read;
+    return true;
+}
+
+bool ComKestoElectronicsT20ZQUIController::enhanceClearRollerCount(bool pad) { return clearRollerCount(pad); }
+
+bool ComKestoElectronicsT20ZQUIController::enhanceSetMaxScanLength(uint32_t micrometres) {
+    return setMaxScanLength(micrometres);
+}
+
+int ComKestoElectronicsT20ZQUIController::runEnhanceAlert(const ZQEnhanceAlert& alert) {
+    return RunZQEnhanceAlert(alert, mainWindow());
+}
+
+void ComKestoElectronicsT20ZQUIController::enhanceChangeScanAreaSettingControls() {
+    mBasic->changeScanAreaSettingControls(nullptr);
+}
+
+void ComKestoElectronicsT20ZQUIController::enhanceSyncAreaSelectionUI() { mBasic->syncAreaSelectionUI(); }
+
+void ComKestoElectronicsT20ZQUIController::enhanceRefreshPaperSizes() {
+    mBasic->buildPaperSizeControls();
+    mBasic->updatePaperSizeControls();
+}
+
+void ComKestoElectronicsT20ZQUIController::enhanceDecideScanArea() { mBasic->decideScanArea(false); }
 
 // ---------------------------------------------------------------------------------------
 // Set-up, showing and hiding
@@ -237,21 +322,16 @@ bool ComKestoElectronicsT20ZQUIController::setupMainUIWithParam(QVariantMap* par
 
     if (!mIsSetupSequence && isSimpleMode()) resetSettingsForSimpleScan();
 
-    buildToneSettingView();
+    mTone->buildToneSettingView();
     setupRollOverButtons();
-    buildFavoriteControls();
-    initBasicSettingUI();
-    initAreaSelectionUI();
-    initImageEnhanceUI();
-    initToneSettingUI();
-    initExtraSettingUI();
-    initPrescanUI();
-    initScannerInformationPanel();
+    mEnhance->buildFavoriteControls();
+    initPanels();
+    mEnhance->initScannerInformationPanel();
     decorateSetupViews();
     fitWindowToPanels();
 
     if (favouriteSize > 0) SetCapStrValueBounded(mSettings, CCAP_KDIM_FAVORITENAME, favourite.data(), favouriteSize);
-    updateFavoriteControls();
+    mEnhance->updateFavoriteControls();
 
     orderTabStops();
 
@@ -390,6 +470,14 @@ void ComKestoElectronicsT20ZQUIController::fitWindowToPanels() {
         mWindow->resize(std::max(mWindow->width(), needed.width()), std::max(mWindow->height(), needed.height()));
 }
 
+QWidget* ComKestoElectronicsT20ZQUIController::topLevelWindow(const QString& objectName) const {
+    for (auto it = mTopLevelObjects.crbegin(); it != mTopLevelObjects.crend(); ++it)
+        if ((*it)->objectName() == objectName) return *it;
+    return nullptr;
+}
+
+void ComKestoElectronicsT20ZQUIController::releaseTopLevelWindow(QWidget* window) { mTopLevelObjects.removeAll(window); }
+
 void ComKestoElectronicsT20ZQUIController::insertPanel(QWidget* modeView, QWidget* panel) {
     if (modeView == nullptr || panel == nullptr) return;
     auto* layout = qobject_cast<QBoxLayout*>(modeView->layout());
@@ -442,7 +530,7 @@ void ComKestoElectronicsT20ZQUIController::cancelPreviousPerformRequests() {
 void ComKestoElectronicsT20ZQUIController::windowWillClose() {
     // A re-filter still pending would work on a window that is going away.
     cancelImageFilterRequest();
-    takeScanAreaControls(false);
+    mBasic->takeScanAreaControls(false);
     hideMainWindow();
     if (mWindow != nullptr) mWindow->removeEventFilter(mCloseWatcher.get());
     mWindow = nullptr;
@@ -527,13 +615,8 @@ void ComKestoElectronicsT20ZQUIController::performReset() {
     resetCaps(false);
     setScanAreaToPhysicalSize();
     clearScanImage();
-    initBasicSettingUI();
-    initAreaSelectionUI();
-    initImageEnhanceUI();
-    initToneSettingUI();
-    initExtraSettingUI();
-    initPrescanUI();
-    updateFavoriteControls();
+    initPanels();
+    mEnhance->updateFavoriteControls();
 }
 
 void ComKestoElectronicsT20ZQUIController::performFullAutoSetting() {
@@ -562,7 +645,7 @@ void ComKestoElectronicsT20ZQUIController::performScan() {
         performContinueScan();
         return;
     }
-    takeScanAreaControls(false);
+    mBasic->takeScanAreaControls(false);
     int32_t mode = kZQScanModeScanWithPrescanCap;
     if (GetCapSIntValue(mSettings, CCAP_KDI_PRESCAN) != 1) {
         mode = kZQScanModeScan;
@@ -594,7 +677,7 @@ void ComKestoElectronicsT20ZQUIController::performPrescan() {
         saved[i].value = GetCapFloatValue(mSettings, saved[i].capId);
         savedInts[i] = GetCapSIntValue(mSettings, saved[i].capId);
     }
-    takeScanAreaControls(true);
+    mBasic->takeScanAreaControls(true);
     SetCapSIntValue(mSettings, CCAP_KDI_PRESCAN, 1);
     SetCapSIntValue(mSettings, CCAP_KDI_FEEDER_JAMLESS, 0);
     SetCapFloatValue(mSettings, ICAP_XRESOLUTION, 150.0f);
@@ -620,7 +703,7 @@ void ComKestoElectronicsT20ZQUIController::performPrescan() {
 void ComKestoElectronicsT20ZQUIController::performContinueScan() {
     SetCapSIntValue(mSettings, CCAP_KDI_PRESCAN, -1);
     if (isSimpleMode()) resetSettingsForSimpleScan();
-    takeScanAreaControls(false);
+    mBasic->takeScanAreaControls(false);
     saveMainUISettings();
     if (mIsSetupSequence) {
         setShield(false);
@@ -630,7 +713,7 @@ void ComKestoElectronicsT20ZQUIController::performContinueScan() {
 }
 
 void ComKestoElectronicsT20ZQUIController::performScanComplete() {
-    takeScanAreaControls(false);
+    mBasic->takeScanAreaControls(false);
     saveMainUISettings();
     if (!mIsSetupSequence || hasScanImage()) {
         setShieldWindow(mWindow, true);
@@ -664,8 +747,8 @@ void ComKestoElectronicsT20ZQUIController::performCancel() {
 
 void ComKestoElectronicsT20ZQUIController::destroyPreviewImage() {
     kd::NotificationCenter::defaultCenter().post(kdds::kDestroyImageRequestNotification, nullptr);
-    resetScanArea();
-    takeScanAreaControls(true);
+    mBasic->resetScanArea();
+    mBasic->takeScanAreaControls(true);
     clearScanImage();
-    resetScanArea();
+    mBasic->resetScanArea();
 }

@@ -16,9 +16,9 @@
 // the progress window's Cancel; the scan panel's ScanPanelScan, ScanPanelStop and
 // ScanPanelText.
 //
-// The panels (basic settings, scan area, image enhancement, tone, extra settings, prescan,
-// scanner information, favourites) and the window state are concerns of this class, each
-// with a section below, source files of its own and a class that keeps its state.
+// The panels (basic settings and scan area, image enhancement with extra settings, scanner
+// information and favourites, tone) are classes of their own that this class composes; the
+// prescan, the alerts and the window state are its concerns, each with a section below.
 #pragma once
 
 #include <QImage>
@@ -88,13 +88,25 @@ inline constexpr int kZQImagePalette = 0;
 inline constexpr int kZQGammaPalette = 1;
 inline constexpr int kZQPreferencePalette = 2;
 
-class ComKestoElectronicsT20ZQUIController : public IZQUIController {
+// Replacements of the panels' modal windows (tests answer them without a user); a panel
+// given none runs its own.
+struct ZQPanelDialogs {
+    IZQToneDialogs* tone = nullptr;
+    IZQBasicDialogs* basic = nullptr;
+};
+
+class ComKestoElectronicsT20ZQUIController : public IZQUIController,
+                                             public IZQSettingsModel,
+                                             public IZQPanelHost,
+                                             public IZQAreaPreview,
+                                             public IZQScannerPort,
+                                             public IZQEnhanceDialogs {
 public:
     // Loads the bundle's "KestZQUI.ui"; a controller whose windows could not be loaded
     // refuses its set-up.
     ComKestoElectronicsT20ZQUIController();
     // The same from another .ui file (tests, other layouts).
-    explicit ComKestoElectronicsT20ZQUIController(const QString& nibPath);
+    explicit ComKestoElectronicsT20ZQUIController(const QString& nibPath, const ZQPanelDialogs& dialogs = {});
     ~ComKestoElectronicsT20ZQUIController() override;
     ComKestoElectronicsT20ZQUIController(const ComKestoElectronicsT20ZQUIController&) = delete;
     ComKestoElectronicsT20ZQUIController& operator=(const ComKestoElectronicsT20ZQUIController&) = delete;
@@ -146,23 +158,23 @@ public:
     void destroyPreviewImage();
 
     // ----- state the panels use -----
-    QWidget* currentView() const;
-    bool isSimpleMode() const;
-    bool hasScanImage() const;
-    bool isSetupSequence() const { return mIsSetupSequence; }
-    CCapPool* settings() const { return mSettings; }
-    const QVariantMap& uiParameters() const { return mUIParameters; }
-    QWidget* mainWindow() const { return mWindow; }
+    QWidget* currentView() const override;
+    bool isSimpleMode() const override;
+    bool hasScanImage() const override;
+    bool isSetupSequence() const override { return mIsSetupSequence; }
+    CCapPool* settings() const override { return mSettings; }
+    const QVariantMap& uiParameters() const override { return mUIParameters; }
+    QWidget* mainWindow() const override { return mWindow; }
     QWidget* progressWindow() const { return mProgressWindow; }
     QWidget* scanPanel() const { return mScanPanel; }
     QTabWidget* settingModeTab() const { return mSettingModeTab; }
 
-    // The panels are concerns of this class, each in source files of its own
-    // (ComKestoElectronicsT20ZQUIController+<Concern>*.cpp) with what it keeps in a class
-    // of its own that the controller owns: ZQStateAlerts, ZQBasicPanel, ZQEnhancePanel,
-    // ZQTonePanel and ZQPrescanPanel. The set-up and the actions above call their hooks.
-    // The tone and prescan panels hold their behaviour too (ZQTonePanel+<Part>.cpp,
-    // ZQPrescanPanel+<Part>.cpp); their sections below forward to them.
+    // The controller composes the panels (composePanels): ZQBasicPanel, ZQEnhancePanel and
+    // ZQTonePanel own their behaviour, take the interfaces this class implements
+    // (ZQPanelPorts.h and theirs) and tell what happened by signals, which composePanels
+    // wires to the rules between them. ZQPrescanPanel holds its behaviour but reaches the
+    // window through this class; the alerts (ZQStateAlerts) and the window state are this
+    // class's own concerns, in the sections below.
 
     // ===== window state, alerts, help and scanner access =====
 public:
@@ -175,7 +187,7 @@ public:
     // nothing as soon as one read fails.
     std::optional<QVariantMap> getScannerInfo();
     // The information read at set-up (or the last successful getScannerInfo).
-    const QVariantMap& scannerInfo() const { return mScannerInfo; }
+    const QVariantMap& scannerInfo() const override { return mScannerInfo; }
     // Runs the driver's preview filter over the image's pixels (8-bit grey or 24-bit RGB).
     // A filter that works in place changes `image` and answers a null image; a filter that
     // changes the size answers a new image. Null also on any failure.
@@ -195,8 +207,6 @@ public:
     // ----- window state, alerts and help (ComKestoElectronicsT20ZQUIController+State.cpp) -----
     // 1 when suppressed or confirmed, otherwise the tag of the button that ended the alert.
     int runModalResetSettingsAlert();
-    // The caution icon of `size`, badged with the application's icon on the lower right.
-    QPixmap createAlertIcon(const QSize& size, bool badgeAppIcon) const;
     // Raises the window above the other modal panels.
     static void bringToFront(QWidget* window);
     // Opens the help book (installed on first use into the user's data folder).
@@ -261,324 +271,41 @@ protected:
     virtual void fieldTextDidChange(QWidget* field);
 
     // ===== basic settings, custom paper sizes and the scan area =====
-protected:
-    // Change methods take the control that was used, or null when another method runs them; only
-    // a control (a user change) opens a sheet or runs the follow-ups of a paper size change.
-    virtual void initBasicSettingUI();
-    virtual void initAreaSelectionUI();
-    // Takes the scan-area controls into the capabilities: for a prescan decideScanArea(true),
-    // otherwise refrectScanAreaControls and decideScanArea(false).
-    virtual void takeScanAreaControls(bool forPrescan);
-    virtual void resetScanArea();
-
-    // ----- basic settings panel (ComKestoElectronicsT20ZQUIController+Basic.cpp) -----
-    void syncBasicSettingUI();
-    void buildColorModeControls();
-    void updateColorModeControls();
-    void changeColorModeControls(QWidget* sender);
-    void changeDetectPageTypePanelControls(QWidget* sender);
-    void detectPageTypeSheetDidEnd(int returnCode);
-    void buildPaperSizeControls();
-    void updatePaperSizeControls();
-    void changePaperSizeControls(QWidget* sender);
-    void updateResolutionControls();
-    void changeResolutionControls(QWidget* sender);
-    void buildScanSideControls();
-    void updateScanSideControls();
-    void changeScanSideControls(QWidget* sender);
-    void blankSkipSheetDidEnd(int returnCode);
-    void updateSkewCorrectionControls();
-    void changeSkewCorrectionControls(QWidget* sender);
-    void updateSkewMethodControls();
-    void changeSkewMethodControls(QWidget* sender);
-    void buildReduceMoireControls();
-    void updateReduceMoireControls();
-    void changeReduceMoireControls(QWidget* sender);
-    void updateScanOptionControls();
-    void changScanOptionControls(QWidget* sender);
-
-    // The palettes holding the moire pop-up (ReduceMoire) and the unit and margin controls (Unit,
-    // MarginText);
-    // null while the window has none.
-    virtual QWidget* basicImagePalette() const;
-    virtual QWidget* basicPreferencePalette() const;
-    // Shows a sheet window-modally on the settings window; its button tagged 1 ends it with 1,
-    // any other button with that button's tag, and then `didEnd` runs with that code.
-    virtual void beginBasicSheet(QWidget* sheet, void (ComKestoElectronicsT20ZQUIController::*didEnd)(int));
-    QWidget* basicSheet(const char* objectName) const;
-
-    // ----- custom paper sizes (ComKestoElectronicsT20ZQUIController+BasicPaper.cpp) -----
-    // Runs the custom paper panel; 1 for OK, which stored the list. `name` becomes the paper last
-    // saved while the panel was open, when it is still in the list (else empty).
-    virtual int runModalPaperEditPanel(QString* name);
-    void exitPaperEditPanel(QWidget* sender);
-    void changeCustomPaper(QWidget* sender);
-    void drawCustomPaperSize();
-    void setCustomPaperSize(float width, float height);
-    void setPaperSizeEditTextBehavior();
-    void syncCustomPaperUI();
-    // Index of the first built-in paper with that localised name, 1000 for a reserved name,
-    // else -1.
-    int containsOriginalPaperNames(const QString& name) const;
-    int containsCustomPaperNames(const QString& name) const;
-    QString untitledPaperName() const;
-    int numberOfRowsInCustomPaperTableView(QWidget* table) const;
-    QString customPaperTableViewObjectValue(QWidget* table, int row) const;
-    void customPaperTableViewSelectionDidChange(QWidget* table);
-    void customPaperControlTextDidChange(QWidget* field);
-    // The panel's modal run: returns the code exitPaperEditPanel ends it with.
-    virtual int runPaperPanelModalLoop(QWidget* panel);
-    // The three alerts of the panel; each answers 1 for OK and 0 for Cancel.
-    enum class EZQPaperAlert { NotUsable, AlreadyExists, Remove };
-    virtual int runPaperAlert(EZQPaperAlert alert, const QString& name);
-    QWidget* customPaperPanel() const;
-    void reloadCustomPaperTable();
-    QVariantMap* supportedPapers();
-    QVariantList originalPapers();
-    QVariantList customPapers();
-
-    // ----- scan area (ComKestoElectronicsT20ZQUIController+BasicArea.cpp) -----
-    void syncScanArea();
-    void decideScanArea(bool fromPaper);
-    void syncAreaSelectionUI();
-    void drawScanSize(float width, float height);
-    void drawMarginSize();
-    // A crop rectangle the preview frame reports while dragging (changed false) or at the end.
-    void handlePreviewFrameCropChange(const QString& name, const QRectF& crop);
-    void changeScanSize(QWidget* sender);
-    void updateScanAreaSettingControls();
-    void changeScanAreaSettingControls(QWidget* sender);
-    void refrectScanAreaControls();
-    bool customAreaAllowed();
-    int areaUnit();
-    // A control of the scan-area strip (AreaWidth, AreaHeight, AreaWidthUnit, AreaHeightUnit), found in the strip whether or not it
-    // is in the window.
-    QWidget* areaItem(int tag) const;
-
-    // The preview frame's state that the area uses (base size and resolution, minimum crop
-    // size, crop rectangle in base units, crop tracking, the empty preview's message).
-    using ZQBasicFrameState = ZQBasicPanel::FrameState;
-    const ZQBasicFrameState& areaFrame() const;
-    // The same, read again from the preview's document view when the window has one.
-    ZQBasicFrameState& frameState();
-    // Sets the crop rectangle on the preview frame: kept within the page and at least the
-    // minimum size, then reported with "PreviewFrameCropChanged".
-    void setAreaCropRect(const QRectF& crop);
-    // Sets the preview frame up for a page in 1/1200 inch.
-    void setAreaFramePage(double width, double height, double minimumCrop, const QString& message);
-    void setAreaMouseTracker(bool on);
-
-    // Calls into the other panels; each does nothing until that panel provides the operation.
-    void basicSyncOtherPanels(bool imageEnhance, bool tone, bool preferencePalette, bool extraSetting);
-    virtual void basicClearFavorite();
-    void basicUpdateFavorite();
-    void basicSyncPrescanUI();
-    void basicDropPreview();
-    void basicSyncStaticText(QWidget* view);
-
-    // What the basic concern keeps; made on first use (initBasicSettingUI makes it).
-    ZQBasicPanel& basicState();
+public:
+    // The basic panel (ZQBasicPanel.h): basic settings, custom paper sizes and the scan area.
+    ZQBasicPanel& basic() const { return *mBasic; }
 
     // ===== image enhancement, preferences palette, scanner information, favourites and
     // roll-over buttons =====
+public:
+    // The enhancement panel (ZQEnhancePanel.h): image palette, preference palette, scanner
+    // information and maintenance, favourites.
+    ZQEnhancePanel& enhance() const { return *mEnhance; }
+
+    // The scanner as the enhancement panel reaches it, through the data source. False when
+    // the scanner cannot be reached; tests replace these.
+    bool enhanceGetScannerInfo(QVariantMap* info) override;
+    bool enhanceClearRollerCount(bool pad) override;
+    bool enhanceSetMaxScanLength(uint32_t micrometres) override;
+    // The enhancement panel's alerts; tests replace it.
+    int runEnhanceAlert(const ZQEnhanceAlert& alert) override;
+
 protected:
-    // Change methods take the control that sent them (null where another method calls them
-    // without one); every user change ends by clearing the favourite name.
-    //
-    // Windows of this concern come from "KestZQUI+Enhance.ui": the image palette, the preference
-    // palette, the scanner information and maintenance panels and the favourite panel.
-
-    // ----- image enhancement (image palette; TextDirection in both mode views) -----
-    virtual void initImageEnhanceUI();
-    virtual void syncImageEnhanceUI();
-    void updateEdgeEmphasisControls();
-    void changeEdgeEmphasisControls(QWidget* sender);
-    void updateImageRotateControls();
-    void changeImageRotateControls(QWidget* sender);
-    void updateInverseControls();
-    void changeInverseControls(QWidget* sender);
-    void updateRecognizeDirectionDetectControls();
-    void changeRecognizeDirectionDetectControls(QWidget* sender);
-    // BleedThroughThreshold changes the threshold, any other sender the on/off control.
-    void updateBleedThroughControls();
-    void changeBleedThroughControls(QWidget* sender);
-    void updateColorSaturationControls();
-    void changeColorSaturationControls(QWidget* sender);
-    void updateRemoveShadowControls();
-    void changeRemoveShadowControls(QWidget* sender);
-    // ColorDropOutBack is the back side, any other sender the front.
-    void updateColorDropOutControls();
-    void changeColorDropOutControls(QWidget* sender);
-    void updateEPubFilterControls();
-    void changeEPubFilterControls(QWidget* sender);
-    void showHideImagePalette(QWidget* sender = nullptr);
-    QWidget* imagePalette() const { return mEnhance->imagePalette; }
-
-    // ----- preference palette, double feed, scanner information and maintenance -----
-    virtual void initExtraSettingUI();
-    virtual void syncExtraSettingUI();
-    virtual void syncPreferencePalette();
-    void buildDoubleFeedControls();
-    void updateDoubleFeedControls();
-    void changeDoubleFeedControls(QWidget* sender);
-    void updateFeederJamlessControls();
-    void changeFeederJamlessControls(QWidget* sender);
-    // ManualFeed the manual feed, ManualFeedWaitTime the wait time; another sender writes nothing but synchronises.
-    void updateManualFeedControls();
-    void changeManualFeedControls(QWidget* sender);
-    // Run by the area panel's initialisation as well.
-    virtual void updateUnitControls();
-    void changeUnitControls(QWidget* sender);
-    virtual void updateMarginControls();
-    void changeMarginControls(QWidget* sender);
-    void updateRotateFeedingDirectionControls();
-    void changeRotateFeedingDirectionControls(QWidget* sender);
-    void showHidePreferencePalette(QWidget* sender = nullptr);
-    QWidget* preferencePalette() const { return mEnhance->preferencePalette; }
-
-    virtual void initScannerInformationPanel();
-    void showScannerInformationPanel(QWidget* sender = nullptr);
-    void updateScannerInformationPanelControls();
-    void showMaintenancePanel(QWidget* sender = nullptr);
-    void updateMaintenancePanelControls(bool keepSelection);
-    void resetRollerCounter(QWidget* sender);
-    void changeMaxScanLength(QWidget* sender);
-    void exitMaintenancePanel();
-    void changeVerticalScalingControlValue(QWidget* sender);
-    virtual void showDeviceNotFoundError();
-    QWidget* infoPanel() const { return mEnhance->infoPanel; }
-    QWidget* maintenancePanel() const { return mEnhance->maintenancePanel; }
-    // The scanner information the panels show ("ScannerName", "ScannerVersion", the counters,
-    // "MaxScanLength", "SupportDfdByUSS"); empty until the scanner was read.
-    const QVariantMap& enhanceScannerInfo() const { return mEnhance->scannerInfo; }
-
-    // ----- favourites -----
-    virtual void buildFavoriteControls();
-    virtual void updateFavoriteControls();
-    // The favourite pop-up's action; null clears the favourite name.
-    virtual void changeFavoriteControls(QWidget* sender);
-    // Runs the favourite panel modally; on OK the list goes to the preferences file and
-    // *chosenName is the name saved last while the panel was open (empty when none is left).
-    int runModalFavoritePanel(QString* chosenName);
-    void exitFavoritePanel(QWidget* sender);
-    void changeFavoriteItems(QWidget* sender);
-    void syncFavoriteUI();
-    // Index >= 1 of the name in the working list, 1000 for a reserved name, -1 otherwise.
-    int containsFavoriteDataNames(const QString& name) const { return mEnhance->containsFavoriteDataNames(name); }
-    QString untitledFavoriteName() const { return mEnhance->untitledFavoriteName(); }
-    int numberOfRowsInFavoriteTableView(QWidget* table) const;
-    QVariant favoriteTableViewObjectValue(QWidget* table, int row) const;
-    void favoriteTableViewSelectionDidChange(QWidget* table);
-    void favoriteControlTextDidChange(QWidget* field);
-    QWidget* favoritePanel() const { return mEnhance->favoritePanel; }
-
-    // ----- roll-over buttons -----
+    // Roll-over images on the buttons of every panel, the tool view and the scan panel.
     virtual void setupRollOverButtons();
-
-    // ----- what this concern reaches elsewhere; tests replace these -----
-    // The data source's preferences file, read whole and written back whole and atomically.
-    // False (and *preferences untouched) when the file is missing or unreadable.
-    virtual bool enhanceReadPreferences(QVariantMap* preferences) const;
-    virtual bool enhanceWritePreferences(const QVariantMap& preferences);
-    // The scanner, through the data source. False when the scanner cannot be reached.
-    virtual bool enhanceGetScannerInfo(QVariantMap* info);
-    virtual bool enhanceClearRollerCount(bool pad);
-    virtual bool enhanceSetMaxScanLength(uint32_t micrometres);
-    // Runs an alert modally and answers the tag of the button that ended it
-    // (kZQEnhanceAlertOK or kZQEnhanceAlertCancel).
-    virtual int runEnhanceAlert(const struct ZQEnhanceAlert& alert);
-    // The scan-area panel: its refresh after the text-direction detection changed, after the
-    // unit or margin changed, the paper sizes after the physical height changed, and taking the
-    // area controls into the capabilities.
+    // What the scan area does when the enhancement panel tells: its controls follow the
+    // text-direction detection, its selection the unit or margin, the paper sizes the physical
+    // height, and the area controls go into the capabilities. Tests replace these.
     virtual void enhanceChangeScanAreaSettingControls();
     virtual void enhanceSyncAreaSelectionUI();
     virtual void enhanceRefreshPaperSizes();
     virtual void enhanceDecideScanArea();
 
-private:
-    void loadEnhanceWindows();
-    void wireExtraControls();
-    void wireFavoriteControls();
-    void layOutPreferencePalette();
-    void layOutMaintenancePanel();
-    void setMaintenanceTextEnabled(bool enabled);
-    void reloadFavoriteTable();
-
     // ===== tone settings, image-filter parameters and the gamma palette =====
-    // The bodies live in ZQTonePanel; these forward.
-protected:
-    virtual void buildToneSettingView() { mTone->buildToneSettingView(); }
-    virtual void initToneSettingUI() { mTone->initToneSettingUI(); }
 public:
-    // The image-filter parameter dictionary of the window's current state, keyed as the driver
-    // reads it ("Brightness", "Contrast", "GrayToBin", "GrayGammaTable", ...); keys that do not
-    // apply are absent. ZQToneFilterParam.h turns it into the driver's record.
-    virtual QVariantMap currentImageFilterParam() { return mTone->currentImageFilterParam(); }
-    // Enables the tone and gamma controls and sets the contrast slider's scale from the
-    // current state; every change that affects them calls it.
-    void syncToneSettingUI() { mTone->syncToneSettingUI(); }
-    // Tone controls from the capabilities.
-    void updateBrightnessControls() { mTone->updateBrightnessControls(); }
-    void updateContrastControls() { mTone->updateContrastControls(); }
-    // Actions of the tone controls (the sender is the control).
-    void changeBrightnessControls(QWidget* sender) { mTone->changeBrightnessControls(sender); }
-    void changeContrastControls(QWidget* sender) { mTone->changeContrastControls(sender); }
-    // Returns the tone capabilities to their defaults.
-    void resetToneSettings() { mTone->resetToneSettings(); }
-    // Keeps the advanced tone view at least as tall as its scroll view shows.
-    void adjustToneSettingView() { mTone->adjustToneSettingView(); }
-    // The tone views: the simple view's panel, the advanced view's scroll view and the view it
-    // scrolls, and that view's height as designed.
-    QWidget* toneSimpleView() const { return mTone->simpleView; }
-    class QScrollArea* toneSettingScroller() const { return mTone->advToneSettingScroller; }
-    QWidget* toneAdvanceView() const { return mTone->advImageSettingView; }
-    int toneDesignedHeight() const { return mTone->advToneDesignedHeight; }
-    // The gamma channel the palette shows.
-    int activeGammaChannel() const { return mTone->activeGammaChannel; }
-
-    // ----- gamma palette -----
-    void buildGammaControls() { mTone->buildGammaControls(); }
-    void updateGammaControls() { mTone->updateGammaControls(); }
-    void decideGammaSettings() { mTone->decideGammaSettings(); }
-    // Action of the palette's controls; a null sender stands for an edit in the gamma view.
-    // refreshOnly redraws the channel display without counting as a user change (after a
-    // prescan).
-    void changeGammaControls(QWidget* sender, bool refreshOnly = false) { mTone->changeGammaControls(sender, refreshOnly); }
-    void showHideGammaPalette() { mTone->showHideGammaPalette(); }
-    QWidget* gammaPalette() const { return mTone->gammaPalette; }
-    class ComKestoElectronicsT20ZQGammaCurveView* gammaView() const { return mTone->gammaView; }
-    QWidget* customGammaPanel() const { return mTone->customGammaPanel; }
-
-    // ----- custom gamma panel -----
-    // Runs the panel; on OK (result 1) the list is stored in the preferences file and *name
-    // receives the last set added while it is still listed (else a null string).
-    int runModalCustomGammaPanel(QString* name) { return mTone->runModalCustomGammaPanel(name); }
-    void exitCustomGammaPanel(QWidget* sender) { mTone->exitCustomGammaPanel(sender); }
-    // CustomGammaAdd or CustomGammaRemove.
-    void changeCustomGammaItems(QWidget* sender) { mTone->changeCustomGammaItems(sender); }
-    // Index of the first set of that name in the panel's list; 1000 for a reserved title; -1.
-    int containsCustomGammaDataNames(const QString& name) const { return mTone->containsCustomGammaDataNames(name); }
-    QString untitledGammaDataName() const { return mTone->untitledGammaDataName(); }
-    void syncCustomGammaUI() { mTone->syncCustomGammaUI(); }
-    void customGammaTableViewSelectionDidChange() { mTone->customGammaTableViewSelectionDidChange(); }
-    void customGammaControlTextDidChange() { mTone->customGammaControlTextDidChange(); }
-    // The panel's working list (valid while it runs).
-    const QVariantList& customGammaWorkingList() const { return mTone->customGammaWorkingList; }
-
-protected:
-    // Alerts of the custom gamma panel: critical, with one or two buttons (the second the
-    // alternate, which takes the Return key). Answers 1 for the first button, 0 for the
-    // alternate. Tests override it.
-    virtual int runCustomGammaAlert(const QString& message, const QString& info, const QString& button,
-                                const QString& alternate) {
-        return mTone->runCustomGammaAlert(message, info, button, alternate);
-    }
-    // The panel's modal loop; answers the tag the panel ended with. Tests override it.
-    virtual int runCustomGammaPanelLoop() { return mTone->runCustomGammaPanelLoop(); }
-
-private:
-    // The tone panel reaches the window's views, the panels' hooks and the window list.
-    friend class ZQTonePanel;
+    // The tone panel (ZQTonePanel.h): the tone views, the gamma palette, the custom gamma
+    // panel and the image-filter parameters of the window's current state.
+    ZQTonePanel& tone() const { return *mTone; }
 
     // ===== prescan, preview frame and keyboard focus views =====
     // The bodies live in ZQPrescanPanel; these forward.
@@ -596,7 +323,8 @@ public:
     virtual void syncPrescanUI() { mPrescan->syncPrescanUI(); }
     // The strip of scan-area fields that slides in at the bottom of the preview box; the
     // controller takes it over (it is owned with the preview's views from then on).
-    void setScanAreaSettingView(QWidget* view) { mPrescan->setScanAreaSettingView(view); }
+    void setScanAreaSettingView(QWidget* view) override { mPrescan->setScanAreaSettingView(view); }
+    bool isPositioningPrescan() const override { return mPositioningPrescanMode; }
 protected:
     virtual void initPrescanUI() { mPrescan->initPrescanUI(); }
     // The prescan image of the preview; setting none drops it.
@@ -622,7 +350,7 @@ protected:
     // The preview's views: the document view (crop rectangle, zoom), its scroll area, the box
     // around them and the tool view above. They are loaded on first use, so the panels set up
     // before this one may use them too.
-    class ComKestoElectronicsT20ZQPreviewFrameView* previewFrame() const {
+    class ComKestoElectronicsT20ZQPreviewFrameView* previewFrame() const override {
         mPrescan->loadPrescanViews();
         return mPrescan->previewFrameView;
     }
@@ -658,22 +386,27 @@ protected:
     // Loads a panel's own .ui file ("<name>.ui") from where the window's file came from
     // (the module's resources, or the folder of the file given to the constructor). The
     // controller owns the top-level widgets; they are also returned. Empty when missing.
-    QList<QWidget*> loadPanelNib(const QString& name);
+    QList<QWidget*> loadPanelNib(const QString& name) override;
     // Puts a panel's view at the end of a mode view (mSimpleModeView or mAdvanceModeView,
     // see simpleModeView() / advanceModeView()), under the panels already there.
-    void insertPanel(QWidget* modeView, QWidget* panel);
+    void insertPanel(QWidget* modeView, QWidget* panel) override;
+    QWidget* topLevelWindow(const QString& objectName) const override;
+    void releaseTopLevelWindow(QWidget* window) override;
     // Grows the window to the height its stacked panels need.
     void fitWindowToPanels();
     // The window's Tab order: the mode tabs, then every control in the order the window holds it.
     void orderTabStops();
-    QWidget* simpleModeView() const { return mSimpleModeView; }
-    QWidget* advanceModeView() const { return mAdvanceModeView; }
+    QWidget* simpleModeView() const override { return mSimpleModeView; }
+    QWidget* advanceModeView() const override { return mAdvanceModeView; }
 
     bool mHasPreviewImage = false;
     bool mPositioningPrescanMode = false;
 
 private:
     void loadWindows(const QString& nibPath);
+    // Makes the panels that hold their behaviour and wires their signals.
+    void composePanels(const ZQPanelDialogs& dialogs);
+    void initPanels();
     void wireActions();
     void postXferReady(int32_t mode);
     void postWindowNotification(const char* name, QWidget* window);
@@ -691,9 +424,9 @@ private:
     // What each concern keeps (see the concern sections above); declared first so that, as
     // before, they outlive the windows' bookkeeping below.
     std::unique_ptr<ZQStateAlerts> mAlerts = std::make_unique<ZQStateAlerts>();
-    std::shared_ptr<ZQBasicPanel> mBasic;  // the crop observers are registered to it
-    std::unique_ptr<ZQEnhancePanel> mEnhance = std::make_unique<ZQEnhancePanel>();
-    std::unique_ptr<ZQTonePanel> mTone = std::make_unique<ZQTonePanel>(*this);
+    std::unique_ptr<ZQBasicPanel> mBasic;
+    std::unique_ptr<ZQEnhancePanel> mEnhance;
+    std::unique_ptr<ZQTonePanel> mTone;
     std::unique_ptr<ZQPrescanPanel> mPrescan = std::make_unique<ZQPrescanPanel>(*this);
 
     QList<QWidget*> mTopLevelObjects;  // owned; every window of the .ui

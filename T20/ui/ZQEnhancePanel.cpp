@@ -4,8 +4,11 @@
 #include "ui/ZQFavoriteList.h"
 #include "ui/ZQRollOverInitiator.h"
 
+ZQEnhancePanel::ZQEnhancePanel(IZQSettingsModel& model, IZQPanelHost& host, IZQPreviewState& preview,
+                               IZQScannerPort& scanner, IZQEnhanceDialogs& dialogs)
+    : mModel(model), mHost(host), mPreview(preview), mScanner(scanner), mDialogs(dialogs) {}
+
 // Out of line: the roll-over watchers are complete only here.
-ZQEnhancePanel::ZQEnhancePanel() = default;
 ZQEnhancePanel::~ZQEnhancePanel() = default;
 
 int ZQEnhancePanel::containsFavoriteDataNames(const QString& name) const {

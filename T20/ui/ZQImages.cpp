@@ -1,5 +1,11 @@
 #include "ui/ZQImages.h"
 
+#include <QApplication>
+#include <QGuiApplication>
+#include <QIcon>
+#include <QPainter>
+#include <QStyle>
+
 #include "Foundation/Bundle.h"
 #include "Foundation/BundleImage.h"
 
@@ -29,4 +35,20 @@ QStringList ZQImageNamesInUse() {
     names << QString::fromLatin1(kZQSeparatorImage) << ZQWindowIconName();
     names.removeDuplicates();
     return names;
+}
+
+QPixmap ZQAlertIcon(const QSize& size, bool badgeAppIcon) {
+    QPixmap image(size);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+    const QIcon caution = QApplication::style()->standardIcon(QStyle::SP_MessageBoxWarning);
+    caution.paint(&painter, QRect(QPoint(0, 0), size));
+    if (badgeAppIcon) {
+        const QIcon application = QGuiApplication::windowIcon();
+        // The lower right quarter (y down here).
+        application.paint(&painter, QRect(size.width() / 2, size.height() / 2, size.width() / 2, size.height() / 2));
+    }
+    return image;
 }

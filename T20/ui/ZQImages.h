@@ -14,6 +14,8 @@ inline constexpr const char* kZQSeparatorImage = "SPL_LineLink_N.tiff";
 // The named image of the data source's bundle (kd::imageNamed); null when absent.
 QImage ZQBundleImage(const QString& name);
 QPixmap ZQBundlePixmap(const QString& name);
+// The caution icon of `size`, badged with the application's icon on the lower right.
+QPixmap ZQAlertIcon(const QSize& size, bool badgeAppIcon);
 // The windows' icon: the image the bundle's Info.plist names under CFBundleIconFile.
 QString ZQWindowIconName();
 QIcon ZQWindowIcon();

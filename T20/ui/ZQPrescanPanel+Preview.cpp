@@ -234,7 +234,7 @@ std::optional<QImage> ZQPrescanPanel::filterPreviewImage(const QImage& image) {
     const uint32_t rc =
         driver->ApplyImageFilter(&pixels, &width, &height, &bytesPerLine, geometry.bitsPerSample,
                                  geometry.samplesPerPixel, GetCapUIntValue(mCntlr.settings(), ICAP_XRESOLUTION),
-                                 ZQToneImageFilterParam(mCntlr.currentImageFilterParam()));
+                                 ZQToneImageFilterParam(mCntlr.tone().currentImageFilterParam()));
     // Pixels filtered in place are a result like any other: the copy now shows them.
     if (pixels == original) return rc == 0 ? std::optional<QImage>(copy) : std::nullopt;
     QImage result;
@@ -320,17 +320,17 @@ void ZQPrescanPanel::cancelImageFilterRequest() {
 // ---------------------------------------------------------------------------------------
 
 void ZQPrescanPanel::syncPrescanOtherPanels() {
-    mCntlr.syncBasicSettingUI();
-    mCntlr.syncAreaSelectionUI();
-    mCntlr.syncImageEnhanceUI();
-    mCntlr.buildGammaControls();
-    mCntlr.updateGammaControls();
-    mCntlr.changeGammaControls(nullptr, true);
-    mCntlr.syncToneSettingUI();
-    mCntlr.syncExtraSettingUI();
+    mCntlr.basic().syncBasicSettingUI();
+    mCntlr.basic().syncAreaSelectionUI();
+    mCntlr.enhance().syncImageEnhanceUI();
+    mCntlr.tone().buildGammaControls();
+    mCntlr.tone().updateGammaControls();
+    mCntlr.tone().changeGammaControls(nullptr, true);
+    mCntlr.tone().syncToneSettingUI();
+    mCntlr.enhance().syncExtraSettingUI();
     mCntlr.syncPrescanUI();
-    mCntlr.syncPreferencePalette();
-    mCntlr.updateFavoriteControls();
+    mCntlr.enhance().syncPreferencePalette();
+    mCntlr.enhance().updateFavoriteControls();
 }
 
 void ZQPrescanPanel::syncPrescanUI() {
@@ -431,13 +431,13 @@ void ZQPrescanPanel::changePrescanControls() {
                                CCAP_KDI_TEXTENHANCE_BRIGHTNESS, CCAP_KDI_TEXTENHANCE_CONTRAST})
             ResetCapValue(mCntlr.settings(), capId);
     }
-    mCntlr.buildColorModeControls();
-    mCntlr.updateColorModeControls();
-    mCntlr.changeColorModeControls(nullptr);
-    mCntlr.syncBasicSettingUI();
-    mCntlr.syncToneSettingUI();
+    mCntlr.basic().buildColorModeControls();
+    mCntlr.basic().updateColorModeControls();
+    mCntlr.basic().changeColorModeControls(nullptr);
+    mCntlr.basic().syncBasicSettingUI();
+    mCntlr.tone().syncToneSettingUI();
     mCntlr.syncPrescanUI();
-    mCntlr.changeFavoriteControls(nullptr);
+    mCntlr.enhance().changeFavoriteControls(nullptr);
 }
 
 // ---------------------------------------------------------------------------------------

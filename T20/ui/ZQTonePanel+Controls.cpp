@@ -2,8 +2,6 @@
 // the advanced tone view's scroll view, and the image-filter parameters of the preview.
 #include "ui/ZQTonePanel.h"
 
-#include "ui/ComKestoElectronicsT20ZQUIController.h"
-
 #include <QAbstractButton>
 #include <QAbstractSlider>
 #include <QComboBox>
@@ -154,7 +152,7 @@ void SetUpKeyboardScrolling(QWidget* view) {
 
 void ZQTonePanel::loadToneViews() {
     RegisterZQGammaCurveView();
-    const QList<QWidget*> views = mCntlr.loadPanelNib(QStringLiteral("KestZQUI+Tone"));
+    const QList<QWidget*> views = mHost.loadPanelNib(QStringLiteral("KestZQUI+Tone"));
     for (QWidget* view : views) {
         const QString name = view->objectName();
         if (name == QLatin1String("mToneSimpleView")) simpleView = view;
@@ -185,7 +183,7 @@ void ZQTonePanel::buildToneSettingView() {
     const int frame = 2 * advToneSettingScroller->frameWidth();
     advToneSettingScroller->setMinimumSize(advImageSettingView->width() + frame, advToneDesignedHeight + frame);
     // The scroll view owns its document view from now on.
-    mCntlr.mTopLevelObjects.removeAll(advImageSettingView);
+    mHost.releaseTopLevelWindow(advImageSettingView);
     advToneSettingScroller->setWidget(advImageSettingView);
     advImageSettingView->show();
 
@@ -258,9 +256,9 @@ void ZQTonePanel::wireToneActions() {
 
 void ZQTonePanel::initToneSettingUI() {
     if (simpleView != nullptr && simpleView->parentWidget() == nullptr)
-        mCntlr.insertPanel(mCntlr.simpleModeView(), simpleView);
+        mHost.insertPanel(mHost.simpleModeView(), simpleView);
     if (advToneSettingScroller != nullptr && advToneSettingScroller->parentWidget() == nullptr)
-        mCntlr.insertPanel(mCntlr.advanceModeView(), advToneSettingScroller);
+        mHost.insertPanel(mHost.advanceModeView(), advToneSettingScroller);
     SetUpKeyboardScrolling(advImageSettingView);
     updateBrightnessControls();
     updateContrastControls();
@@ -280,7 +278,7 @@ void ZQTonePanel::initToneSettingUI() {
 }
 
 bool ZQTonePanel::isTextEnhanceMode() const {
-    return GetCapSIntValue(mCntlr.settings(), ICAP_PIXELTYPE) == TWPT_BW && GetCapSIntValue(mCntlr.settings(), CCAP_KDI_TEXTENHANCE) != 0;
+    return GetCapSIntValue(settings(), ICAP_PIXELTYPE) == TWPT_BW && GetCapSIntValue(settings(), CCAP_KDI_TEXTENHANCE) != 0;
 }
 
 void ZQTonePanel::updateBrightnessControls() { updateToneControls(true); }
@@ -288,8 +286,8 @@ void ZQTonePanel::updateContrastControls() { updateToneControls(false); }
 
 void ZQTonePanel::updateToneControls(bool brightness) {
     const ToneColumn& column = brightness ? kBrightness : kContrast;
-    const int32_t index = isTextEnhanceMode() ? GetCapSIntValue(mCntlr.settings(), column.textEnhanceCap)
-                                              : SliderIndexOf(mCntlr.settings(), column.cap);
+    const int32_t index = isTextEnhanceMode() ? GetCapSIntValue(settings(), column.textEnhanceCap)
+                                              : SliderIndexOf(settings(), column.cap);
     for (QWidget* view : {simpleView, advImageSettingView}) {
         if (view == nullptr) continue;
         const QSignalBlocker quietSlider(ViewWithTag(view, column.slider));
@@ -300,8 +298,8 @@ void ZQTonePanel::updateToneControls(bool brightness) {
     QWidget* view = advImageSettingView;
     const QSignalBlocker quietCheck(ViewWithTag(view, column.backEnabled));
     const QSignalBlocker quietBack(ViewWithTag(view, column.backSlider));
-    SetItemIntValue(view, column.backEnabled, GetCapUIntValue(mCntlr.settings(), column.backEnabledCap) != 0 ? 1 : 0);
-    const int32_t backIndex = SliderIndexOf(mCntlr.settings(), column.backCap);
+    SetItemIntValue(view, column.backEnabled, GetCapUIntValue(settings(), column.backEnabledCap) != 0 ? 1 : 0);
+    const int32_t backIndex = SliderIndexOf(settings(), column.backCap);
     SetItemIntValue(view, column.backSlider, backIndex);
     SetItemString(view, column.backValue, QString::number(GetItemIntValue(view, column.backSlider)));
 }
@@ -317,15 +315,15 @@ void ZQTonePanel::changeToneControls(QWidget* sender, bool brightness) {
         if (candidate != nullptr && sender != nullptr && (candidate == sender || candidate->isAncestorOf(sender)))
             view = candidate;
     }
-    if (view == nullptr) view = mCntlr.isSimpleMode() ? simpleView : advImageSettingView;
+    if (view == nullptr) view = mHost.isSimpleMode() ? simpleView : advImageSettingView;
     if (view == nullptr) return;
     const int tag = Tag(sender);
 
     if (tag == column.backSlider) {
-        SetValueOfIndex(mCntlr.settings(), column.backCap, GetItemIntValue(view, column.backSlider));
+        SetValueOfIndex(settings(), column.backCap, GetItemIntValue(view, column.backSlider));
         SetItemString(view, column.backValue, QString::number(GetItemIntValue(view, column.backSlider)));
     } else if (tag == column.backEnabled) {
-        SetCapUIntValue(mCntlr.settings(), column.backEnabledCap, GetItemIntValue(view, column.backEnabled) != 0 ? 1u : 0u);
+        SetCapUIntValue(settings(), column.backEnabledCap, GetItemIntValue(view, column.backEnabled) != 0 ? 1u : 0u);
     } else {
         QWidget* slider = ViewWithTag(view, column.slider);
         {
@@ -342,37 +340,35 @@ void ZQTonePanel::changeToneControls(QWidget* sender, bool brightness) {
         const int index = GetItemIntValue(view, column.slider);
         SetItemString(view, column.field, QString::number(index));
         if (!isTextEnhanceMode()) {
-            SetValueOfIndex(mCntlr.settings(), column.cap, index);
-            if (view == simpleView) SetValueOfIndex(mCntlr.settings(), column.backCap, index);
+            SetValueOfIndex(settings(), column.cap, index);
+            if (view == simpleView) SetValueOfIndex(settings(), column.backCap, index);
         } else {
-            SetCapSIntValue(mCntlr.settings(), column.textEnhanceCap, index);
+            SetCapSIntValue(settings(), column.textEnhanceCap, index);
         }
-        toneRequestImageFilter();
+        emit filterChanged();
     }
     syncToneSettingUI();
-    toneUserChanged();
+    emit userChanged();
 }
 
 void ZQTonePanel::resetToneSettings() {
     for (uint16_t cap : {ICAP_BRIGHTNESS, kdBackSideCap(ICAP_BRIGHTNESS), CCAP_KDIM_BACKBRIGHTNESSENABLED, ICAP_CONTRAST,
                          kdBackSideCap(ICAP_CONTRAST), CCAP_KDIM_BACKCONTRASTENABLED, CCAP_KDI_TEXTENHANCE_BRIGHTNESS,
                          CCAP_KDI_TEXTENHANCE_CONTRAST})
-        ResetCapValue(mCntlr.settings(), cap);
+        ResetCapValue(settings(), cap);
     updateBrightnessControls();
     updateContrastControls();
     syncToneSettingUI();
-    toneUserChanged();
-    toneRequestImageFilter();
+    emit userChanged();
+    emit filterChanged();
 }
 
-void ZQTonePanel::toneUserChanged() { mCntlr.changeFavoriteControls(nullptr); }
-
 void ZQTonePanel::syncToneSettingUI() {
-    const bool image = mCntlr.hasScanImage();
+    const bool image = mPreview.hasScanImage();
     const bool text = isTextEnhanceMode();
-    const bool gamma = GetCapSIntValue(mCntlr.settings(), CCAP_KDIM_GAMMAMODE) != 0;
-    const bool prescan = GetCapSIntValue(mCntlr.settings(), CCAP_KDI_PRESCAN) == 1;
-    const uint32_t method = GetCapUIntValue(mCntlr.settings(), CCAP_KDIM_GAMMAMETHOD);
+    const bool gamma = GetCapSIntValue(settings(), CCAP_KDIM_GAMMAMODE) != 0;
+    const bool prescan = GetCapSIntValue(settings(), CCAP_KDI_PRESCAN) == 1;
+    const uint32_t method = GetCapUIntValue(settings(), CCAP_KDIM_GAMMAMETHOD);
 
     // The front side's brightness and contrast rows, in both views.
     const std::initializer_list<int> frontTone = {
@@ -388,11 +384,11 @@ void ZQTonePanel::syncToneSettingUI() {
         SetEnabledTags(view,
                        {kTagBackBrightness, kTagBackBrightnessValue, +ZQTag::BackBrightnessDarkMark,
                         +ZQTag::BackBrightnessLightMark},
-                       back && GetCapUIntValue(mCntlr.settings(), CCAP_KDIM_BACKBRIGHTNESSENABLED) != 0);
+                       back && GetCapUIntValue(settings(), CCAP_KDIM_BACKBRIGHTNESSENABLED) != 0);
         SetEnabledTags(view,
                        {kTagBackContrast, kTagBackContrastValue, +ZQTag::BackContrastLowMark,
                         +ZQTag::BackContrastHighMark},
-                       back && GetCapUIntValue(mCntlr.settings(), CCAP_KDIM_BACKCONTRASTENABLED) != 0);
+                       back && GetCapUIntValue(settings(), CCAP_KDIM_BACKCONTRASTENABLED) != 0);
     }
     if (gammaPalette != nullptr) {
         SetItemEnabled(gammaPalette, kTagGammaChannel, gamma);
@@ -434,12 +430,10 @@ void ZQTonePanel::syncToneSettingUI() {
 
 QVariantMap ZQTonePanel::currentImageFilterParam() {
     QVariantMap d;
-    const bool simple = mCntlr.isSimpleMode();
-    QWidget* view = mCntlr.currentView();
+    const bool simple = mHost.isSimpleMode();
+    QWidget* view = mHost.currentView();
     QWidget* toneView = simple ? simpleView : advImageSettingView;
-    QWidget* imagePalette = nullptr;
-    for (QWidget* window : mCntlr.mTopLevelObjects)
-        if (window->objectName() == QLatin1String("mImagePalette")) imagePalette = window;
+    QWidget* imagePalette = mHost.topLevelWindow(QStringLiteral("mImagePalette"));
     const int colorMode = GetMenuItemIntValue(view, kTagColorMode);
     const int gammaIndex = GetItemIntValue(gammaPalette, kTagGammaMode);
     const bool gammaOn = gammaIndex > 0;
@@ -468,7 +462,7 @@ QVariantMap ZQTonePanel::currentImageFilterParam() {
     } else {
         if (colorMode == kColorModeBW || colorMode == kColorModeErrorDiffusion || colorMode == kColorModeTextEnhance)
             d.insert(ZQToneKey::EPubFilter,
-                     ControlValue(imagePalette, kTagEPubFilter, GetCapSIntValue(mCntlr.settings(), CCAP_KDI_EPUBFILTER)) - 1);
+                     ControlValue(imagePalette, kTagEPubFilter, GetCapSIntValue(settings(), CCAP_KDI_EPUBFILTER)) - 1);
         if (gammaOn) {
             if (colorMode != kColorModeColor) {
                 putTable(0);
@@ -498,19 +492,19 @@ QVariantMap ZQTonePanel::currentImageFilterParam() {
     if (!simple) {
         if (from == Invert) {
             const int notReversed =
-                ControlValue(imagePalette, kTagReverse, GetCapSIntValue(mCntlr.settings(), CCAP_KDI_REVERSESCANTYPE) == 0 ? 1 : 0);
+                ControlValue(imagePalette, kTagReverse, GetCapSIntValue(settings(), CCAP_KDI_REVERSESCANTYPE) == 0 ? 1 : 0);
             d.insert(ZQToneKey::Inverse, notReversed == 0 ? 1 : 0);
         }
-        const int edge = ControlValue(imagePalette, kTagEdgeEmphasis, GetCapSIntValue(mCntlr.settings(), CCAP_KDI_EDGEEMPHASIS));
+        const int edge = ControlValue(imagePalette, kTagEdgeEmphasis, GetCapSIntValue(settings(), CCAP_KDI_EDGEEMPHASIS));
         d.insert(ZQToneKey::EmphasisEdge, int32_t((uint32_t(edge) << 16) | 1u));
         d.insert(ZQToneKey::Orientation,
-                 ControlValue(imagePalette, kTagOrientation, GetCapSIntValue(mCntlr.settings(), CCAP_KDI_DATAORIENTATION) - 1) + 1);
+                 ControlValue(imagePalette, kTagOrientation, GetCapSIntValue(settings(), CCAP_KDI_DATAORIENTATION) - 1) + 1);
         const int noSaturation =
-            ControlValue(imagePalette, kTagSaturation, GetCapSIntValue(mCntlr.settings(), CCAP_KDI_COLORSATURATION) == 0 ? 1 : 0);
+            ControlValue(imagePalette, kTagSaturation, GetCapSIntValue(settings(), CCAP_KDI_COLORSATURATION) == 0 ? 1 : 0);
         d.insert(ZQToneKey::ColorSaturation, noSaturation == 0 ? 1 : 0);
     }
     d.insert(ZQToneKey::TextImageDirection,
-             ControlValue(view, kTagTextDirection, GetCapSIntValue(mCntlr.settings(), CCAP_KDI_RECOGNIZE_DIRECTION)));
+             ControlValue(view, kTagTextDirection, GetCapSIntValue(settings(), CCAP_KDI_RECOGNIZE_DIRECTION)));
     const int resolution = GetMenuItemIntValue(view, kTagResolution);
     d.insert(ZQToneKey::AutoResolution,
              resolution < 0 && GetMenuItemWithTag(view, kTagResolution, resolution) >= 0 ? 1 : 0);

@@ -3,8 +3,6 @@
 // writes it back only when it ends with OK.
 #include "ui/ZQTonePanel.h"
 
-#include "ui/ComKestoElectronicsT20ZQUIController.h"
-
 #include <QAbstractButton>
 #include <QEventLoop>
 #include <QLineEdit>
@@ -109,7 +107,7 @@ void ZQTonePanel::selectCustomGammaItem() {
 }
 
 QVariantMap ZQTonePanel::customGammaSetFromSettings(const QString& name) const {
-    const uint32_t method = GetCapUIntValue(mCntlr.settings(), CCAP_KDIM_GAMMAMETHOD);
+    const uint32_t method = GetCapUIntValue(settings(), CCAP_KDIM_GAMMAMETHOD);
     QVariantMap set;
     set.insert(ZQCustomGammaKey::Name, name);
     set.insert(ZQCustomGammaKey::GammaMethod, method);
@@ -123,20 +121,20 @@ QVariantMap ZQTonePanel::customGammaSetFromSettings(const QString& name) const {
     // back of the set then takes those front values too.
     int first = 0;
     int last = 3;
-    const bool image = mCntlr.hasScanImage();
+    const bool image = mPreview.hasScanImage();
     if (image) {
-        if (GetCapSIntValue(mCntlr.settings(), ICAP_PIXELTYPE) == TWPT_RGB) first = 1;
+        if (GetCapSIntValue(settings(), ICAP_PIXELTYPE) == TWPT_RGB) first = 1;
         else last = 0;
     }
     for (int c = first; c <= last; ++c) {
         const uint16_t gammaCap = uint16_t(CCAP_KDIM_GRAYGAMMA + c);
         const uint16_t curveCap = uint16_t(CCAP_KDIM_GRAYCURVE + c);
-        if ((method >> c) & 1u) set.insert(ZQCustomGammaKey::FrontCurve[c], CurveOf(mCntlr.settings(), curveCap));
-        else set.insert(ZQCustomGammaKey::FrontGamma[c], GetCapFloatValue(mCntlr.settings(), gammaCap));
+        if ((method >> c) & 1u) set.insert(ZQCustomGammaKey::FrontCurve[c], CurveOf(settings(), curveCap));
+        else set.insert(ZQCustomGammaKey::FrontGamma[c], GetCapFloatValue(settings(), gammaCap));
         const uint16_t backGammaCap = image ? gammaCap : kdBackSideCap(gammaCap);
         const uint16_t backCurveCap = image ? curveCap : kdBackSideCap(curveCap);
-        if ((method >> (c + 4)) & 1u) set.insert(ZQCustomGammaKey::BackCurve[c], CurveOf(mCntlr.settings(), backCurveCap));
-        else set.insert(ZQCustomGammaKey::BackGamma[c], GetCapFloatValue(mCntlr.settings(), backGammaCap));
+        if ((method >> (c + 4)) & 1u) set.insert(ZQCustomGammaKey::BackCurve[c], CurveOf(settings(), backCurveCap));
+        else set.insert(ZQCustomGammaKey::BackGamma[c], GetCapFloatValue(settings(), backGammaCap));
     }
     return set;
 }
@@ -150,11 +148,11 @@ void ZQTonePanel::changeCustomGammaItems(QWidget* sender) {
         if (name.isEmpty() || customGammaWorkingList.size() >= kZQCustomGammaMaxSets) return;
         const int i = containsCustomGammaDataNames(name);
         if (i == kReservedName) {
-            mCntlr.runCustomGammaAlert(kd::formatString(ZQToneLocalized("CustomGammaNotUsed Message"), {name}),
+            mDialogs->runCustomGammaAlert(kd::formatString(ZQToneLocalized("CustomGammaNotUsed Message"), {name}),
                                        ZQToneLocalized("CustomGammaNotUsed Info"), ZQToneLocalized("OK"), QString());
             return;
         }
-        if (i >= 0 && mCntlr.runCustomGammaAlert(kd::formatString(ZQToneLocalized("CustomGammaAlreadyExistence Message"), {name}),
+        if (i >= 0 && mDialogs->runCustomGammaAlert(kd::formatString(ZQToneLocalized("CustomGammaAlreadyExistence Message"), {name}),
                                                  ZQToneLocalized("CustomGammaAlreadyExistence Info"), ZQToneLocalized("OK"),
                                                  ZQToneLocalized("Cancel")) != 1)
             return;
@@ -167,7 +165,7 @@ void ZQTonePanel::changeCustomGammaItems(QWidget* sender) {
         const int row = list != nullptr && !list->selectedItems().isEmpty() ? list->currentRow() : -1;
         if (row < 0 || row >= customGammaWorkingList.size()) return;
         const QString name = customGammaWorkingList.at(row).toMap().value(ZQCustomGammaKey::Name).toString();
-        if (mCntlr.runCustomGammaAlert(kd::formatString(ZQToneLocalized("RemoveCustomGammaMessage"), {name}), QString(),
+        if (mDialogs->runCustomGammaAlert(kd::formatString(ZQToneLocalized("RemoveCustomGammaMessage"), {name}), QString(),
                                        ZQToneLocalized("OK"), ZQToneLocalized("Cancel")) != 1)
             return;
         customGammaWorkingList.removeAt(row);
@@ -194,7 +192,7 @@ int ZQTonePanel::runModalCustomGammaPanel(QString* name) {
     customGammaRememberedName.clear();
     selectCustomGammaItem();
 
-    const int result = mCntlr.runCustomGammaPanelLoop();
+    const int result = mDialogs->runCustomGammaPanelLoop();
     if (result == kTagOK) {
         QVariantMap stored = preferences ? *preferences : QVariantMap();
         stored.insert(ZQCustomGammaKey::UserGammaDatas, customGammaWorkingList);
@@ -232,7 +230,7 @@ void ZQTonePanel::exitCustomGammaPanel(QWidget* sender) {
 
 int ZQTonePanel::runCustomGammaAlert(const QString& message, const QString& info, const QString& button,
                                      const QString& alternate) {
-    QMessageBox box(QMessageBox::Critical, QString(), message, QMessageBox::NoButton, mCntlr.mainWindow());
+    QMessageBox box(QMessageBox::Critical, QString(), message, QMessageBox::NoButton, mHost.mainWindow());
     box.setInformativeText(info);
     QPushButton* first = box.addButton(button, QMessageBox::AcceptRole);
     QPushButton* second = alternate.isEmpty() ? nullptr : box.addButton(alternate, QMessageBox::RejectRole);

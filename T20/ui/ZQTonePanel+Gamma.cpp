@@ -3,8 +3,6 @@
 // the gamma-mode pop-up loads all eight channels from the set.
 #include "ui/ZQTonePanel.h"
 
-#include "ui/ComKestoElectronicsT20ZQUIController.h"
-
 #include <QAbstractButton>
 #include <QAbstractSlider>
 #include <QComboBox>
@@ -79,7 +77,7 @@ void ZQTonePanel::wireGammaActions() {
 }
 
 QVariantList* ZQTonePanel::userGammaDatas() const {
-    return mCntlr.uiParameters().value(QStringLiteral("UserGammaDatas")).value<QVariantList*>();
+    return mModel.uiParameters().value(QStringLiteral("UserGammaDatas")).value<QVariantList*>();
 }
 
 int ZQTonePanel::selectedGammaChannel() const {
@@ -140,10 +138,10 @@ void ZQTonePanel::buildGammaControls() {
         const QSignalBlocker quiet(channels);
         channels->clear();
         QList<int> offered;
-        if (!mCntlr.hasScanImage()) offered = {0, 1, 2, 3, 4, 5, 6, 7};
-        else if (GetCapSIntValue(mCntlr.settings(), ICAP_PIXELTYPE) == TWPT_RGB) offered = {1, 2, 3};
+        if (!mPreview.hasScanImage()) offered = {0, 1, 2, 3, 4, 5, 6, 7};
+        else if (GetCapSIntValue(settings(), ICAP_PIXELTYPE) == TWPT_RGB) offered = {1, 2, 3};
         else offered = {0};
-        const uint32_t method = GetCapUIntValue(mCntlr.settings(), CCAP_KDIM_GAMMAMETHOD);
+        const uint32_t method = GetCapUIntValue(settings(), CCAP_KDIM_GAMMAMETHOD);
         for (int c : offered) {
             channels->addItem(ZQToneLocalized(kChannelTitles[c]));
             channels->setItemData(channels->count() - 1, c, kMenuItemTagRole);
@@ -154,19 +152,19 @@ void ZQTonePanel::buildGammaControls() {
 
 QString ZQTonePanel::customGammaNameFromSettings(bool* present) const {
     std::array<uint8_t, ZQCustomGammaNameRecordSize> record{};
-    GetCapStrValueBounded(mCntlr.settings(), CCAP_KDIM_CUSTOMGAMMANAME, record.data(), record.size());
+    GetCapStrValueBounded(settings(), CCAP_KDIM_CUSTOMGAMMANAME, record.data(), record.size());
     return ZQCustomGammaNameFromRecord(record.data(), record.size(), present);
 }
 
 void ZQTonePanel::writeCustomGammaName(const QString& name) {
     const QByteArray record = ZQCustomGammaNameRecord(name);
-    SetCapStrValueBounded(mCntlr.settings(), CCAP_KDIM_CUSTOMGAMMANAME, record.constData(), size_t(record.size()));
+    SetCapStrValueBounded(settings(), CCAP_KDIM_CUSTOMGAMMANAME, record.constData(), size_t(record.size()));
 }
 
 void ZQTonePanel::updateGammaControls() {
     if (gammaPalette == nullptr) return;
     auto* modes = qobject_cast<QComboBox*>(ViewWithTag(gammaPalette, kTagGammaMode));
-    const int mode = GetCapSIntValue(mCntlr.settings(), CCAP_KDIM_GAMMAMODE);
+    const int mode = GetCapSIntValue(settings(), CCAP_KDIM_GAMMAMODE);
     if (modes != nullptr) {
         const QSignalBlocker quiet(modes);
         if (mode == kModeCustomSet) {
@@ -198,11 +196,11 @@ void ZQTonePanel::updateGammaControls() {
         gammaView->setInputMethod(method);
         std::array<uint8_t, 256> curve{};
         for (uint16_t c = 0; c < 4; ++c) {
-            gammaView->setGamma(GetCapFloatValue(mCntlr.settings(), uint16_t(CCAP_KDIM_GRAYGAMMA + c)), c);
-            gammaView->setGamma(GetCapFloatValue(mCntlr.settings(), kdBackSideCap(uint16_t(CCAP_KDIM_GRAYGAMMA + c))), c + 4);
+            gammaView->setGamma(GetCapFloatValue(settings(), uint16_t(CCAP_KDIM_GRAYGAMMA + c)), c);
+            gammaView->setGamma(GetCapFloatValue(settings(), kdBackSideCap(uint16_t(CCAP_KDIM_GRAYGAMMA + c))), c + 4);
             for (int back = 0; back < 2; ++back) {
                 const uint16_t cap = uint16_t(CCAP_KDIM_GRAYCURVE + c);
-                if (GetCapStrValueBounded(mCntlr.settings(), back != 0 ? kdBackSideCap(cap) : cap, curve.data(), curve.size()) ==
+                if (GetCapStrValueBounded(settings(), back != 0 ? kdBackSideCap(cap) : cap, curve.data(), curve.size()) ==
                     curve.size())
                     gammaView->setGammaTable(curve.data(), c + 4 * back, kZQGammaMethodCurve);
             }
@@ -216,46 +214,46 @@ void ZQTonePanel::updateGammaControls() {
 void ZQTonePanel::decideGammaSettings() {
     if (gammaPalette == nullptr) return;
     const int mode = GetMenuItemIntValue(gammaPalette, kTagGammaMode);
-    if (mode != kModeAddRemove) SetCapSIntValue(mCntlr.settings(), CCAP_KDIM_GAMMAMODE, mode);
+    if (mode != kModeAddRemove) SetCapSIntValue(settings(), CCAP_KDIM_GAMMAMODE, mode);
     const int channel = selectedGammaChannel();
     if (channel >= 0) activeGammaChannel = channel;
     if (auto* channels = qobject_cast<QComboBox*>(ViewWithTag(gammaPalette, kTagGammaChannel))) {
-        uint32_t method = GetCapUIntValue(mCntlr.settings(), CCAP_KDIM_GAMMAMETHOD);
+        uint32_t method = GetCapUIntValue(settings(), CCAP_KDIM_GAMMAMETHOD);
         for (int i = 0; i < channels->count(); ++i) {
             const int c = channels->itemData(i, kMenuItemTagRole).toInt();
             if (c < 0 || c >= kZQGammaChannelCount) continue;
             const uint32_t bit = 1u << c;
             method = channels->itemData(i, kZQGammaMethodRole).toInt() != 0 ? (method | bit) : (method & ~bit);
         }
-        SetCapUIntValue(mCntlr.settings(), CCAP_KDIM_GAMMAMETHOD, method);
+        SetCapUIntValue(settings(), CCAP_KDIM_GAMMAMETHOD, method);
     }
     if (gammaView == nullptr) return;
     std::array<uint8_t, 256> curve{};
     for (uint16_t c = 0; c < 4; ++c) {
-        SetCapFloatValue(mCntlr.settings(), uint16_t(CCAP_KDIM_GRAYGAMMA + c), gammaView->gammaWithChannel(c));
-        SetCapFloatValue(mCntlr.settings(), kdBackSideCap(uint16_t(CCAP_KDIM_GRAYGAMMA + c)), gammaView->gammaWithChannel(c + 4));
+        SetCapFloatValue(settings(), uint16_t(CCAP_KDIM_GRAYGAMMA + c), gammaView->gammaWithChannel(c));
+        SetCapFloatValue(settings(), kdBackSideCap(uint16_t(CCAP_KDIM_GRAYGAMMA + c)), gammaView->gammaWithChannel(c + 4));
         for (int back = 0; back < 2; ++back) {
             const uint16_t cap = uint16_t(CCAP_KDIM_GRAYCURVE + c);
             gammaView->gammaTable(curve.data(), c + 4 * back, kZQGammaMethodCurve);
-            SetCapStrValueBounded(mCntlr.settings(), back != 0 ? kdBackSideCap(cap) : cap, curve.data(), curve.size());
+            SetCapStrValueBounded(settings(), back != 0 ? kdBackSideCap(cap) : cap, curve.data(), curve.size());
         }
     }
 }
 
 void ZQTonePanel::loadCustomGammaSet(const QVariantMap& set) {
-    SetCapUIntValue(mCntlr.settings(), CCAP_KDIM_GAMMAMETHOD, set.value(ZQCustomGammaKey::GammaMethod).toUInt());
+    SetCapUIntValue(settings(), CCAP_KDIM_GAMMAMETHOD, set.value(ZQCustomGammaKey::GammaMethod).toUInt());
     for (int c = 0; c < 4; ++c) {
         const uint16_t gammaCap = uint16_t(CCAP_KDIM_GRAYGAMMA + c);
         const uint16_t curveCap = uint16_t(CCAP_KDIM_GRAYCURVE + c);
-        SetCapFloatValue(mCntlr.settings(), gammaCap, set.value(ZQCustomGammaKey::FrontGamma[c]).toFloat());
-        SetCapFloatValue(mCntlr.settings(), kdBackSideCap(gammaCap), set.value(ZQCustomGammaKey::BackGamma[c]).toFloat());
+        SetCapFloatValue(settings(), gammaCap, set.value(ZQCustomGammaKey::FrontGamma[c]).toFloat());
+        SetCapFloatValue(settings(), kdBackSideCap(gammaCap), set.value(ZQCustomGammaKey::BackGamma[c]).toFloat());
         for (int back = 0; back < 2; ++back) {
             QByteArray curve = set.value(back != 0 ? ZQCustomGammaKey::BackCurve[c] : ZQCustomGammaKey::FrontCurve[c])
                                    .toByteArray();
             // A short curve is not loaded: only the first 256 bytes of a whole one count.
             if (curve.size() < 256) continue;
             curve.truncate(256);
-            SetCapStrValueBounded(mCntlr.settings(), back != 0 ? kdBackSideCap(curveCap) : curveCap, curve.constData(), 256);
+            SetCapStrValueBounded(settings(), back != 0 ? kdBackSideCap(curveCap) : curveCap, curve.constData(), 256);
         }
     }
 }
@@ -268,7 +266,7 @@ void ZQTonePanel::changeGammaControls(QWidget* sender, bool refreshOnly) {
     const int mode = GetMenuItemIntValue(gammaPalette, kTagGammaMode);
     const int tag = Tag(sender);
     auto selectCustom = [this] {
-        SetCapSIntValue(mCntlr.settings(), CCAP_KDIM_GAMMAMODE, kModeCustom);
+        SetCapSIntValue(settings(), CCAP_KDIM_GAMMAMODE, kModeCustom);
         const QSignalBlocker quiet(ViewWithTag(gammaPalette, kTagGammaMode));
         SetMenuItemIntValue(gammaPalette, kTagGammaMode, kModeCustom);
     };
@@ -300,11 +298,11 @@ void ZQTonePanel::changeGammaControls(QWidget* sender, bool refreshOnly) {
                 buildGammaControls();
                 if (!name.isNull()) {
                     writeCustomGammaName(name);
-                    SetCapSIntValue(mCntlr.settings(), CCAP_KDIM_GAMMAMODE, kModeCustomSet);
+                    SetCapSIntValue(settings(), CCAP_KDIM_GAMMAMODE, kModeCustomSet);
                 }
             }
         } else if (mode == kModeCustomSet) {
-            SetCapSIntValue(mCntlr.settings(), CCAP_KDIM_GAMMAMODE, kModeCustomSet);
+            SetCapSIntValue(settings(), CCAP_KDIM_GAMMAMODE, kModeCustomSet);
             const QString name = GetItemString(gammaPalette, kTagGammaMode);
             if (const QVariantList* sets = userGammaDatas()) {
                 for (const QVariant& set : *sets) {
@@ -317,7 +315,7 @@ void ZQTonePanel::changeGammaControls(QWidget* sender, bool refreshOnly) {
             writeCustomGammaName(name);
             buildGammaControls();
         } else if (mode == kModeNormal || mode == kModeCustom) {
-            SetCapSIntValue(mCntlr.settings(), CCAP_KDIM_GAMMAMODE, mode);
+            SetCapSIntValue(settings(), CCAP_KDIM_GAMMAMODE, mode);
         }
         updateGammaControls();
         channel = selectedGammaChannel();
@@ -338,12 +336,12 @@ void ZQTonePanel::changeGammaControls(QWidget* sender, bool refreshOnly) {
         showGammaValue(g);
     }
     int modeInEffect = GetMenuItemIntValue(gammaPalette, kTagGammaMode);
-    if (modeInEffect == kModeAddRemove) modeInEffect = GetCapSIntValue(mCntlr.settings(), CCAP_KDIM_GAMMAMODE);
+    if (modeInEffect == kModeAddRemove) modeInEffect = GetCapSIntValue(settings(), CCAP_KDIM_GAMMAMODE);
     redrawGammaBar(kTagOutputBar, modeInEffect == kModeNormal);
     decideGammaSettings();
-    toneRequestImageFilter();
+    emit filterChanged();
     syncToneSettingUI();
-    if (!refreshOnly) toneUserChanged();
+    if (!refreshOnly) emit userChanged();
 }
 
 void ZQTonePanel::handleGammaViewCurveEdit(const QVariant* object) {
@@ -357,14 +355,14 @@ void ZQTonePanel::handleGammaViewCurveEdit(const QVariant* object) {
             SetItemIntValue(gammaPalette, kTagGammaSlider, s);
         }
         if (s != previous) {
-            SetCapSIntValue(mCntlr.settings(), CCAP_KDIM_GAMMAMODE, kModeCustom);
+            SetCapSIntValue(settings(), CCAP_KDIM_GAMMAMODE, kModeCustom);
             const QSignalBlocker quiet(ViewWithTag(gammaPalette, kTagGammaMode));
             SetMenuItemIntValue(gammaPalette, kTagGammaMode, kModeCustom);
         }
         changeGammaControls(slider);
         return;
     }
-    SetCapSIntValue(mCntlr.settings(), CCAP_KDIM_GAMMAMODE, kModeCustom);
+    SetCapSIntValue(settings(), CCAP_KDIM_GAMMAMODE, kModeCustom);
     {
         const QSignalBlocker quiet(ViewWithTag(gammaPalette, kTagGammaMode));
         SetMenuItemIntValue(gammaPalette, kTagGammaMode, kModeCustom);

@@ -3,12 +3,13 @@
 #include <QVariantMap>
 
 #include "Foundation/Format.h"
-#include "ui/ComKestoElectronicsT20ZQUIController.h"
 #include "ui/ZQToneCustomGamma.h"
 #include "ui/ZQToneStrings.h"
 
-// The views belong to the controller's windows and the modal loop to the panel's run.
-ZQTonePanel::ZQTonePanel(ComKestoElectronicsT20ZQUIController& cntlr) : mCntlr(cntlr) {}
+// The views belong to the host's windows and the modal loop to the panel's run.
+ZQTonePanel::ZQTonePanel(IZQSettingsModel& model, IZQPanelHost& host, IZQPreviewState& preview,
+                         IZQToneDialogs* dialogs)
+    : mModel(model), mHost(host), mPreview(preview), mDialogs(dialogs != nullptr ? dialogs : this) {}
 ZQTonePanel::~ZQTonePanel() = default;
 
 int ZQTonePanel::containsCustomGammaDataNames(const QString& name) const {
@@ -29,6 +30,3 @@ QString ZQTonePanel::untitledGammaDataName() const {
     }
     return base;
 }
-
-// The prescan panel re-filters the preview a second after the last request.
-void ZQTonePanel::toneRequestImageFilter() { mCntlr.requestImageFilter(); }

@@ -1,23 +1,41 @@
 // The settings window's tone settings, gamma palette and custom gamma panel: their views,
 // the gamma channel shown, the custom gamma panel's working list and modal run while it is
 // open, and what the controls do (ZQTonePanel+Controls.cpp, +Gamma.cpp, +CustomGamma.cpp).
-// The controller owns one and keeps the methods' names as a front that forwards here; the
-// panel reaches the window, the settings and the hooks tests override through the controller.
+// The panel reads and writes the settings model, finds its place in the window through the
+// panel host, asks the preview whether an image is shown and runs its modal windows through
+// IZQToneDialogs. What the user changed it tells by its signals.
 #pragma once
 
+#include <QObject>
 #include <QString>
 #include <QVariantMap>
 #include <QVariantList>
+
+#include "ui/ZQPanelPorts.h"
 
 class QEventLoop;
 class QScrollArea;
 class QWidget;
 class ComKestoElectronicsT20ZQGammaCurveView;
-class ComKestoElectronicsT20ZQUIController;
 
-class ZQTonePanel {
+// The custom gamma panel's modal windows; tests answer them without a user.
+class IZQToneDialogs {
 public:
-    explicit ZQTonePanel(ComKestoElectronicsT20ZQUIController& cntlr);
+    virtual ~IZQToneDialogs() = default;
+    // A critical alert with one or two buttons (the second the alternate, which takes the
+    // Return key); 1 for the first button, 0 for the alternate.
+    virtual int runCustomGammaAlert(const QString& message, const QString& info, const QString& button,
+                                    const QString& alternate) = 0;
+    // The custom gamma panel's modal run; answers the tag the panel ended with.
+    virtual int runCustomGammaPanelLoop() = 0;
+};
+
+class ZQTonePanel : public QObject, public IZQToneDialogs {
+    Q_OBJECT
+public:
+    // Without dialogs the panel runs its own (ZQTonePanel+CustomGamma.cpp).
+    ZQTonePanel(IZQSettingsModel& model, IZQPanelHost& host, IZQPreviewState& preview,
+                IZQToneDialogs* dialogs = nullptr);
     ~ZQTonePanel();
     ZQTonePanel(const ZQTonePanel&) = delete;
     ZQTonePanel& operator=(const ZQTonePanel&) = delete;
@@ -56,10 +74,10 @@ public:
     void syncCustomGammaUI();
     void customGammaTableViewSelectionDidChange();
     void customGammaControlTextDidChange();
-    // The default bodies of the controller's hooks of the same names (tests override those).
+    // The panel's own modal windows, used when it was given no dialogs.
     int runCustomGammaAlert(const QString& message, const QString& info, const QString& button,
-                            const QString& alternate);
-    int runCustomGammaPanelLoop();
+                            const QString& alternate) override;
+    int runCustomGammaPanelLoop() override;
 
     QWidget* simpleView = nullptr;
     QScrollArea* advToneSettingScroller = nullptr;
@@ -77,12 +95,15 @@ public:
     int customGammaResult = 0;
     bool observing = false;
 
+signals:
+    // The user changed a tone or gamma setting, so no favourite describes the settings now.
+    void userChanged();
+    // The image-filter parameters changed; the preview re-filters its image.
+    void filterChanged();
+
 private:
     void loadToneViews();
     void wireToneActions();
-    void toneUserChanged();
-    // Asks for the preview's re-filter a second after the last change.
-    void toneRequestImageFilter();
     bool isTextEnhanceMode() const;
     void updateToneControls(bool brightness);
     void changeToneControls(QWidget* sender, bool brightness);
@@ -101,5 +122,10 @@ private:
     void writeCustomGammaName(const QString& name);
     QString customGammaNameFromSettings(bool* present) const;
 
-    ComKestoElectronicsT20ZQUIController& mCntlr;
+    CCapPool* settings() const { return mModel.settings(); }
+
+    IZQSettingsModel& mModel;
+    IZQPanelHost& mHost;
+    IZQPreviewState& mPreview;
+    IZQToneDialogs* mDialogs;
 };

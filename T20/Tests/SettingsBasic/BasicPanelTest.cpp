@@ -55,7 +55,7 @@ TEST_P(ColorMode, ChoiceIsWrittenAndReadBack) {
 
     // Reading the capabilities back selects the same item.
     SetMenuItemIntValue(window->currentView(), 100, c.tag == 5 ? 1 : 5);
-    window->updateColorModeControls();
+    window->basic().updateColorModeControls();
     EXPECT_EQ(GetMenuItemIntValue(window->currentView(), 100), c.tag);
 }
 
@@ -73,7 +73,7 @@ TEST_F(BasicTest, PrescanMarkerLeavesTheDetectItemOut) {
     auto window = Make();
     EXPECT_EQ(ItemTags(window->currentView(), 100), (QList<int>{1, 2, 3, 4, 5}));
     SetCap(CCAP_KDI_PRESCAN, 0);
-    window->buildColorModeControls();
+    window->basic().buildColorModeControls();
     EXPECT_EQ(ItemTags(window->currentView(), 100), (QList<int>{0, 1, 2, 3, 4, 5}));
     EXPECT_EQ(Titles(window->currentView(), 100).first(), ZQBasicLocalized(QStringLiteral("ColorMode Detect...")));
 }
@@ -82,14 +82,14 @@ TEST_F(BasicTest, DetectSheetOpensOnlyInAdvancedModeAndWritesOnOK) {
     {
         auto simple = Make(true, false);
         Choose(simple->currentView(), 100, 0);
-        EXPECT_FALSE(simple->basicSheet("mDetectPageTypePanel")->isVisible());
+        EXPECT_FALSE(simple->basic().basicSheet("mDetectPageTypePanel")->isVisible());
         EXPECT_EQ(Titles(simple->currentView(), 100).first(), ZQBasicLocalized(QStringLiteral("ColorMode Detect")));
     }
     auto window = Make();
     SetCap(CCAP_KDI_DETECTPAGETYPE_MODE, 1);
     SetCap(CCAP_KDI_DETECTPAGETYPE_THRESHOLD, 3);
     Choose(window->currentView(), 100, 0);
-    QWidget* sheet = window->basicSheet("mDetectPageTypePanel");
+    QWidget* sheet = window->basic().basicSheet("mDetectPageTypePanel");
     ASSERT_TRUE(sheet->isVisible());
     EXPECT_EQ(GetItemIntValue(sheet, 160), 3);
     EXPECT_EQ(GetItemIntValue(sheet, 167), 3);
@@ -282,7 +282,7 @@ TEST_F(BasicTest, ScanSideWritesDuplexSkipAndFold) {
 TEST_F(BasicTest, OnePageOptionSwitchesDuplexAndBlankSkipOff) {
     auto window = Make();
     ChooseIndex(window->currentView(), 110, 2);
-    QWidget* sheet = window->basicSheet("mBlankSkipPanel");
+    QWidget* sheet = window->basic().basicSheet("mBlankSkipPanel");
     ASSERT_TRUE(sheet->isVisible());
     qobject_cast<QAbstractButton*>(ViewWithTag(sheet, 2))->click();
     ASSERT_EQ(Cap(CCAP_KDI_BLANKSKIP), 1);
@@ -301,7 +301,7 @@ TEST_F(BasicTest, OnePageOptionSwitchesDuplexAndBlankSkipOff) {
 TEST_F(BasicTest, BlankSkipSheetWritesSensitivityOnOK) {
     auto window = Make();
     ChooseIndex(window->currentView(), 110, 2);
-    QWidget* sheet = window->basicSheet("mBlankSkipPanel");
+    QWidget* sheet = window->basic().basicSheet("mBlankSkipPanel");
     ASSERT_TRUE(sheet->isVisible());
     EXPECT_EQ(GetItemIntValue(sheet, 170), 10);
     EXPECT_EQ(GetItemIntValue(sheet, 171), 10);
@@ -315,7 +315,7 @@ TEST_F(BasicTest, SimpleModeSkipOpensNoSheet) {
     auto window = Make(true, false);
     ChooseIndex(window->currentView(), 110, 2);
     EXPECT_EQ(Cap(CCAP_KDI_BLANKSKIP), 1);
-    EXPECT_FALSE(window->basicSheet("mBlankSkipPanel")->isVisible());
+    EXPECT_FALSE(window->basic().basicSheet("mBlankSkipPanel")->isVisible());
 }
 
 TEST_F(BasicTest, FoldedLargePagesForceTheSkewBoxOnUntilTheScanSideChanges) {
@@ -336,14 +336,14 @@ TEST_F(BasicTest, FoldedLargePagesForceTheSkewBoxOnUntilTheScanSideChanges) {
 TEST_F(BasicTest, APreviewDisablesTheBasicControls) {
     auto window = Make();
     window->setPreviewImage(true);
-    window->syncBasicSettingUI();
+    window->basic().syncBasicSettingUI();
     for (int tag : {100, 102, 103, 110, 120, 122}) EXPECT_FALSE(ViewWithTag(window->currentView(), tag)->isEnabled()) << tag;
     // The labels grey with their controls.
     QWidget* label = window->currentView()->findChild<QWidget*>(QStringLiteral("mBasicAdvanceViewColorModeLabel"));
     ASSERT_NE(label, nullptr);
     EXPECT_FALSE(label->isEnabled());
     window->setPositioningPrescan(true);
-    window->syncBasicSettingUI();
+    window->basic().syncBasicSettingUI();
     for (int tag : {100, 102, 103, 110, 120, 122}) EXPECT_TRUE(ViewWithTag(window->currentView(), tag)->isEnabled()) << tag;
     EXPECT_TRUE(label->isEnabled());
 }
@@ -360,7 +360,7 @@ TEST_F(BasicTest, SkewBoxSitsJustAboveTheTextDirectionControl) {
     for (QWidget* other : window->mainWindow()->findChildren<QWidget*>()) {
         if (other != anchor && other->property("tag").toInt() == 330) other->setProperty("tag", QVariant());
     }
-    window->initBasicSettingUI();
+    window->basic().initBasicSettingUI();
     EXPECT_EQ(skew->x(), 30);
     EXPECT_EQ(skew->y() + skew->height() + 2, 150);
     EXPECT_TRUE(ViewWithTag(window->currentView(), 124)->isHidden());

@@ -8,19 +8,24 @@
 #include "ui/ZQControlsByTag.h"
 #include "ui/ZQPaperRecords.h"
 
-BasicController::BasicController()
-    : ComKestoElectronicsT20ZQUIController(QStringLiteral(KD_SOURCE_DIR "/T20/Resources/KestZQUI.ui")) {}
+BasicController::BasicController(std::unique_ptr<BasicDialogs> dialogs)
+    : ComKestoElectronicsT20ZQUIController(QStringLiteral(KD_SOURCE_DIR "/T20/Resources/KestZQUI.ui"),
+                                           ZQPanelDialogs{nullptr, dialogs.get()}),
+      mDialogs(std::move(dialogs)) {
+    mDialogs->owner = this;
+    QObject::connect(&basic(), &ZQBasicPanel::userChanged, &basic(), [this] { ++favoriteClears; });
+}
 
 BasicController::~BasicController() = default;
 
-int BasicController::runPaperPanelModalLoop(QWidget* panel) {
+int BasicDialogs::runPaperPanelModalLoop(QWidget* panel) {
     panel->show();
-    const int result = paperPanelScript ? paperPanelScript(*this) : 2;
+    const int result = paperPanelScript ? paperPanelScript(*owner) : 2;
     panel->hide();
     return result;
 }
 
-int BasicController::runPaperAlert(EZQPaperAlert alert, const QString& name) {
+int BasicDialogs::runPaperAlert(EZQPaperAlert alert, const QString& name) {
     alertsShown.push_back(alert);
     alertNames.push_back(name);
     if (alertAnswers.empty()) return 1;

@@ -18,64 +18,52 @@
 #include "ui/ComKestoElectronicsT20ZQUIController.h"
 #include "ui/ZQBasicPanel.h"
 
-class BasicController : public ComKestoElectronicsT20ZQUIController {
-public:
-    BasicController();
-    ~BasicController() override;
+class BasicController;
 
-    // Runs inside the custom paper panel's modal run; ends it with what it returns unless
-    // it ended the panel itself.
+// The custom paper panel's modal run and alerts, answered by the test.
+struct BasicDialogs : IZQBasicDialogs {
+    BasicController* owner = nullptr;
     std::function<int(BasicController&)> paperPanelScript;
-    // Answers of the panel's alerts, in order (1 OK, 0 Cancel); OK when none is left.
     std::vector<int> alertAnswers;
     std::vector<EZQPaperAlert> alertsShown;
     std::vector<QString> alertNames;
+
+    int runPaperPanelModalLoop(QWidget* panel) override;
+    int runPaperAlert(EZQPaperAlert alert, const QString& name) override;
+};
+
+class BasicController : public ComKestoElectronicsT20ZQUIController {
+public:
+    explicit BasicController(std::unique_ptr<BasicDialogs> dialogs = std::make_unique<BasicDialogs>());
+    ~BasicController() override;
+
+private:
+    std::unique_ptr<BasicDialogs> mDialogs;
+
+public:
+    // Runs inside the custom paper panel's modal run; ends it with what it returns unless
+    // it ended the panel itself.
+    std::function<int(BasicController&)>& paperPanelScript = mDialogs->paperPanelScript;
+    // Answers of the panel's alerts, in order (1 OK, 0 Cancel); OK when none is left.
+    std::vector<int>& alertAnswers = mDialogs->alertAnswers;
+    std::vector<EZQPaperAlert>& alertsShown = mDialogs->alertsShown;
+    std::vector<QString>& alertNames = mDialogs->alertNames;
+    // What the basic panel told of user changes (each clears the favourite name).
     int favoriteClears = 0;
 
     // Replaces the image palette that holds the moire pop-up; the window's own when null.
     QWidget* imagePaletteForTest = nullptr;
-    QWidget* moirePalette() const { return basicImagePalette(); }
+    QWidget* moirePalette() const { return basic().basicImagePalette(); }
     void setPreviewImage(bool present) { mHasPreviewImage = present; }
     void setPositioningPrescan(bool on) { mPositioningPrescanMode = on; }
 
-    using ComKestoElectronicsT20ZQUIController::areaFrame;
-    using ComKestoElectronicsT20ZQUIController::basicSheet;
-    using ComKestoElectronicsT20ZQUIController::buildColorModeControls;
-    using ComKestoElectronicsT20ZQUIController::changeColorModeControls;
-    using ComKestoElectronicsT20ZQUIController::changeCustomPaper;
-    using ComKestoElectronicsT20ZQUIController::changePaperSizeControls;
-    using ComKestoElectronicsT20ZQUIController::changeResolutionControls;
-    using ComKestoElectronicsT20ZQUIController::changeScanAreaSettingControls;
-    using ComKestoElectronicsT20ZQUIController::changeScanSideControls;
-    using ComKestoElectronicsT20ZQUIController::changeScanSize;
-    using ComKestoElectronicsT20ZQUIController::changScanOptionControls;
-    using ComKestoElectronicsT20ZQUIController::changeSkewCorrectionControls;
-    using ComKestoElectronicsT20ZQUIController::customPaperPanel;
-    using ComKestoElectronicsT20ZQUIController::decideScanArea;
-    using ComKestoElectronicsT20ZQUIController::exitPaperEditPanel;
-    using ComKestoElectronicsT20ZQUIController::initAreaSelectionUI;
-    using ComKestoElectronicsT20ZQUIController::initBasicSettingUI;
-    using ComKestoElectronicsT20ZQUIController::refrectScanAreaControls;
-    using ComKestoElectronicsT20ZQUIController::resetScanArea;
     using ComKestoElectronicsT20ZQUIController::scanAreaSettingView;
-    using ComKestoElectronicsT20ZQUIController::runModalPaperEditPanel;
-    using ComKestoElectronicsT20ZQUIController::setAreaCropRect;
-    using ComKestoElectronicsT20ZQUIController::syncAreaSelectionUI;
-    using ComKestoElectronicsT20ZQUIController::syncBasicSettingUI;
-    using ComKestoElectronicsT20ZQUIController::syncScanArea;
-    using ComKestoElectronicsT20ZQUIController::untitledPaperName;
-    using ComKestoElectronicsT20ZQUIController::numberOfRowsInCustomPaperTableView;
-    using ComKestoElectronicsT20ZQUIController::updatePaperSizeControls;
-    using ComKestoElectronicsT20ZQUIController::updateColorModeControls;
-    using ComKestoElectronicsT20ZQUIController::EZQPaperAlert;
 
 protected:
-    int runPaperPanelModalLoop(QWidget* panel) override;
-    int runPaperAlert(EZQPaperAlert alert, const QString& name) override;
-    QWidget* basicImagePalette() const override {
-        return imagePaletteForTest != nullptr ? imagePaletteForTest : ComKestoElectronicsT20ZQUIController::basicImagePalette();
+    QWidget* topLevelWindow(const QString& objectName) const override {
+        if (imagePaletteForTest != nullptr && objectName == QLatin1String("mImagePalette")) return imagePaletteForTest;
+        return ComKestoElectronicsT20ZQUIController::topLevelWindow(objectName);
     }
-    void basicClearFavorite() override { ++favoriteClears; }
 };
 
 class BasicTest : public ::testing::Test {

@@ -30,7 +30,7 @@ protected:
         BasicTest::SetUp();
         QFile::remove(CDataSourcePreferences::FilePath());
     }
-    static QWidget* Panel(BasicController& c) { return c.customPaperPanel(); }
+    static QWidget* Panel(BasicController& c) { return c.basic().customPaperPanel; }
     static void Type(BasicController& c, int tag, const QString& text) {
         auto* field = qobject_cast<QLineEdit*>(ViewWithTag(Panel(c), tag));
         ASSERT_NE(field, nullptr);
@@ -113,7 +113,7 @@ TEST_F(CustomPaper, SizesAreBroughtIntoTheScannersLimits) {
         EXPECT_FLOAT_EQ(ViewWithTag(Panel(c), 901)->property("representedObject").toFloat(), 2362.0f);
         EXPECT_EQ(GetItemString(Panel(c), 901), QStringLiteral("50.00"));
         SetItemIntValue(Panel(c), 903, 1);
-        c.changeCustomPaper(ViewWithTag(Panel(c), 903));
+        c.basic().changeCustomPaper(ViewWithTag(Panel(c), 903));
         Type(c, 901, QStringLiteral("1.5"));
         EXPECT_EQ(GetItemString(Panel(c), 901), QStringLiteral("1.97"));
         Type(c, 901, QStringLiteral("99"));
@@ -122,7 +122,7 @@ TEST_F(CustomPaper, SizesAreBroughtIntoTheScannersLimits) {
         Type(c, 902, QStringLiteral("5"));
         EXPECT_EQ(GetItemString(Panel(c), 902), QStringLiteral("5"));
         SetItemIntValue(Panel(c), 903, 0);
-        c.changeCustomPaper(ViewWithTag(Panel(c), 903));
+        c.basic().changeCustomPaper(ViewWithTag(Panel(c), 903));
         EXPECT_EQ(GetItemString(Panel(c), 902), QString::number(static_cast<int>(6000.0f * 200 / 1200)));
         return 2;
     });
@@ -152,7 +152,7 @@ TEST_F(CustomPaper, LongNamesAreCutAndBuiltInNamesRefused) {
         return 1;
     });
     ASSERT_EQ(window->alertsShown.size(), 2u);
-    EXPECT_EQ(window->alertsShown.front(), BasicController::EZQPaperAlert::NotUsable);
+    EXPECT_EQ(window->alertsShown.front(), EZQPaperAlert::NotUsable);
     EXPECT_EQ(window->alertNames.front(), a4);
     const QVariantList stored = StoredPapers();
     ASSERT_EQ(stored.size(), 1);
@@ -166,7 +166,7 @@ TEST_F(CustomPaper, ReplacingAnExistingPaperKeepsTheOrder) {
     window->alertAnswers = {0, 1};
     Customize(*window, [](BasicController& c) {
         SetItemIntValue(Panel(c), 903, 1);
-        c.changeCustomPaper(ViewWithTag(Panel(c), 903));
+        c.basic().changeCustomPaper(ViewWithTag(Panel(c), 903));
         Type(c, 901, QStringLiteral("4"));
         SaveNamed(c, QStringLiteral("Two"));  // answered Cancel: nothing changes
         EXPECT_FALSE(ViewWithTag(Panel(c), 1)->isEnabled());
@@ -174,7 +174,7 @@ TEST_F(CustomPaper, ReplacingAnExistingPaperKeepsTheOrder) {
         return 1;
     });
     EXPECT_EQ(window->alertsShown,
-              (std::vector{BasicController::EZQPaperAlert::AlreadyExists, BasicController::EZQPaperAlert::AlreadyExists}));
+              (std::vector{EZQPaperAlert::AlreadyExists, EZQPaperAlert::AlreadyExists}));
     const QVariantList stored = StoredPapers();
     ASSERT_EQ(stored.size(), 3);
     EXPECT_EQ(stored.at(1).toMap().value("Name").toString(), QStringLiteral("Two"));
@@ -190,10 +190,10 @@ TEST_F(CustomPaper, RemovingThePaperJustSavedReturnsNoName) {
         SelectRow(c, 0);
         EXPECT_EQ(GetItemString(Panel(c), 900), QStringLiteral("Temp"));
         Press(c, 905);
-        EXPECT_EQ(c.numberOfRowsInCustomPaperTableView(ViewWithTag(Panel(c), 906)), 0);
+        EXPECT_EQ(c.basic().numberOfRowsInCustomPaperTableView(ViewWithTag(Panel(c), 906)), 0);
         return 1;
     });
-    EXPECT_EQ(window->alertsShown.back(), BasicController::EZQPaperAlert::Remove);
+    EXPECT_EQ(window->alertsShown.back(), EZQPaperAlert::Remove);
     EXPECT_TRUE(CDataSourcePreferences::Read()->contains("CustomPapers"));
     EXPECT_TRUE(StoredPapers().isEmpty());
     EXPECT_EQ(Cap(CCAP_KDIM_PAPERSIZE), before);

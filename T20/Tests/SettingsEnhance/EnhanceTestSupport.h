@@ -47,38 +47,6 @@ public:
     void setPreviewImage(bool present) { mHasPreviewImage = present; }
     QStringList alertKeys() const;
 
-    using ComKestoElectronicsT20ZQUIController::buildFavoriteControls;
-    using ComKestoElectronicsT20ZQUIController::changeBleedThroughControls;
-    using ComKestoElectronicsT20ZQUIController::changeColorDropOutControls;
-    using ComKestoElectronicsT20ZQUIController::changeDoubleFeedControls;
-    using ComKestoElectronicsT20ZQUIController::changeEdgeEmphasisControls;
-    using ComKestoElectronicsT20ZQUIController::changeFavoriteControls;
-    using ComKestoElectronicsT20ZQUIController::changeFavoriteItems;
-    using ComKestoElectronicsT20ZQUIController::changeImageRotateControls;
-    using ComKestoElectronicsT20ZQUIController::changeInverseControls;
-    using ComKestoElectronicsT20ZQUIController::changeManualFeedControls;
-    using ComKestoElectronicsT20ZQUIController::changeMarginControls;
-    using ComKestoElectronicsT20ZQUIController::changeMaxScanLength;
-    using ComKestoElectronicsT20ZQUIController::changeRecognizeDirectionDetectControls;
-    using ComKestoElectronicsT20ZQUIController::changeUnitControls;
-    using ComKestoElectronicsT20ZQUIController::containsFavoriteDataNames;
-    using ComKestoElectronicsT20ZQUIController::enhanceScannerInfo;
-    using ComKestoElectronicsT20ZQUIController::exitFavoritePanel;
-    using ComKestoElectronicsT20ZQUIController::favoritePanel;
-    using ComKestoElectronicsT20ZQUIController::imagePalette;
-    using ComKestoElectronicsT20ZQUIController::infoPanel;
-    using ComKestoElectronicsT20ZQUIController::initExtraSettingUI;
-    using ComKestoElectronicsT20ZQUIController::initImageEnhanceUI;
-    using ComKestoElectronicsT20ZQUIController::maintenancePanel;
-    using ComKestoElectronicsT20ZQUIController::preferencePalette;
-    using ComKestoElectronicsT20ZQUIController::resetRollerCounter;
-    using ComKestoElectronicsT20ZQUIController::runModalFavoritePanel;
-    using ComKestoElectronicsT20ZQUIController::showMaintenancePanel;
-    using ComKestoElectronicsT20ZQUIController::showScannerInformationPanel;
-    using ComKestoElectronicsT20ZQUIController::syncFavoriteUI;
-    using ComKestoElectronicsT20ZQUIController::syncImageEnhanceUI;
-    using ComKestoElectronicsT20ZQUIController::untitledFavoriteName;
-    using ComKestoElectronicsT20ZQUIController::updateFavoriteControls;
     using ComKestoElectronicsT20ZQUIController::advanceModeView;
     using ComKestoElectronicsT20ZQUIController::simpleModeView;
 

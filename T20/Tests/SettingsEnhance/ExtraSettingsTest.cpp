@@ -78,7 +78,7 @@ TEST_F(ExtraSettings, AdvancedBoxShowsEitherDetectionAndSelectsItsKind) {
     SetCap(CCAP_KDI_DETECTDBLFEED_ULTRASONIC, 0);
     SetCap(CCAP_KDI_DETECTDBLFEED_LENGTH, 1);
     auto c = MakeAdvanced();
-    c->initExtraSettingUI();
+    c->enhance().initExtraSettingUI();
     EXPECT_EQ(GetItemIntValue(c->currentView(), 411), 1);
     EXPECT_EQ(GetMenuItemIntValue(c->currentView(), 412), 2);
 }
@@ -93,14 +93,14 @@ TEST_F(ExtraSettings, SimpleDoubleFeedBoxWritesOnlyTheUltrasonicDetection) {
 
 TEST_F(ExtraSettings, FoldedLargePagesAndPreviewsDisableDoubleFeedDetection) {
     auto c = MakeAdvanced();
-    c->initExtraSettingUI();
+    c->enhance().initExtraSettingUI();
     EXPECT_TRUE(Enabled(c->currentView(), 411));
     SetCap(CCAP_KDI_FOLDLARGESIZE, 1);
-    c->initExtraSettingUI();
+    c->enhance().initExtraSettingUI();
     EXPECT_FALSE(Enabled(c->currentView(), 411));
     SetCap(CCAP_KDI_FOLDLARGESIZE, 0);
     c->setPreviewImage(true);
-    c->initExtraSettingUI();
+    c->enhance().initExtraSettingUI();
     EXPECT_FALSE(Enabled(c->currentView(), 411));
     EXPECT_FALSE(Enabled(c->currentView(), 605));
 }
@@ -108,7 +108,7 @@ TEST_F(ExtraSettings, FoldedLargePagesAndPreviewsDisableDoubleFeedDetection) {
 TEST_F(ExtraSettings, ManualFeedWithWaitEnablesTheWaitTimeAndShowsItsText) {
     SetCap(CCAP_KDI_AUTOSTARTDELAY, 7);
     auto c = MakeAdvanced();
-    QWidget* p = c->preferencePalette();
+    QWidget* p = c->enhance().preferencePalette;
     ASSERT_NE(p, nullptr);
     EXPECT_EQ(GetItemIntValue(p, 420), 0);
     EXPECT_FALSE(Enabled(p, 422));
@@ -132,23 +132,23 @@ TEST_F(ExtraSettings, ManualFeedValuesShowTheirIndex) {
     for (const Row row : {Row{0, 0}, Row{1, 0}, Row{2, 1}, Row{3, 2}}) {
         SetCap(CCAP_KDI_MANUALFEED, row.value);
         auto c = MakeAdvanced();
-        c->initExtraSettingUI();
-        EXPECT_EQ(GetItemIntValue(c->preferencePalette(), 420), row.index) << row.value;
+        c->enhance().initExtraSettingUI();
+        EXPECT_EQ(GetItemIntValue(c->enhance().preferencePalette, 420), row.index) << row.value;
     }
 }
 
 TEST_F(ExtraSettings, TypingAWaitTimeWritesIt) {
     auto c = MakeAdvanced();
-    auto* wait = qobject_cast<QSpinBox*>(ViewWithTag(c->preferencePalette(), 422));
+    auto* wait = qobject_cast<QSpinBox*>(ViewWithTag(c->enhance().preferencePalette, 422));
     ASSERT_NE(wait, nullptr);
     wait->setValue(12);
     EXPECT_EQ(Cap(CCAP_KDI_AUTOSTARTDELAY), 12);
-    EXPECT_EQ(GetItemString(c->preferencePalette(), 423), kd::format(Text("WaitTimeSecond"), 12));
+    EXPECT_EQ(GetItemString(c->enhance().preferencePalette, 423), kd::format(Text("WaitTimeSecond"), 12));
 }
 
 TEST_F(ExtraSettings, MarginIsDisabledWithDeskewOrPaperSizeDetection) {
     auto c = MakeAdvanced();
-    QWidget* p = c->preferencePalette();
+    QWidget* p = c->enhance().preferencePalette;
     struct Row {
         const char* what;
         uint16_t capId;
@@ -158,17 +158,17 @@ TEST_F(ExtraSettings, MarginIsDisabledWithDeskewOrPaperSizeDetection) {
         SetCap(CCAP_KDI_DESKEW, 0);
         SetCap(CCAP_KDI_DETECTPAGESIZE, 0);
         SetCap(CCAP_KDI_FOLDLARGESIZE, 0);
-        c->initExtraSettingUI();
+        c->enhance().initExtraSettingUI();
         EXPECT_TRUE(Enabled(p, 188)) << row.what;
         SetCap(row.capId, 1);
-        c->initExtraSettingUI();
+        c->enhance().initExtraSettingUI();
         EXPECT_FALSE(Enabled(p, 188)) << row.what;
     }
 }
 
 TEST_F(ExtraSettings, UnitMarginRotationAndJamlessWriteTheirCapabilities) {
     auto c = MakeAdvanced();
-    QWidget* p = c->preferencePalette();
+    QWidget* p = c->enhance().preferencePalette;
     SetFavoriteName(QStringLiteral("Office"));
     Choose(p, 187, 1);
     EXPECT_EQ(Cap(CCAP_KDIM_UNIT), 1);
@@ -193,8 +193,8 @@ TEST_F(ExtraSettings, UnitMarginRotationAndJamlessWriteTheirCapabilities) {
 TEST_F(ExtraSettings, LabelsGreyOutWithTheirControls) {
     auto c = MakeAdvanced();
     c->setPreviewImage(true);
-    c->initExtraSettingUI();
-    QWidget* p = c->preferencePalette();
+    c->enhance().initExtraSettingUI();
+    QWidget* p = c->enhance().preferencePalette;
     int greyed = 0;
     for (QLabel* label : p->findChildren<QLabel*>()) {
         if (label->buddy() == nullptr) continue;
@@ -206,7 +206,7 @@ TEST_F(ExtraSettings, LabelsGreyOutWithTheirControls) {
 
 TEST_F(ExtraSettings, ACompactPaletteLosesTheMarginAndFeedingRowsAndGetsLower) {
     auto c = MakeAdvanced();
-    QWidget* p = c->preferencePalette();
+    QWidget* p = c->enhance().preferencePalette;
     QWidget* unit = ViewWithTag(p, 187);
     QWidget* rotate = ViewWithTag(p, 190);
     ASSERT_NE(unit, nullptr);
@@ -216,7 +216,7 @@ TEST_F(ExtraSettings, ACompactPaletteLosesTheMarginAndFeedingRowsAndGetsLower) {
     const int removed = unitTop - rotate->y() - 4;
     auto* marker = new QWidget(p);
     marker->setProperty("tag", 191);
-    c->initExtraSettingUI();
+    c->enhance().initExtraSettingUI();
     for (int tag : {191, 190, 189, 188}) EXPECT_EQ(ViewWithTag(p, tag), nullptr) << tag;
     for (QLabel* label : p->findChildren<QLabel*>()) EXPECT_NE(label->objectName(), QStringLiteral("rotateLabel"));
     EXPECT_EQ(p->height(), height - removed);

@@ -42,27 +42,27 @@ protected:
     // Runs `inPanel` inside the favourite panel's modal run, then presses the button tagged
     // `exitTag` there.
     void WhilePanelRuns(EnhanceController& c, std::function<void()> inPanel, int exitTag) {
-        QTimer::singleShot(0, c.favoritePanel(), [&c, inPanel, exitTag] {
+        QTimer::singleShot(0, c.enhance().favoritePanel, [&c, inPanel, exitTag] {
             inPanel();
-            if (QWidget* exit = ViewWithTag(c.favoritePanel(), exitTag)) {
+            if (QWidget* exit = ViewWithTag(c.enhance().favoritePanel, exitTag)) {
                 static_cast<QAbstractButton*>(exit)->setEnabled(true);
                 static_cast<QAbstractButton*>(exit)->click();
             }
         });
     }
     void TypeName(EnhanceController& c, const QString& name) {
-        auto* field = qobject_cast<QLineEdit*>(ViewWithTag(c.favoritePanel(), 930));
+        auto* field = qobject_cast<QLineEdit*>(ViewWithTag(c.enhance().favoritePanel, 930));
         ASSERT_NE(field, nullptr);
         field->setText(name);
         emit field->textEdited(name);
     }
     void Press(EnhanceController& c, int tag) {
-        auto* button = qobject_cast<QAbstractButton*>(ViewWithTag(c.favoritePanel(), tag));
+        auto* button = qobject_cast<QAbstractButton*>(ViewWithTag(c.enhance().favoritePanel, tag));
         ASSERT_NE(button, nullptr);
         button->click();
     }
     QTableWidget* Table(EnhanceController& c) {
-        return qobject_cast<QTableWidget*>(ViewWithTag(c.favoritePanel(), 933));
+        return qobject_cast<QTableWidget*>(ViewWithTag(c.enhance().favoritePanel, 933));
     }
     QStringList StoredNames() {
         QStringList names;
@@ -101,8 +101,8 @@ TEST_F(Favorite, ChoosingAStoredFavouriteAppliesItsSettings) {
     EXPECT_EQ(FavoriteName(), "Sharp");
     EXPECT_EQ(PopUp(*c)->currentText(), "Sharp");
     // The panels show the applied values.
-    EXPECT_EQ(GetItemIntValue(c->imagePalette(), 302), 5);
-    EXPECT_EQ(GetItemIntValue(c->imagePalette(), 370), 3);
+    EXPECT_EQ(GetItemIntValue(c->enhance().imagePalette, 302), 5);
+    EXPECT_EQ(GetItemIntValue(c->enhance().imagePalette, 370), 3);
 }
 
 TEST_F(Favorite, AnyChangeAfterwardsClearsTheName) {
@@ -110,7 +110,7 @@ TEST_F(Favorite, AnyChangeAfterwardsClearsTheName) {
     auto c = MakeAdvanced();
     ChooseItem(*c, "Sharp");
     ASSERT_EQ(FavoriteName(), "Sharp");
-    auto* edge = qobject_cast<QComboBox*>(ViewWithTag(c->imagePalette(), 302));
+    auto* edge = qobject_cast<QComboBox*>(ViewWithTag(c->enhance().imagePalette, 302));
     edge->setCurrentIndex(2);
     emit edge->activated(2);
     EXPECT_EQ(FavoriteCount(), 0);
@@ -134,7 +134,7 @@ TEST_F(Favorite, APreviewImageDisablesThePopUp) {
     auto c = MakeAdvanced();
     EXPECT_TRUE(PopUp(*c)->isEnabled());
     c->setPreviewImage(true);
-    c->updateFavoriteControls();
+    c->enhance().updateFavoriteControls();
     EXPECT_FALSE(PopUp(*c)->isEnabled());
 }
 
@@ -145,12 +145,12 @@ TEST_F(Favorite, SavingInThePanelStoresTheSnapshotAndSelectsIt) {
     WhilePanelRuns(
         *c,
         [&] {
-            EXPECT_EQ(GetItemString(c->favoritePanel(), 930), Text("FavoriteName"));
-            EXPECT_FALSE(ViewWithTag(c->favoritePanel(), 1)->isEnabled());
+            EXPECT_EQ(GetItemString(c->enhance().favoritePanel, 930), Text("FavoriteName"));
+            EXPECT_FALSE(ViewWithTag(c->enhance().favoritePanel, 1)->isEnabled());
             EXPECT_EQ(Table(*c)->rowCount(), 1);  // the full-auto row only: the old version is not offered
             TypeName(*c, "  Letters  ");
             Press(*c, 931);
-            EXPECT_TRUE(ViewWithTag(c->favoritePanel(), 1)->isEnabled());
+            EXPECT_TRUE(ViewWithTag(c->enhance().favoritePanel, 1)->isEnabled());
             EXPECT_EQ(Table(*c)->rowCount(), 2);
         },
         1);
@@ -242,8 +242,8 @@ TEST_F(Favorite, RemovingTheJustSavedFavouriteReturnsNoNameAndKeepsTheEarlierSta
             TypeName(*c, "Fresh");
             Press(*c, 931);
             Table(*c)->selectRow(2);
-            EXPECT_EQ(GetItemString(c->favoritePanel(), 930), "Fresh");
-            EXPECT_TRUE(ViewWithTag(c->favoritePanel(), 932)->isEnabled());
+            EXPECT_EQ(GetItemString(c->enhance().favoritePanel, 930), "Fresh");
+            EXPECT_TRUE(ViewWithTag(c->enhance().favoritePanel, 932)->isEnabled());
             Press(*c, 932);
             EXPECT_EQ(Table(*c)->rowCount(), 2);
         },
@@ -264,9 +264,9 @@ TEST_F(Favorite, TheFullAutoRowCannotBeRemoved) {
         *c,
         [&] {
             Table(*c)->selectRow(0);
-            EXPECT_EQ(GetItemString(c->favoritePanel(), 930), Text("FavoriteSetting FullAuto"));
-            EXPECT_FALSE(ViewWithTag(c->favoritePanel(), 932)->isEnabled());
-            c->changeFavoriteItems(ViewWithTag(c->favoritePanel(), 932));
+            EXPECT_EQ(GetItemString(c->enhance().favoritePanel, 930), Text("FavoriteSetting FullAuto"));
+            EXPECT_FALSE(ViewWithTag(c->enhance().favoritePanel, 932)->isEnabled());
+            c->enhance().changeFavoriteItems(ViewWithTag(c->enhance().favoritePanel, 932));
             EXPECT_EQ(Table(*c)->rowCount(), 1);
         },
         2);
@@ -283,11 +283,11 @@ TEST_F(Favorite, WithFiftyFavouritesTheSaveButtonStaysDisabled) {
         *c,
         [&] {
             TypeName(*c, "One more");
-            EXPECT_FALSE(ViewWithTag(c->favoritePanel(), 931)->isEnabled());
+            EXPECT_FALSE(ViewWithTag(c->enhance().favoritePanel, 931)->isEnabled());
             Table(*c)->selectRow(5);
             Press(*c, 932);
             TypeName(*c, "One more");
-            EXPECT_TRUE(ViewWithTag(c->favoritePanel(), 931)->isEnabled());
+            EXPECT_TRUE(ViewWithTag(c->enhance().favoritePanel, 931)->isEnabled());
         },
         2);
     ChooseItem(*c, Text("FavoriteSetting Add/Remove"));
@@ -299,7 +299,7 @@ TEST_F(Favorite, SaveIsDisabledForABlankName) {
         *c,
         [&] {
             // The name field filters typing: any character, at most 32.
-            auto* field = dynamic_cast<ComKestoElectronicsT20FTextField*>(ViewWithTag(c->favoritePanel(), 930));
+            auto* field = dynamic_cast<ComKestoElectronicsT20FTextField*>(ViewWithTag(c->enhance().favoritePanel, 930));
             EXPECT_NE(field, nullptr);
             if (field != nullptr) {
                 EXPECT_EQ(field->validLength(), 32);
@@ -309,9 +309,9 @@ TEST_F(Favorite, SaveIsDisabledForABlankName) {
                 EXPECT_FALSE(field->shouldChangeText(32, 0, QStringLiteral("y")));
             }
             TypeName(*c, "   ");
-            EXPECT_FALSE(ViewWithTag(c->favoritePanel(), 931)->isEnabled());
+            EXPECT_FALSE(ViewWithTag(c->enhance().favoritePanel, 931)->isEnabled());
             TypeName(*c, " x ");
-            EXPECT_TRUE(ViewWithTag(c->favoritePanel(), 931)->isEnabled());
+            EXPECT_TRUE(ViewWithTag(c->enhance().favoritePanel, 931)->isEnabled());
         },
         2);
     ChooseItem(*c, Text("FavoriteSetting Add/Remove"));
@@ -322,7 +322,7 @@ TEST_F(Favorite, UntitledNameCountsPastTakenNames) {
                                                         Snapshot(Text("FavoriteName") + "-2")}}});
     auto c = MakeAdvanced();
     WhilePanelRuns(
-        *c, [&] { EXPECT_EQ(GetItemString(c->favoritePanel(), 930), Text("FavoriteName") + "-3"); }, 2);
+        *c, [&] { EXPECT_EQ(GetItemString(c->enhance().favoritePanel, 930), Text("FavoriteName") + "-3"); }, 2);
     ChooseItem(*c, Text("FavoriteSetting Add/Remove"));
 }
 

@@ -48,8 +48,8 @@ TEST_F(ImageEnhance, ControlsShowTheirCapabilitiesThroughTheirConversions) {
     SetCap(kdBackSideCap(CCAP_KDI_DROPOUT), 3);
     SetCap(CCAP_KDI_RECOGNIZE_DIRECTION, 1);
     auto c = MakeAdvanced();
-    c->initImageEnhanceUI();
-    QWidget* palette = c->imagePalette();
+    c->enhance().initImageEnhanceUI();
+    QWidget* palette = c->enhance().imagePalette;
     ASSERT_NE(palette, nullptr);
     struct Row {
         int tag;
@@ -63,7 +63,7 @@ TEST_F(ImageEnhance, ControlsShowTheirCapabilitiesThroughTheirConversions) {
 
 TEST_F(ImageEnhance, ChoicesWriteTheirCapabilitiesAndClearTheFavourite) {
     auto c = MakeAdvanced();
-    QWidget* palette = c->imagePalette();
+    QWidget* palette = c->enhance().imagePalette;
     struct Row {
         const char* what;
         int tag;
@@ -90,7 +90,7 @@ TEST_F(ImageEnhance, ChoicesWriteTheirCapabilitiesAndClearTheFavourite) {
 
 TEST_F(ImageEnhance, TheEBookFilterShowsItsDefaultAsOffAndOffersNoChoiceBelowOff) {
     auto c = MakeAdvanced();
-    auto* combo = qobject_cast<QComboBox*>(ViewWithTag(c->imagePalette(), 370));
+    auto* combo = qobject_cast<QComboBox*>(ViewWithTag(c->enhance().imagePalette, 370));
     ASSERT_NE(combo, nullptr);
     // The driver gets the value less one, 0 meaning off; the default is off.
     EXPECT_EQ(Cap(CCAP_KDI_EPUBFILTER), 1);
@@ -131,7 +131,7 @@ TEST_F(ImageEnhance, EveryEdgeEmphasisChoiceIsALevelTheFilterTakesOnGreyAndColou
     ASSERT_NE(FilterWithEdgeLevel(0, 1), 0) << "level 0 is refused, so it must not be offered";
     ASSERT_NE(FilterWithEdgeLevel(6, 3), 0) << "colour pages take levels 1 to 5 only";
     auto c = MakeAdvanced();
-    auto* combo = qobject_cast<QComboBox*>(ViewWithTag(c->imagePalette(), 302));
+    auto* combo = qobject_cast<QComboBox*>(ViewWithTag(c->enhance().imagePalette, 302));
     ASSERT_NE(combo, nullptr);
     auto* model = qobject_cast<QStandardItemModel*>(combo->model());
     auto* list = qobject_cast<QListView*>(combo->view());
@@ -153,12 +153,12 @@ TEST_F(ImageEnhance, EveryEdgeEmphasisChoiceIsALevelTheFilterTakesOnGreyAndColou
 TEST_F(ImageEnhance, DropOutIndexFourIsColourEnhancementOfItsOwnSide) {
     SetCap(CCAP_KDI_DROPOUT, 2);
     auto c = MakeAdvanced();
-    Choose(*c, c->imagePalette(), 364, 4);
+    Choose(*c, c->enhance().imagePalette, 364, 4);
     EXPECT_EQ(Cap(kdBackSideCap(CCAP_KDI_DROPOUT)), 0);
     EXPECT_EQ(Cap(kdBackSideCap(CCAP_KDI_COLORENHANCE)), 1);
     EXPECT_EQ(Cap(CCAP_KDI_DROPOUT), 2);
     EXPECT_EQ(Cap(CCAP_KDI_COLORENHANCE), 0);
-    Choose(*c, c->imagePalette(), 364, 1);
+    Choose(*c, c->enhance().imagePalette, 364, 1);
     EXPECT_EQ(Cap(kdBackSideCap(CCAP_KDI_DROPOUT)), 1);
     EXPECT_EQ(Cap(kdBackSideCap(CCAP_KDI_COLORENHANCE)), 0);
 }
@@ -168,23 +168,23 @@ TEST_F(ImageEnhance, TextDirectionDetectionDisablesTheOrientationAndRefreshesThe
     SetFavoriteName(QStringLiteral("Office"));
     auto* box = ViewWithTag(c->currentView(), 330);
     ASSERT_NE(box, nullptr);
-    EXPECT_TRUE(Enabled(c->imagePalette(), 311));
+    EXPECT_TRUE(Enabled(c->enhance().imagePalette, 311));
     SetItemIntValue(c->currentView(), 330, 1);
-    c->changeRecognizeDirectionDetectControls(box);
+    c->enhance().changeRecognizeDirectionDetectControls(box);
     EXPECT_EQ(Cap(CCAP_KDI_RECOGNIZE_DIRECTION), 1);
-    EXPECT_FALSE(Enabled(c->imagePalette(), 311));
+    EXPECT_FALSE(Enabled(c->enhance().imagePalette, 311));
     EXPECT_EQ(c->areaChanges, 1);
     EXPECT_EQ(FavoriteCount(), 0);
 }
 
 TEST_F(ImageEnhance, EnablingFollowsColourModeAndPageTypeDetection) {
     auto c = MakeAdvanced();
-    QWidget* p = c->imagePalette();
+    QWidget* p = c->enhance().imagePalette;
     // Text-enhanced black and white: no edge emphasis and no bleed-through reduction.
     SetCap(ICAP_PIXELTYPE, 0);
     SetCap(CCAP_KDI_TEXTENHANCE, 1);
     SetCap(CCAP_KDI_DETECTPAGETYPE, 0);
-    c->syncImageEnhanceUI();
+    c->enhance().syncImageEnhanceUI();
     EXPECT_FALSE(Enabled(p, 302));
     EXPECT_FALSE(Enabled(p, 340));
     EXPECT_FALSE(Enabled(p, 341));
@@ -196,38 +196,38 @@ TEST_F(ImageEnhance, EnablingFollowsColourModeAndPageTypeDetection) {
     SetCap(CCAP_KDI_TEXTENHANCE, 0);
     SetCap(CCAP_KDI_DETECTPAGETYPE, 1);
     SetCap(CCAP_KDI_DETECTPAGETYPE_MODE, 1);
-    c->syncImageEnhanceUI();
+    c->enhance().syncImageEnhanceUI();
     for (int tag : {362, 364, 340, 370}) EXPECT_FALSE(Enabled(p, tag)) << tag;
     EXPECT_TRUE(Enabled(p, 320));
     EXPECT_TRUE(Enabled(p, 302));
     EXPECT_TRUE(Enabled(p, 350));  // detection in mode 1
     SetCap(CCAP_KDI_DETECTPAGETYPE_MODE, 0);
-    c->syncImageEnhanceUI();
+    c->enhance().syncImageEnhanceUI();
     EXPECT_FALSE(Enabled(p, 350));
 
     // Grey: drop-out and saturation, no inversion; the threshold follows its switch.
     SetCap(ICAP_PIXELTYPE, 1);
     SetCap(CCAP_KDI_DETECTPAGETYPE, 0);
     SetCap(CCAP_KDI_BLEEDTHROUGH, 0);
-    c->syncImageEnhanceUI();
+    c->enhance().syncImageEnhanceUI();
     EXPECT_TRUE(Enabled(p, 362));
     EXPECT_TRUE(Enabled(p, 350));
     EXPECT_FALSE(Enabled(p, 320));
     EXPECT_TRUE(Enabled(p, 340));
     EXPECT_FALSE(Enabled(p, 341));
     SetCap(CCAP_KDI_BLEEDTHROUGH, 1);
-    c->syncImageEnhanceUI();
+    c->enhance().syncImageEnhanceUI();
     EXPECT_TRUE(Enabled(p, 341));
     SetCap(ICAP_PIXELTYPE, 2);
-    c->syncImageEnhanceUI();
+    c->enhance().syncImageEnhanceUI();
     EXPECT_FALSE(Enabled(p, 362));
 }
 
 TEST_F(ImageEnhance, APreviewImageDisablesThePaletteAndTheTextDirectionBox) {
     auto c = MakeAdvanced();
     c->setPreviewImage(true);
-    c->syncImageEnhanceUI();
-    for (int tag : {302, 311, 320, 340, 341, 350, 351, 362, 364, 370}) EXPECT_FALSE(Enabled(c->imagePalette(), tag)) << tag;
+    c->enhance().syncImageEnhanceUI();
+    for (int tag : {302, 311, 320, 340, 341, 350, 351, 362, 364, 370}) EXPECT_FALSE(Enabled(c->enhance().imagePalette, tag)) << tag;
     EXPECT_FALSE(Enabled(c->currentView(), 330));
     EXPECT_FALSE(Enabled(c->advanceModeView(), 607));
 }
@@ -236,24 +236,24 @@ TEST_F(ImageEnhance, InSimpleModeOnlyTheTextDirectionBoxFollowsTheSettings) {
     SetCap(CCAP_KDI_EDGEEMPHASIS, 6);
     SetCap(CCAP_KDI_RECOGNIZE_DIRECTION, 1);
     auto c = MakeSimple();
-    c->initImageEnhanceUI();
-    EXPECT_NE(GetItemIntValue(c->imagePalette(), 302), 6);
+    c->enhance().initImageEnhanceUI();
+    EXPECT_NE(GetItemIntValue(c->enhance().imagePalette, 302), 6);
     EXPECT_EQ(GetItemIntValue(c->currentView(), 330), 1);
     c->setPreviewImage(true);
-    c->syncImageEnhanceUI();
+    c->enhance().syncImageEnhanceUI();
     EXPECT_FALSE(Enabled(c->currentView(), 330));
 }
 
 TEST_F(ImageEnhance, ThePaletteButtonShowsAndHidesThePalette) {
     auto c = MakeAdvanced();
-    ASSERT_NE(c->imagePalette(), nullptr);
-    EXPECT_FALSE(c->imagePalette()->isVisible());
+    ASSERT_NE(c->enhance().imagePalette, nullptr);
+    EXPECT_FALSE(c->enhance().imagePalette->isVisible());
     auto* button = qobject_cast<QAbstractButton*>(ViewWithTag(c->advanceModeView(), 607));
     ASSERT_NE(button, nullptr);
     button->click();
-    EXPECT_TRUE(c->imagePalette()->isVisible());
+    EXPECT_TRUE(c->enhance().imagePalette->isVisible());
     button->click();
-    EXPECT_FALSE(c->imagePalette()->isVisible());
+    EXPECT_FALSE(c->enhance().imagePalette->isVisible());
 }
 
 }  // namespace

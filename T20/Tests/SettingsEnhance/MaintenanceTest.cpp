@@ -20,7 +20,7 @@ class Maintenance : public EnhanceTest {
 protected:
     QList<QRadioButton*> Rows(EnhanceController& c) {
         QList<QRadioButton*> rows;
-        QWidget* matrix = ViewWithTag(c.maintenancePanel(), 466);
+        QWidget* matrix = ViewWithTag(c.enhance().maintenancePanel, 466);
         if (matrix == nullptr) return rows;
         rows = matrix->findChildren<QRadioButton*>(Qt::FindDirectChildrenOnly);
         std::sort(rows.begin(), rows.end(), [](QWidget* a, QWidget* b) { return a->y() < b->y(); });
@@ -34,8 +34,8 @@ protected:
     }
     // Opens the information and the maintenance panel as the user does.
     void OpenMaintenance(EnhanceController& c) {
-        c.showScannerInformationPanel();
-        c.showMaintenancePanel();
+        c.enhance().showScannerInformationPanel();
+        c.enhance().showMaintenancePanel();
     }
     // Closes a panel with its Close button.
     void Close(QWidget* panel) {
@@ -48,7 +48,7 @@ protected:
 
 TEST_F(Maintenance, InformationPanelShowsTheScannerWithTheRollerCountRemoved) {
     auto c = MakeAdvanced();
-    QWidget* panel = c->infoPanel();
+    QWidget* panel = c->enhance().infoPanel;
     ASSERT_NE(panel, nullptr);
     EXPECT_EQ(ViewWithTag(panel, 454), nullptr);
     EXPECT_EQ(ViewWithTag(panel, 456), nullptr);
@@ -56,7 +56,7 @@ TEST_F(Maintenance, InformationPanelShowsTheScannerWithTheRollerCountRemoved) {
     for (QLabel* label : panel->findChildren<QLabel*>())
         EXPECT_NE(label->text(), QStringLiteral("Roller count:"));
     const int reads = scanner.infoReads;
-    c->showScannerInformationPanel();
+    c->enhance().showScannerInformationPanel();
     EXPECT_EQ(scanner.infoReads, reads + 1);
     EXPECT_TRUE(panel->isVisible());
     EXPECT_EQ(GetItemString(panel, 450), "Model T20");
@@ -70,30 +70,30 @@ TEST_F(Maintenance, InformationPanelShowsTheScannerWithTheRollerCountRemoved) {
 
 TEST_F(Maintenance, InformationViewTakesThePlaceholdersPlaceAndThePanelGrowsByTheDifference) {
     auto c = MakeAdvanced();
-    QWidget* pad = ViewWithTag(c->infoPanel(), 455);
+    QWidget* pad = ViewWithTag(c->enhance().infoPanel, 455);
     ASSERT_NE(pad, nullptr);
     QWidget* view = pad->parentWidget();
     EXPECT_EQ(view->objectName(), "mScannerInfoView");
-    EXPECT_EQ(view->parentWidget(), c->infoPanel());
+    EXPECT_EQ(view->parentWidget(), c->enhance().infoPanel);
     // The placeholder was 20 high at y 140, under the roller count's row of 26 that went;
     // the view is 48 high.
     EXPECT_EQ(view->geometry().topLeft(), QPoint(10, 140 - 26));
-    EXPECT_EQ(c->infoPanel()->height(), 210 - 26 + 48 - 20);
-    EXPECT_EQ(ViewWithTag(c->infoPanel(), 458)->y(), 170 - 26 + 48 - 20);
+    EXPECT_EQ(c->enhance().infoPanel->height(), 210 - 26 + 48 - 20);
+    EXPECT_EQ(ViewWithTag(c->enhance().infoPanel, 458)->y(), 170 - 26 + 48 - 20);
 }
 
 TEST_F(Maintenance, AnUnreachableScannerShowsTheDeviceAlertAndNoPanel) {
     auto c = MakeAdvanced();
     scanner.reachable = false;
-    c->showScannerInformationPanel();
-    EXPECT_FALSE(c->infoPanel()->isVisible());
+    c->enhance().showScannerInformationPanel();
+    EXPECT_FALSE(c->enhance().infoPanel->isVisible());
     EXPECT_EQ(c->alertKeys(), QStringList{"Device Not Found Message"});
     EXPECT_EQ(c->alerts[0].infoKey, "Device Not Found Info");
 }
 
 TEST_F(Maintenance, PanelLayoutAddsThePadRowAndDropsTheSpareLengthRow) {
     auto c = MakeAdvanced();
-    QWidget* panel = c->maintenancePanel();
+    QWidget* panel = c->enhance().maintenancePanel;
     ASSERT_NE(panel, nullptr);
     EXPECT_EQ(Rows(*c).size(), 3);
     EXPECT_EQ(ViewWithTag(panel, 468), nullptr);
@@ -117,9 +117,9 @@ TEST_F(Maintenance, MaximumScanLengthSelectsItsRow) {
         scanner.info.insert("MaxScanLength", row.length);
         OpenMaintenance(*c);
         EXPECT_EQ(SelectedRow(*c), row.row) << row.length;
-        EXPECT_EQ(c->maintenancePanel()->findChild<QTextEdit*>()->property("kdTextEnabled").toBool(), row.row != 0);
-        Close(c->maintenancePanel());
-        Close(c->infoPanel());
+        EXPECT_EQ(c->enhance().maintenancePanel->findChild<QTextEdit*>()->property("kdTextEnabled").toBool(), row.row != 0);
+        Close(c->enhance().maintenancePanel);
+        Close(c->enhance().infoPanel);
     }
     EXPECT_TRUE(scanner.lengthsSent.empty());  // closing without a change sends nothing
 }
@@ -129,22 +129,22 @@ TEST_F(Maintenance, ChoosingALongerLengthSendsItAndSetsThePhysicalHeight) {
     auto c = MakeAdvanced();
     OpenMaintenance(*c);
     Rows(*c)[1]->click();
-    EXPECT_TRUE(c->maintenancePanel()->findChild<QTextEdit*>()->property("kdTextEnabled").toBool());
-    Close(c->maintenancePanel());
+    EXPECT_TRUE(c->enhance().maintenancePanel->findChild<QTextEdit*>()->property("kdTextEnabled").toBool());
+    Close(c->enhance().maintenancePanel);
     ASSERT_EQ(scanner.lengthsSent, std::vector<uint32_t>{1000000});
     EXPECT_EQ(GetCapFloatValue(pool, ICAP_PHYSICALHEIGHT), 47244.0f);
     EXPECT_EQ(c->paperRefreshes, 1);
     EXPECT_EQ(c->areaDecisions, 1);  // the maximum paper size follows
-    EXPECT_EQ(c->enhanceScannerInfo().value("MaxScanLength").toUInt(), 1000000u);
+    EXPECT_EQ(c->enhance().scannerInfo.value("MaxScanLength").toUInt(), 1000000u);
     EXPECT_TRUE(c->alerts.empty());
 
     OpenMaintenance(*c);
     Rows(*c)[2]->click();
-    Close(c->maintenancePanel());
+    Close(c->enhance().maintenancePanel);
     EXPECT_EQ(GetCapFloatValue(pool, ICAP_PHYSICALHEIGHT), 141732.0f);
     OpenMaintenance(*c);
     Rows(*c)[0]->click();
-    Close(c->maintenancePanel());
+    Close(c->enhance().maintenancePanel);
     EXPECT_EQ(GetCapFloatValue(pool, ICAP_PHYSICALHEIGHT), 16800.0f);
 }
 
@@ -154,7 +154,7 @@ TEST_F(Maintenance, ARefusedLengthKeepsTheHeightAndAlerts) {
     OpenMaintenance(*c);
     scanner.setLengthFails = true;
     Rows(*c)[2]->click();
-    Close(c->maintenancePanel());
+    Close(c->enhance().maintenancePanel);
     EXPECT_EQ(GetCapFloatValue(pool, ICAP_PHYSICALHEIGHT), height);
     EXPECT_EQ(c->alertKeys(), QStringList{"Device Not Found Message"});
 }
@@ -163,7 +163,7 @@ TEST_F(Maintenance, ResettingACounterAsksFirstAndCancelOrReturnLeavesIt) {
     auto c = MakeAdvanced();
     OpenMaintenance(*c);
     c->alertAnswers = {kZQEnhanceAlertCancel};
-    c->resetRollerCounter(ViewWithTag(c->maintenancePanel(), 464));
+    c->enhance().resetRollerCounter(ViewWithTag(c->enhance().maintenancePanel, 464));
     EXPECT_TRUE(scanner.clearedPads.empty());
     ASSERT_EQ(c->alertKeys(), QStringList{"ResetRollerCounter"});
     EXPECT_TRUE(c->alerts[0].withCancel);
@@ -177,11 +177,11 @@ TEST_F(Maintenance, ResettingThePadCounterClearsItAndLetsTheExchangeReminderAppe
                       {"CapData", QByteArray("keep")}});
     auto c = MakeAdvanced();
     OpenMaintenance(*c);
-    EXPECT_EQ(GetItemString(c->maintenancePanel(), 461), "90");
-    c->resetRollerCounter(ViewWithTag(c->maintenancePanel(), 465));
+    EXPECT_EQ(GetItemString(c->enhance().maintenancePanel, 461), "90");
+    c->enhance().resetRollerCounter(ViewWithTag(c->enhance().maintenancePanel, 465));
     EXPECT_EQ(scanner.clearedPads, std::vector<bool>{true});
-    EXPECT_EQ(GetItemString(c->maintenancePanel(), 461), "0");
-    EXPECT_EQ(GetItemString(c->maintenancePanel(), 460), "350");
+    EXPECT_EQ(GetItemString(c->enhance().maintenancePanel, 461), "0");
+    EXPECT_EQ(GetItemString(c->enhance().maintenancePanel, 460), "350");
     const QVariantMap preferences = ReadPreferences();
     EXPECT_FALSE(preferences.contains("PadExchangeMessageNotDisplayed"));
     EXPECT_TRUE(preferences.contains("RollerExchangeMessageNotDisplayed"));
@@ -192,33 +192,33 @@ TEST_F(Maintenance, AFailedResetShowsTheDeviceAlert) {
     auto c = MakeAdvanced();
     OpenMaintenance(*c);
     scanner.clearFails = true;
-    c->resetRollerCounter(ViewWithTag(c->maintenancePanel(), 464));
+    c->enhance().resetRollerCounter(ViewWithTag(c->enhance().maintenancePanel, 464));
     EXPECT_EQ(scanner.clearedPads, std::vector<bool>{false});
     EXPECT_EQ(c->alertKeys(), (QStringList{"ResetRollerCounter", "Device Not Found Message"}));
-    EXPECT_EQ(GetItemString(c->maintenancePanel(), 460), "350");
+    EXPECT_EQ(GetItemString(c->enhance().maintenancePanel, 460), "350");
 }
 
 TEST_F(Maintenance, APreviewImageDisablesTheResetsAndTheLengthChoice) {
     auto c = MakeAdvanced();
     c->setPreviewImage(true);
     OpenMaintenance(*c);
-    for (int tag : {464, 465, 466}) EXPECT_FALSE(ViewWithTag(c->maintenancePanel(), tag)->isEnabled()) << tag;
-    EXPECT_FALSE(c->maintenancePanel()->findChild<QTextEdit*>()->property("kdTextEnabled").toBool());
+    for (int tag : {464, 465, 466}) EXPECT_FALSE(ViewWithTag(c->enhance().maintenancePanel, tag)->isEnabled()) << tag;
+    EXPECT_FALSE(c->enhance().maintenancePanel->findChild<QTextEdit*>()->property("kdTextEnabled").toBool());
 }
 
 TEST_F(Maintenance, PanelsRunModallyOverTheWindowAndShieldTheOpenPalettes) {
     auto c = MakeAdvanced();
-    c->imagePalette()->show();
-    c->showScannerInformationPanel();
-    EXPECT_NE(ComKestoElectronicsT20FWindow::shieldWindow(c->imagePalette()), nullptr);
-    EXPECT_EQ(ComKestoElectronicsT20FWindow::shieldWindow(c->preferencePalette()), nullptr);  // not shown
+    c->enhance().imagePalette->show();
+    c->enhance().showScannerInformationPanel();
+    EXPECT_NE(ComKestoElectronicsT20FWindow::shieldWindow(c->enhance().imagePalette), nullptr);
+    EXPECT_EQ(ComKestoElectronicsT20FWindow::shieldWindow(c->enhance().preferencePalette), nullptr);  // not shown
     EXPECT_NE(ComKestoElectronicsT20FWindow::shieldWindow(c->mainWindow()), nullptr);
-    c->showMaintenancePanel();
-    EXPECT_NE(ComKestoElectronicsT20FWindow::shieldWindow(c->infoPanel()), nullptr);
-    Close(c->maintenancePanel());
-    EXPECT_EQ(ComKestoElectronicsT20FWindow::shieldWindow(c->infoPanel()), nullptr);
-    Close(c->infoPanel());
-    EXPECT_EQ(ComKestoElectronicsT20FWindow::shieldWindow(c->imagePalette()), nullptr);
+    c->enhance().showMaintenancePanel();
+    EXPECT_NE(ComKestoElectronicsT20FWindow::shieldWindow(c->enhance().infoPanel), nullptr);
+    Close(c->enhance().maintenancePanel);
+    EXPECT_EQ(ComKestoElectronicsT20FWindow::shieldWindow(c->enhance().infoPanel), nullptr);
+    Close(c->enhance().infoPanel);
+    EXPECT_EQ(ComKestoElectronicsT20FWindow::shieldWindow(c->enhance().imagePalette), nullptr);
     EXPECT_EQ(ComKestoElectronicsT20FWindow::shieldWindow(c->mainWindow()), nullptr);
 }
 

@@ -13,6 +13,7 @@
 
 #include "StateTestSupport.h"
 #include "ui/ZQControlsByTag.h"
+#include "ui/ZQImages.h"
 
 namespace {
 
@@ -251,7 +252,7 @@ TEST_F(Alerts, AGivenMessageFillsTheExchangeAlertsTextAsItsFormat) {
 
 TEST_F(Alerts, TheAlertIconIsOfTheAskedSize) {
     auto controller = MakeController(true, false);
-    const QPixmap icon = controller->createAlertIcon(QSize(64, 64), true);
+    const QPixmap icon = ZQAlertIcon(QSize(64, 64), true);
     EXPECT_EQ(icon.size(), QSize(64, 64));
     const QImage image = icon.toImage();
     bool drawn = false;

@@ -49,19 +49,19 @@ QVariantMap DistinctSet(const QString& name, uint32_t method) {
 
 class GammaPalette : public ToneTest {
 protected:
-    QWidget* palette(ToneController& c) { return c.gammaPalette(); }
+    QWidget* palette(ToneController& c) { return c.tone().gammaPalette; }
     void chooseMode(ToneController& c, int index) {
-        Combo(c.gammaPalette(), 240)->setCurrentIndex(index);
-        c.changeGammaControls(ViewWithTag(c.gammaPalette(), 240));
+        Combo(c.tone().gammaPalette, 240)->setCurrentIndex(index);
+        c.tone().changeGammaControls(ViewWithTag(c.tone().gammaPalette, 240));
     }
-    void chooseAddRemove(ToneController& c) { chooseMode(c, Combo(c.gammaPalette(), 240)->count() - 1); }
-    QWidget* panel(ToneController& c) { return c.customGammaPanel(); }
-    void typeName(ToneController& c, const QString& name) { SetItemString(c.customGammaPanel(), 920, name); }
-    void add(ToneController& c) { c.changeCustomGammaItems(ViewWithTag(c.customGammaPanel(), 921)); }
+    void chooseAddRemove(ToneController& c) { chooseMode(c, Combo(c.tone().gammaPalette, 240)->count() - 1); }
+    QWidget* panel(ToneController& c) { return c.tone().customGammaPanel; }
+    void typeName(ToneController& c, const QString& name) { SetItemString(c.tone().customGammaPanel, 920, name); }
+    void add(ToneController& c) { c.tone().changeCustomGammaItems(ViewWithTag(c.tone().customGammaPanel, 921)); }
     // The palette shows the capabilities set behind its back (as after a reset).
     void refresh(ToneController& c) {
-        c.buildGammaControls();
-        c.updateGammaControls();
+        c.tone().buildGammaControls();
+        c.tone().updateGammaControls();
     }
 };
 
@@ -81,7 +81,7 @@ TEST_F(GammaPalette, PopUpsOfferModesSetsAndChannels) {
 
     SetCapUIntValue(pool, ICAP_PIXELTYPE, TWPT_RGB);
     c->setPreviewImage(true);
-    c->buildGammaControls();
+    c->tone().buildGammaControls();
     QComboBox* channels = Combo(palette(*c), 246);
     ASSERT_EQ(channels->count(), 3);
     EXPECT_EQ(channels->itemData(0, kMenuItemTagRole).toInt(), 1);
@@ -131,19 +131,19 @@ TEST_F(GammaPalette, MovingTheSliderMakesTheGammaCustom) {
 TEST_F(GammaPalette, ChannelAndMethodFollowThePopUpAndMatrix) {
     auto c = MakeReady();
     SetCapFloatValue(pool, CCAP_KDIM_GREENGAMMA, 2.2f);
-    c->updateGammaControls();
+    c->tone().updateGammaControls();
     QComboBox* channels = Combo(palette(*c), 246);
     channels->setCurrentIndex(channels->findData(2, kMenuItemTagRole));
-    c->changeGammaControls(channels);
-    EXPECT_EQ(c->gammaView()->activeChannel(), 2);
+    c->tone().changeGammaControls(channels);
+    EXPECT_EQ(c->tone().gammaView->activeChannel(), 2);
     EXPECT_EQ(GetItemString(palette(*c), 245), QStringLiteral("2.2"));
-    EXPECT_EQ(c->activeGammaChannel(), 2);
+    EXPECT_EQ(c->tone().activeGammaChannel, 2);
 
     QWidget* matrix = ViewWithTag(palette(*c), 247);
     for (QAbstractButton* row : matrix->findChildren<QAbstractButton*>())
         if (row->property("row").toInt() == 1) row->setChecked(true);
-    c->changeGammaControls(matrix);
-    EXPECT_EQ(c->gammaView()->inputMethod(), kZQGammaMethodCurve);
+    c->tone().changeGammaControls(matrix);
+    EXPECT_EQ(c->tone().gammaView->inputMethod(), kZQGammaMethodCurve);
     EXPECT_EQ(GetCapUIntValue(pool, CCAP_KDIM_GAMMAMETHOD), 1u << 2);
     EXPECT_EQ(GetCapUIntValue(pool, CCAP_KDIM_GAMMAMODE), 1u);
     EXPECT_FALSE(ViewWithTag(palette(*c), 244)->isEnabled()) << "a drawn curve has no gamma to slide";
@@ -155,16 +155,16 @@ TEST_F(GammaPalette, DraggedGammaEndsTheSameInSliderTextAndView) {
     kd::NotificationCenter::defaultCenter().post(QString::fromLatin1(kZQGammaViewCurveEditNotification), &dragged);
     EXPECT_EQ(GetItemIntValue(palette(*c), 244), 15);
     EXPECT_EQ(GetItemString(palette(*c), 245), QStringLiteral("1.5"));
-    EXPECT_EQ(c->gammaView()->gammaWithChannel(0), 1.5f);
+    EXPECT_EQ(c->tone().gammaView->gammaWithChannel(0), 1.5f);
     EXPECT_EQ(GetCapFloatValue(pool, CCAP_KDIM_GRAYGAMMA), 1.5f);
     EXPECT_EQ(GetCapUIntValue(pool, CCAP_KDIM_GAMMAMODE), 1u);
 }
 
 TEST_F(GammaPalette, DrawnCurveIsStoredAsTheChannelsCurve) {
     auto c = MakeReady();
-    c->gammaView()->setInputMethod(kZQGammaMethodCurve);
+    c->tone().gammaView->setInputMethod(kZQGammaMethodCurve);
     const QByteArray drawn = Curve(77);
-    c->gammaView()->setGammaTable(reinterpret_cast<const uint8_t*>(drawn.constData()), 0, kZQGammaMethodCurve);
+    c->tone().gammaView->setGammaTable(reinterpret_cast<const uint8_t*>(drawn.constData()), 0, kZQGammaMethodCurve);
     kd::NotificationCenter::defaultCenter().post(QString::fromLatin1(kZQGammaViewCurveEditNotification), nullptr);
     EXPECT_EQ(GetCapUIntValue(pool, CCAP_KDIM_GAMMAMODE), 1u);
     EXPECT_EQ(CapCurve(pool, CCAP_KDIM_GRAYCURVE), drawn);
@@ -252,15 +252,15 @@ TEST_F(GammaPalette, ReservedNamesAreRefusedAndExistingNamesNeedOK) {
     c->panelUser = [&] {
         typeName(*c, QStringLiteral("Custom"));  // the localized "Gamma Custom"
         add(*c);
-        EXPECT_EQ(c->customGammaWorkingList().size(), 1);
+        EXPECT_EQ(c->tone().customGammaWorkingList.size(), 1);
         typeName(*c, QStringLiteral("Warm"));
         add(*c);  // Return: the alternate answers
-        EXPECT_FLOAT_EQ(c->customGammaWorkingList()[0].toMap().value("FrontGrayGamma").toFloat(), 1.1f);
+        EXPECT_FLOAT_EQ(c->tone().customGammaWorkingList[0].toMap().value("FrontGrayGamma").toFloat(), 1.1f);
         typeName(*c, QStringLiteral("Warm"));
         c->alertAnswers = {1};
         add(*c);
-        EXPECT_EQ(c->customGammaWorkingList().size(), 1);
-        EXPECT_FLOAT_EQ(c->customGammaWorkingList()[0].toMap().value("FrontGrayGamma").toFloat(), 2.5f);
+        EXPECT_EQ(c->tone().customGammaWorkingList.size(), 1);
+        EXPECT_FLOAT_EQ(c->tone().customGammaWorkingList[0].toMap().value("FrontGrayGamma").toFloat(), 2.5f);
         return 0;  // cancelled after all
     };
     chooseAddRemove(*c);
@@ -298,11 +298,11 @@ TEST_F(GammaPalette, AddNeedsANameAndRoomInTheList) {
         typeName(*c, QStringLiteral("fiftieth"));
         EXPECT_TRUE(ViewWithTag(panel(*c), 921)->isEnabled());
         add(*c);
-        EXPECT_EQ(c->customGammaWorkingList().size(), 50);
+        EXPECT_EQ(c->tone().customGammaWorkingList.size(), 50);
         typeName(*c, QStringLiteral("one more"));
         EXPECT_FALSE(ViewWithTag(panel(*c), 921)->isEnabled());
         add(*c);
-        EXPECT_EQ(c->customGammaWorkingList().size(), 50);
+        EXPECT_EQ(c->tone().customGammaWorkingList.size(), 50);
         return 0;
     };
     chooseAddRemove(*c);
@@ -316,12 +316,12 @@ TEST_F(GammaPalette, RemoveAsksFirstAndDropsTheSelectedSet) {
         EXPECT_FALSE(ViewWithTag(panel(*c), 922)->isEnabled());
         list->setCurrentRow(0);
         EXPECT_TRUE(ViewWithTag(panel(*c), 922)->isEnabled());
-        c->changeCustomGammaItems(ViewWithTag(panel(*c), 922));  // answered Cancel
-        EXPECT_EQ(c->customGammaWorkingList().size(), 2);
+        c->tone().changeCustomGammaItems(ViewWithTag(panel(*c), 922));  // answered Cancel
+        EXPECT_EQ(c->tone().customGammaWorkingList.size(), 2);
         list->setCurrentRow(0);
         c->alertAnswers = {1};
-        c->changeCustomGammaItems(ViewWithTag(panel(*c), 922));
-        EXPECT_EQ(c->customGammaWorkingList().size(), 1);
+        c->tone().changeCustomGammaItems(ViewWithTag(panel(*c), 922));
+        EXPECT_EQ(c->tone().customGammaWorkingList.size(), 1);
         return 1;
     };
     chooseAddRemove(*c);
@@ -357,10 +357,10 @@ TEST_F(GammaPalette, UntitledNamesCountUpPastTakenOnes) {
         {{"UserGammaDatas", QVariantList{DistinctSet("Untitled", 0), DistinctSet("Untitled-2", 0)}}}));
     auto c = MakeReady();
     c->panelUser = [&] {
-        EXPECT_EQ(c->untitledGammaDataName(), QStringLiteral("Untitled-3"));
-        EXPECT_EQ(c->containsCustomGammaDataNames(QStringLiteral("Untitled-2")), 1);
-        EXPECT_EQ(c->containsCustomGammaDataNames(QStringLiteral("Normal")), 1000);
-        EXPECT_EQ(c->containsCustomGammaDataNames(QStringLiteral("other")), -1);
+        EXPECT_EQ(c->tone().untitledGammaDataName(), QStringLiteral("Untitled-3"));
+        EXPECT_EQ(c->tone().containsCustomGammaDataNames(QStringLiteral("Untitled-2")), 1);
+        EXPECT_EQ(c->tone().containsCustomGammaDataNames(QStringLiteral("Normal")), 1000);
+        EXPECT_EQ(c->tone().containsCustomGammaDataNames(QStringLiteral("other")), -1);
         return 0;
     };
     chooseAddRemove(*c);

@@ -18,7 +18,7 @@ using ScrollableView = ComKestoElectronicsT20KFScrollableContentView;
 class ToneKeyboard : public ToneTest {};
 
 ScrollableView* KeyboardView(ToneController& controller) {
-    return dynamic_cast<ScrollableView*>(controller.toneAdvanceView());
+    return dynamic_cast<ScrollableView*>(controller.tone().advImageSettingView);
 }
 
 }  // namespace
@@ -28,7 +28,7 @@ TEST_F(ToneKeyboard, TheAdvancedViewIsSetUpInItsRingAmongTheModeViewsPanels) {
     auto c = MakeReady();
     ScrollableView* view = KeyboardView(*c);
     ASSERT_NE(view, nullptr) << "the .ui's KFScrollableView is the keyboard-scrolled view";
-    QScrollArea* scroller = c->toneSettingScroller();
+    QScrollArea* scroller = c->tone().advToneSettingScroller;
     ASSERT_EQ(scroller->widget(), view);
     ComKestoElectronicsT20KFFocusRingView* ring = view->focusRingView();
     ASSERT_NE(ring, nullptr) << "set up after it joined its scroll view";
@@ -66,10 +66,10 @@ TEST_F(ToneKeyboard, ArrowKeysAndAFocusedControlScrollTheAdvancedView) {
     ToAdvanced(*c);
     ScrollableView* view = KeyboardView(*c);
     ASSERT_NE(view, nullptr);
-    QScrollArea* scroller = c->toneSettingScroller();
+    QScrollArea* scroller = c->tone().advToneSettingScroller;
     // Shorter than the view as designed, so that there is something to scroll.
     scroller->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroller->setFixedHeight(c->toneDesignedHeight() / 2);
+    scroller->setFixedHeight(c->tone().advToneDesignedHeight / 2);
     QWidget* window = c->mainWindow();
     window->show();
     window->activateWindow();

@@ -17,15 +17,8 @@
 #include "CapValueFunctions.h"
 #include "ui/ComKestoElectronicsT20ZQUIController.h"
 
-class ToneController : public ComKestoElectronicsT20ZQUIController {
-public:
-    explicit ToneController(const QString& nibPath) : ComKestoElectronicsT20ZQUIController(nibPath) {}
-    void setPreviewImage(bool present) { mHasPreviewImage = present; }
-    QWidget* simpleView() const { return simpleModeView(); }
-    QWidget* advanceView() const { return advanceModeView(); }
-    using ComKestoElectronicsT20ZQUIController::buildGammaControls;
-    using ComKestoElectronicsT20ZQUIController::syncToneSettingUI;
-
+// The tone panel's modal windows, answered by the test.
+struct ToneDialogs : IZQToneDialogs {
     // What the custom gamma panel's user does while it runs; answers the panel's result.
     std::function<int()> panelUser;
     // Answers of the panel's alerts, in order (1 first button, 0 the alternate); missing
@@ -34,8 +27,6 @@ public:
     QStringList alertMessages;
     int panelRuns = 0;
 
-protected:
-    bool confirmModeSwitch() override { return true; }
     int runCustomGammaPanelLoop() override {
         ++panelRuns;
         return panelUser ? panelUser() : 0;
@@ -47,6 +38,27 @@ protected:
         alertAnswers.erase(alertAnswers.begin());
         return answer;
     }
+};
+
+class ToneController : public ComKestoElectronicsT20ZQUIController {
+public:
+    explicit ToneController(const QString& nibPath, std::unique_ptr<ToneDialogs> dialogs = std::make_unique<ToneDialogs>())
+        : ComKestoElectronicsT20ZQUIController(nibPath, ZQPanelDialogs{dialogs.get()}), mDialogs(std::move(dialogs)) {}
+    void setPreviewImage(bool present) { mHasPreviewImage = present; }
+    QWidget* simpleView() const { return simpleModeView(); }
+    QWidget* advanceView() const { return advanceModeView(); }
+
+private:
+    std::unique_ptr<ToneDialogs> mDialogs;
+
+public:
+    std::function<int()>& panelUser = mDialogs->panelUser;
+    std::vector<int>& alertAnswers = mDialogs->alertAnswers;
+    QStringList& alertMessages = mDialogs->alertMessages;
+    int& panelRuns = mDialogs->panelRuns;
+
+protected:
+    bool confirmModeSwitch() override { return true; }
 };
 
 class ToneTest : public ::testing::Test {

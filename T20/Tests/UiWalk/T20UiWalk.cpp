@@ -49,10 +49,6 @@ void settle()
 // The window's controller with a scanner that answers its information as the virtual one does
 // and alerts that are answered at once (a walk has no user).
 class WalkController : public ComKestoElectronicsT20ZQUIController {
-public:
-    using ComKestoElectronicsT20ZQUIController::showMaintenancePanel;
-    using ComKestoElectronicsT20ZQUIController::showScannerInformationPanel;
-
 protected:
     bool enhanceGetScannerInfo(QVariantMap* info) override
     {
@@ -442,7 +438,7 @@ void visitPalettesAndPanels(const kdui::Visitor& visit)
     }
     // Info: the scanner's information, and its maintenance panel.
     const auto openInfo = [&controller] {
-        controller.showScannerInformationPanel();
+        controller.enhance().showScannerInformationPanel();
         settle();
     };
     openInfo();
@@ -450,7 +446,7 @@ void visitPalettesAndPanels(const kdui::Visitor& visit)
         visit({QStringLiteral("t20-panel-info"), info, kdui::CloseKeys::EscAndCtrlW, openInfo});
         openInfo();
         const auto openMaintenance = [&controller] {
-            controller.showMaintenancePanel();
+            controller.enhance().showMaintenancePanel();
             settle();
         };
         openMaintenance();

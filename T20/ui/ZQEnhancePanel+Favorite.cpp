@@ -2,7 +2,7 @@
 // the whole capability pool in the data source's preferences file; the name of the one the
 // current settings came from lives in the favourite-name capability, which every change in
 // the window clears.
-#include "ui/ComKestoElectronicsT20ZQUIController.h"
+#include "ui/ZQEnhancePanel.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
@@ -50,25 +50,25 @@ QTableWidget* FavoriteTable(QWidget* panel) { return qobject_cast<QTableWidget*>
 
 }  // namespace
 
-void ComKestoElectronicsT20ZQUIController::wireFavoriteControls() {
-    using C = ComKestoElectronicsT20ZQUIController;
+void ZQEnhancePanel::wireFavoriteControls() {
+    using C = ZQEnhancePanel;
     auto wire = [this](QWidget* container, int tag, void (C::*action)(QWidget*)) {
         ZQEnhanceConnect(container, tag, [this, action](QWidget* sender) { (this->*action)(sender); });
     };
-    wire(mEnhance->advanceView, kTagFavoritePopUp, &C::changeFavoriteControls);
-    wire(mEnhance->favoritePanel, kTagFavoriteSave, &C::changeFavoriteItems);
-    wire(mEnhance->favoritePanel, kTagFavoriteRemove, &C::changeFavoriteItems);
-    if (mEnhance->favoritePanel == nullptr) return;
-    for (QAbstractButton* button : mEnhance->favoritePanel->findChildren<QAbstractButton*>()) {
+    wire(advanceView, kTagFavoritePopUp, &C::changeFavoriteControls);
+    wire(favoritePanel, kTagFavoriteSave, &C::changeFavoriteItems);
+    wire(favoritePanel, kTagFavoriteRemove, &C::changeFavoriteItems);
+    if (favoritePanel == nullptr) return;
+    for (QAbstractButton* button : favoritePanel->findChildren<QAbstractButton*>()) {
         const int tag = button->property("tag").toInt();
         if (tag == kTagFavoriteSave || tag == kTagFavoriteRemove || !button->property("kdExitsPanel").toBool()) continue;
         QObject::connect(button, &QAbstractButton::clicked, button, [this, button] { exitFavoritePanel(button); });
     }
-    if (auto* field = qobject_cast<QLineEdit*>(ViewWithTag(mEnhance->favoritePanel, kTagFavoriteName))) {
+    if (auto* field = qobject_cast<QLineEdit*>(ViewWithTag(favoritePanel, kTagFavoriteName))) {
         field->setMaxLength(kZQFavoriteNameMaxLength);
         QObject::connect(field, &QLineEdit::textEdited, field, [this, field] { favoriteControlTextDidChange(field); });
     }
-    if (QTableWidget* table = FavoriteTable(mEnhance->favoritePanel)) {
+    if (QTableWidget* table = FavoriteTable(favoritePanel)) {
         table->setSelectionBehavior(QAbstractItemView::SelectRows);
         table->setSelectionMode(QAbstractItemView::SingleSelection);
         table->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -81,14 +81,14 @@ void ComKestoElectronicsT20ZQUIController::wireFavoriteControls() {
 // The pop-up
 // ---------------------------------------------------------------------------------------
 
-void ComKestoElectronicsT20ZQUIController::buildFavoriteControls() {
+void ZQEnhancePanel::buildFavoriteControls() {
     loadEnhanceWindows();
-    auto* popUp = qobject_cast<QComboBox*>(ViewWithTag(mEnhance->advanceView, kTagFavoritePopUp));
+    auto* popUp = qobject_cast<QComboBox*>(ViewWithTag(advanceView, kTagFavoritePopUp));
     if (popUp == nullptr) return;
     QVariantMap preferences;
-    enhanceReadPreferences(&preferences);
+    readPreferences(&preferences);
     int32_t version = 0;
-    FlatteningCaps(mSettings, &version);
+    FlatteningCaps(settings(), &version);
 
     const QSignalBlocker quiet(popUp);
     popUp->clear();
@@ -104,16 +104,16 @@ void ComKestoElectronicsT20ZQUIController::buildFavoriteControls() {
     add(L("FavoriteSetting Add/Remove"), kFavoriteItemAddRemove);
 }
 
-void ComKestoElectronicsT20ZQUIController::updateFavoriteControls() {
+void ZQEnhancePanel::updateFavoriteControls() {
     loadEnhanceWindows();
     ZQNameRecord record{};
-    GetCapStrValueBounded(mSettings, CCAP_KDIM_FAVORITENAME, record.data(), record.size());
+    GetCapStrValueBounded(settings(), CCAP_KDIM_FAVORITENAME, record.data(), record.size());
     const ZQNameRecordValue value = DecodeZQNameRecord(record);
     int index = 0;
     if (value.kind == EZQNameRecordKind::FullAuto) {
-        index = std::max(0, GetMenuItemWithTag(mEnhance->advanceView, kTagFavoritePopUp, kFavoriteItemFullAuto));
+        index = std::max(0, GetMenuItemWithTag(advanceView, kTagFavoritePopUp, kFavoriteItemFullAuto));
     } else if (value.kind == EZQNameRecordKind::Named) {
-        if (auto* popUp = qobject_cast<QComboBox*>(ViewWithTag(mEnhance->advanceView, kTagFavoritePopUp))) {
+        if (auto* popUp = qobject_cast<QComboBox*>(ViewWithTag(advanceView, kTagFavoritePopUp))) {
             for (int i = 0; i < popUp->count(); ++i) {
                 if (popUp->itemData(i, kMenuItemTagRole).isValid() && popUp->itemText(i) == value.name) {
                     index = i;
@@ -122,39 +122,34 @@ void ComKestoElectronicsT20ZQUIController::updateFavoriteControls() {
             }
         }
     }
-    ZQEnhanceSetValue(mEnhance->advanceView, kTagFavoritePopUp, index);
-    SetItemEnabled(mEnhance->advanceView, kTagFavoritePopUp, !hasScanImage());
-    ZQEnhanceSyncStaticLabels(mEnhance->advanceView);
+    ZQEnhanceSetValue(advanceView, kTagFavoritePopUp, index);
+    SetItemEnabled(advanceView, kTagFavoritePopUp, !mPreview.hasScanImage());
+    ZQEnhanceSyncStaticLabels(advanceView);
 }
 
-void ComKestoElectronicsT20ZQUIController::changeFavoriteControls(QWidget* sender) {
-    const int tag = sender != nullptr ? GetMenuItemIntValue(mEnhance->advanceView, kTagFavoritePopUp) : kFavoriteItemNone;
+void ZQEnhancePanel::changeFavoriteControls(QWidget* sender) {
+    const int tag = sender != nullptr ? GetMenuItemIntValue(advanceView, kTagFavoritePopUp) : kFavoriteItemNone;
     ZQNameRecord record{};
     if (tag == kFavoriteItemFullAuto || tag == kFavoriteItemStored) {
         if (tag == kFavoriteItemFullAuto) {
             record = ZQFullAutoNameRecord();
-            performFullAutoSetting();
+            emit fullAutoChosen();
         } else {
-            const QString title = GetItemString(mEnhance->advanceView, kTagFavoritePopUp);
+            const QString title = GetItemString(advanceView, kTagFavoritePopUp);
             QVariantMap preferences;
-            enhanceReadPreferences(&preferences);
+            readPreferences(&preferences);
             for (const QVariant& entry : preferences.value(kFavoriteSettingsKey).toList()) {
                 const QVariantMap favourite = entry.toMap();
                 if (favourite.value(kNameKey).toString() != title) continue;
                 const QByteArray data = favourite.value(kDataKey).toByteArray();
-                UnflatteningCaps(mSettings, &data, favourite.value(kDataVersionKey).toInt());
+                UnflatteningCaps(settings(), &data, favourite.value(kDataVersionKey).toInt());
                 record = EncodeZQNameRecord(title);
                 break;
             }
         }
-        initBasicSettingUI();
-        initAreaSelectionUI();
-        initImageEnhanceUI();
-        initToneSettingUI();
-        initExtraSettingUI();
-        initPrescanUI();
+        emit settingsReplaced();
     } else if (tag == kFavoriteItemAddRemove) {
-        enhanceDecideScanArea();
+        emit areaToBeTaken();
         QString name;
         if (runModalFavoritePanel(&name) != kTagFavoritePanelOK) {
             updateFavoriteControls();
@@ -168,7 +163,7 @@ void ComKestoElectronicsT20ZQUIController::changeFavoriteControls(QWidget* sende
         // The favourite was just made from the current settings: nothing to apply.
         record = EncodeZQNameRecord(name);
     }
-    SetCapStrValueBounded(mSettings, CCAP_KDIM_FAVORITENAME, record.data(), record.size());
+    SetCapStrValueBounded(settings(), CCAP_KDIM_FAVORITENAME, record.data(), record.size());
     updateFavoriteControls();
 }
 
@@ -176,25 +171,25 @@ void ComKestoElectronicsT20ZQUIController::changeFavoriteControls(QWidget* sende
 // The panel
 // ---------------------------------------------------------------------------------------
 
-int ComKestoElectronicsT20ZQUIController::runModalFavoritePanel(QString* chosenName) {
+int ZQEnhancePanel::runModalFavoritePanel(QString* chosenName) {
     if (chosenName != nullptr) chosenName->clear();
-    auto* dialog = qobject_cast<QDialog*>(mEnhance->favoritePanel);
+    auto* dialog = qobject_cast<QDialog*>(favoritePanel);
     if (dialog == nullptr) return 0;
     int32_t version = 0;
-    FlatteningCaps(mSettings, &version);
+    FlatteningCaps(settings(), &version);
     QVariantMap preferences;
-    enhanceReadPreferences(&preferences);
+    readPreferences(&preferences);
 
-    mEnhance->favoriteWorkingList = QVariantList{QVariantMap{{kNameKey, L("FavoriteSetting FullAuto")}}};
-    mEnhance->favoriteWorkingList += ZQFavoritesOfVersion(preferences.value(kFavoriteSettingsKey), version);
+    favoriteWorkingList = QVariantList{QVariantMap{{kNameKey, L("FavoriteSetting FullAuto")}}};
+    favoriteWorkingList += ZQFavoritesOfVersion(preferences.value(kFavoriteSettingsKey), version);
     reloadFavoriteTable();
-    SetItemEnabled(mEnhance->favoritePanel, kTagFavoritePanelOK, false);
+    SetItemEnabled(favoritePanel, kTagFavoritePanelOK, false);
     // No character is refused, at most 32 are taken.
-    if (auto* filtered = dynamic_cast<ComKestoElectronicsT20FTextField*>(ViewWithTag(mEnhance->favoritePanel, kTagFavoriteName))) {
+    if (auto* filtered = dynamic_cast<ComKestoElectronicsT20FTextField*>(ViewWithTag(favoritePanel, kTagFavoriteName))) {
         filtered->setInvalidCharsInString(QString());
         filtered->setValidLength(kZQFavoriteNameMaxLength);
     }
-    if (auto* field = qobject_cast<QLineEdit*>(ViewWithTag(mEnhance->favoritePanel, kTagFavoriteName))) {
+    if (auto* field = qobject_cast<QLineEdit*>(ViewWithTag(favoritePanel, kTagFavoriteName))) {
         field->setText(untitledFavoriteName());
         field->setProperty(kRepresentedObject, QVariant());
         field->setFocus(Qt::OtherFocusReason);
@@ -206,27 +201,27 @@ int ComKestoElectronicsT20ZQUIController::runModalFavoritePanel(QString* chosenN
     const int result = kd::runModal(*dialog);
 
     if (result == kTagFavoritePanelOK) {
-        const QWidget* field = ViewWithTag(mEnhance->favoritePanel, kTagFavoriteName);
+        const QWidget* field = ViewWithTag(favoritePanel, kTagFavoriteName);
         const QString saved = field != nullptr ? field->property(kRepresentedObject).toString() : QString();
         if (chosenName != nullptr && !saved.isEmpty() && containsFavoriteDataNames(saved) != -1) *chosenName = saved;
-        QVariantList stored = mEnhance->favoriteWorkingList;
+        QVariantList stored = favoriteWorkingList;
         if (!stored.isEmpty()) stored.removeFirst();
         // Read again just before writing, so that keys others wrote meanwhile survive.
         QVariantMap current;
-        if (enhanceReadPreferences(&current)) preferences = current;
+        if (readPreferences(&current)) preferences = current;
         preferences.insert(kFavoriteSettingsKey, stored);
-        enhanceWritePreferences(preferences);
+        writePreferences(preferences);
     }
-    mEnhance->favoriteWorkingList.clear();
+    favoriteWorkingList.clear();
     return result;
 }
 
-void ComKestoElectronicsT20ZQUIController::exitFavoritePanel(QWidget* sender) {
-    if (auto* dialog = qobject_cast<QDialog*>(mEnhance->favoritePanel)) dialog->done(SenderTag(sender));
+void ZQEnhancePanel::exitFavoritePanel(QWidget* sender) {
+    if (auto* dialog = qobject_cast<QDialog*>(favoritePanel)) dialog->done(SenderTag(sender));
 }
 
-void ComKestoElectronicsT20ZQUIController::reloadFavoriteTable() {
-    QTableWidget* table = FavoriteTable(mEnhance->favoritePanel);
+void ZQEnhancePanel::reloadFavoriteTable() {
+    QTableWidget* table = FavoriteTable(favoritePanel);
     if (table == nullptr) return;
     const QSignalBlocker quiet(table);
     table->clearSelection();
@@ -238,20 +233,20 @@ void ComKestoElectronicsT20ZQUIController::reloadFavoriteTable() {
     table->setCurrentCell(-1, -1);
 }
 
-void ComKestoElectronicsT20ZQUIController::changeFavoriteItems(QWidget* sender) {
-    auto* field = qobject_cast<QLineEdit*>(ViewWithTag(mEnhance->favoritePanel, kTagFavoriteName));
+void ZQEnhancePanel::changeFavoriteItems(QWidget* sender) {
+    auto* field = qobject_cast<QLineEdit*>(ViewWithTag(favoritePanel, kTagFavoriteName));
     if (field == nullptr) return;
     const QString name = ZQCleanFavoriteName(field->text());
     const int tag = SenderTag(sender);
     if (tag == kTagFavoriteSave) {
-        if (name.isEmpty() || mEnhance->favoriteWorkingList.size() > kZQFavoriteMaxCount) return;
+        if (name.isEmpty() || favoriteWorkingList.size() > kZQFavoriteMaxCount) return;
         int index = containsFavoriteDataNames(name);
         if (index == kZQFavoriteReservedName) {
             ZQEnhanceAlert alert;
             alert.messageKey = QStringLiteral("FavoriteNotUsed Message");
             alert.infoKey = QStringLiteral("FavoriteNotUsed Info");
             alert.name = name;
-            runEnhanceAlert(alert);
+            mDialogs.runEnhanceAlert(alert);
             return;
         }
         if (index > 0) {
@@ -261,26 +256,26 @@ void ComKestoElectronicsT20ZQUIController::changeFavoriteItems(QWidget* sender) 
             alert.name = name;
             alert.withCancel = true;
             alert.returnOnCancel = true;
-            if (runEnhanceAlert(alert) != kZQEnhanceAlertOK) return;
+            if (mDialogs.runEnhanceAlert(alert) != kZQEnhanceAlertOK) return;
         }
         int32_t version = 0;
-        const QByteArray data = FlatteningCaps(mSettings, &version);
+        const QByteArray data = FlatteningCaps(settings(), &version);
         const QVariantMap entry{{kNameKey, name}, {kDataVersionKey, version}, {kDataKey, data}};
-        if (index > 0) mEnhance->favoriteWorkingList[index] = entry;
-        else mEnhance->favoriteWorkingList.append(entry);
+        if (index > 0) favoriteWorkingList[index] = entry;
+        else favoriteWorkingList.append(entry);
         field->setProperty(kRepresentedObject, name);
     } else if (tag == kTagFavoriteRemove) {
-        QTableWidget* table = FavoriteTable(mEnhance->favoritePanel);
+        QTableWidget* table = FavoriteTable(favoritePanel);
         const int row = table != nullptr ? table->currentRow() : -1;
-        if (row <= 0 || row >= mEnhance->favoriteWorkingList.size()) return;
+        if (row <= 0 || row >= favoriteWorkingList.size()) return;
         ZQEnhanceAlert alert;
         alert.messageKey = QStringLiteral("RemoveFavoriteMessage");
-        alert.name = mEnhance->favoriteWorkingList[row].toMap().value(kNameKey).toString();
+        alert.name = favoriteWorkingList[row].toMap().value(kNameKey).toString();
         alert.withCancel = true;
         // Removing loses the favourite: a reflexive Return must not do it.
         alert.returnOnCancel = true;
-        if (runEnhanceAlert(alert) != kZQEnhanceAlertOK) return;
-        mEnhance->favoriteWorkingList.removeAt(row);
+        if (mDialogs.runEnhanceAlert(alert) != kZQEnhanceAlertOK) return;
+        favoriteWorkingList.removeAt(row);
     } else {
         return;
     }
@@ -288,40 +283,40 @@ void ComKestoElectronicsT20ZQUIController::changeFavoriteItems(QWidget* sender) 
     field->setText(untitledFavoriteName());
     field->setFocus(Qt::OtherFocusReason);
     syncFavoriteUI();
-    SetItemEnabled(mEnhance->favoritePanel, kTagFavoritePanelOK, true);
+    SetItemEnabled(favoritePanel, kTagFavoritePanelOK, true);
 }
 
-void ComKestoElectronicsT20ZQUIController::syncFavoriteUI() {
-    const QString typed = GetItemString(mEnhance->favoritePanel, kTagFavoriteName);
-    SetItemEnabled(mEnhance->favoritePanel, kTagFavoriteSave,
-                   !typed.trimmed().isEmpty() && mEnhance->favoriteWorkingList.size() < kZQFavoriteMaxCount + 1);
-    QTableWidget* table = FavoriteTable(mEnhance->favoritePanel);
+void ZQEnhancePanel::syncFavoriteUI() {
+    const QString typed = GetItemString(favoritePanel, kTagFavoriteName);
+    SetItemEnabled(favoritePanel, kTagFavoriteSave,
+                   !typed.trimmed().isEmpty() && favoriteWorkingList.size() < kZQFavoriteMaxCount + 1);
+    QTableWidget* table = FavoriteTable(favoritePanel);
     const int row = table != nullptr && table->selectionModel() != nullptr && table->selectionModel()->hasSelection()
                         ? table->currentRow()
                         : -1;
-    SetItemEnabled(mEnhance->favoritePanel, kTagFavoriteRemove, row > 0);
+    SetItemEnabled(favoritePanel, kTagFavoriteRemove, row > 0);
 }
 
-int ComKestoElectronicsT20ZQUIController::numberOfRowsInFavoriteTableView(QWidget* table) const {
+int ZQEnhancePanel::numberOfRowsInFavoriteTableView(QWidget* table) const {
     if (table == nullptr || table->property("tag").toInt() != kTagFavoriteTable) return 0;
-    return static_cast<int>(mEnhance->favoriteWorkingList.size());
+    return static_cast<int>(favoriteWorkingList.size());
 }
 
-QVariant ComKestoElectronicsT20ZQUIController::favoriteTableViewObjectValue(QWidget* table, int row) const {
+QVariant ZQEnhancePanel::favoriteTableViewObjectValue(QWidget* table, int row) const {
     if (row < 0 || row >= numberOfRowsInFavoriteTableView(table)) return QVariant();
-    return mEnhance->favoriteWorkingList[row].toMap().value(kNameKey);
+    return favoriteWorkingList[row].toMap().value(kNameKey);
 }
 
-void ComKestoElectronicsT20ZQUIController::favoriteTableViewSelectionDidChange(QWidget* table) {
+void ZQEnhancePanel::favoriteTableViewSelectionDidChange(QWidget* table) {
     auto* tableWidget = qobject_cast<QTableWidget*>(table);
     if (tableWidget == nullptr || tableWidget->property("tag").toInt() != kTagFavoriteTable) return;
-    if (mEnhance->favoritePanel != nullptr && mEnhance->favoritePanel->isVisible() && tableWidget->selectionModel()->hasSelection()) {
+    if (favoritePanel != nullptr && favoritePanel->isVisible() && tableWidget->selectionModel()->hasSelection()) {
         const QVariant name = favoriteTableViewObjectValue(table, tableWidget->currentRow());
-        if (name.isValid()) SetItemString(mEnhance->favoritePanel, kTagFavoriteName, name.toString());
+        if (name.isValid()) SetItemString(favoritePanel, kTagFavoriteName, name.toString());
     }
     syncFavoriteUI();
 }
 
-void ComKestoElectronicsT20ZQUIController::favoriteControlTextDidChange(QWidget* field) {
+void ZQEnhancePanel::favoriteControlTextDidChange(QWidget* field) {
     if (field != nullptr && field->property("tag").toInt() == kTagFavoriteName) syncFavoriteUI();
 }

@@ -15,7 +15,6 @@
 #include "Foundation/MainThread.h"
 #include "kd/Twain.h"
 #include "kd/TwainCustom.h"
-#include "ui/ComKestoElectronicsT20ZQUIController.h"
 #include "ui/ZQAreaGeometry.h"
 #include "ui/ZQBasicPanel.h"
 #include "ui/ZQControlsByTag.h"
@@ -57,12 +56,8 @@ void SetTextLimits(QWidget* field, const QString& allowed, int length) {
 
 }  // namespace
 
-QWidget* ComKestoElectronicsT20ZQUIController::customPaperPanel() const {
-    return mBasic != nullptr ? mBasic->customPaperPanel : nullptr;
-}
-
-void ComKestoElectronicsT20ZQUIController::reloadCustomPaperTable() {
-    QWidget* panel = customPaperPanel();
+void ZQBasicPanel::reloadCustomPaperTable() {
+    QWidget* panel = customPaperPanel;
     QTableWidget* table = Table(panel);
     if (table == nullptr) return;
     const QSignalBlocker quiet(table->selectionModel());
@@ -74,12 +69,12 @@ void ComKestoElectronicsT20ZQUIController::reloadCustomPaperTable() {
     table->clearSelection();
 }
 
-int ComKestoElectronicsT20ZQUIController::runModalPaperEditPanel(QString* name) {
+int ZQBasicPanel::runModalPaperEditPanel(QString* name) {
     if (name != nullptr) name->clear();
-    QWidget* panel = customPaperPanel();
+    QWidget* panel = customPaperPanel;
     if (panel == nullptr) return 0;
     CCapPool* pool = settings();
-    ZQBasicPanel& state = basicState();
+    ZQBasicPanel& state = *this;
     state.temporaryData = ZQPaperReadStoredPapers();
 
     float width = GetCapFloatValue(pool, ICAP_PHYSICALWIDTH);
@@ -115,7 +110,7 @@ int ComKestoElectronicsT20ZQUIController::runModalPaperEditPanel(QString* name) 
     }
     syncCustomPaperUI();
 
-    const int result = runPaperPanelModalLoop(panel);
+    const int result = mDialogs->runPaperPanelModalLoop(panel);
 
     if (result == kZQBasicTagOK) {
         ZQPaperStorePapers(state.temporaryData);
@@ -128,8 +123,8 @@ int ComKestoElectronicsT20ZQUIController::runModalPaperEditPanel(QString* name) 
     return result;
 }
 
-int ComKestoElectronicsT20ZQUIController::runPaperPanelModalLoop(QWidget* panel) {
-    ZQBasicPanel& state = basicState();
+int ZQBasicPanel::runPaperPanelModalLoop(QWidget* panel) {
+    ZQBasicPanel& state = *this;
     QEventLoop loop;
     state.paperLoop = &loop;
     state.paperResult = 0;
@@ -143,14 +138,14 @@ int ComKestoElectronicsT20ZQUIController::runPaperPanelModalLoop(QWidget* panel)
     return state.paperResult;
 }
 
-void ComKestoElectronicsT20ZQUIController::exitPaperEditPanel(QWidget* sender) {
-    ZQBasicPanel& state = basicState();
-    if (QWidget* panel = customPaperPanel()) panel->hide();
+void ZQBasicPanel::exitPaperEditPanel(QWidget* sender) {
+    ZQBasicPanel& state = *this;
+    if (QWidget* panel = customPaperPanel) panel->hide();
     state.paperResult = sender != nullptr ? sender->property("tag").toInt() : 0;
     if (state.paperLoop != nullptr) state.paperLoop->exit(state.paperResult);
 }
 
-int ComKestoElectronicsT20ZQUIController::runPaperAlert(EZQPaperAlert alert, const QString& name) {
+int ZQBasicPanel::runPaperAlert(EZQPaperAlert alert, const QString& name) {
     QString message;
     QString info;
     switch (alert) {
@@ -164,7 +159,7 @@ int ComKestoElectronicsT20ZQUIController::runPaperAlert(EZQPaperAlert alert, con
         break;
     case EZQPaperAlert::Remove: message = ZQBasicLocalized(QStringLiteral("RemovePaperMessage")); break;
     }
-    QMessageBox box(QMessageBox::Critical, QString(), kd::format(message, name), QMessageBox::NoButton, customPaperPanel());
+    QMessageBox box(QMessageBox::Critical, QString(), kd::format(message, name), QMessageBox::NoButton, customPaperPanel);
     box.setInformativeText(info);
     QPushButton* ok = box.addButton(ZQBasicLocalized(QStringLiteral("OK")), QMessageBox::AcceptRole);
     box.setDefaultButton(ok);
@@ -182,11 +177,11 @@ int ComKestoElectronicsT20ZQUIController::runPaperAlert(EZQPaperAlert alert, con
     return box.clickedButton() == ok ? 1 : 0;
 }
 
-void ComKestoElectronicsT20ZQUIController::changeCustomPaper(QWidget* sender) {
-    QWidget* panel = customPaperPanel();
+void ZQBasicPanel::changeCustomPaper(QWidget* sender) {
+    QWidget* panel = customPaperPanel;
     if (panel == nullptr || sender == nullptr) return;
     CCapPool* pool = settings();
-    ZQBasicPanel& state = basicState();
+    ZQBasicPanel& state = *this;
     const QString name = ZQPaperCleanName(GetItemString(panel, kTagName));
     const int tag = sender->property("tag").toInt();
 
@@ -214,11 +209,11 @@ void ComKestoElectronicsT20ZQUIController::changeCustomPaper(QWidget* sender) {
             text->performAction();
         }
         if (containsOriginalPaperNames(name) != -1) {
-            runPaperAlert(EZQPaperAlert::NotUsable, name);
+            mDialogs->runPaperAlert(EZQPaperAlert::NotUsable, name);
             return;
         }
         const int existing = containsCustomPaperNames(name);
-        if (existing >= 0 && runPaperAlert(EZQPaperAlert::AlreadyExists, name) != 1) return;
+        if (existing >= 0 && mDialogs->runPaperAlert(EZQPaperAlert::AlreadyExists, name) != 1) return;
         const QVariantMap paper{{kZQPaperNameKey, name},
                                 {kZQPaperWidthKey, ViewWithTag(panel, kTagWidth)->property(kSizeProperty).toFloat()},
                                 {kZQPaperHeightKey, ViewWithTag(panel, kTagHeight)->property(kSizeProperty).toFloat()}};
@@ -231,7 +226,7 @@ void ComKestoElectronicsT20ZQUIController::changeCustomPaper(QWidget* sender) {
         const int row = SelectedRow(panel);
         if (row < 0 || row >= state.temporaryData.size()) return;
         const QString rowName = state.temporaryData.at(row).toMap().value(kZQPaperNameKey).toString();
-        if (runPaperAlert(EZQPaperAlert::Remove, rowName) != 1) return;
+        if (mDialogs->runPaperAlert(EZQPaperAlert::Remove, rowName) != 1) return;
         state.temporaryData.removeAt(row);
         break;
     }
@@ -247,8 +242,8 @@ void ComKestoElectronicsT20ZQUIController::changeCustomPaper(QWidget* sender) {
     SetItemEnabled(panel, kZQBasicTagOK, true);
 }
 
-void ComKestoElectronicsT20ZQUIController::drawCustomPaperSize() {
-    QWidget* panel = customPaperPanel();
+void ZQBasicPanel::drawCustomPaperSize() {
+    QWidget* panel = customPaperPanel;
     if (panel == nullptr) return;
     const int unit = GetItemIntValue(panel, kTagUnit);
     const float dpi = GetCapFloatValue(settings(), ICAP_XRESOLUTION);
@@ -259,30 +254,30 @@ void ComKestoElectronicsT20ZQUIController::drawCustomPaperSize() {
     }
 }
 
-void ComKestoElectronicsT20ZQUIController::setCustomPaperSize(float width, float height) {
-    QWidget* panel = customPaperPanel();
+void ZQBasicPanel::setCustomPaperSize(float width, float height) {
+    QWidget* panel = customPaperPanel;
     if (QWidget* field = ViewWithTag(panel, kTagWidth)) field->setProperty(kSizeProperty, width);
     if (QWidget* field = ViewWithTag(panel, kTagHeight)) field->setProperty(kSizeProperty, height);
     drawCustomPaperSize();
 }
 
-void ComKestoElectronicsT20ZQUIController::setPaperSizeEditTextBehavior() {
-    QWidget* panel = customPaperPanel();
+void ZQBasicPanel::setPaperSizeEditTextBehavior() {
+    QWidget* panel = customPaperPanel;
     const int unit = GetItemIntValue(panel, kTagUnit);
     for (int tag : {kTagWidth, kTagHeight}) SetTextLimits(ViewWithTag(panel, tag), ZQAreaAllowedCharacters(unit), ZQAreaMaxLength(unit));
 }
 
-void ComKestoElectronicsT20ZQUIController::syncCustomPaperUI() {
-    QWidget* panel = customPaperPanel();
+void ZQBasicPanel::syncCustomPaperUI() {
+    QWidget* panel = customPaperPanel;
     if (panel == nullptr) return;
     const bool named = !GetItemString(panel, kTagName).trimmed().isEmpty();
-    SetItemEnabled(panel, kTagSave, named && basicState().temporaryData.size() < kZQPaperMaxCount);
+    SetItemEnabled(panel, kTagSave, named && temporaryData.size() < kZQPaperMaxCount);
     SetItemEnabled(panel, kTagRemove, SelectedRow(panel) >= 0);
 }
 
-int ComKestoElectronicsT20ZQUIController::containsOriginalPaperNames(const QString& name) const {
+int ZQBasicPanel::containsOriginalPaperNames(const QString& name) const {
     // Reading the lists may set up the panel's own copy of them; that is not a change.
-    const QVariantList papers = const_cast<ComKestoElectronicsT20ZQUIController*>(this)->originalPapers();
+    const QVariantList papers = const_cast<ZQBasicPanel*>(this)->originalPapers();
     for (qsizetype i = 0; i < papers.size(); ++i) {
         if (ZQBasicLocalized(papers.at(i).toMap().value(kZQPaperNameKey).toString()) == name) return static_cast<int>(i);
     }
@@ -292,37 +287,37 @@ int ComKestoElectronicsT20ZQUIController::containsOriginalPaperNames(const QStri
     return -1;
 }
 
-int ComKestoElectronicsT20ZQUIController::containsCustomPaperNames(const QString& name) const {
-    return mBasic != nullptr ? ZQPaperIndexOfName(mBasic->temporaryData, name) : -1;
+int ZQBasicPanel::containsCustomPaperNames(const QString& name) const {
+    return ZQPaperIndexOfName(temporaryData, name);
 }
 
-QString ComKestoElectronicsT20ZQUIController::untitledPaperName() const {
-    return ZQPaperUntitledName(mBasic != nullptr ? mBasic->temporaryData : QVariantList(),
+QString ZQBasicPanel::untitledPaperName() const {
+    return ZQPaperUntitledName(temporaryData,
                                ZQBasicLocalized(QStringLiteral("CustomName")));
 }
 
-int ComKestoElectronicsT20ZQUIController::numberOfRowsInCustomPaperTableView(QWidget* table) const {
-    if (table == nullptr || table->property("tag").toInt() != kTagTable || mBasic == nullptr) return 0;
-    return static_cast<int>(mBasic->temporaryData.size());
+int ZQBasicPanel::numberOfRowsInCustomPaperTableView(QWidget* table) const {
+    if (table == nullptr || table->property("tag").toInt() != kTagTable) return 0;
+    return static_cast<int>(temporaryData.size());
 }
 
-QString ComKestoElectronicsT20ZQUIController::customPaperTableViewObjectValue(QWidget* table, int row) const {
+QString ZQBasicPanel::customPaperTableViewObjectValue(QWidget* table, int row) const {
     if (row < 0 || row >= numberOfRowsInCustomPaperTableView(table)) return {};
-    return mBasic->temporaryData.at(row).toMap().value(kZQPaperNameKey).toString();
+    return temporaryData.at(row).toMap().value(kZQPaperNameKey).toString();
 }
 
-void ComKestoElectronicsT20ZQUIController::customPaperTableViewSelectionDidChange(QWidget* table) {
-    QWidget* panel = customPaperPanel();
+void ZQBasicPanel::customPaperTableViewSelectionDidChange(QWidget* table) {
+    QWidget* panel = customPaperPanel;
     if (table == nullptr || panel == nullptr || table->property("tag").toInt() != kTagTable) return;
     const int row = SelectedRow(panel);
-    if (row >= 0 && row < basicState().temporaryData.size() && panel->isVisible()) {
-        const QVariantMap paper = basicState().temporaryData.at(row).toMap();
+    if (row >= 0 && row < temporaryData.size() && panel->isVisible()) {
+        const QVariantMap paper = temporaryData.at(row).toMap();
         SetItemString(panel, kTagName, paper.value(kZQPaperNameKey).toString());
         setCustomPaperSize(paper.value(kZQPaperWidthKey).toFloat(), paper.value(kZQPaperHeightKey).toFloat());
     }
     syncCustomPaperUI();
 }
 
-void ComKestoElectronicsT20ZQUIController::customPaperControlTextDidChange(QWidget* field) {
+void ZQBasicPanel::customPaperControlTextDidChange(QWidget* field) {
     if (field != nullptr && field->property("tag").toInt() == kTagName) syncCustomPaperUI();
 }

@@ -13,7 +13,6 @@
 #include "Foundation/MainThread.h"
 #include "kd/Twain.h"
 #include "kd/TwainCustom.h"
-#include "ui/ComKestoElectronicsT20ZQUIController.h"
 #include "ui/ZQAreaGeometry.h"
 #include "ui/ZQBasicPanel.h"
 #include "ui/ZQControlsByTag.h"
@@ -44,14 +43,13 @@ void SetFieldFilter(QWidget* field, int unit) {
 
 }  // namespace
 
-const ComKestoElectronicsT20ZQUIController::ZQBasicFrameState& ComKestoElectronicsT20ZQUIController::areaFrame() const {
+const ZQBasicPanel::FrameState& ZQBasicPanel::areaFrame() const {
     // Reading the preview frame only refreshes the panel's copy of it.
-    return const_cast<ComKestoElectronicsT20ZQUIController*>(this)->frameState();
+    return const_cast<ZQBasicPanel*>(this)->frameState();
 }
 
-ComKestoElectronicsT20ZQUIController::ZQBasicFrameState& ComKestoElectronicsT20ZQUIController::frameState() {
-    ZQBasicFrameState& frame = basicState().frame;
-    if (const ComKestoElectronicsT20ZQPreviewFrameView* view = previewFrame()) {
+ZQBasicPanel::FrameState& ZQBasicPanel::frameState() {
+    if (const ComKestoElectronicsT20ZQPreviewFrameView* view = mPreview.previewFrame()) {
         frame.baseWidth = view->baseSize().width();
         frame.baseHeight = view->baseSize().height();
         frame.baseResolution = view->baseResolution();
@@ -64,16 +62,15 @@ ComKestoElectronicsT20ZQUIController::ZQBasicFrameState& ComKestoElectronicsT20Z
     return frame;
 }
 
-void ComKestoElectronicsT20ZQUIController::setAreaFramePage(double width, double height, double minimumCrop,
+void ZQBasicPanel::setAreaFramePage(double width, double height, double minimumCrop,
                                                             const QString& message) {
-    ZQBasicFrameState& frame = basicState().frame;
     frame.baseResolution = kZQUnitsPerInch;
     frame.baseWidth = width;
     frame.baseHeight = height;
     frame.minCropWidth = minimumCrop;
     frame.minCropHeight = minimumCrop;
     frame.infoMessage = message;
-    if (ComKestoElectronicsT20ZQPreviewFrameView* view = previewFrame()) {
+    if (ComKestoElectronicsT20ZQPreviewFrameView* view = mPreview.previewFrame()) {
         view->setBaseResolution(static_cast<float>(kZQUnitsPerInch));
         view->setBaseSize(QSizeF(width, height));
         view->setMinCropSize(QSizeF(minimumCrop, minimumCrop));
@@ -81,21 +78,20 @@ void ComKestoElectronicsT20ZQUIController::setAreaFramePage(double width, double
     }
 }
 
-void ComKestoElectronicsT20ZQUIController::setAreaMouseTracker(bool on) {
-    basicState().frame.mouseTracker = on;
-    if (ComKestoElectronicsT20ZQPreviewFrameView* view = previewFrame()) {
+void ZQBasicPanel::setAreaMouseTracker(bool on) {
+    frame.mouseTracker = on;
+    if (ComKestoElectronicsT20ZQPreviewFrameView* view = mPreview.previewFrame()) {
         view->setMouseTrackerEnabled(on);
         view->update();
     }
 }
 
-void ComKestoElectronicsT20ZQUIController::setAreaCropRect(const QRectF& crop) {
-    if (ComKestoElectronicsT20ZQPreviewFrameView* view = previewFrame()) {
+void ZQBasicPanel::setAreaCropRect(const QRectF& crop) {
+    if (ComKestoElectronicsT20ZQPreviewFrameView* view = mPreview.previewFrame()) {
         view->setCropRect(crop);
-        basicState().frame.cropRect = view->cropRect();
+        frame.cropRect = view->cropRect();
         return;
     }
-    ZQBasicFrameState& frame = basicState().frame;
     double width = crop.width();
     double height = crop.height();
     if (crop.x() + width > frame.baseWidth) width = frame.baseWidth - crop.x();
@@ -109,44 +105,43 @@ void ComKestoElectronicsT20ZQUIController::setAreaCropRect(const QRectF& crop) {
     frame.cropRect = limited;
 }
 
-QWidget* ComKestoElectronicsT20ZQUIController::areaItem(int tag) const {
+QWidget* ZQBasicPanel::areaItem(int tag) const {
     // The size fields live in the preview's strip, which is out of the window while no
     // custom area may be drawn; they are kept current there so they show right when it
     // slides in.
-    if (mBasic != nullptr && mBasic->areaFields != nullptr) return ViewWithTag(mBasic->areaFields, tag);
-    return windowItem(tag);
+    if (areaFields != nullptr) return ViewWithTag(areaFields, tag);
+    return ViewWithTag(mainWindow(), tag);
 }
 
-int ComKestoElectronicsT20ZQUIController::areaUnit() {
+int ZQBasicPanel::areaUnit() {
     if (QWidget* palette = basicPreferencePalette(); ViewWithTag(palette, kTagUnit) != nullptr)
         return GetItemIntValue(palette, kTagUnit);
     return GetCapSIntValue(settings(), CCAP_KDIM_UNIT);
 }
 
-bool ComKestoElectronicsT20ZQUIController::customAreaAllowed() {
+bool ZQBasicPanel::customAreaAllowed() {
     CCapPool* pool = settings();
     return GetCapSIntValue(pool, CCAP_KDIM_CUSTOM_SCANAREA) != 0 && GetCapSIntValue(pool, CCAP_KDI_DESKEW) == 0 &&
            GetCapSIntValue(pool, CCAP_KDI_DETECTPAGESIZE) == 0 && GetCapSIntValue(pool, CCAP_KDI_RECOGNIZE_DIRECTION) == 0 &&
            GetCapSIntValue(pool, CCAP_KDI_FOLDLARGESIZE) == 0;
 }
 
-void ComKestoElectronicsT20ZQUIController::initAreaSelectionUI() {
-    basicState();
+void ZQBasicPanel::initAreaSelectionUI() {
+    observeCrop();
     resetScanArea();
     syncScanArea();
     updateScanAreaSettingControls();
-    updateUnitControls();
-    updateMarginControls();
+    emit areaControlsInitialised();
     decideScanArea(false);
     syncAreaSelectionUI();
 }
 
-void ComKestoElectronicsT20ZQUIController::takeScanAreaControls(bool forPrescan) {
+void ZQBasicPanel::takeScanAreaControls(bool forPrescan) {
     if (!forPrescan) refrectScanAreaControls();
     decideScanArea(forPrescan);
 }
 
-void ComKestoElectronicsT20ZQUIController::resetScanArea() {
+void ZQBasicPanel::resetScanArea() {
     CCapPool* pool = settings();
     const int32_t paper = GetCapSIntValue(pool, CCAP_KDIM_PAPERSIZE);
     // A paper the lists do not know (a built-in ID without an entry) gets the whole
@@ -171,9 +166,9 @@ void ComKestoElectronicsT20ZQUIController::resetScanArea() {
     setAreaCropRect(QRectF(0, 0, width, height));
 }
 
-void ComKestoElectronicsT20ZQUIController::syncScanArea() {
+void ZQBasicPanel::syncScanArea() {
     CCapPool* pool = settings();
-    const ZQBasicFrameState& frame = frameState();
+    const FrameState& frame = frameState();
     const int orientation = GetCapSIntValue(pool, CCAP_KDI_DATAORIENTATION);
     ZQAreaRect area{static_cast<double>(GetCapSIntValue(pool, CCAP_KDIM_SCANAREA_X)),
                     static_cast<double>(GetCapSIntValue(pool, CCAP_KDIM_SCANAREA_Y)),
@@ -187,15 +182,15 @@ void ComKestoElectronicsT20ZQUIController::syncScanArea() {
     setAreaCropRect(QRectF(crop.x, crop.y, crop.width, crop.height));
 }
 
-void ComKestoElectronicsT20ZQUIController::decideScanArea(bool fromPaper) {
+void ZQBasicPanel::decideScanArea(bool fromPaper) {
     if (fromPaper) {
         changePaperSizeControls(nullptr);
         return;
     }
-    const ZQBasicFrameState& frame = frameState();
-    if (hasScanImage() && !frame.mouseTracker) return;
+    const FrameState& frame = frameState();
+    if (mPreview.hasScanImage() && !frame.mouseTracker) return;
     QRectF crop = frame.cropRect;
-    if (!isSetupSequence() && !frame.mouseTracker && frame.baseResolution == kZQUnitsPerInch)
+    if (!mHost.isSetupSequence() && !frame.mouseTracker && frame.baseResolution == kZQUnitsPerInch)
         crop = QRectF(0, 0, frame.baseWidth, frame.baseHeight);
     ZQAreaRect area;
     const int orientation = GetCapSIntValue(settings(), CCAP_KDI_DATAORIENTATION);
@@ -209,14 +204,14 @@ void ComKestoElectronicsT20ZQUIController::decideScanArea(bool fromPaper) {
     SetCapFloatValue(pool, CCAP_KDIM_SCANAREA_HEIGHT, static_cast<float>(area.height));
 }
 
-void ComKestoElectronicsT20ZQUIController::syncAreaSelectionUI() {
-    const ZQBasicFrameState& frame = frameState();
+void ZQBasicPanel::syncAreaSelectionUI() {
+    const FrameState& frame = frameState();
     if (isSimpleMode()) {
         setAreaMouseTracker(false);
         return;
     }
     CCapPool* pool = settings();
-    const bool preview = hasScanImage();
+    const bool preview = mPreview.hasScanImage();
     double width = frame.cropRect.width();
     double height = frame.cropRect.height();
     const bool allowed = customAreaAllowed();
@@ -242,10 +237,10 @@ void ComKestoElectronicsT20ZQUIController::syncAreaSelectionUI() {
                             GetCapSIntValue(pool, CCAP_KDI_RECOGNIZE_DIRECTION) == 0 &&
                             GetCapSIntValue(pool, CCAP_KDI_FOLDLARGESIZE) == 0;
     SetItemEnabled(currentView(), kTagCustomArea, boxEnabled);
-    basicSyncStaticText(currentView());
+    syncStaticText(currentView());
 }
 
-void ComKestoElectronicsT20ZQUIController::drawScanSize(float width, float height) {
+void ZQBasicPanel::drawScanSize(float width, float height) {
     const int unit = areaUnit();
     const double dpi = GetCapFloatValue(settings(), ICAP_XRESOLUTION);
     const std::pair<int, float> sizes[] = {{kTagAreaWidth, width}, {kTagAreaHeight, height}};
@@ -258,7 +253,7 @@ void ComKestoElectronicsT20ZQUIController::drawScanSize(float width, float heigh
     }
 }
 
-void ComKestoElectronicsT20ZQUIController::drawMarginSize() {
+void ZQBasicPanel::drawMarginSize() {
     const QString text = ZQAreaMarginText(areaUnit(), GetCapSIntValue(settings(), CCAP_KDI_MARGINLENGTH),
                                           GetCapFloatValue(settings(), ICAP_XRESOLUTION));
     SetItemString(basicPreferencePalette(), kTagMargin, text);
@@ -267,13 +262,13 @@ void ComKestoElectronicsT20ZQUIController::drawMarginSize() {
     SetItemHidden(basicPreferencePalette(), kTagMargin, areaUnit() == kZQUnitMillimetre);
 }
 
-void ComKestoElectronicsT20ZQUIController::handlePreviewFrameCropChange(const QString& name, const QRectF& crop) {
+void ZQBasicPanel::handlePreviewFrameCropChange(const QString& name, const QRectF& crop) {
     drawScanSize(static_cast<float>(crop.width()), static_cast<float>(crop.height()));
     // The frame reports before it keeps the rectangle, so its own still is the old one.
-    if (name == QLatin1String(kZQBasicCropChangedNotification) && crop != frameState().cropRect) basicClearFavorite();
+    if (name == QLatin1String(kZQBasicCropChangedNotification) && crop != frameState().cropRect) emit userChanged();
 }
 
-void ComKestoElectronicsT20ZQUIController::changeScanSize(QWidget* sender) {
+void ZQBasicPanel::changeScanSize(QWidget* sender) {
     if (sender == nullptr) return;
     const int tag = sender->property("tag").toInt();
     if (tag != kTagAreaWidth && tag != kTagAreaHeight) return;
@@ -297,11 +292,11 @@ void ComKestoElectronicsT20ZQUIController::changeScanSize(QWidget* sender) {
         SetItemString(sender, tag, QString::number(static_cast<int>(number)));
 }
 
-void ComKestoElectronicsT20ZQUIController::updateScanAreaSettingControls() {
+void ZQBasicPanel::updateScanAreaSettingControls() {
     SetItemIntValue(currentView(), kTagCustomArea, GetCapSIntValue(settings(), CCAP_KDIM_CUSTOM_SCANAREA));
 }
 
-void ComKestoElectronicsT20ZQUIController::changeScanAreaSettingControls(QWidget* sender) {
+void ZQBasicPanel::changeScanAreaSettingControls(QWidget* sender) {
     (void)sender;
     if (isSimpleMode()) return;
     CCapPool* pool = settings();
@@ -316,14 +311,14 @@ void ComKestoElectronicsT20ZQUIController::changeScanAreaSettingControls(QWidget
         SetCapSIntValue(pool, CCAP_KDIM_CUSTOM_SCANAREA, box);
         resetScanArea();
         decideScanArea(false);
-        if (effective == 0 && mPositioningPrescanMode) basicDropPreview();
+        if (effective == 0 && mPreview.isPositioningPrescan()) emit previewOutdated();
     }
     syncAreaSelectionUI();
-    basicSyncPrescanUI();
-    basicClearFavorite();
+    emit areaChanged();
+    emit userChanged();
 }
 
-void ComKestoElectronicsT20ZQUIController::refrectScanAreaControls() {
+void ZQBasicPanel::refrectScanAreaControls() {
     // Both fields are read before either is taken: taking the width redraws both fields from
     // the new rectangle, which would lose a height typed in the same second.
     struct Typed {

@@ -1,6 +1,6 @@
 // The settings window controller: the preference palette, double-feed detection, and the
 // scanner information and maintenance panels.
-#include "ui/ComKestoElectronicsT20ZQUIController.h"
+#include "ui/ZQEnhancePanel.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -19,6 +19,7 @@
 #include "kd/Twain.h"
 #include "kd/TwainCustom.h"
 #include "ui/ZQControlsByTag.h"
+#include "ui/ZQImages.h"
 #include "ui/ZQEnhanceAlert.h"
 #include "ui/ZQEnhanceControls.h"
 #include "ui/ZQUIClasses.h"
@@ -154,37 +155,37 @@ void RemoveRowOf(QWidget* value, QWidget* window) {
 // Set-up
 // ---------------------------------------------------------------------------------------
 
-void ComKestoElectronicsT20ZQUIController::wireExtraControls() {
-    using C = ComKestoElectronicsT20ZQUIController;
+void ZQEnhancePanel::wireExtraControls() {
+    using C = ZQEnhancePanel;
     auto wire = [this](QWidget* container, int tag, void (C::*change)(QWidget*)) {
         ZQEnhanceConnect(container, tag, [this, change](QWidget* sender) { (this->*change)(sender); });
     };
-    wire(mEnhance->simpleView, kTagDoubleFeed, &C::changeDoubleFeedControls);
-    wire(mEnhance->advanceView, kTagDoubleFeed, &C::changeDoubleFeedControls);
-    wire(mEnhance->advanceView, kTagDoubleFeedKind, &C::changeDoubleFeedControls);
-    wire(mEnhance->advanceView, kTagAdvanceExtra1, &C::showHidePreferencePalette);
-    wire(mEnhance->preferencePalette, kTagFeederJamless, &C::changeFeederJamlessControls);
-    wire(mEnhance->preferencePalette, kTagManualFeed, &C::changeManualFeedControls);
-    wire(mEnhance->preferencePalette, kTagWaitTime, &C::changeManualFeedControls);
-    wire(mEnhance->preferencePalette, kTagUnit, &C::changeUnitControls);
-    wire(mEnhance->preferencePalette, kTagMargin, &C::changeMarginControls);
-    wire(mEnhance->preferencePalette, kTagRotateFeeding, &C::changeRotateFeedingDirectionControls);
-    wire(mEnhance->infoPanel, kTagInfoMaintenanceButton, &C::showMaintenancePanel);
-    wire(mEnhance->maintenancePanel, kTagMaintRollerReset, &C::resetRollerCounter);
-    wire(mEnhance->maintenancePanel, kTagMaintPadReset, &C::resetRollerCounter);
-    wire(mEnhance->padCountView, kTagMaintPadReset, &C::resetRollerCounter);
-    wire(mEnhance->maintenancePanel, kTagMaintMaxLength, &C::changeMaxScanLength);
-    for (QWidget* panel : {mEnhance->infoPanel, mEnhance->maintenancePanel}) {
+    wire(simpleView, kTagDoubleFeed, &C::changeDoubleFeedControls);
+    wire(advanceView, kTagDoubleFeed, &C::changeDoubleFeedControls);
+    wire(advanceView, kTagDoubleFeedKind, &C::changeDoubleFeedControls);
+    wire(advanceView, kTagAdvanceExtra1, &C::showHidePreferencePalette);
+    wire(preferencePalette, kTagFeederJamless, &C::changeFeederJamlessControls);
+    wire(preferencePalette, kTagManualFeed, &C::changeManualFeedControls);
+    wire(preferencePalette, kTagWaitTime, &C::changeManualFeedControls);
+    wire(preferencePalette, kTagUnit, &C::changeUnitControls);
+    wire(preferencePalette, kTagMargin, &C::changeMarginControls);
+    wire(preferencePalette, kTagRotateFeeding, &C::changeRotateFeedingDirectionControls);
+    wire(infoPanel, kTagInfoMaintenanceButton, &C::showMaintenancePanel);
+    wire(maintenancePanel, kTagMaintRollerReset, &C::resetRollerCounter);
+    wire(maintenancePanel, kTagMaintPadReset, &C::resetRollerCounter);
+    wire(padCountView, kTagMaintPadReset, &C::resetRollerCounter);
+    wire(maintenancePanel, kTagMaintMaxLength, &C::changeMaxScanLength);
+    for (QWidget* panel : {infoPanel, maintenancePanel}) {
         if (panel == nullptr) continue;
         for (QAbstractButton* button : panel->findChildren<QAbstractButton*>()) {
             if (button->property("kdExitsPanel").toBool())
                 QObject::connect(button, &QAbstractButton::clicked, panel, [panel] { panel->close(); });
         }
     }
-    ZQEnhanceOnClose(mEnhance->infoPanel, [this] {
-        ComKestoElectronicsT20FWindow::endModalWindow(mEnhance->infoPanel);
+    ZQEnhanceOnClose(infoPanel, [this] {
+        ComKestoElectronicsT20FWindow::endModalWindow(infoPanel);
         // The palettes come back to life with the panel gone.
-        for (QWidget* palette : {mEnhance->imagePalette, mEnhance->preferencePalette, palette(kZQGammaPalette)}) {
+        for (QWidget* palette : {imagePalette, preferencePalette, mHost.topLevelWindow(QStringLiteral("mGammaPalette"))}) {
             if (palette == nullptr || !palette->property("kdEnhanceShielded").toBool()) continue;
             palette->setProperty("kdEnhanceShielded", false);
             ComKestoElectronicsT20FWindow::removeShieldWindow(palette);
@@ -192,13 +193,13 @@ void ComKestoElectronicsT20ZQUIController::wireExtraControls() {
                 keyPanel->setBecomesKeyOnlyIfNeeded(false);
         }
     });
-    ZQEnhanceOnClose(mEnhance->maintenancePanel, [this] {
-        ComKestoElectronicsT20FWindow::endModalWindow(mEnhance->maintenancePanel);
+    ZQEnhanceOnClose(maintenancePanel, [this] {
+        ComKestoElectronicsT20FWindow::endModalWindow(maintenancePanel);
         exitMaintenancePanel();
     });
 }
 
-void ComKestoElectronicsT20ZQUIController::initExtraSettingUI() {
+void ZQEnhancePanel::initExtraSettingUI() {
     loadEnhanceWindows();
     layOutPreferencePalette();
     buildDoubleFeedControls();
@@ -212,17 +213,17 @@ void ComKestoElectronicsT20ZQUIController::initExtraSettingUI() {
 
 // A palette built with the compact-palette marker has no margin and feeding-direction rows: they go, and
 // the palette closes the gap they leave above the unit row.
-void ComKestoElectronicsT20ZQUIController::layOutPreferencePalette() {
-    QWidget* marker = ViewWithTag(mEnhance->preferencePalette, kTagCompactPaletteMarker);
+void ZQEnhancePanel::layOutPreferencePalette() {
+    QWidget* marker = ViewWithTag(preferencePalette, kTagCompactPaletteMarker);
     if (marker == nullptr) return;
-    QWidget* unit = ViewWithTag(mEnhance->preferencePalette, kTagUnit);
-    QWidget* rotate = ViewWithTag(mEnhance->preferencePalette, kTagRotateFeeding);
+    QWidget* unit = ViewWithTag(preferencePalette, kTagUnit);
+    QWidget* rotate = ViewWithTag(preferencePalette, kTagRotateFeeding);
     int removed = 0;
     if (unit != nullptr && rotate != nullptr) removed = unit->y() - rotate->y() - 4;
-    QList<QWidget*> doomed{marker, ViewWithTag(mEnhance->preferencePalette, kTagMarginText),
-                           ViewWithTag(mEnhance->preferencePalette, kTagMargin), rotate};
+    QList<QWidget*> doomed{marker, ViewWithTag(preferencePalette, kTagMarginText),
+                           ViewWithTag(preferencePalette, kTagMargin), rotate};
     if (rotate != nullptr) {
-        for (QLabel* label : mEnhance->preferencePalette->findChildren<QLabel*>()) {
+        for (QLabel* label : preferencePalette->findChildren<QLabel*>()) {
             if (label->buddy() == rotate) doomed << label;
         }
     }
@@ -230,7 +231,7 @@ void ComKestoElectronicsT20ZQUIController::layOutPreferencePalette() {
     if (removed > 0 && unit != nullptr) {
         QWidget* content = unit->parentWidget();
         ShiftChildrenBelow(content, unit->y(), -removed);
-        GrowHeight(mEnhance->preferencePalette, -removed);
+        GrowHeight(preferencePalette, -removed);
     }
 }
 
@@ -238,9 +239,9 @@ void ComKestoElectronicsT20ZQUIController::layOutPreferencePalette() {
 // Double feed
 // ---------------------------------------------------------------------------------------
 
-void ComKestoElectronicsT20ZQUIController::buildDoubleFeedControls() {
-    const bool ultrasonic = mEnhance->scannerInfo.value(QStringLiteral("SupportDfdByUSS")).toBool();
-    if (auto* kind = qobject_cast<QComboBox*>(ViewWithTag(mEnhance->advanceView, kTagDoubleFeedKind))) {
+void ZQEnhancePanel::buildDoubleFeedControls() {
+    const bool ultrasonic = scannerInfo.value(QStringLiteral("SupportDfdByUSS")).toBool();
+    if (auto* kind = qobject_cast<QComboBox*>(ViewWithTag(advanceView, kTagDoubleFeedKind))) {
         const QSignalBlocker quiet(kind);
         kind->clear();
         auto add = [kind](const char* key, int tag) {
@@ -251,43 +252,43 @@ void ComKestoElectronicsT20ZQUIController::buildDoubleFeedControls() {
         add("DetectDoubleFeed Length", kDoubleFeedLength);
         if (ultrasonic) add("DetectDoubleFeed UltraSonic&Length", kDoubleFeedBoth);
     }
-    SetItemHidden(mEnhance->simpleView, kTagDoubleFeed, !ultrasonic);
+    SetItemHidden(simpleView, kTagDoubleFeed, !ultrasonic);
 }
 
-void ComKestoElectronicsT20ZQUIController::updateDoubleFeedControls() {
-    const int32_t ultrasonic = GetCapSIntValue(mSettings, CCAP_KDI_DETECTDBLFEED_ULTRASONIC) != 0 ? 1 : 0;
-    const int32_t length = GetCapSIntValue(mSettings, CCAP_KDI_DETECTDBLFEED_LENGTH) != 0 ? 1 : 0;
-    ZQEnhanceSetValue(mEnhance->simpleView, kTagDoubleFeed, ultrasonic);
-    ZQEnhanceSetValue(mEnhance->advanceView, kTagDoubleFeed, (ultrasonic + 2 * length) != 0 ? 1 : 0);
-    if (QWidget* kind = ViewWithTag(mEnhance->advanceView, kTagDoubleFeedKind)) {
+void ZQEnhancePanel::updateDoubleFeedControls() {
+    const int32_t ultrasonic = GetCapSIntValue(settings(), CCAP_KDI_DETECTDBLFEED_ULTRASONIC) != 0 ? 1 : 0;
+    const int32_t length = GetCapSIntValue(settings(), CCAP_KDI_DETECTDBLFEED_LENGTH) != 0 ? 1 : 0;
+    ZQEnhanceSetValue(simpleView, kTagDoubleFeed, ultrasonic);
+    ZQEnhanceSetValue(advanceView, kTagDoubleFeed, (ultrasonic + 2 * length) != 0 ? 1 : 0);
+    if (QWidget* kind = ViewWithTag(advanceView, kTagDoubleFeedKind)) {
         const QSignalBlocker quiet(kind);
-        SetMenuItemIntValue(mEnhance->advanceView, kTagDoubleFeedKind, ultrasonic + 2 * length);
+        SetMenuItemIntValue(advanceView, kTagDoubleFeedKind, ultrasonic + 2 * length);
     }
 }
 
-void ComKestoElectronicsT20ZQUIController::changeDoubleFeedControls(QWidget* sender) {
+void ZQEnhancePanel::changeDoubleFeedControls(QWidget* sender) {
     const int tag = SenderTag(sender);
     if (isSimpleMode()) {
         if (tag == kTagDoubleFeed)
-            SetCapSIntValue(mSettings, CCAP_KDI_DETECTDBLFEED_ULTRASONIC, GetItemIntValue(mEnhance->simpleView, kTagDoubleFeed));
-    } else if (tag != kTagDoubleFeed || GetItemIntValue(mEnhance->advanceView, kTagDoubleFeed) != 0) {
-        int kind = GetMenuItemIntValue(mEnhance->advanceView, kTagDoubleFeedKind);
+            SetCapSIntValue(settings(), CCAP_KDI_DETECTDBLFEED_ULTRASONIC, GetItemIntValue(simpleView, kTagDoubleFeed));
+    } else if (tag != kTagDoubleFeed || GetItemIntValue(advanceView, kTagDoubleFeed) != 0) {
+        int kind = GetMenuItemIntValue(advanceView, kTagDoubleFeedKind);
         // With no item chosen the length detection, which every scanner has, is meant.
         if (kind <= 0) kind = kDoubleFeedLength;
-        SetCapSIntValue(mSettings, CCAP_KDI_DETECTDBLFEED_ULTRASONIC, (kind & kDoubleFeedUltrasonic) != 0 ? 1 : 0);
-        SetCapSIntValue(mSettings, CCAP_KDI_DETECTDBLFEED_LENGTH, (kind & kDoubleFeedLength) != 0 ? 1 : 0);
+        SetCapSIntValue(settings(), CCAP_KDI_DETECTDBLFEED_ULTRASONIC, (kind & kDoubleFeedUltrasonic) != 0 ? 1 : 0);
+        SetCapSIntValue(settings(), CCAP_KDI_DETECTDBLFEED_LENGTH, (kind & kDoubleFeedLength) != 0 ? 1 : 0);
     } else {
-        SetCapSIntValue(mSettings, CCAP_KDI_DETECTDBLFEED_ULTRASONIC, 0);
-        SetCapSIntValue(mSettings, CCAP_KDI_DETECTDBLFEED_LENGTH, 0);
+        SetCapSIntValue(settings(), CCAP_KDI_DETECTDBLFEED_ULTRASONIC, 0);
+        SetCapSIntValue(settings(), CCAP_KDI_DETECTDBLFEED_LENGTH, 0);
     }
     syncExtraSettingUI();
     changeFavoriteControls(nullptr);
 }
 
-void ComKestoElectronicsT20ZQUIController::syncExtraSettingUI() {
-    const bool preview = hasScanImage();
+void ZQEnhancePanel::syncExtraSettingUI() {
+    const bool preview = mPreview.hasScanImage();
     QWidget* view = currentView();
-    const bool doubleFeed = !preview && GetCapSIntValue(mSettings, CCAP_KDI_FOLDLARGESIZE) == 0;
+    const bool doubleFeed = !preview && GetCapSIntValue(settings(), CCAP_KDI_FOLDLARGESIZE) == 0;
     SetItemEnabled(view, kTagDoubleFeed, doubleFeed);
     if (isSimpleMode()) return;
     SetItemEnabled(view, kTagDoubleFeedKind, doubleFeed && GetItemIntValue(view, kTagDoubleFeed) != 0);
@@ -299,150 +300,150 @@ void ComKestoElectronicsT20ZQUIController::syncExtraSettingUI() {
 // Preference palette
 // ---------------------------------------------------------------------------------------
 
-void ComKestoElectronicsT20ZQUIController::syncPreferencePalette() {
-    const bool preview = hasScanImage();
+void ZQEnhancePanel::syncPreferencePalette() {
+    const bool preview = mPreview.hasScanImage();
     for (int tag : {kTagFeederJamless, kTagManualFeed, kTagUnit, kTagRotateFeeding})
-        SetItemEnabled(mEnhance->preferencePalette, tag, !preview);
-    SetItemEnabled(mEnhance->preferencePalette, kTagWaitTime, !preview && GetItemIntValue(mEnhance->preferencePalette, kTagManualFeed) == 2);
-    SetItemEnabled(mEnhance->preferencePalette, kTagMargin,
-                   !preview && GetCapSIntValue(mSettings, CCAP_KDI_DESKEW) == 0 &&
-                       GetCapSIntValue(mSettings, CCAP_KDI_FOLDLARGESIZE) == 0 &&
-                       GetCapSIntValue(mSettings, CCAP_KDI_DETECTPAGESIZE) == 0);
-    ZQEnhanceSyncStaticLabels(mEnhance->preferencePalette);
-    SetItemString(mEnhance->preferencePalette, kTagWaitTimeText,
+        SetItemEnabled(preferencePalette, tag, !preview);
+    SetItemEnabled(preferencePalette, kTagWaitTime, !preview && GetItemIntValue(preferencePalette, kTagManualFeed) == 2);
+    SetItemEnabled(preferencePalette, kTagMargin,
+                   !preview && GetCapSIntValue(settings(), CCAP_KDI_DESKEW) == 0 &&
+                       GetCapSIntValue(settings(), CCAP_KDI_FOLDLARGESIZE) == 0 &&
+                       GetCapSIntValue(settings(), CCAP_KDI_DETECTPAGESIZE) == 0);
+    ZQEnhanceSyncStaticLabels(preferencePalette);
+    SetItemString(preferencePalette, kTagWaitTimeText,
                   kd::format(ZQEnhanceLocalized(QStringLiteral("WaitTimeSecond")),
-                             GetItemIntValue(mEnhance->preferencePalette, kTagWaitTime)));
+                             GetItemIntValue(preferencePalette, kTagWaitTime)));
 }
 
-void ComKestoElectronicsT20ZQUIController::updateFeederJamlessControls() {
-    ZQEnhanceSetValue(mEnhance->preferencePalette, kTagFeederJamless, GetCapSIntValue(mSettings, CCAP_KDI_FEEDER_JAMLESS));
+void ZQEnhancePanel::updateFeederJamlessControls() {
+    ZQEnhanceSetValue(preferencePalette, kTagFeederJamless, GetCapSIntValue(settings(), CCAP_KDI_FEEDER_JAMLESS));
 }
 
-void ComKestoElectronicsT20ZQUIController::changeFeederJamlessControls(QWidget*) {
-    SetCapSIntValue(mSettings, CCAP_KDI_FEEDER_JAMLESS, GetItemIntValue(mEnhance->preferencePalette, kTagFeederJamless));
+void ZQEnhancePanel::changeFeederJamlessControls(QWidget*) {
+    SetCapSIntValue(settings(), CCAP_KDI_FEEDER_JAMLESS, GetItemIntValue(preferencePalette, kTagFeederJamless));
     changeFavoriteControls(nullptr);
 }
 
-void ComKestoElectronicsT20ZQUIController::updateManualFeedControls() {
-    const int32_t manual = GetCapSIntValue(mSettings, CCAP_KDI_MANUALFEED);
-    ZQEnhanceSetValue(mEnhance->preferencePalette, kTagManualFeed,
+void ZQEnhancePanel::updateManualFeedControls() {
+    const int32_t manual = GetCapSIntValue(settings(), CCAP_KDI_MANUALFEED);
+    ZQEnhanceSetValue(preferencePalette, kTagManualFeed,
                       manual == kManualFeedOn ? 1 : (manual == kManualFeedWithWait ? 2 : 0));
-    ZQEnhanceSetValue(mEnhance->preferencePalette, kTagWaitTime, GetCapSIntValue(mSettings, CCAP_KDI_AUTOSTARTDELAY));
+    ZQEnhanceSetValue(preferencePalette, kTagWaitTime, GetCapSIntValue(settings(), CCAP_KDI_AUTOSTARTDELAY));
 }
 
-void ComKestoElectronicsT20ZQUIController::changeManualFeedControls(QWidget* sender) {
+void ZQEnhancePanel::changeManualFeedControls(QWidget* sender) {
     const int tag = SenderTag(sender);
     if (tag == kTagManualFeed) {
-        const int index = GetItemIntValue(mEnhance->preferencePalette, kTagManualFeed);
-        SetCapSIntValue(mSettings, CCAP_KDI_MANUALFEED,
+        const int index = GetItemIntValue(preferencePalette, kTagManualFeed);
+        SetCapSIntValue(settings(), CCAP_KDI_MANUALFEED,
                         index == 1 ? kManualFeedOn : (index == 2 ? kManualFeedWithWait : 0));
     } else if (tag == kTagWaitTime) {
-        SetCapSIntValue(mSettings, CCAP_KDI_AUTOSTARTDELAY, GetItemIntValue(mEnhance->preferencePalette, kTagWaitTime));
+        SetCapSIntValue(settings(), CCAP_KDI_AUTOSTARTDELAY, GetItemIntValue(preferencePalette, kTagWaitTime));
     }
     syncPreferencePalette();
     changeFavoriteControls(nullptr);
 }
 
-void ComKestoElectronicsT20ZQUIController::updateUnitControls() {
-    ZQEnhanceSetValue(mEnhance->preferencePalette, kTagUnit, GetCapSIntValue(mSettings, CCAP_KDIM_UNIT));
+void ZQEnhancePanel::updateUnitControls() {
+    ZQEnhanceSetValue(preferencePalette, kTagUnit, GetCapSIntValue(settings(), CCAP_KDIM_UNIT));
 }
 
-void ComKestoElectronicsT20ZQUIController::changeUnitControls(QWidget*) {
-    SetCapSIntValue(mSettings, CCAP_KDIM_UNIT, GetItemIntValue(mEnhance->preferencePalette, kTagUnit));
-    enhanceSyncAreaSelectionUI();
+void ZQEnhancePanel::changeUnitControls(QWidget*) {
+    SetCapSIntValue(settings(), CCAP_KDIM_UNIT, GetItemIntValue(preferencePalette, kTagUnit));
+    emit areaUnitChanged();
     syncPreferencePalette();
     changeFavoriteControls(nullptr);
 }
 
-void ComKestoElectronicsT20ZQUIController::updateMarginControls() {
-    ZQEnhanceSetValue(mEnhance->preferencePalette, kTagMargin, GetCapSIntValue(mSettings, CCAP_KDI_MARGINLENGTH));
+void ZQEnhancePanel::updateMarginControls() {
+    ZQEnhanceSetValue(preferencePalette, kTagMargin, GetCapSIntValue(settings(), CCAP_KDI_MARGINLENGTH));
 }
 
-void ComKestoElectronicsT20ZQUIController::changeMarginControls(QWidget*) {
-    SetCapSIntValue(mSettings, CCAP_KDI_MARGINLENGTH, GetItemIntValue(mEnhance->preferencePalette, kTagMargin));
-    enhanceSyncAreaSelectionUI();
+void ZQEnhancePanel::changeMarginControls(QWidget*) {
+    SetCapSIntValue(settings(), CCAP_KDI_MARGINLENGTH, GetItemIntValue(preferencePalette, kTagMargin));
+    emit areaUnitChanged();
     syncPreferencePalette();
     changeFavoriteControls(nullptr);
 }
 
-void ComKestoElectronicsT20ZQUIController::updateRotateFeedingDirectionControls() {
-    ZQEnhanceSetValue(mEnhance->preferencePalette, kTagRotateFeeding,
-                      OnOffIndexFor(GetCapSIntValue(mSettings, CCAP_KDI_ROTATEFEEDINGDIRECTION)));
+void ZQEnhancePanel::updateRotateFeedingDirectionControls() {
+    ZQEnhanceSetValue(preferencePalette, kTagRotateFeeding,
+                      OnOffIndexFor(GetCapSIntValue(settings(), CCAP_KDI_ROTATEFEEDINGDIRECTION)));
 }
 
-void ComKestoElectronicsT20ZQUIController::changeRotateFeedingDirectionControls(QWidget*) {
-    SetCapSIntValue(mSettings, CCAP_KDI_ROTATEFEEDINGDIRECTION,
-                    ValueForOnOffIndex(GetItemIntValue(mEnhance->preferencePalette, kTagRotateFeeding)));
+void ZQEnhancePanel::changeRotateFeedingDirectionControls(QWidget*) {
+    SetCapSIntValue(settings(), CCAP_KDI_ROTATEFEEDINGDIRECTION,
+                    ValueForOnOffIndex(GetItemIntValue(preferencePalette, kTagRotateFeeding)));
     changeFavoriteControls(nullptr);
 }
 
-void ComKestoElectronicsT20ZQUIController::showHidePreferencePalette(QWidget*) {
-    if (mEnhance->preferencePalette == nullptr) return;
-    if (mEnhance->preferencePalette->isVisible()) {
-        mEnhance->preferencePalette->hide();
+void ZQEnhancePanel::showHidePreferencePalette(QWidget*) {
+    if (preferencePalette == nullptr) return;
+    if (preferencePalette->isVisible()) {
+        preferencePalette->hide();
         return;
     }
-    mEnhance->preferencePalette->show();
-    mEnhance->preferencePalette->raise();
-    mEnhance->preferencePalette->activateWindow();
+    preferencePalette->show();
+    preferencePalette->raise();
+    preferencePalette->activateWindow();
 }
 
 // ---------------------------------------------------------------------------------------
 // Scanner information
 // ---------------------------------------------------------------------------------------
 
-void ComKestoElectronicsT20ZQUIController::initScannerInformationPanel() {
+void ZQEnhancePanel::initScannerInformationPanel() {
     loadEnhanceWindows();
-    if (mEnhance->infoPanel != nullptr && mEnhance->scannerInfoView != nullptr && !mEnhance->infoPanel->isAncestorOf(mEnhance->scannerInfoView)) {
-        RemoveRowOf(ViewWithTag(mEnhance->infoPanel, kTagInfoRollerCount), mEnhance->infoPanel);
-        if (QWidget* placeholder = ViewWithTag(mEnhance->infoPanel, kTagInfoPlaceholder)) {
+    if (infoPanel != nullptr && scannerInfoView != nullptr && !infoPanel->isAncestorOf(scannerInfoView)) {
+        RemoveRowOf(ViewWithTag(infoPanel, kTagInfoRollerCount), infoPanel);
+        if (QWidget* placeholder = ViewWithTag(infoPanel, kTagInfoPlaceholder)) {
             const QRect frame = placeholder->geometry();
             QWidget* content = placeholder->parentWidget();
             delete placeholder;
-            const int grow = mEnhance->scannerInfoView->height() - frame.height();
+            const int grow = scannerInfoView->height() - frame.height();
             ShiftChildrenBelow(content, frame.y() + frame.height(), grow);
-            mEnhance->scannerInfoView = AdoptView(mEnhance->scannerInfoView, content);
-            mEnhance->scannerInfoView->move(frame.x(), frame.y());
-            mEnhance->scannerInfoView->show();
-            GrowHeight(mEnhance->infoPanel, grow);
+            scannerInfoView = AdoptView(scannerInfoView, content);
+            scannerInfoView->move(frame.x(), frame.y());
+            scannerInfoView->show();
+            GrowHeight(infoPanel, grow);
         }
     }
-    if (mEnhance->maintenancePanel != nullptr && mEnhance->padCountView != nullptr && !mEnhance->maintenancePanel->isAncestorOf(mEnhance->padCountView))
+    if (maintenancePanel != nullptr && padCountView != nullptr && !maintenancePanel->isAncestorOf(padCountView))
         layOutMaintenancePanel();
-    if (mEnhance->maintenanceTextView != nullptr) {
-        mEnhance->maintenanceTextView->setFont(QFontDatabase::systemFont(QFontDatabase::GeneralFont));
-        if (auto* text = qobject_cast<QTextEdit*>(mEnhance->maintenanceTextView)) text->setReadOnly(true);
+    if (maintenanceTextView != nullptr) {
+        maintenanceTextView->setFont(QFontDatabase::systemFont(QFontDatabase::GeneralFont));
+        if (auto* text = qobject_cast<QTextEdit*>(maintenanceTextView)) text->setReadOnly(true);
     }
 }
 
 // The pad counter row goes under the roller reset button; the spare row of the length
 // choice and the vertical-scaling view go, and the panel closes the gaps they leave.
-void ComKestoElectronicsT20ZQUIController::layOutMaintenancePanel() {
-    QWidget* rollerReset = ViewWithTag(mEnhance->maintenancePanel, kTagMaintRollerReset);
-    QWidget* anchor = ViewWithTag(mEnhance->maintenancePanel, kTagMaintPadAnchor);
-    QWidget* content = rollerReset != nullptr ? rollerReset->parentWidget() : mEnhance->maintenancePanel;
-    const int padHeight = mEnhance->padCountView->height();
+void ZQEnhancePanel::layOutMaintenancePanel() {
+    QWidget* rollerReset = ViewWithTag(maintenancePanel, kTagMaintRollerReset);
+    QWidget* anchor = ViewWithTag(maintenancePanel, kTagMaintPadAnchor);
+    QWidget* content = rollerReset != nullptr ? rollerReset->parentWidget() : maintenancePanel;
+    const int padHeight = padCountView->height();
     const int padTop = rollerReset != nullptr ? rollerReset->geometry().bottom() + 1 : 0;
     ShiftChildrenBelow(content, padTop, padHeight);
-    GrowHeight(mEnhance->maintenancePanel, padHeight);
-    mEnhance->padCountView = AdoptView(mEnhance->padCountView, content);
-    mEnhance->padCountView->move(anchor != nullptr ? anchor->x() : 0, padTop);
-    mEnhance->padCountView->show();
+    GrowHeight(maintenancePanel, padHeight);
+    padCountView = AdoptView(padCountView, content);
+    padCountView->move(anchor != nullptr ? anchor->x() : 0, padTop);
+    padCountView->show();
     // The anchor only marks where the pad's row goes; it shows nothing.
     if (anchor != nullptr) anchor->hide();
 
-    if (QWidget* removed = ViewWithTag(mEnhance->maintenancePanel, kTagMaintRemoved)) {
+    if (QWidget* removed = ViewWithTag(maintenancePanel, kTagMaintRemoved)) {
         QWidget* enclosing = removed->parentWidget();
-        if (enclosing != nullptr && enclosing != content && enclosing != mEnhance->maintenancePanel) {
+        if (enclosing != nullptr && enclosing != content && enclosing != maintenancePanel) {
             const QRect frame = enclosing->geometry();
             QWidget* holder = enclosing->parentWidget();
             delete enclosing;
             ShiftChildrenBelow(holder, frame.y() + frame.height(), -frame.height());
-            GrowHeight(mEnhance->maintenancePanel, -frame.height());
+            GrowHeight(maintenancePanel, -frame.height());
         }
     }
 
-    if (QWidget* matrix = ViewWithTag(mEnhance->maintenancePanel, kTagMaintMaxLength)) {
+    if (QWidget* matrix = ViewWithTag(maintenancePanel, kTagMaintMaxLength)) {
         QList<QWidget*> rows = ZQMatrixRows(matrix);
         if (!rows.isEmpty()) {
             QWidget* last = rows.takeLast();
@@ -451,61 +452,61 @@ void ComKestoElectronicsT20ZQUIController::layOutMaintenancePanel() {
             const int matrixBottom = matrix->geometry().bottom() + 1;
             matrix->resize(matrix->width(), matrix->height() - cellHeight);
             ShiftChildrenBelow(matrix->parentWidget(), matrixBottom, -cellHeight);
-            GrowHeight(mEnhance->maintenancePanel, -cellHeight);
+            GrowHeight(maintenancePanel, -cellHeight);
         }
     }
 }
 
-void ComKestoElectronicsT20ZQUIController::updateScannerInformationPanelControls() {
-    const QVariantMap& info = mEnhance->scannerInfo;
-    SetItemString(mEnhance->infoPanel, kTagInfoName, info.value(QStringLiteral("ScannerName")).toString());
+void ZQEnhancePanel::updateScannerInformationPanelControls() {
+    const QVariantMap& info = scannerInfo;
+    SetItemString(infoPanel, kTagInfoName, info.value(QStringLiteral("ScannerName")).toString());
     const kd::Bundle* bundle = kd::Bundle::withIdentifier(QStringLiteral("com.kestoElectronics.t20"));
     if (bundle == nullptr) bundle = &kd::Bundle::main();
-    SetItemString(mEnhance->infoPanel, kTagInfoBundleVersion,
+    SetItemString(infoPanel, kTagInfoBundleVersion,
                   bundle->objectForInfoDictionaryKey(QStringLiteral("CFBundleVersion")).toString());
-    SetItemString(mEnhance->infoPanel, kTagInfoVersion, info.value(QStringLiteral("ScannerVersion")).toString());
-    SetItemString(mEnhance->infoPanel, kTagInfoTotalCount, CountText(info, "TotalScanCount"));
-    SetItemString(mEnhance->infoPanel, kTagInfoRollerCount, CountText(info, "RollerCount"));
-    SetItemString(mEnhance->infoPanel, kTagInfoPadCount, CountText(info, "PadCount"));
-    SetItemString(mEnhance->infoPanel, kTagInfoCardCount, CountText(info, "TotalCardScanCount"));
+    SetItemString(infoPanel, kTagInfoVersion, info.value(QStringLiteral("ScannerVersion")).toString());
+    SetItemString(infoPanel, kTagInfoTotalCount, CountText(info, "TotalScanCount"));
+    SetItemString(infoPanel, kTagInfoRollerCount, CountText(info, "RollerCount"));
+    SetItemString(infoPanel, kTagInfoPadCount, CountText(info, "PadCount"));
+    SetItemString(infoPanel, kTagInfoCardCount, CountText(info, "TotalCardScanCount"));
 }
 
-void ComKestoElectronicsT20ZQUIController::showScannerInformationPanel(QWidget*) {
+void ZQEnhancePanel::showScannerInformationPanel(QWidget*) {
     QVariantMap info;
-    if (!enhanceGetScannerInfo(&info)) {
+    if (!mScanner.enhanceGetScannerInfo(&info)) {
         showDeviceNotFoundError();
         return;
     }
-    mEnhance->scannerInfo = info;
+    scannerInfo = info;
     updateScannerInformationPanelControls();
-    if (mEnhance->infoPanel == nullptr) return;
+    if (infoPanel == nullptr) return;
     // Open palettes are dead while the panel runs.
-    for (QWidget* palette : {mEnhance->imagePalette, mEnhance->preferencePalette, palette(kZQGammaPalette)}) {
+    for (QWidget* palette : {imagePalette, preferencePalette, mHost.topLevelWindow(QStringLiteral("mGammaPalette"))}) {
         if (palette == nullptr || !palette->isVisible() || ComKestoElectronicsT20FWindow::shieldWindow(palette) != nullptr)
             continue;
         palette->setProperty("kdEnhanceShielded", true);
         ComKestoElectronicsT20FWindow::setShieldWindow(palette, false);
         if (auto* keyPanel = dynamic_cast<ComKestoElectronicsT20FKeyPanel*>(palette)) keyPanel->setBecomesKeyOnlyIfNeeded(true);
     }
-    CentreOnScreen(mEnhance->infoPanel);
-    ComKestoElectronicsT20FWindow::beginModalWindow(mEnhance->infoPanel, mainWindow());
+    CentreOnScreen(infoPanel);
+    ComKestoElectronicsT20FWindow::beginModalWindow(infoPanel, mainWindow());
 }
 
 // ---------------------------------------------------------------------------------------
 // Maintenance
 // ---------------------------------------------------------------------------------------
 
-void ComKestoElectronicsT20ZQUIController::showMaintenancePanel(QWidget*) {
-    if (mEnhance->maintenancePanel == nullptr) return;
-    if (auto* icon = qobject_cast<QLabel*>(ViewWithTag(mEnhance->maintenancePanel, kTagMaintIcon)))
-        icon->setPixmap(createAlertIcon(QSize(32, 32), false));
+void ZQEnhancePanel::showMaintenancePanel(QWidget*) {
+    if (maintenancePanel == nullptr) return;
+    if (auto* icon = qobject_cast<QLabel*>(ViewWithTag(maintenancePanel, kTagMaintIcon)))
+        icon->setPixmap(ZQAlertIcon(QSize(32, 32), false));
     updateMaintenancePanelControls(false);
-    CentreOnScreen(mEnhance->maintenancePanel);
-    ComKestoElectronicsT20FWindow::beginModalWindow(mEnhance->maintenancePanel, mEnhance->infoPanel);
+    CentreOnScreen(maintenancePanel);
+    ComKestoElectronicsT20FWindow::beginModalWindow(maintenancePanel, infoPanel);
 }
 
-void ComKestoElectronicsT20ZQUIController::setMaintenanceTextEnabled(bool enabled) {
-    auto* text = qobject_cast<QTextEdit*>(mEnhance->maintenanceTextView);
+void ZQEnhancePanel::setMaintenanceTextEnabled(bool enabled) {
+    auto* text = qobject_cast<QTextEdit*>(maintenanceTextView);
     if (text == nullptr) return;
     QPalette palette = text->palette();
     palette.setColor(QPalette::Text, enabled ? palette.color(QPalette::Active, QPalette::WindowText)
@@ -521,66 +522,66 @@ void ComKestoElectronicsT20ZQUIController::setMaintenanceTextEnabled(bool enable
     text->setProperty("kdTextEnabled", enabled);
 }
 
-void ComKestoElectronicsT20ZQUIController::updateMaintenancePanelControls(bool keepSelection) {
-    const bool preview = hasScanImage();
-    if (auto* text = qobject_cast<QTextEdit*>(mEnhance->maintenanceTextView))
+void ZQEnhancePanel::updateMaintenancePanelControls(bool keepSelection) {
+    const bool preview = mPreview.hasScanImage();
+    if (auto* text = qobject_cast<QTextEdit*>(maintenanceTextView))
         text->setPlainText(ZQEnhanceLocalized(QStringLiteral("LongDocumentMode Info")));
-    SetItemString(mEnhance->maintenancePanel, kTagMaintRollerCount, CountText(mEnhance->scannerInfo, "RollerCount"));
-    SetItemString(mEnhance->maintenancePanel, kTagMaintPadCount, CountText(mEnhance->scannerInfo, "PadCount"));
-    SetItemEnabled(mEnhance->maintenancePanel, kTagMaintRollerReset, !preview);
-    SetItemEnabled(mEnhance->maintenancePanel, kTagMaintPadReset, !preview);
-    QWidget* matrix = ViewWithTag(mEnhance->maintenancePanel, kTagMaintMaxLength);
+    SetItemString(maintenancePanel, kTagMaintRollerCount, CountText(scannerInfo, "RollerCount"));
+    SetItemString(maintenancePanel, kTagMaintPadCount, CountText(scannerInfo, "PadCount"));
+    SetItemEnabled(maintenancePanel, kTagMaintRollerReset, !preview);
+    SetItemEnabled(maintenancePanel, kTagMaintPadReset, !preview);
+    QWidget* matrix = ViewWithTag(maintenancePanel, kTagMaintMaxLength);
     if (!keepSelection)
-        ZQMatrixSelectRow(matrix, MaxScanLengthRow(mEnhance->scannerInfo.value(QStringLiteral("MaxScanLength")).toUInt()));
+        ZQMatrixSelectRow(matrix, MaxScanLengthRow(scannerInfo.value(QStringLiteral("MaxScanLength")).toUInt()));
     setMaintenanceTextEnabled(!preview && ZQMatrixSelectedRow(matrix) != 0);
-    SetItemEnabled(mEnhance->maintenancePanel, kTagMaintMaxLength, !preview);
-    ZQEnhanceSyncStaticLabels(mEnhance->maintenancePanel);
+    SetItemEnabled(maintenancePanel, kTagMaintMaxLength, !preview);
+    ZQEnhanceSyncStaticLabels(maintenancePanel);
 }
 
-void ComKestoElectronicsT20ZQUIController::changeMaxScanLength(QWidget*) {
-    setMaintenanceTextEnabled(ZQMatrixSelectedRow(ViewWithTag(mEnhance->maintenancePanel, kTagMaintMaxLength)) != 0);
+void ZQEnhancePanel::changeMaxScanLength(QWidget*) {
+    setMaintenanceTextEnabled(ZQMatrixSelectedRow(ViewWithTag(maintenancePanel, kTagMaintMaxLength)) != 0);
 }
 
-void ComKestoElectronicsT20ZQUIController::resetRollerCounter(QWidget* sender) {
+void ZQEnhancePanel::resetRollerCounter(QWidget* sender) {
     const bool pad = SenderTag(sender) == kTagMaintPadReset;
     ZQEnhanceAlert alert;
     alert.messageKey = QStringLiteral("ResetRollerCounter");
     alert.withCancel = true;
     alert.returnOnCancel = true;
-    if (runEnhanceAlert(alert) != kZQEnhanceAlertOK) return;
+    if (mDialogs.runEnhanceAlert(alert) != kZQEnhanceAlertOK) return;
 
     QVariantMap info;
-    if (!enhanceClearRollerCount(pad) || !enhanceGetScannerInfo(&info)) {
+    if (!mScanner.enhanceClearRollerCount(pad) || !mScanner.enhanceGetScannerInfo(&info)) {
         showDeviceNotFoundError();
         return;
     }
-    mEnhance->scannerInfo = info;
+    scannerInfo = info;
     // The exchange reminder for the fresh part may appear again.
     QVariantMap preferences;
-    if (enhanceReadPreferences(&preferences)) {
+    if (readPreferences(&preferences)) {
         const QString key =
             pad ? QStringLiteral("PadExchangeMessageNotDisplayed") : QStringLiteral("RollerExchangeMessageNotDisplayed");
-        if (preferences.remove(key) > 0) enhanceWritePreferences(preferences);
+        if (preferences.remove(key) > 0) writePreferences(preferences);
     }
     updateMaintenancePanelControls(true);
 }
 
-void ComKestoElectronicsT20ZQUIController::exitMaintenancePanel() {
-    const int selected = ZQMatrixSelectedRow(ViewWithTag(mEnhance->maintenancePanel, kTagMaintMaxLength));
-    const int current = MaxScanLengthRow(mEnhance->scannerInfo.value(QStringLiteral("MaxScanLength")).toUInt());
+void ZQEnhancePanel::exitMaintenancePanel() {
+    const int selected = ZQMatrixSelectedRow(ViewWithTag(maintenancePanel, kTagMaintMaxLength));
+    const int current = MaxScanLengthRow(scannerInfo.value(QStringLiteral("MaxScanLength")).toUInt());
     bool failed = false;
     // No row chosen means nothing to send.
     if (selected >= 0 && selected < 3 && selected != current) {
         const uint32_t length = kMaxScanLengths[selected];
-        if (!enhanceSetMaxScanLength(length)) {
+        if (!mScanner.enhanceSetMaxScanLength(length)) {
             failed = true;
         } else {
-            SetCapFloatValue(mSettings, ICAP_PHYSICALHEIGHT, PhysicalHeightFor(length));
-            enhanceRefreshPaperSizes();
-            resetScanArea();
-            if (GetCapSIntValue(mSettings, CCAP_KDIM_PAPERSIZE) == -1) enhanceDecideScanArea();
+            SetCapFloatValue(settings(), ICAP_PHYSICALHEIGHT, PhysicalHeightFor(length));
+            emit physicalHeightChanged();
+            emit areaOutdated();
+            if (GetCapSIntValue(settings(), CCAP_KDIM_PAPERSIZE) == -1) emit areaToBeTaken();
             QVariantMap info;
-            if (enhanceGetScannerInfo(&info)) mEnhance->scannerInfo = info;
+            if (mScanner.enhanceGetScannerInfo(&info)) scannerInfo = info;
             else failed = true;
         }
     }
@@ -588,12 +589,12 @@ void ComKestoElectronicsT20ZQUIController::exitMaintenancePanel() {
     if (failed) showDeviceNotFoundError();
 }
 
-void ComKestoElectronicsT20ZQUIController::changeVerticalScalingControlValue(QWidget*) {}
+void ZQEnhancePanel::changeVerticalScalingControlValue(QWidget*) {}
 
-void ComKestoElectronicsT20ZQUIController::showDeviceNotFoundError() {
+void ZQEnhancePanel::showDeviceNotFoundError() {
     ZQEnhanceAlert alert;
     alert.messageKey = QStringLiteral("Device Not Found Message");
     alert.infoKey = QStringLiteral("Device Not Found Info");
     alert.critical = false;
-    runEnhanceAlert(alert);
+    mDialogs.runEnhanceAlert(alert);
 }

@@ -21,7 +21,6 @@
 #include "Foundation/Bundle.h"
 #include "kd/Twain.h"
 #include "kd/TwainCustom.h"
-#include "ui/ComKestoElectronicsT20ZQUIController.h"
 #include "ui/ZQBasicPanel.h"
 #include "ui/ZQControlsByTag.h"
 #include "ui/ZQPaperList.h"
@@ -91,42 +90,40 @@ QString ZQBasicLocalized(const QString& key) {
 // Views
 // ---------------------------------------------------------------------------------------
 
-ZQBasicPanel& ComKestoElectronicsT20ZQUIController::basicState() {
-    if (mBasic == nullptr) {
-        mBasic = std::make_shared<ZQBasicPanel>();
-        auto& center = kd::NotificationCenter::defaultCenter();
-        for (const char* name : {kZQBasicCropChangingNotification, kZQBasicCropChangedNotification}) {
-            const QString notification = QString::fromLatin1(name);
-            kd::ObserverRegistration registration(
-                center, center.addObserver(mBasic.get(), notification, [this, notification](kd::Notification& n) {
-                    if (n.object == nullptr) return;
-                    const QVariant& rect = *static_cast<const QVariant*>(n.object);
-                    if (rect.canConvert<QRectF>()) handlePreviewFrameCropChange(notification, rect.toRectF());
-                }));
-            (name == kZQBasicCropChangingNotification ? mBasic->cropChanging : mBasic->cropChanged) =
-                std::move(registration);
-        }
+// The preview frame reports its crop rectangle by notifications; the panel follows them from
+// its set-up on, until it goes.
+void ZQBasicPanel::observeCrop() {
+    if (mCropChanging.token() != 0) return;
+    auto& center = kd::NotificationCenter::defaultCenter();
+    for (const char* name : {kZQBasicCropChangingNotification, kZQBasicCropChangedNotification}) {
+        const QString notification = QString::fromLatin1(name);
+        kd::ObserverRegistration registration(
+            center, center.addObserver(this, notification, [this, notification](kd::Notification& n) {
+                if (n.object == nullptr) return;
+                const QVariant& rect = *static_cast<const QVariant*>(n.object);
+                if (rect.canConvert<QRectF>()) handlePreviewFrameCropChange(notification, rect.toRectF());
+            }));
+        (name == kZQBasicCropChangingNotification ? mCropChanging : mCropChanged) = std::move(registration);
     }
-    return *mBasic;
 }
 
-QWidget* ComKestoElectronicsT20ZQUIController::basicImagePalette() const { return imagePalette(); }
+QWidget* ZQBasicPanel::basicImagePalette() const { return mHost.topLevelWindow(QStringLiteral("mImagePalette")); }
 
-QWidget* ComKestoElectronicsT20ZQUIController::basicPreferencePalette() const { return preferencePalette(); }
+QWidget* ZQBasicPanel::basicPreferencePalette() const {
+    return mHost.topLevelWindow(QStringLiteral("mPreferencePalette"));
+}
 
-QWidget* ComKestoElectronicsT20ZQUIController::basicSheet(const char* objectName) const {
-    if (mBasic == nullptr) return nullptr;
+QWidget* ZQBasicPanel::basicSheet(const char* objectName) const {
     const QString name = QString::fromLatin1(objectName);
-    if (name == QLatin1String("mDetectPageTypePanel")) return mBasic->detectPageTypePanel;
-    if (name == QLatin1String("mBlankSkipPanel")) return mBasic->blankSkipPanel;
-    if (name == QLatin1String("mCustomPaperPanel")) return mBasic->customPaperPanel;
+    if (name == QLatin1String("mDetectPageTypePanel")) return detectPageTypePanel;
+    if (name == QLatin1String("mBlankSkipPanel")) return blankSkipPanel;
+    if (name == QLatin1String("mCustomPaperPanel")) return customPaperPanel;
     return nullptr;
 }
 
-void ComKestoElectronicsT20ZQUIController::beginBasicSheet(QWidget* sheet,
-                                                           void (ComKestoElectronicsT20ZQUIController::*didEnd)(int)) {
+void ZQBasicPanel::beginBasicSheet(QWidget* sheet, void (ZQBasicPanel::*didEnd)(int)) {
     if (sheet == nullptr) return;
-    basicState().sheetDidEnd = didEnd;
+    sheetDidEnd = didEnd;
     // The controller owns the sheet; the settings window is only its transient parent, so
     // the sheet blocks that window and nothing else.
     sheet->setWindowModality(Qt::WindowModal);
@@ -173,11 +170,12 @@ void FillScanOptionItems(QWidget* view) {
 
 }  // namespace
 
-void ComKestoElectronicsT20ZQUIController::initBasicSettingUI() {
-    ZQBasicPanel& state = basicState();
+void ZQBasicPanel::initBasicSettingUI() {
+    observeCrop();
+    ZQBasicPanel& state = *this;
     if (!state.loaded) {
         state.loaded = true;
-        for (QWidget* view : loadPanelNib(QStringLiteral("KestZQUI+Basic"))) {
+        for (QWidget* view : mHost.loadPanelNib(QStringLiteral("KestZQUI+Basic"))) {
             const QString name = view->objectName();
             if (name == QLatin1String("mBasicSimpleView")) state.simpleView = view;
             else if (name == QLatin1String("mBasicAdvanceView")) state.advanceView = view;
@@ -196,10 +194,10 @@ void ComKestoElectronicsT20ZQUIController::initBasicSettingUI() {
                 if (auto* control = view->findChild<QWidget*>(name.chopped(5))) label->setRelatedControl(control);
             }
         }
-        insertPanel(simpleModeView(), state.simpleView);
-        insertPanel(advanceModeView(), state.advanceView);
+        mHost.insertPanel(mHost.simpleModeView(), state.simpleView);
+        mHost.insertPanel(mHost.advanceModeView(), state.advanceView);
         // The size fields ride in the preview's strip under the page.
-        setScanAreaSettingView(state.areaFields);
+        mPreview.setScanAreaSettingView(state.areaFields);
         for (QWidget* view : {state.simpleView, state.advanceView}) {
             if (view == nullptr) continue;
             OnCombo(view, +ZQTag::ColorMode, [this](QWidget* s) { changeColorModeControls(s); });
@@ -222,7 +220,7 @@ void ComKestoElectronicsT20ZQUIController::initBasicSettingUI() {
                 if (!tag.isValid() || qobject_cast<QPushButton*>(button) == nullptr) continue;
                 QObject::connect(button, &QAbstractButton::clicked, button, [this, sheet, button] {
                     sheet->hide();
-                    ZQBasicPanel& s = basicState();
+                    ZQBasicPanel& s = *this;
                     auto didEnd = s.sheetDidEnd;
                     s.sheetDidEnd = nullptr;
                     if (didEnd != nullptr) (this->*didEnd)(button->property("tag").toInt());
@@ -302,9 +300,9 @@ void ComKestoElectronicsT20ZQUIController::initBasicSettingUI() {
     syncBasicSettingUI();
 }
 
-void ComKestoElectronicsT20ZQUIController::syncBasicSettingUI() {
+void ZQBasicPanel::syncBasicSettingUI() {
     QWidget* view = currentView();
-    const bool preview = hasScanImage();
+    const bool preview = mPreview.hasScanImage();
     for (int tag : {+ZQTag::ColorMode, +ZQTag::PaperSize, +ZQTag::ScanSide, +ZQTag::Resolution}) SetItemEnabled(view, tag, !preview);
     SetItemEnabled(view, ZQTag::SkewCorrection, !preview && GetCapSIntValue(settings(), CCAP_KDI_FOLDLARGESIZE) == 0);
     if (!isSimpleMode()) {
@@ -312,14 +310,14 @@ void ComKestoElectronicsT20ZQUIController::syncBasicSettingUI() {
         SetItemEnabled(view, ZQTag::ScanOption, !preview);
     }
     updateSkewCorrectionControls();
-    basicSyncStaticText(view);
+    syncStaticText(view);
 }
 
 // ---------------------------------------------------------------------------------------
 // Colour mode
 // ---------------------------------------------------------------------------------------
 
-void ComKestoElectronicsT20ZQUIController::buildColorModeControls() {
+void ZQBasicPanel::buildColorModeControls() {
     QComboBox* combo = Combo(currentView(), +ZQTag::ColorMode);
     if (combo == nullptr) return;
     combo->clear();
@@ -334,7 +332,7 @@ void ComKestoElectronicsT20ZQUIController::buildColorModeControls() {
     combo->setCurrentIndex(combo->count() - 1);
 }
 
-void ComKestoElectronicsT20ZQUIController::updateColorModeControls() {
+void ZQBasicPanel::updateColorModeControls() {
     CCapPool* pool = settings();
     int tag = kColorColor;
     if (GetCapSIntValue(pool, CCAP_KDI_DETECTPAGETYPE) != 0) {
@@ -356,7 +354,7 @@ void ComKestoElectronicsT20ZQUIController::updateColorModeControls() {
     SetMenuItemIntValue(currentView(), ZQTag::ColorMode, tag);
 }
 
-void ComKestoElectronicsT20ZQUIController::changeColorModeControls(QWidget* sender) {
+void ZQBasicPanel::changeColorModeControls(QWidget* sender) {
     CCapPool* pool = settings();
     const int tag = GetMenuItemIntValue(currentView(), ZQTag::ColorMode);
     auto writeHalftone = [pool](const char* name) {
@@ -378,32 +376,32 @@ void ComKestoElectronicsT20ZQUIController::changeColorModeControls(QWidget* send
     }
     if (tag >= kColorDetect && tag <= kColorColor) SetCapSIntValue(pool, CCAP_KDI_DETECTPAGETYPE, tag == kColorDetect ? 1 : 0);
     syncBasicSettingUI();
-    basicSyncOtherPanels(true, true, false, false);
-    basicClearFavorite();
+    emit othersAffected(true, true, false, false);
+    emit userChanged();
 
-    QWidget* sheet = mBasic != nullptr ? mBasic->detectPageTypePanel : nullptr;
+    QWidget* sheet = detectPageTypePanel;
     if (sender == nullptr || isSimpleMode() || tag != kColorDetect || sheet == nullptr) return;
     for (const SheetSlider& slider : kPageTypeSliders) SetSheetSlider(sheet, slider, GetCapSIntValue(pool, slider.capId));
     SetItemIntValue(sheet, kTagPageTypeMode, GetCapSIntValue(pool, CCAP_KDI_DETECTPAGETYPE_MODE));
     SetItemIntValue(sheet, kTagPageTypeBWMode, GetCapSIntValue(pool, CCAP_KDIM_DETECTPAGETYPE_BWMODE));
     changeDetectPageTypePanelControls(nullptr);
-    beginBasicSheet(sheet, &ComKestoElectronicsT20ZQUIController::detectPageTypeSheetDidEnd);
+    beginBasicSheet(sheet, &ZQBasicPanel::detectPageTypeSheetDidEnd);
 }
 
-void ComKestoElectronicsT20ZQUIController::changeDetectPageTypePanelControls(QWidget* sender) {
+void ZQBasicPanel::changeDetectPageTypePanelControls(QWidget* sender) {
     (void)sender;
-    QWidget* sheet = mBasic != nullptr ? mBasic->detectPageTypePanel : nullptr;
+    QWidget* sheet = detectPageTypePanel;
     if (sheet == nullptr) return;
     const int mode = GetItemIntValue(sheet, kTagPageTypeMode);
     const int bwMode = GetItemIntValue(sheet, kTagPageTypeBWMode);
     SetItemEnabled(sheet, kTagPageTypeBWMode, mode != 1);
     for (int tag : {+ZQTag::PageTypeTextBrightness, +ZQTag::BrightnessDarkMark, +ZQTag::BrightnessLightMark, +ZQTag::PageTypeTextContrast, +ZQTag::ContrastLowMark, +ZQTag::ContrastHighMark}) SetItemEnabled(sheet, tag, mode != 1 && bwMode == 2);
     for (int tag : {+ZQTag::PageTypeGrayThreshold, +ZQTag::PageTypeGrayAmount}) SetItemEnabled(sheet, tag, mode != 1 && mode != 2);
-    basicSyncStaticText(sheet);
+    syncStaticText(sheet);
 }
 
-void ComKestoElectronicsT20ZQUIController::detectPageTypeSheetDidEnd(int returnCode) {
-    QWidget* sheet = mBasic != nullptr ? mBasic->detectPageTypePanel : nullptr;
+void ZQBasicPanel::detectPageTypeSheetDidEnd(int returnCode) {
+    QWidget* sheet = detectPageTypePanel;
     if (returnCode != kZQBasicTagOK || sheet == nullptr) return;
     CCapPool* pool = settings();
     SetCapSIntValue(pool, CCAP_KDI_DETECTPAGETYPE_THRESHOLD, GetItemIntValue(sheet, ZQTag::PageTypeThreshold));
@@ -414,33 +412,33 @@ void ComKestoElectronicsT20ZQUIController::detectPageTypeSheetDidEnd(int returnC
     SetCapSIntValue(pool, CCAP_KDI_TEXTENHANCE_CONTRAST, GetItemIntValue(sheet, ZQTag::PageTypeTextContrast));
     SetCapSIntValue(pool, CCAP_KDI_DETECTPAGETYPE_GRAY_THRESHOLD, GetItemIntValue(sheet, ZQTag::PageTypeGrayThreshold));
     SetCapSIntValue(pool, CCAP_KDI_DETECTPAGETYPE_GRAY_AMOUNT, GetItemIntValue(sheet, ZQTag::PageTypeGrayAmount));
-    basicSyncOtherPanels(true, false, false, false);
-    basicUpdateFavorite();
+    emit othersAffected(true, false, false, false);
+    emit sheetSettingsTaken();
 }
 
 // ---------------------------------------------------------------------------------------
 // Paper size
 // ---------------------------------------------------------------------------------------
 
-QVariantMap* ComKestoElectronicsT20ZQUIController::supportedPapers() {
-    const QVariant value = uiParameters().value(kZQPaperSupportedPapersKey);
+QVariantMap* ZQBasicPanel::supportedPapers() {
+    const QVariant value = mModel.uiParameters().value(kZQPaperSupportedPapersKey);
     if (value.canConvert<QVariantMap*>()) {
         if (QVariantMap* papers = value.value<QVariantMap*>()) return papers;
     }
-    ZQBasicPanel& state = basicState();
+    ZQBasicPanel& state = *this;
     if (state.localPapers.isEmpty()) state.localPapers = value.toMap();
     return &state.localPapers;
 }
 
-QVariantList ComKestoElectronicsT20ZQUIController::originalPapers() {
+QVariantList ZQBasicPanel::originalPapers() {
     return supportedPapers()->value(kZQPaperOriginalPapersKey).toList();
 }
 
-QVariantList ComKestoElectronicsT20ZQUIController::customPapers() {
+QVariantList ZQBasicPanel::customPapers() {
     return supportedPapers()->value(kZQPaperCustomPapersKey).toList();
 }
 
-void ComKestoElectronicsT20ZQUIController::buildPaperSizeControls() {
+void ZQBasicPanel::buildPaperSizeControls() {
     QComboBox* combo = Combo(currentView(), +ZQTag::PaperSize);
     if (combo == nullptr) return;
     combo->clear();
@@ -465,7 +463,7 @@ void ComKestoElectronicsT20ZQUIController::buildPaperSizeControls() {
     AddItem(combo, ZQBasicLocalized(QStringLiteral("CUSTOMIZE")), kZQPaperTagCustomize);
 }
 
-void ComKestoElectronicsT20ZQUIController::updatePaperSizeControls() {
+void ZQBasicPanel::updatePaperSizeControls() {
     QWidget* view = currentView();
     QComboBox* combo = Combo(view, +ZQTag::PaperSize);
     CCapPool* pool = settings();
@@ -493,7 +491,7 @@ void ComKestoElectronicsT20ZQUIController::updatePaperSizeControls() {
     changePaperSizeControls(combo);
 }
 
-void ComKestoElectronicsT20ZQUIController::changePaperSizeControls(QWidget* sender) {
+void ZQBasicPanel::changePaperSizeControls(QWidget* sender) {
     CCapPool* pool = settings();
     QWidget* view = currentView();
     float width = GetCapFloatValue(pool, ICAP_PHYSICALWIDTH);
@@ -545,17 +543,17 @@ void ComKestoElectronicsT20ZQUIController::changePaperSizeControls(QWidget* send
 
     if (sender == nullptr) return;
     changeScanAreaSettingControls(nullptr);
-    basicSyncOtherPanels(false, false, true, false);
+    emit othersAffected(false, false, true, false);
     resetScanArea();
     syncBasicSettingUI();
-    basicClearFavorite();
+    emit userChanged();
 }
 
 // ---------------------------------------------------------------------------------------
 // Resolution
 // ---------------------------------------------------------------------------------------
 
-void ComKestoElectronicsT20ZQUIController::updateResolutionControls() {
+void ZQBasicPanel::updateResolutionControls() {
     CCapPool* pool = settings();
     if (GetCapSIntValue(pool, CCAP_KDI_AUTORESOLUTION) != 0) {
         SetCapFloatValue(pool, ICAP_XRESOLUTION, 300.0f);
@@ -566,7 +564,7 @@ void ComKestoElectronicsT20ZQUIController::updateResolutionControls() {
     SetMenuItemIntValue(currentView(), ZQTag::Resolution, GetCapSIntValue(pool, ICAP_XRESOLUTION));
 }
 
-void ComKestoElectronicsT20ZQUIController::changeResolutionControls(QWidget* sender) {
+void ZQBasicPanel::changeResolutionControls(QWidget* sender) {
     (void)sender;
     CCapPool* pool = settings();
     const int tag = GetMenuItemIntValue(currentView(), ZQTag::Resolution);
@@ -581,14 +579,14 @@ void ComKestoElectronicsT20ZQUIController::changeResolutionControls(QWidget* sen
     resetScanArea();
     syncBasicSettingUI();
     syncAreaSelectionUI();
-    basicClearFavorite();
+    emit userChanged();
 }
 
 // ---------------------------------------------------------------------------------------
 // Scan side
 // ---------------------------------------------------------------------------------------
 
-void ComKestoElectronicsT20ZQUIController::buildScanSideControls() {
+void ZQBasicPanel::buildScanSideControls() {
     QComboBox* combo = Combo(currentView(), +ZQTag::ScanSide);
     if (combo == nullptr) return;
     combo->clear();
@@ -599,7 +597,7 @@ void ComKestoElectronicsT20ZQUIController::buildScanSideControls() {
     }
 }
 
-void ComKestoElectronicsT20ZQUIController::updateScanSideControls() {
+void ZQBasicPanel::updateScanSideControls() {
     CCapPool* pool = settings();
     int index = 0;
     if (GetCapSIntValue(pool, CCAP_KDI_BLANKSKIP) != 0) index = 2;
@@ -608,60 +606,60 @@ void ComKestoElectronicsT20ZQUIController::updateScanSideControls() {
     SetItemIntValue(currentView(), ZQTag::ScanSide, index);
 }
 
-void ComKestoElectronicsT20ZQUIController::changeScanSideControls(QWidget* sender) {
+void ZQBasicPanel::changeScanSideControls(QWidget* sender) {
     CCapPool* pool = settings();
     const int index = GetItemIntValue(currentView(), ZQTag::ScanSide);
     SetCapSIntValue(pool, CAP_DUPLEXENABLED, index == 1 || index == 2 ? 1 : 0);
     SetCapSIntValue(pool, CCAP_KDI_BLANKSKIP, index == 2 ? 1 : 0);
     SetCapSIntValue(pool, CCAP_KDI_FOLDLARGESIZE, index == 3 ? 1 : 0);
     changeScanAreaSettingControls(nullptr);
-    basicSyncOtherPanels(false, false, true, false);
+    emit othersAffected(false, false, true, false);
     syncBasicSettingUI();
-    basicSyncOtherPanels(false, false, false, true);
-    basicClearFavorite();
+    emit othersAffected(false, false, false, true);
+    emit userChanged();
 
-    QWidget* sheet = mBasic != nullptr ? mBasic->blankSkipPanel : nullptr;
+    QWidget* sheet = blankSkipPanel;
     if (sender == nullptr || isSimpleMode() || index != 2 || sheet == nullptr) return;
     SetSheetSlider(sheet, kBlankSkipSlider, GetCapSIntValue(pool, kBlankSkipSlider.capId));
-    beginBasicSheet(sheet, &ComKestoElectronicsT20ZQUIController::blankSkipSheetDidEnd);
+    beginBasicSheet(sheet, &ZQBasicPanel::blankSkipSheetDidEnd);
 }
 
-void ComKestoElectronicsT20ZQUIController::blankSkipSheetDidEnd(int returnCode) {
-    QWidget* sheet = mBasic != nullptr ? mBasic->blankSkipPanel : nullptr;
+void ZQBasicPanel::blankSkipSheetDidEnd(int returnCode) {
+    QWidget* sheet = blankSkipPanel;
     if (returnCode != kZQBasicTagOK || sheet == nullptr) return;
     SetCapSIntValue(settings(), kBlankSkipSlider.capId, GetItemIntValue(sheet, kBlankSkipSlider.control));
-    basicUpdateFavorite();
+    emit sheetSettingsTaken();
 }
 
 // ---------------------------------------------------------------------------------------
 // Skew correction
 // ---------------------------------------------------------------------------------------
 
-void ComKestoElectronicsT20ZQUIController::updateSkewCorrectionControls() {
+void ZQBasicPanel::updateSkewCorrectionControls() {
     CCapPool* pool = settings();
     const bool on = GetCapSIntValue(pool, CCAP_KDI_DESKEW) != 0 || GetCapSIntValue(pool, CCAP_KDI_FOLDLARGESIZE) != 0;
     SetItemIntValue(currentView(), ZQTag::SkewCorrection, on ? 1 : 0);
 }
 
-void ComKestoElectronicsT20ZQUIController::changeSkewCorrectionControls(QWidget* sender) {
+void ZQBasicPanel::changeSkewCorrectionControls(QWidget* sender) {
     (void)sender;
     if (ViewWithTag(currentView(), ZQTag::SkewCorrection) == nullptr) return;
     SetCapSIntValue(settings(), CCAP_KDI_DESKEW, GetItemIntValue(currentView(), ZQTag::SkewCorrection));
     changeScanAreaSettingControls(nullptr);
-    basicSyncOtherPanels(false, false, true, false);
-    basicClearFavorite();
+    emit othersAffected(false, false, true, false);
+    emit userChanged();
 }
 
 // The scanner has one skew method; the pair stays for callers that run every panel's pair.
-void ComKestoElectronicsT20ZQUIController::updateSkewMethodControls() {}
+void ZQBasicPanel::updateSkewMethodControls() {}
 
-void ComKestoElectronicsT20ZQUIController::changeSkewMethodControls(QWidget* sender) { (void)sender; }
+void ZQBasicPanel::changeSkewMethodControls(QWidget* sender) { (void)sender; }
 
 // ---------------------------------------------------------------------------------------
 // Moire reduction (image palette, advanced mode)
 // ---------------------------------------------------------------------------------------
 
-void ComKestoElectronicsT20ZQUIController::buildReduceMoireControls() {
+void ZQBasicPanel::buildReduceMoireControls() {
     if (isSimpleMode()) return;
     QComboBox* combo = Combo(basicImagePalette(), +ZQTag::ReduceMoire);
     if (combo == nullptr) return;
@@ -673,25 +671,25 @@ void ComKestoElectronicsT20ZQUIController::buildReduceMoireControls() {
     combo->setCurrentIndex(combo->count() - 1);
 }
 
-void ComKestoElectronicsT20ZQUIController::updateReduceMoireControls() {
+void ZQBasicPanel::updateReduceMoireControls() {
     if (isSimpleMode()) return;
     SetMenuItemIntValue(basicImagePalette(), ZQTag::ReduceMoire, GetCapSIntValue(settings(), CCAP_KDI_REDUCE_MOIRE));
 }
 
-void ComKestoElectronicsT20ZQUIController::changeReduceMoireControls(QWidget* sender) {
+void ZQBasicPanel::changeReduceMoireControls(QWidget* sender) {
     (void)sender;
     if (!isSimpleMode()) {
         const int tag = GetMenuItemIntValue(basicImagePalette(), ZQTag::ReduceMoire);
         if (tag > 0) SetCapSIntValue(settings(), CCAP_KDI_REDUCE_MOIRE, tag);
     }
-    basicClearFavorite();
+    emit userChanged();
 }
 
 // ---------------------------------------------------------------------------------------
 // Scan option (advanced mode)
 // ---------------------------------------------------------------------------------------
 
-void ComKestoElectronicsT20ZQUIController::updateScanOptionControls() {
+void ZQBasicPanel::updateScanOptionControls() {
     CCapPool* pool = settings();
     const int32_t count = GetCapSIntValue(pool, CAP_XFERCOUNT);
     int index = 2;
@@ -699,7 +697,7 @@ void ComKestoElectronicsT20ZQUIController::updateScanOptionControls() {
     SetItemIntValue(currentView(), ZQTag::ScanOption, index);
 }
 
-void ComKestoElectronicsT20ZQUIController::changScanOptionControls(QWidget* sender) {
+void ZQBasicPanel::changScanOptionControls(QWidget* sender) {
     (void)sender;
     CCapPool* pool = settings();
     switch (GetItemIntValue(currentView(), ZQTag::ScanOption)) {
@@ -720,29 +718,9 @@ void ComKestoElectronicsT20ZQUIController::changScanOptionControls(QWidget* send
     buildScanSideControls();
     updateScanSideControls();
     changeScanSideControls(nullptr);
-    basicClearFavorite();
+    emit userChanged();
 }
 
-// ---------------------------------------------------------------------------------------
-// The other panels
-// ---------------------------------------------------------------------------------------
-
-void ComKestoElectronicsT20ZQUIController::basicSyncOtherPanels(bool imageEnhance, bool tone, bool preferencePalette,
-                                                                bool extraSetting) {
-    if (imageEnhance) syncImageEnhanceUI();
-    if (tone) syncToneSettingUI();
-    if (preferencePalette) syncPreferencePalette();
-    if (extraSetting) syncExtraSettingUI();
-}
-
-void ComKestoElectronicsT20ZQUIController::basicClearFavorite() { changeFavoriteControls(nullptr); }
-
-void ComKestoElectronicsT20ZQUIController::basicUpdateFavorite() { updateFavoriteControls(); }
-
-void ComKestoElectronicsT20ZQUIController::basicSyncPrescanUI() { syncPrescanUI(); }
-
-void ComKestoElectronicsT20ZQUIController::basicDropPreview() { setScanImage(QImage(), QVariantList()); }
-
-void ComKestoElectronicsT20ZQUIController::basicSyncStaticText(QWidget* view) {
+void ZQBasicPanel::syncStaticText(QWidget* view) {
     if (view != nullptr) ComKestoElectronicsT20FStaticTextField::syncStaticTextInView(view);
 }
