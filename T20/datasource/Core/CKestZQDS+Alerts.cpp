@@ -308,10 +308,12 @@ void CKestZQDS::ShowRollerExchangeAlert() {
             mDriver->GetStatus(kStatusServiceData, counters) == se::None) {
             const bool backgroundOnly = IsBackgroundOnlyHost();
             // Without a window for it the reminder is a message to the host; a background
-            // host keeps its notification, which is no window either.
+            // host keeps its notification, which is no window either. A presenter installed
+            // in the process answers alerts itself, whatever the display.
             const bool windowless = !backgroundOnly && (IsHostWithoutInterface() ||
                                                         (IsMakerHost() && CAlertPresenter::HostAnswersWithoutWindow()) ||
-                                                        CAlertPresenter::ProcessShowsNoWindows());
+                                                        (CAlertPresenter::Override() == nullptr &&
+                                                         CAlertPresenter::ProcessShowsNoWindows()));
             for (const bool pad : {false, true}) {
                 if (counters[pad ? 2 : 1] < (pad ? padLimit : rollerLimit)) continue;
                 if (windowless) {
